@@ -1,0 +1,63 @@
+# Front door: make demo, make test, make asan, make bench.
+PYTHON      := /usr/bin/python3
+BUILD       := build
+ASAN_BUILD  := build-asan
+JOBS        ?= $(shell nproc)
+WERROR      := $(if $(CI),ON,OFF)
+
+PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy \
+                  libgtest-dev libtbb-dev libboost-dev robin-map-dev
+BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut
+
+.PHONY: demo test asan bench setup build clean
+
+# Installs the missing Debian packages when run as root; otherwise prints the
+# exact apt-get line and stops.
+define ensure_packages
+	@missing=""; \
+	for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq$$missing >/dev/null || exit 1; \
+	  else \
+	    echo "missing Debian packages; run: sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+endef
+
+setup:
+	$(call ensure_packages,$(PACKAGES))
+
+build: setup
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=$(WERROR) \
+	  -DPython3_EXECUTABLE=$(PYTHON)
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) examples/demo.py
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	QV_MODULE_DIR=$(CURDIR)/$(BUILD)/python $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
+
+asan: setup
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=ON \
+	  -DQV_WERROR=$(WERROR) -DPython3_EXECUTABLE=$(PYTHON)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	QV_MODULE_DIR=$(CURDIR)/$(ASAN_BUILD)/python LD_PRELOAD=$$(g++ -print-file-name=libasan.so) \
+	  PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 \
+	  $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
+
+bench: build
+	$(call ensure_packages,$(BENCH_PACKAGES))
+	cmake -S . -B $(BUILD) -DQV_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILD)/core_bench
+	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) bench/bench_api.py
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,6 @@
+# make asan: AddressSanitizer and UBSan over the kernel, the module and the tests.
+option(QV_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
+if(QV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,42 @@
+#include "base/numeric.h"
+
+#include <cmath>
+
+namespace quorvelid {
+
+double pow10i(std::int32_t m) noexcept {
+  double base = 10.0;
+  double r = 1.0;
+  // Work on the magnitude in 64 bits so that INT32_MIN does not overflow.
+  std::int64_t e = m;
+  const bool recip = e < 0;
+  if (recip) e = -e;
+  while (true) {
+    if (e & 1) r *= base;
+    e /= 2;
+    if (e == 0) break;
+    base *= base;
+  }
+  return recip ? 1.0 / r : r;
+}
+
+double round_to_mantissa(double x, std::int32_t m) noexcept {
+  const double f = pow10i(m);
+  if (f == 0.0) {
+    if (std::isfinite(x)) return std::copysign(0.0, x);
+    return x;
+  }
+  if (!std::isfinite(f)) return x;
+  const double scaled = x * f;
+  if (!std::isfinite(scaled)) return x;
+  return std::round(scaled) / f;
+}
+
+Point3 normalize_or_zero(Point3 v) noexcept {
+  const double len = length(v);
+  const double inv = 1.0 / len;
+  if (std::isfinite(inv) && inv > 0.0) return v * inv;
+  return {0.0, 0.0, 0.0};
+}
+
+}  // namespace quorvelid

@@ -1,0 +1,22 @@
+// Rounding and normalisation helpers shared by every measure of the kernel.
+#pragma once
+
+#include <cstdint>
+
+#include "base/vec3.h"
+
+namespace quorvelid {
+
+// 10 raised to m by repeated squaring, the reciprocal taken last for negative m.
+// Exact for |m| <= 22; beyond that it overflows to inf or underflows to 0 as m grows.
+[[nodiscard]] double pow10i(std::int32_t m) noexcept;
+
+// round(x * 10^m) / 10^m, halves away from zero. x comes back unchanged when 10^m or
+// x * 10^m is not finite; when 10^m underflows to zero every finite x rounds to a zero
+// with the sign of x.
+[[nodiscard]] double round_to_mantissa(double x, std::int32_t m) noexcept;
+
+// v scaled by 1/|v| when that reciprocal is finite and positive, else the zero vector.
+[[nodiscard]] Point3 normalize_or_zero(Point3 v) noexcept;
+
+}  // namespace quorvelid

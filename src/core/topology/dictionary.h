@@ -1,0 +1,261 @@
+// Key/value maps of entities and of Python Dictionary objects (Part 1.105):
+// `Dictionary`, an insertion-ordered hash map from UTF-8 keys to values, and
+// `DictionaryValue`, the tagged union Int / Float / String / Bool / List / Map /
+// Null. Pure C++; the JSON text is in topology/json.h.
+//
+// Iteration order: the order in which the present keys were first inserted
+// (like a Python dict). Replacing the value of a present key keeps its place;
+// removing a key keeps the order of the others; a copy iterates exactly like
+// its source. The order is a function of the map's history only (the hash is
+// fixed and process-independent and does not influence it at all).
+//
+// Memory: an empty map is one null pointer and owns no heap block; creating,
+// moving or dropping an empty map allocates nothing. A non-empty map owns one
+// heap block holding its entries (in order), their hashes and an
+// open-addressing index (power-of-two slots, linear probing, load <= 1/2).
+// Lookup, insertion, replacement and removal take expected constant time.
+//
+// Values are plain trees with deep-copy semantics. Copying, destroying and
+// comparing a value never recurses on the nesting depth of the data, so
+// arbitrarily deep values (built, say, from nested Python lists) cannot
+// overflow the native stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorvelid {
+
+class DictionaryValue;
+
+// The map. Default-constructible (noexcept, no allocation), copyable (deep
+// copy, same iteration order), nothrow-movable; sizeof == sizeof(void*).
+class Dictionary {
+ public:
+  // One entry as iteration yields it: `for (const auto& [key, value] : map)`.
+  struct Entry;
+  class const_iterator;
+  using iterator = const_iterator;
+  using size_type = std::size_t;
+
+  Dictionary() noexcept = default;
+  Dictionary(const Dictionary& other);
+  Dictionary(Dictionary&& other) noexcept : impl_(std::exchange(other.impl_, nullptr)) {}
+  Dictionary& operator=(const Dictionary& other);
+  Dictionary& operator=(Dictionary&& other) noexcept;
+  ~Dictionary();
+
+  // Dictionary::set of Part 1.105: adds the entry when the key is absent;
+  // otherwise replaces the value in place (the stored key and its place in
+  // the iteration order stay). The key is copied (or moved from an rvalue).
+  void set(std::string_view key, DictionaryValue value);
+  void set(std::string&& key, DictionaryValue value);
+  void set(const char* key, DictionaryValue value);
+
+  // Lookup by exact byte comparison; nullptr when absent. The pointer stays
+  // valid until the next set/remove/reserve/clear/assignment of this map.
+  [[nodiscard]] const DictionaryValue* find(std::string_view key) const noexcept;
+  [[nodiscard]] DictionaryValue* find(std::string_view key) noexcept;
+  [[nodiscard]] bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+
+  // Removes the entry when present (true) and does nothing otherwise (false).
+  // Removing the last entry frees the heap block.
+  bool remove(std::string_view key) noexcept;
+
+  [[nodiscard]] size_type size() const noexcept;
+  [[nodiscard]] bool empty() const noexcept { return impl_ == nullptr; }
+
+  // Makes room so that the map can hold n entries without reallocating.
+  // Never changes the iteration order.
+  void reserve(size_type n);
+  // Drops every entry and the heap block.
+  void clear() noexcept;
+
+  [[nodiscard]] const_iterator begin() const noexcept;
+  [[nodiscard]] const_iterator end() const noexcept;
+
+  // Same keys, each with an identical value (DictionaryValue ==); order is
+  // ignored. Use iteration to compare orders.
+  friend bool operator==(const Dictionary& a, const Dictionary& b);
+
+  // The fixed, process-independent 64-bit hash of a key (exposed for tests).
+  [[nodiscard]] static std::uint64_t hash_key(std::string_view key) noexcept;
+
+ private:
+  struct Impl;
+  friend class DictionaryValue;
+  friend struct DictionaryDetail;
+  Impl* impl_ = nullptr;
+};
+
+enum class DictionaryValueKind : std::uint8_t {
+  Int = 0,
+  Float = 1,
+  String = 2,
+  Bool = 3,
+  List = 4,
+  Map = 5,
+  Null = 6,
+};
+
+// The tagged union of Part 1.105. Default value: Null. The accessors as_*()
+// require the matching kind (checked by assert in debug builds only).
+class DictionaryValue {
+ public:
+  using Kind = DictionaryValueKind;
+  using List = std::vector<DictionaryValue>;
+
+  DictionaryValue() noexcept : kind_(Kind::Null), int_(0) {}
+  DictionaryValue(const DictionaryValue& other);
+  DictionaryValue(DictionaryValue&& other) noexcept;
+  DictionaryValue& operator=(const DictionaryValue& other);
+  DictionaryValue& operator=(DictionaryValue&& other) noexcept;
+  ~DictionaryValue() { destroy(); }
+
+  // Factories.
+  [[nodiscard]] static DictionaryValue from_int(std::int64_t v) noexcept;
+  [[nodiscard]] static DictionaryValue from_float(double v) noexcept;
+  [[nodiscard]] static DictionaryValue from_string(std::string v) noexcept;
+  [[nodiscard]] static DictionaryValue from_bool(bool v) noexcept;
+  [[nodiscard]] static DictionaryValue from_list(List v) noexcept;
+  [[nodiscard]] static DictionaryValue from_map(Dictionary v) noexcept;
+  [[nodiscard]] static DictionaryValue null() noexcept { return DictionaryValue(); }
+
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
+  [[nodiscard]] bool is_int() const noexcept { return kind_ == Kind::Int; }
+  [[nodiscard]] bool is_float() const noexcept { return kind_ == Kind::Float; }
+  [[nodiscard]] bool is_string() const noexcept { return kind_ == Kind::String; }
+  [[nodiscard]] bool is_bool() const noexcept { return kind_ == Kind::Bool; }
+  [[nodiscard]] bool is_list() const noexcept { return kind_ == Kind::List; }
+  [[nodiscard]] bool is_map() const noexcept { return kind_ == Kind::Map; }
+  [[nodiscard]] bool is_null() const noexcept { return kind_ == Kind::Null; }
+
+  [[nodiscard]] std::int64_t as_int() const noexcept;
+  [[nodiscard]] double as_float() const noexcept;
+  [[nodiscard]] bool as_bool() const noexcept;
+  [[nodiscard]] const std::string& as_string() const noexcept;
+  [[nodiscard]] std::string& as_string() noexcept;
+  [[nodiscard]] const List& as_list() const noexcept;
+  [[nodiscard]] List& as_list() noexcept;
+  [[nodiscard]] const Dictionary& as_map() const noexcept;
+  [[nodiscard]] Dictionary& as_map() noexcept;
+
+  // Structural identity: same kind and equal payload, recursively; floats
+  // compare by bit pattern (so NaN == the same NaN, 0.0 != -0.0); maps
+  // compare as Dictionary ==. Not recursive on the nesting depth.
+  friend bool operator==(const DictionaryValue& a, const DictionaryValue& b);
+
+ private:
+  friend struct DictionaryDetail;
+  explicit DictionaryValue(Kind k) noexcept : kind_(k), int_(0) {}
+  void destroy() noexcept;
+  // A List or Map with at least one element.
+  [[nodiscard]] bool is_nonempty_container() const noexcept;
+
+  Kind kind_;
+  union {
+    std::int64_t int_;
+    double float_;
+    bool bool_;
+    std::string string_;
+    List list_;
+    Dictionary map_;
+  };
+};
+
+struct Dictionary::Entry {
+  std::string key;
+  DictionaryValue value;
+};
+
+// Forward iterator over the entries in iteration order.
+class Dictionary::const_iterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Entry;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Entry*;
+  using reference = const Entry&;
+
+  const_iterator() noexcept = default;
+  reference operator*() const noexcept { return *entry_; }
+  pointer operator->() const noexcept { return entry_; }
+  const_iterator& operator++() noexcept {
+    ++entry_;
+    ++hash_;
+    skip();
+    return *this;
+  }
+  const_iterator operator++(int) noexcept {
+    const_iterator old = *this;
+    ++*this;
+    return old;
+  }
+  friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
+    return a.entry_ == b.entry_;
+  }
+
+ private:
+  friend class Dictionary;
+  // Hashes with the top bit set mark removed entries (tombstones).
+  static constexpr std::uint64_t kTombstone = std::uint64_t{1} << 63;
+  const_iterator(const Entry* e, const std::uint64_t* h, const Entry* last) noexcept
+      : entry_(e), hash_(h), last_(last) {
+    skip();
+  }
+  void skip() noexcept {
+    while (entry_ != last_ && (*hash_ & kTombstone) != 0) {
+      ++entry_;
+      ++hash_;
+    }
+  }
+  const Entry* entry_ = nullptr;
+  const std::uint64_t* hash_ = nullptr;
+  const Entry* last_ = nullptr;
+};
+
+// The heap block of a non-empty map: this header, then `capacity` hashes,
+// then `capacity` entries (the first `used` constructed, in insertion order,
+// tombstones included), then `index_size` 32-bit index slots.
+struct Dictionary::Impl {
+  std::size_t index_size;  // power of two, >= 8
+  std::size_t capacity;    // room for entries; <= index_size / 2
+  std::size_t used;        // constructed entries, tombstones included
+  std::size_t live;        // present keys (> 0)
+
+  std::uint64_t* hashes() noexcept { return reinterpret_cast<std::uint64_t*>(this + 1); }
+  const std::uint64_t* hashes() const noexcept {
+    return reinterpret_cast<const std::uint64_t*>(this + 1);
+  }
+  Entry* entries() noexcept { return reinterpret_cast<Entry*>(hashes() + capacity); }
+  const Entry* entries() const noexcept {
+    return reinterpret_cast<const Entry*>(hashes() + capacity);
+  }
+  std::uint32_t* index() noexcept { return reinterpret_cast<std::uint32_t*>(entries() + capacity); }
+  const std::uint32_t* index() const noexcept {
+    return reinterpret_cast<const std::uint32_t*>(entries() + capacity);
+  }
+};
+
+inline Dictionary::size_type Dictionary::size() const noexcept {
+  return impl_ == nullptr ? 0 : impl_->live;
+}
+
+inline Dictionary::const_iterator Dictionary::begin() const noexcept {
+  if (impl_ == nullptr) return const_iterator();
+  const Entry* first = impl_->entries();
+  return const_iterator(first, impl_->hashes(), first + impl_->used);
+}
+
+inline Dictionary::const_iterator Dictionary::end() const noexcept {
+  if (impl_ == nullptr) return const_iterator();
+  const Entry* last = impl_->entries() + impl_->used;
+  return const_iterator(last, impl_->hashes() + impl_->used, last);
+}
+
+}  // namespace quorvelid

@@ -1,0 +1,144 @@
+// Declarative method binding. Each method is described once (name, parameters
+// with the text of their defaults, docstring); that description yields both the
+// text signature at the head of the docstring and the argument binding, so the
+// two cannot disagree.
+//
+// Binding follows the interpreter's own rules for positional-or-keyword
+// parameters, checked in this order: too many positionals, then each keyword
+// (unknown name, or a parameter already given), then missing required ones.
+#pragma once
+
+#include "binder/compat.h"
+
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "binder/errors.h"
+
+namespace quorvelid::py {
+
+// One parameter: its name and the text of its default exactly as the signature
+// shows it ("None", "0.0001", "\"xyz\"", "..."); nullptr for a required one.
+struct Param {
+  const char* name;
+  const char* default_text = nullptr;
+};
+
+inline constexpr int kMaxParams = 24;
+
+struct Signature {
+  std::string full_name;  // "Vertex.X()" or "clear_store()": the prefix of binding errors
+  std::vector<std::string> names;
+  std::vector<PyObject*> interned;  // interned parameter names (kept alive for the process)
+  std::vector<bool> has_default;
+  int required = 0;
+  std::string doc;  // "X($self, mantissa=None, silent=False)\n--\n\n..."
+};
+
+// The bound arguments of one call: borrowed references, nullptr where omitted.
+class Args {
+ public:
+  explicit Args(const Signature* sig) noexcept : sig_(sig) {}
+  [[nodiscard]] PyObject* operator[](int i) const noexcept { return values_[i]; }
+  [[nodiscard]] bool given(int i) const noexcept { return values_[i] != nullptr; }
+  [[nodiscard]] const char* name(int i) const noexcept { return sig_->names[i].c_str(); }
+  [[nodiscard]] const Signature& signature() const noexcept { return *sig_; }
+
+ private:
+  friend bool bind(const Signature&, PyObject* const*, Py_ssize_t, PyObject*, Args&) noexcept;
+  const Signature* sig_;
+  PyObject* values_[kMaxParams] = {};
+};
+
+// Binds a vectorcall argument vector; false with a TypeError set on failure.
+bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+          Args& out) noexcept;
+
+// Builds a signature; owner is "Vertex" for methods, nullptr for module functions.
+Signature* make_signature(const char* owner, const char* name, std::initializer_list<Param> params,
+                          const char* doc, bool has_self);
+
+using MethodImpl = PyObject* (*)(PyObject* self, const Args& args);
+
+// One trampoline per implementation function: the signature it binds against
+// is installed when the method is registered.
+template <MethodImpl F>
+struct Method {
+  static inline const Signature* sig = nullptr;
+
+  static PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
+                            PyObject* kwnames) noexcept {
+    Args bound(sig);
+    if (!bind(*sig, args, nargsf, kwnames, bound)) return nullptr;
+    return guarded([&] { return F(self, bound); });
+  }
+
+  static PyObject* noargs(PyObject* self, PyObject*) noexcept {
+    Args bound(sig);
+    return guarded([&] { return F(self, bound); });
+  }
+
+  static PyMethodDef def(const Signature* s, const char* name, bool is_static) {
+    if (sig != nullptr && sig != s) throw std::logic_error("method implementation bound twice");
+    sig = s;
+    PyMethodDef d{};
+    d.ml_name = name;
+    if (s->names.empty()) {
+      d.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&noargs));
+      d.ml_flags = METH_NOARGS;
+    } else {
+      d.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall));
+      d.ml_flags = METH_FASTCALL | METH_KEYWORDS;
+    }
+    if (is_static) d.ml_flags |= METH_STATIC;
+    d.ml_doc = s->doc.c_str();
+    return d;
+  }
+};
+
+// Describes one Python class: a heap type that cannot be subclassed and, unless a
+// constructor slot is given, cannot be instantiated ("No constructor defined for X").
+class ClassBuilder {
+ public:
+  // doc nullptr: the class has no docstring (__doc__ is None).
+  ClassBuilder(const char* name, const char* doc, int basicsize);
+
+  template <MethodImpl F>
+  ClassBuilder& method(const char* name, std::initializer_list<Param> params, const char* doc) {
+    methods_.push_back(Method<F>::def(make_signature(name_, name, params, doc, true), name, false));
+    return *this;
+  }
+
+  template <MethodImpl F>
+  ClassBuilder& static_method(const char* name, std::initializer_list<Param> params,
+                              const char* doc) {
+    methods_.push_back(
+        Method<F>::def(make_signature(name_, name, params, doc, false), name, true));
+    return *this;
+  }
+
+  ClassBuilder& slot(int id, void* fn);
+
+  [[nodiscard]] const char* name() const noexcept { return name_; }
+
+  // Creates the type object (new reference); nullptr with an error set on failure.
+  PyTypeObject* build();
+
+ private:
+  const char* name_;
+  const char* doc_;
+  int basicsize_;
+  std::vector<PyMethodDef> methods_;
+  std::vector<PyType_Slot> slots_;
+};
+
+// A module-level function (for the two store functions).
+template <MethodImpl F>
+PyMethodDef module_function(const char* name, std::initializer_list<Param> params,
+                            const char* doc) {
+  return Method<F>::def(make_signature(nullptr, name, params, doc, false), name, false);
+}
+
+}  // namespace quorvelid::py

@@ -1,0 +1,54 @@
+// Argument converters. Each takes the bound arguments and the parameter's
+// position, so that its error names the argument; each error text lives here.
+// On failure they set the Python error and throw PyErrSet.
+#pragma once
+
+#include "binder/compat.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "binder/binder.h"
+
+namespace quorvelid::py {
+
+// TypeError "argument '{name}': {inner}".
+[[noreturn]] void raise_argument_error(const Args& a, int i, const std::string& inner);
+// The inner text of a failed downcast: "'{type}' object cannot be converted to '{target}'".
+std::string downcast_text(PyObject* obj, const char* target);
+// Rewrites a pending exactly-TypeError as "argument '{name}': {text}" (keeping its
+// __cause__); any other pending exception passes unchanged. Then throws PyErrSet.
+[[noreturn]] void fail_argument(const Args& a, int i);
+
+// 64-bit float: a float is read directly, anything else through float().
+double to_f64(const Args& a, int i, double fallback);
+double to_f64(const Args& a, int i);
+// Signed and unsigned 32-bit integers; out of range: OverflowError
+// "out of range integral type conversion attempted".
+std::int32_t to_i32(const Args& a, int i, std::int32_t fallback);
+std::uint32_t to_u32(const Args& a, int i, std::uint32_t fallback);
+// Counts: any object with __index__, as an unsigned 64-bit integer.
+std::uint64_t to_u64(const Args& a, int i, std::uint64_t fallback);
+// Exactly a bool, or numpy's boolean scalar.
+bool to_bool(const Args& a, int i, bool fallback);
+// A str (or subclass) as UTF-8; the view lives as long as the argument.
+std::string_view to_str(const Args& a, int i, std::string_view fallback);
+
+// The three mantissa forms.
+// "mantissa=None": omitted or None means no rounding.
+std::optional<std::int32_t> mantissa_or_none(const Args& a, int i);
+// "mantissa=...": omitted means 6, None means no rounding.
+std::optional<std::int32_t> mantissa_default6(const Args& a, int i);
+// "mantissa=6": unsigned, None refused.
+std::uint32_t mantissa_u32(const Args& a, int i);
+
+// Applies an optional mantissa.
+double round_optional(double v, std::optional<std::int32_t> m);
+
+// Reads a bool argument the way every boolean parameter does, for objects that are
+// not bound arguments. Returns nullopt when the object is no boolean.
+std::optional<bool> as_bool(PyObject* obj);
+
+}  // namespace quorvelid::py

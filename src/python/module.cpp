@@ -1,0 +1,146 @@
+// Module initialisation: the 15 classes and the two store functions, registered
+// in a fixed order that __all__ mirrors.
+#include "binder/compat.h"
+
+#include <array>
+
+#include "binder/binder.h"
+#include "binder/ref.h"
+#include "classes.h"
+#include "entity.h"
+#include "frame.h"
+
+namespace quorvelid::py {
+
+ClassBuilder entity_class(TopologyKind kind, const char* doc) {
+  ClassBuilder b(entity_class_name(kind), doc, static_cast<int>(sizeof(PyEntity)));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&entity_dealloc));
+  add_dictionary_methods(b, kind);
+  return b;
+}
+
+namespace {
+
+PyObject* clear_store(PyObject*, const Args&) {
+  if (active_frames() > 0) {
+    raise(PyExc_RuntimeError, "clear_store() cannot run while a store operation is in progress");
+  }
+  global_store().clear();
+  Py_RETURN_NONE;
+}
+
+PyObject* store_stats(PyObject*, const Args&) {
+  std::array<std::size_t, kKindCount> counts{};
+  {
+    StoreFrame frame;
+    counts = frame.store().stats();
+  }
+  Ref tuple = Ref::steal(PyTuple_New(kKindCount));
+  if (!tuple) throw PyErrSet{};
+  for (int k = 0; k < kKindCount; ++k) {
+    PyObject* n = PyLong_FromSize_t(counts[k]);
+    if (n == nullptr) throw PyErrSet{};
+    PyTuple_SET_ITEM(tuple.get(), k, n);
+  }
+  return tuple.release();
+}
+
+struct ClassEntry {
+  const char* name;
+  PyTypeObject* (*make)();
+};
+
+constexpr std::array<ClassEntry, 15> kClasses = {{
+    {"Vertex", make_vertex_type},
+    {"Edge", make_edge_type},
+    {"Wire", make_wire_type},
+    {"Face", make_face_type},
+    {"Shell", make_shell_type},
+    {"Cell", make_cell_type},
+    {"CellComplex", make_cell_complex_type},
+    {"Cluster", make_cluster_type},
+    {"Topology", make_topology_type},
+    {"Dictionary", make_dictionary_type},
+    {"Vector", make_vector_type},
+    {"Matrix", make_matrix_type},
+    {"Grid", make_grid_type},
+    {"Graph", make_graph_type},
+    {"Mesh", make_mesh_type},
+}};
+
+PyTypeObject* g_class_types[kClasses.size()] = {};
+
+// Appends name to __all__ and sets the module attribute.
+void register_name(PyObject* module, PyObject* all, const char* name, PyObject* value) {
+  Ref text = Ref::steal(PyUnicode_FromString(name));
+  if (!text || PyList_Append(all, text.get()) < 0) throw PyErrSet{};
+  if (PyObject_SetAttr(module, text.get(), value) < 0) throw PyErrSet{};
+}
+
+void define_module(PyObject* module) {
+  Ref all = Ref::steal(PyList_New(0));
+  if (!all || PyObject_SetAttrString(module, "__all__", all.get()) < 0) throw PyErrSet{};
+  for (std::size_t k = 0; k < kClasses.size(); ++k) {
+    if (g_class_types[k] == nullptr) {
+      PyTypeObject* type = kClasses[k].make();
+      if (type == nullptr) throw PyErrSet{};
+      g_class_types[k] = type;  // kept for the process
+      if (k < static_cast<std::size_t>(kKindCount)) g_entity_types[k] = type;
+    }
+    register_name(module, all.get(), kClasses[k].name,
+                  reinterpret_cast<PyObject*>(g_class_types[k]));
+  }
+  static PyMethodDef functions[] = {
+      module_function<clear_store>("clear_store", {}, "Clear all topology data"),
+      module_function<store_stats>("store_stats", {}, "Get store statistics"),
+  };
+  Ref module_name = Ref::steal(PyModule_GetNameObject(module));
+  if (!module_name) throw PyErrSet{};
+  for (PyMethodDef& def : functions) {
+    Ref fn = Ref::steal(PyCFunction_NewEx(&def, nullptr, module_name.get()));
+    if (!fn) throw PyErrSet{};
+    register_name(module, all.get(), def.ml_name, fn.get());
+  }
+}
+
+PyModuleDef g_module_def = {
+    PyModuleDef_HEAD_INIT,
+    "quorvelid_fast",
+    "Python module",
+    0,  // no per-module state; with -1 a second interpreter would get a silent copy
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+PyObject* g_module = nullptr;
+std::int64_t g_interpreter_id = -1;
+
+PyObject* init_module() noexcept {
+  const std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+  if (id < 0) return nullptr;
+  if (g_interpreter_id != -1 && id != g_interpreter_id) {
+    PyErr_SetString(PyExc_ImportError,
+                    "quorvelid_fast does not support subinterpreters: it can be imported in "
+                    "one interpreter per process (see README.md, \"Limitations\")");
+    return nullptr;
+  }
+  if (g_module != nullptr) return Py_NewRef(g_module);
+  PyObject* module = PyModule_Create(&g_module_def);
+  if (module == nullptr) return nullptr;
+  try {
+    define_module(module);
+  } catch (...) {
+    translate_exception();
+    Py_DECREF(module);
+    return nullptr;
+  }
+  g_interpreter_id = id;
+  g_module = Py_NewRef(module);
+  return module;
+}
+
+}  // namespace
+}  // namespace quorvelid::py
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_quorvelid_fast() {
+  return quorvelid::py::init_module();
+}

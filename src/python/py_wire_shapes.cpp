@@ -1,0 +1,7 @@
+#include "classes.h"
+
+namespace quorvelid::py {
+
+void add_wire_shape_methods(ClassBuilder&) {}
+
+}  // namespace quorvelid::py
