@@ -57,7 +57,7 @@ bench: build
 	cmake -S . -B $(BUILD) -DQV_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/core_bench
-	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) bench/bench_api.py
+	for f in bench/*.py; do echo "== $$f"; PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) $$f || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

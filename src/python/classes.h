@@ -30,6 +30,11 @@ ClassBuilder entity_class(TopologyKind kind, const char* doc);
 // The shape generators of Wire (regular, curved and profile outlines).
 void add_wire_shape_methods(ClassBuilder& builder);
 
+// Methods of Edge and Wire that take a face (edge along a face normal, wire
+// projection), kept with the face code.
+void add_edge_face_methods(ClassBuilder& builder);
+void add_wire_face_methods(ClassBuilder& builder);
+
 // GetDictionary, SetDictionary, SetDictionaryValue, GetDictionaryValue.
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind);
 

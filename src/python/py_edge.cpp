@@ -4,6 +4,7 @@ namespace quorvelid::py {
 
 PyTypeObject* make_edge_type() {
   ClassBuilder b = entity_class(TopologyKind::Edge, "Python wrapper for Edge");
+  add_edge_face_methods(b);
   return b.build();
 }
 

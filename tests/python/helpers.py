@@ -38,10 +38,5 @@ def coords(vertices):
     return [tuple(v.Coordinates()) for v in vertices]
 
 
-def uuid(entity):
-    """Identity of an entity without the Topology class: its id through repr-free means."""
-    return qf.Topology.UUID(entity)
-
-
 def vertex(x=0.0, y=0.0, z=0.0):
     return qf.Vertex.ByCoordinates(x, y, z)

@@ -21,8 +21,10 @@
 // overflow the native stack.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -154,6 +156,9 @@ class DictionaryValue {
   friend struct DictionaryDetail;
   explicit DictionaryValue(Kind k) noexcept : kind_(k), int_(0) {}
   void destroy() noexcept;
+  // Dismantles the nested containers of a non-empty List or Map with an
+  // explicit work list, so that destruction never recurses on the depth.
+  void teardown() noexcept;
   // A List or Map with at least one element.
   [[nodiscard]] bool is_nonempty_container() const noexcept;
 
@@ -241,6 +246,107 @@ struct Dictionary::Impl {
     return reinterpret_cast<const std::uint32_t*>(entries() + capacity);
   }
 };
+
+// ---- inline definitions of DictionaryValue ----
+
+inline DictionaryValue::DictionaryValue(DictionaryValue&& other) noexcept : kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Int: int_ = other.int_; break;
+    case Kind::Float: float_ = other.float_; break;
+    case Kind::Bool: bool_ = other.bool_; break;
+    case Kind::String: ::new (&string_) std::string(std::move(other.string_)); break;
+    case Kind::List: ::new (&list_) List(std::move(other.list_)); break;
+    case Kind::Map: ::new (&map_) Dictionary(std::move(other.map_)); break;
+    case Kind::Null: int_ = 0; break;
+  }
+}
+
+inline DictionaryValue DictionaryValue::from_int(std::int64_t v) noexcept {
+  DictionaryValue r(Kind::Int);
+  r.int_ = v;
+  return r;
+}
+inline DictionaryValue DictionaryValue::from_float(double v) noexcept {
+  DictionaryValue r(Kind::Float);
+  r.float_ = v;
+  return r;
+}
+inline DictionaryValue DictionaryValue::from_bool(bool v) noexcept {
+  DictionaryValue r(Kind::Bool);
+  r.bool_ = v;
+  return r;
+}
+inline DictionaryValue DictionaryValue::from_string(std::string v) noexcept {
+  DictionaryValue r(Kind::String);
+  ::new (&r.string_) std::string(std::move(v));
+  return r;
+}
+inline DictionaryValue DictionaryValue::from_list(List v) noexcept {
+  DictionaryValue r(Kind::List);
+  ::new (&r.list_) List(std::move(v));
+  return r;
+}
+inline DictionaryValue DictionaryValue::from_map(Dictionary v) noexcept {
+  DictionaryValue r(Kind::Map);
+  ::new (&r.map_) Dictionary(std::move(v));
+  return r;
+}
+
+inline std::int64_t DictionaryValue::as_int() const noexcept {
+  assert(kind_ == Kind::Int);
+  return int_;
+}
+inline double DictionaryValue::as_float() const noexcept {
+  assert(kind_ == Kind::Float);
+  return float_;
+}
+inline bool DictionaryValue::as_bool() const noexcept {
+  assert(kind_ == Kind::Bool);
+  return bool_;
+}
+inline const std::string& DictionaryValue::as_string() const noexcept {
+  assert(kind_ == Kind::String);
+  return string_;
+}
+inline std::string& DictionaryValue::as_string() noexcept {
+  assert(kind_ == Kind::String);
+  return string_;
+}
+inline const DictionaryValue::List& DictionaryValue::as_list() const noexcept {
+  assert(kind_ == Kind::List);
+  return list_;
+}
+inline DictionaryValue::List& DictionaryValue::as_list() noexcept {
+  assert(kind_ == Kind::List);
+  return list_;
+}
+inline const Dictionary& DictionaryValue::as_map() const noexcept {
+  assert(kind_ == Kind::Map);
+  return map_;
+}
+inline Dictionary& DictionaryValue::as_map() noexcept {
+  assert(kind_ == Kind::Map);
+  return map_;
+}
+
+inline bool DictionaryValue::is_nonempty_container() const noexcept {
+  return (kind_ == Kind::List && !list_.empty()) || (kind_ == Kind::Map && !map_.empty());
+}
+
+inline void DictionaryValue::destroy() noexcept {
+  switch (kind_) {
+    case Kind::String: string_.~basic_string(); break;
+    case Kind::List:
+      if (!list_.empty()) teardown();
+      list_.~List();
+      break;
+    case Kind::Map:
+      if (!map_.empty()) teardown();
+      map_.~Dictionary();
+      break;
+    default: break;
+  }
+}
 
 inline Dictionary::size_type Dictionary::size() const noexcept {
   return impl_ == nullptr ? 0 : impl_->live;
