@@ -48,7 +48,7 @@ asan: setup
 	  -DQV_WERROR=$(WERROR) -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
-	QV_MODULE_DIR=$(CURDIR)/$(ASAN_BUILD)/python LD_PRELOAD=$$(g++ -print-file-name=libasan.so) \
+	QV_MODULE_DIR=$(CURDIR)/$(ASAN_BUILD)/python LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libstdc++.so)" \
 	  PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 \
 	  $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
 

@@ -159,6 +159,9 @@ class DictionaryValue {
   // Dismantles the nested containers of a non-empty List or Map with an
   // explicit work list, so that destruction never recurses on the depth.
   void teardown() noexcept;
+  // Drops the payload of a value whose children hold no non-empty container
+  // (no scan, no teardown) and leaves it Null.
+  void drop_shallow() noexcept;
   // A List or Map with at least one element.
   [[nodiscard]] bool is_nonempty_container() const noexcept;
 

@@ -165,16 +165,17 @@ void TopologyStore::clear() {
 }
 
 std::array<std::size_t, kKindCount> TopologyStore::stats() const {
-  // All eight held together so the counts form one snapshot. Taken vertices
-  // first: no writer nests table locks while a Python call reads the stats.
-  std::shared_lock l0(vertices.mutex);
-  std::shared_lock l1(edges.mutex);
-  std::shared_lock l2(wires.mutex);
-  std::shared_lock l3(faces.mutex);
-  std::shared_lock l4(shells.mutex);
-  std::shared_lock l5(cells.mutex);
-  std::shared_lock l6(cell_complexes.mutex);
+  // All eight held together so the counts form one snapshot, taken highest
+  // dimension first like every writer that nests table locks, so this cannot
+  // deadlock with them even when worker threads are creating entities.
   std::shared_lock l7(clusters.mutex);
+  std::shared_lock l6(cell_complexes.mutex);
+  std::shared_lock l5(cells.mutex);
+  std::shared_lock l4(shells.mutex);
+  std::shared_lock l3(faces.mutex);
+  std::shared_lock l2(wires.mutex);
+  std::shared_lock l1(edges.mutex);
+  std::shared_lock l0(vertices.mutex);
   return {vertices.size_locked(),       edges.size_locked(), wires.size_locked(),
           faces.size_locked(),          shells.size_locked(), cells.size_locked(),
           cell_complexes.size_locked(), clusters.size_locked()};

@@ -12,7 +12,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -30,6 +32,55 @@ namespace quorvelid {
 
 // Rows are addressed by 32-bit indices.
 inline constexpr std::uint64_t kMaxTableRows = std::uint64_t{1} << 32;
+
+// Rows live in fixed-size chunks that never move: an append never copies
+// existing records (parent lists and dictionaries stay where they are) and never
+// holds the table lock across a large reallocation.
+template <class R>
+class ChunkedRows {
+ public:
+  static constexpr std::size_t kShift = 10;
+  static constexpr std::size_t kChunk = std::size_t{1} << kShift;
+
+  ChunkedRows() = default;
+  ChunkedRows(const ChunkedRows&) = delete;
+  ChunkedRows& operator=(const ChunkedRows&) = delete;
+  ~ChunkedRows() { clear(); }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] R& operator[](std::size_t i) noexcept { return chunks_[i >> kShift]->at(i & (kChunk - 1)); }
+  [[nodiscard]] const R& operator[](std::size_t i) const noexcept {
+    return chunks_[i >> kShift]->at(i & (kChunk - 1));
+  }
+  [[nodiscard]] R& back() noexcept { return (*this)[size_ - 1]; }
+
+  // Makes room for one more row (may allocate; the caller draws the id after).
+  void prepare_append() {
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
+  }
+  // Constructs the next row in place; prepare_append() must have run.
+  void append_prepared(R&& r) {
+    ::new (static_cast<void*>(&(*this)[size_])) R(std::move(r));
+    ++size_;
+  }
+  // Destroys every row; the chunks are kept for reuse.
+  void clear() noexcept {
+    for (std::size_t i = size_; i > 0; --i) (*this)[i - 1].~R();
+    size_ = 0;
+  }
+
+ private:
+  struct Chunk {
+    alignas(R) unsigned char bytes[sizeof(R) * kChunk];
+    R& at(std::size_t i) noexcept { return *std::launder(reinterpret_cast<R*>(bytes) + i); }
+    const R& at(std::size_t i) const noexcept {
+      return *std::launder(reinterpret_cast<const R*>(bytes) + i);
+    }
+  };
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::size_t size_ = 0;
+};
 
 template <TopologyKind K, class R>
 class Table {
@@ -63,13 +114,11 @@ class Table {
       throw OverflowError("the " + std::string(type_name(K)) +
                           " table cannot hold more than 4294967296 records");
     }
-    if (rows_.size() == rows_.capacity()) {
-      rows_.reserve(rows_.empty() ? 64 : rows_.size() * 2);
-    }
+    rows_.prepare_append();
     const auto index = static_cast<std::uint32_t>(rows_.size());
     record.id = next_topology_id();
-    rows_.push_back(std::move(record));
-    return HandleType{rows_.back().id, index};
+    rows_.append_prepared(std::move(record));
+    return HandleType{record.id, index};
   }
 
   // Reads one record under a shared hold: f gets the record and must copy out.
@@ -103,7 +152,7 @@ class Table {
   }
 
  private:
-  std::vector<R> rows_;
+  ChunkedRows<R> rows_;
 };
 
 class TopologyStore {
