@@ -106,7 +106,8 @@ EdgeHandle reverse(TopologyStore& store, std::uint32_t index);
 // One new vertex at parameter t (unclamped) and the edges start -> M, M -> end.
 std::pair<EdgeHandle, EdgeHandle> split_at(TopologyStore& store, std::uint32_t index, double t);
 // Edge from the kept start vertex to where this edge's infinite line crosses the
-// other's in XY; nothing when |2D cross of the directions| is below tolerance.
+// other's in XY; nothing when the XY directions are parallel or |2D cross of
+// the directions| is below tolerance.
 std::optional<EdgeHandle> extend_to_edge(TopologyStore& store, std::uint32_t index,
                                          std::uint32_t other, double tolerance);
 // Edge from the kept start vertex to intersect_2d(edge, cutter); nothing when absent.

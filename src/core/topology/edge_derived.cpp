@@ -107,7 +107,10 @@ std::optional<EdgeHandle> extend_to_edge(TopologyStore& store, std::uint32_t ind
   const double d1x = e1.x - s1.x;
   const double d1y = e1.y - s1.y;
   const double den = d1y * d0x - d1x * d0y;
-  if (tolerance > std::fabs(den)) return std::nullopt;
+  // Exactly parallel directions (den == 0) have no crossing whatever the
+  // tolerance: a tolerance of 0 or below must not divide by zero and place a
+  // vertex at infinity.
+  if (tolerance > std::fabs(den) || den == 0.0) return std::nullopt;
   // No range test: the crossing may lie before, on or beyond this edge.
   const double t = (d1x * (s0.y - s1.y) - d1y * (s0.x - s1.x)) / den;
   const Point3 p{s0.x + d0x * t, s0.y + d0y * t, s0.z + t * (e0.z - s0.z)};
