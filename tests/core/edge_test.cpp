@@ -39,6 +39,19 @@ TEST_F(EdgeKernel, PointReadersFollowTheStoredDirection) {
   expect_point(Edge::start_point(store, e.index), {1, 2, 3});
 }
 
+// A vertex made after many neighbours is the higher row of every pair key it is
+// in; the edge map must still spread those keys (this once grew without bound).
+TEST_F(EdgeKernel, HubVertexMadeLastSharesEachOfItsEdges) {
+  constexpr std::uint32_t kSpokes = 10000;
+  std::vector<VertexHandle> rim;
+  for (std::uint32_t i = 0; i < kSpokes; ++i) rim.push_back(store.add_vertex(i, 0, 0));
+  const VertexHandle hub = store.add_vertex(0, 1, 0);
+  std::vector<EdgeHandle> spokes;
+  for (const VertexHandle& v : rim) spokes.push_back(store.add_edge(v, hub));
+  for (std::uint32_t i = 0; i < kSpokes; ++i) EXPECT_EQ(store.add_edge(hub, rim[i]), spokes[i]);
+  EXPECT_EQ(store.stats()[1], kSpokes);
+}
+
 TEST_F(EdgeKernel, ReadersOfAMissingRowThrow) {
   EXPECT_THROW((void)Edge::start_point(store, 0), StaleHandleError);
   EXPECT_THROW((void)Edge::adjacent_edges(store, EdgeHandle{7, 3}), StaleHandleError);
