@@ -225,8 +225,23 @@ class TopologyStore {
     return (lo << 32) | hi;
   }
 
+  // Mixes all 64 bits of a pair key. The map masks the hash to a power of two,
+  // so an identity hash would send every key with the same higher row (a hub
+  // vertex made after its neighbours) to one bucket; the probe run then grows
+  // with the hub's degree and the map keeps doubling without spreading them.
+  struct PairKeyHash {
+    std::size_t operator()(std::uint64_t k) const noexcept {
+      k ^= k >> 33;
+      k *= 0xff51afd7ed558ccdULL;
+      k ^= k >> 33;
+      k *= 0xc4ceb9fe1a85ec53ULL;
+      k ^= k >> 33;
+      return static_cast<std::size_t>(k);
+    }
+  };
+
   mutable std::shared_mutex edge_map_mutex_;
-  tsl::robin_map<std::uint64_t, EdgeHandle> edge_map_;
+  tsl::robin_map<std::uint64_t, EdgeHandle, PairKeyHash> edge_map_;
 };
 
 }  // namespace quorvelid

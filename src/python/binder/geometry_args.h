@@ -1,0 +1,29 @@
+// Converters between Python values and points or directions. A point or
+// direction argument is any sequence of floats (not a str); each parameter
+// family has its own rule for the components a short list leaves out.
+#pragma once
+
+#include "binder/compat.h"
+
+#include "base/vec3.h"
+#include "binder/binder.h"
+
+namespace quorvelid::py {
+
+// Every element is converted (an element that is no number is an error naming
+// the argument); the first three are kept and missing ones come from pad.
+Point3 to_point3_padded(const Args& a, int i, Point3 pad);
+
+// A point: missing components are 0 ([] is the origin, [x] is (x, 0, 0)).
+inline Point3 to_point(const Args& a, int i) { return to_point3_padded(a, i, {0.0, 0.0, 0.0}); }
+
+// A direction: missing x and y are 0, a missing z is 1 ([] points up, [1, 0]
+// is (1, 0, 1)).
+inline Point3 to_direction_z1(const Args& a, int i) {
+  return to_point3_padded(a, i, {0.0, 0.0, 1.0});
+}
+
+// A tuple of three floats (new reference); throws PyErrSet on failure.
+PyObject* point_tuple(Point3 p);
+
+}  // namespace quorvelid::py
