@@ -5,6 +5,7 @@
 #include "binder/convert.h"
 #include "binder/format.h"
 #include "binder/ref.h"
+#include "binder/wire_args.h"
 #include "classes.h"
 #include "entity.h"
 #include "frame.h"
@@ -67,14 +68,7 @@ PyObject* coordinates(PyObject* self, const Args& a) {
     if (c == 'y') values.push_back(p.y);
     if (c == 'z') values.push_back(p.z);
   }
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
-  if (!list) throw PyErrSet{};
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    PyObject* f = PyFloat_FromDouble(values[k]);
-    if (f == nullptr) throw PyErrSet{};
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), f);
-  }
-  return list.release();
+  return list_of_floats(values);
 }
 
 PyObject* adjacent_vertices(PyObject* self, const Args&) {

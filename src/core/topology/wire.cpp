@@ -1,8 +1,29 @@
 #include "topology/wire.h"
 
-#include "topology/vertex.h"
+#include <shared_mutex>
 
 namespace quorvelid::Wire {
+
+namespace {
+
+// A flag list shorter than the edge list reads as forward.
+bool forward_at(const WireRecord& w, std::size_t i) {
+  return i < w.orientations.size() ? w.orientations[i] : true;
+}
+
+// Positions of the given vertices, read under one shared hold of the vertex table.
+std::vector<Point3> points_of(const TopologyStore& store, const std::vector<VertexHandle>& vs) {
+  std::vector<Point3> out;
+  out.reserve(vs.size());
+  std::shared_lock lock(store.vertices.mutex);
+  for (const VertexHandle& v : vs) {
+    const VertexRecord& r = store.vertices.at_locked(v.index);
+    out.push_back({r.x, r.y, r.z});
+  }
+  return out;
+}
+
+}  // namespace
 
 WireHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices, bool close) {
   const std::size_t n = vertices.size();
@@ -88,14 +109,11 @@ std::vector<VertexHandle> vertices(const TopologyStore& store, std::uint32_t ind
   std::shared_lock edge_lock(store.edges.mutex);
   for (std::size_t i = 0; i < n; ++i) {
     const EdgeRecord& e = store.edges.at_locked(w.edges[i].index);
-    // A flag list shorter than the edge list reads as forward.
-    const bool forward = i < w.orientations.size() ? w.orientations[i] : true;
-    out.push_back(forward ? e.start : e.end);
+    out.push_back(forward_at(w, i) ? e.start : e.end);
   }
   if (!w.closed && n > 0) {
     const EdgeRecord& last = store.edges.at_locked(w.edges[n - 1].index);
-    const bool forward = n - 1 < w.orientations.size() ? w.orientations[n - 1] : true;
-    out.push_back(forward ? last.end : last.start);
+    out.push_back(forward_at(w, n - 1) ? last.end : last.start);
   }
   return out;
 }
@@ -107,12 +125,90 @@ std::vector<FaceHandle> faces(const TopologyStore& store, std::uint32_t index) {
 }
 
 Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<VertexHandle> vs = vertices(store, index);
-  if (vs.empty()) return {0.0, 0.0, 0.0};
+  const std::vector<Point3> ps = vertex_points(store, index);
+  if (ps.empty()) return {0.0, 0.0, 0.0};
+  // Each coordinate summed separately from +0.0 in list order, then divided.
   Point3 sum{0.0, 0.0, 0.0};
-  for (const VertexHandle& v : vs) sum = sum + Vertex::point(store, v.index);
-  const double n = static_cast<double>(vs.size());
+  for (const Point3& p : ps) sum = sum + p;
+  const double n = static_cast<double>(ps.size());
   return {sum.x / n, sum.y / n, sum.z / n};
+}
+
+std::vector<Point3> vertex_points(const TopologyStore& store, std::uint32_t index) {
+  return points_of(store, vertices(store, index));
+}
+
+std::vector<WalkEdge> walk(const TopologyStore& store, std::uint32_t index) {
+  std::vector<EdgeHandle> edge_list;
+  std::vector<bool> flags;
+  store.wires.read(index, [&](const WireRecord& r) {
+    edge_list = r.edges;
+    flags.reserve(r.edges.size());
+    for (std::size_t i = 0; i < r.edges.size(); ++i) flags.push_back(forward_at(r, i));
+  });
+  std::vector<WalkEdge> out;
+  out.reserve(edge_list.size());
+  std::shared_lock lock(store.edges.mutex);
+  for (std::size_t i = 0; i < edge_list.size(); ++i) {
+    const EdgeRecord& e = store.edges.at_locked(edge_list[i].index);
+    out.push_back(flags[i] ? WalkEdge{e.start, e.end} : WalkEdge{e.end, e.start});
+  }
+  return out;
+}
+
+std::vector<WalkSegment> walk_segments(const TopologyStore& store, std::uint32_t index) {
+  return walk_segments(store, walk(store, index));
+}
+
+std::vector<WalkSegment> walk_segments(const TopologyStore& store,
+                                       const std::vector<WalkEdge>& ends) {
+  std::vector<WalkSegment> out;
+  out.reserve(ends.size());
+  std::shared_lock lock(store.vertices.mutex);
+  for (const WalkEdge& e : ends) {
+    const VertexRecord& s = store.vertices.at_locked(e.start.index);
+    const VertexRecord& t = store.vertices.at_locked(e.end.index);
+    out.push_back({{s.x, s.y, s.z}, {t.x, t.y, t.z}});
+  }
+  return out;
+}
+
+std::optional<VertexHandle> start_vertex(const TopologyStore& store, std::uint32_t index) {
+  std::shared_lock wire_lock(store.wires.mutex);
+  const WireRecord& w = store.wires.at_locked(index);
+  if (w.edges.empty()) return std::nullopt;
+  std::shared_lock edge_lock(store.edges.mutex);
+  const EdgeRecord& e = store.edges.at_locked(w.edges.front().index);
+  return forward_at(w, 0) ? e.start : e.end;
+}
+
+std::optional<VertexHandle> end_vertex(const TopologyStore& store, std::uint32_t index) {
+  std::shared_lock wire_lock(store.wires.mutex);
+  const WireRecord& w = store.wires.at_locked(index);
+  if (w.edges.empty()) return std::nullopt;
+  const std::size_t last = w.edges.size() - 1;
+  std::shared_lock edge_lock(store.edges.mutex);
+  const EdgeRecord& e = store.edges.at_locked(w.edges[last].index);
+  return forward_at(w, last) ? e.end : e.start;
+}
+
+WireHandle close(TopologyStore& store, WireHandle wire) {
+  if (is_closed(store, wire.index)) return wire;
+  std::vector<EdgeHandle> edge_list = edges(store, wire.index);
+  if (edge_list.empty()) return wire;
+  // The closing edge joins the walk's ends, whatever the stored directions.
+  const VertexHandle s = *start_vertex(store, wire.index);
+  const VertexHandle t = *end_vertex(store, wire.index);
+  edge_list.push_back(store.add_edge(t, s));
+  return by_edges(store, std::move(edge_list));
+}
+
+std::vector<WireHandle> split(TopologyStore& store, std::uint32_t index) {
+  const std::vector<EdgeHandle> edge_list = edges(store, index);
+  std::vector<WireHandle> out;
+  out.reserve(edge_list.size());
+  for (const EdgeHandle& e : edge_list) out.push_back(by_edges(store, {e}));
+  return out;
 }
 
 }  // namespace quorvelid::Wire

@@ -46,4 +46,40 @@ WireHandle reverse(TopologyStore& store, std::uint32_t index);
 // Arithmetic mean of the coordinates of vertices() (repeats count); origin when empty.
 [[nodiscard]] Point3 center_of_mass(const TopologyStore& store, std::uint32_t index);
 
+// Positions of vertices(), in the same order.
+[[nodiscard]] std::vector<Point3> vertex_points(const TopologyStore& store, std::uint32_t index);
+
+// One edge-list entry as the wire walks it.
+struct WalkEdge {
+  VertexHandle start;
+  VertexHandle end;
+};
+// Every edge-list entry from its walk start to its walk end, in list order.
+[[nodiscard]] std::vector<WalkEdge> walk(const TopologyStore& store, std::uint32_t index);
+
+// The positions of one walked edge.
+struct WalkSegment {
+  Point3 start;
+  Point3 end;
+};
+// walk() with the positions of each entry's ends.
+[[nodiscard]] std::vector<WalkSegment> walk_segments(const TopologyStore& store,
+                                                     std::uint32_t index);
+[[nodiscard]] std::vector<WalkSegment> walk_segments(const TopologyStore& store,
+                                                     const std::vector<WalkEdge>& ends);
+
+// Walk start of the first entry and walk end of the last; none without edges.
+[[nodiscard]] std::optional<VertexHandle> start_vertex(const TopologyStore& store,
+                                                       std::uint32_t index);
+[[nodiscard]] std::optional<VertexHandle> end_vertex(const TopologyStore& store,
+                                                     std::uint32_t index);
+
+// A new wire over the edges plus the edge joining the walk's end back to its
+// start, with orientation and closedness derived as by_edges does. A wire that
+// is already closed, or has no edges, is returned itself.
+WireHandle close(TopologyStore& store, WireHandle wire);
+
+// One open one-edge wire per edge-list entry, in list order.
+std::vector<WireHandle> split(TopologyStore& store, std::uint32_t index);
+
 }  // namespace quorvelid::Wire
