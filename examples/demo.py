@@ -12,3 +12,38 @@ print("b.Coordinates():", b.Coordinates(), " zyx:", b.Coordinates("zyx"))
 print("distance a-b:", a.Distance(b))
 print("rounded:", V(2.5, 0.25, 1 / 3).Coordinates(mantissa=1))
 print("store_stats:", qf.store_stats())
+
+# Edges: build, measure, derive.
+e = qf.Edge.ByStartVertexEndVertex(a, b)
+print("\nedge:", e, "length", e.Length(), "direction", e.Direction(), "normal", e.Normal())
+up = qf.Edge.ByOriginDirectionLength(a, [], 2)  # z defaults to 1: straight up
+print("up ends at", up.EndVertex())
+first, second = e.SplitAt(0.5)
+print("split:", first, second, "neighbours of e:", len(e.AdjacentEdges()))
+cutter = qf.Edge.ByCoordinates(1, -1, 0, 1, 5, 0)
+print("crossing:", qf.Edge.Intersect2D(e, cutter), "trimmed:", e.TrimByEdge(cutter))
+
+# Wires: a unit square and a second square beside it that walks the shared edge backwards.
+p, q, r, s = V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)
+square = qf.Wire.ByVertices([p, q, r, s])
+print("\nsquare:", square, "area", square.Area(), "normal", square.Normal())
+right = qf.Wire.ByVertices([q, V(2, 0, 0), V(2, 1, 0), r])
+print("shared edge walked backwards:", right.DebugOrientations(), "start", right.StartVertex())
+path = qf.Wire.ByVertices([V(0, 0, 0), V(1, 0, 0), V(1, 3, 0)], close=False).Reverse()
+print("reversed path:", path.StartVertex(), "->", path.EndVertex(), "middle", path.VertexByParameter(0.5))
+print("offset square:", [v.Coordinates() for v in square.Offset(0.1).Vertices()])
+print("filleted square:", len(square.Fillet(0.1, segments=4).Vertices()), "vertices")
+
+# Outlines from the shape generators.
+outlines = {
+    "square": qf.Wire.Square(size=2),
+    "circle": qf.Wire.Circle(radius=1, sides=32),
+    "half ellipse": qf.Wire.Ellipse(width=4, length=2, to_angle=180),
+    "star": qf.Wire.Star(radius_a=1, radius_b=0.4, rays=5),
+    "squircle": qf.Wire.Squircle(radius=1, a=4, b=4),
+    "spiral": qf.Wire.Spiral(turns=3, sides=24, height=2),
+    "I-beam": qf.Wire.IShape(width=10, length=20, a=2, b=3, c=5),
+}
+for name, wire in outlines.items():
+    print(f"  {name:12} {len(wire.Vertices()):4} vertices  length {wire.Length():.4f}")
+print("store_stats:", qf.store_stats())
