@@ -12,11 +12,14 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -57,33 +60,56 @@ inline const char* find_string_special(const char* p, const char* end) noexcept 
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Output cursor over a std::string: writes go to raw memory reserved ahead.
+// The output buffer: a small inline area first, then one heap block grown
+// with realloc (which can move large blocks without copying them); the
+// result is appended to the caller's std::string once, at the end.
 class Out {
  public:
-  explicit Out(std::string& s) : s_(s), len_(s.size()) {}
+  Out() noexcept = default;
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
-  ~Out() { s_.resize(len_); }
-
-  void need(std::size_t n) {
-    if (s_.size() - len_ < n) s_.resize(std::max(s_.size() * 2, len_ + n + 64));
+  ~Out() {
+    if (buf_ != inline_) std::free(buf_);
   }
-  char* cursor() noexcept { return s_.data() + len_; }
+
+  // Makes room for n more bytes.
+  void need(std::size_t n) {
+    if (cap_ - len_ < n) grow(n);
+  }
+  char* cursor() noexcept { return buf_ + len_; }
   void advance(std::size_t n) noexcept { len_ += n; }
   void put(char c) {
     need(1);
-    s_[len_++] = c;
+    buf_[len_++] = c;
   }
   void put(const char* p, std::size_t n) {
     need(n);
-    std::memcpy(s_.data() + len_, p, n);
+    std::memcpy(buf_ + len_, p, n);
     len_ += n;
   }
   void put(std::string_view v) { put(v.data(), v.size()); }
+  void finish(std::string& s) const { s.append(buf_, len_); }
+  [[nodiscard]] std::string take() const { return std::string(buf_, len_); }
 
  private:
-  std::string& s_;
-  std::size_t len_;  // bytes written; s_.size() is the room
+  void grow(std::size_t n) {
+    const std::size_t cap = std::max(cap_ * 2, len_ + n + 64);
+    char* block = nullptr;
+    if (buf_ == inline_) {
+      block = static_cast<char*>(std::malloc(cap));
+      if (block != nullptr) std::memcpy(block, buf_, len_);
+    } else {
+      block = static_cast<char*>(std::realloc(buf_, cap));
+    }
+    if (block == nullptr) throw std::bad_alloc();
+    buf_ = block;
+    cap_ = cap;
+  }
+
+  char inline_[1024];
+  char* buf_ = inline_;
+  std::size_t cap_ = sizeof inline_;
+  std::size_t len_ = 0;
 };
 
 // Writes the escape sequence of a byte that a string must escape; returns
@@ -919,31 +945,33 @@ Dictionary Reader::read() {
 // ---- public functions ----
 
 void append_json(std::string& out, const Dictionary& map) {
-  Out o(out);
+  Out o;
   write_map(o, map);
+  o.finish(out);
 }
 
 void append_json(std::string& out, const DictionaryValue& value) {
-  Out o(out);
+  Out o;
   write_value(o, value);
+  o.finish(out);
 }
 
 std::string to_json(const Dictionary& map) {
-  std::string out;
-  out.reserve(128);
-  append_json(out, map);
-  return out;
+  Out o;
+  write_map(o, map);
+  return o.take();
 }
 
 void append_float_text(std::string& out, double x) {
-  Out o(out);
+  Out o;
   write_float(o, x);
+  o.finish(out);
 }
 
 std::string float_text(double x) {
-  std::string out;
-  append_float_text(out, x);
-  return out;
+  Out o;
+  write_float(o, x);
+  return o.take();
 }
 
 std::string JsonError::text() const {
