@@ -1,4 +1,4 @@
-// Part 1.105: the insertion-ordered map and the tagged-union values.
+// The insertion-ordered map and the tagged-union values.
 #include "topology/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -65,23 +65,26 @@ TEST(DictionaryMap, EmptyMapIsOnePointerAndAllocatesNothing) {
   static_assert(std::is_nothrow_move_constructible_v<Dictionary>);
   static_assert(std::is_nothrow_move_assignable_v<Dictionary>);
   static_assert(std::is_copy_constructible_v<Dictionary>);
-  AllocationCounter counter;
+  bool all_empty = true;
+  long allocations = 0;
   {
-    Dictionary d;
-    EXPECT_TRUE(d.empty());
-    EXPECT_EQ(d.size(), 0u);
-    EXPECT_EQ(d.begin(), d.end());
-    EXPECT_EQ(d.find("a"), nullptr);
-    EXPECT_FALSE(d.remove("a"));
-    Dictionary copy(d);
-    Dictionary moved(std::move(d));
-    copy = moved;
-    moved = std::move(copy);
-    moved.clear();
-    moved.reserve(0);
-    std::vector<Dictionary> many(1000);  // the vector itself allocates once
+    AllocationCounter counter;
+    {
+      Dictionary d;
+      all_empty = d.empty() && d.size() == 0 && d.begin() == d.end() && d.find("a") == nullptr && !d.remove("a");
+      Dictionary copy(d);
+      Dictionary moved(std::move(d));
+      copy = moved;
+      moved = std::move(copy);
+      moved.clear();
+      moved.reserve(0);
+      all_empty = all_empty && moved.empty() && copy.empty();
+      std::vector<Dictionary> many(1000);  // the vector itself allocates once
+    }
+    allocations = counter.count();
   }
-  EXPECT_EQ(counter.count(), 1);
+  EXPECT_TRUE(all_empty);
+  EXPECT_EQ(allocations, 1);
 }
 
 TEST(DictionaryMap, RemovingTheLastKeyFreesTheBlock) {
@@ -91,9 +94,13 @@ TEST(DictionaryMap, RemovingTheLastKeyFreesTheBlock) {
   EXPECT_TRUE(d.remove("a"));
   EXPECT_TRUE(d.remove("b"));
   EXPECT_TRUE(d.empty());
-  AllocationCounter counter;
-  Dictionary copy(d);  // an empty map again copies without allocating
-  EXPECT_EQ(counter.count(), 0);
+  long allocations = 0;
+  {
+    AllocationCounter counter;
+    const Dictionary copy(d);  // an empty map again copies without allocating
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0);
   EXPECT_EQ(d.begin(), d.end());
 }
 
@@ -215,6 +222,27 @@ TEST(DictionaryMap, KeyViewIntoTheMapItselfSurvivesGrowth) {
   EXPECT_EQ(d.size(), 5u);
   EXPECT_EQ(d.find("a-much-longer-key-that-is-not-inline-in-the-string")->as_int(), 42);
   EXPECT_EQ(keys_of(d).back(), "a-much-longer-key-that-is-not-inline-in-the-string");
+}
+
+TEST(DictionaryMap, ReservedEmptyMapIsStillEmpty) {
+  Dictionary d;
+  d.reserve(10);
+  EXPECT_TRUE(d.empty());
+  EXPECT_EQ(d.size(), 0u);
+  EXPECT_EQ(d.begin(), d.end());
+  EXPECT_FALSE(d.remove("x"));
+  {
+    AllocationCounter counter;
+    const Dictionary copy(d);
+    const bool copy_empty = copy.empty();
+    const long allocations = counter.count();
+    EXPECT_TRUE(copy_empty);
+    EXPECT_EQ(allocations, 0);
+  }
+  EXPECT_EQ(d, Dictionary());
+  d.set("a", DictionaryValue::from_int(1));
+  EXPECT_FALSE(d.empty());
+  EXPECT_EQ(keys_of(d), (Keys{"a"}));
 }
 
 TEST(DictionaryMap, ReserveKeepsOrderAndContents) {

@@ -1,4 +1,4 @@
-// Part 1.109: the JSON text of dictionaries.
+// The JSON text of dictionaries.
 #include "topology/json.h"
 
 #include <gtest/gtest.h>
@@ -478,6 +478,8 @@ TEST(JsonRead, ErrorMessagesAndPositions) {
   EXPECT_EQ(error_of("18446744073709551615"),
             "invalid type: integer `18446744073709551615`, expected a map at line 1 column 20");
   EXPECT_EQ(error_of("\"a\\u0001\x7f\""), "invalid type: string \"a\\u{1}\\u{7f}\", expected a map at line 1 column 10");
+  EXPECT_EQ(error_of("\"\\uedc0\xC3\xA9\\n\\\"\\\\\\u0000\""),
+            "invalid type: string \"\\u{edc0}\xC3\xA9\\n\\\"\\\\\\0\", expected a map at line 1 column 22");
 }
 
 TEST(JsonRead, FailureThrowsDomainErrorAndLeavesTheTargetAlone) {

@@ -1,5 +1,5 @@
 // Insertion-ordered hash map and tagged-union values of entity dictionaries
-// (Part 1.105). See dictionary.h for the layout and the order rules.
+//. See dictionary.h for the layout and the order rules.
 #include "topology/dictionary.h"
 
 #include <algorithm>
@@ -295,7 +295,7 @@ struct DictionaryDetail {
 // ---- Dictionary ----
 
 Dictionary::Dictionary(const Dictionary& other) {
-  if (other.impl_ == nullptr) return;
+  if (other.empty()) return;  // an empty copy owns no block
   DictionaryDetail::CopyWork work;
   impl_ = DictionaryDetail::clone(other.impl_, work);
   try {

@@ -1,4 +1,4 @@
-// Key/value maps of entities and of Python Dictionary objects (Part 1.105):
+// Key/value maps of entities and of Python Dictionary objects:
 // `Dictionary`, an insertion-ordered hash map from UTF-8 keys to values, and
 // `DictionaryValue`, the tagged union Int / Float / String / Bool / List / Map /
 // Null. Pure C++; the JSON text is in topology/json.h.
@@ -52,7 +52,7 @@ class Dictionary {
   Dictionary& operator=(Dictionary&& other) noexcept;
   ~Dictionary();
 
-  // Dictionary::set of Part 1.105: adds the entry when the key is absent;
+  // Dictionary::set: adds the entry when the key is absent;
   // otherwise replaces the value in place (the stored key and its place in
   // the iteration order stay). The key is copied (or moved from an rvalue).
   void set(std::string_view key, DictionaryValue value);
@@ -70,10 +70,10 @@ class Dictionary {
   bool remove(std::string_view key) noexcept;
 
   [[nodiscard]] size_type size() const noexcept;
-  [[nodiscard]] bool empty() const noexcept { return impl_ == nullptr; }
+  [[nodiscard]] bool empty() const noexcept;
 
-  // Makes room so that the map can hold n entries without reallocating.
-  // Never changes the iteration order.
+  // Makes room so that the map can hold n entries without reallocating
+  // (allocates even while the map is empty). Never changes the order.
   void reserve(size_type n);
   // Drops every entry and the heap block.
   void clear() noexcept;
@@ -105,7 +105,7 @@ enum class DictionaryValueKind : std::uint8_t {
   Null = 6,
 };
 
-// The tagged union of Part 1.105. Default value: Null. The accessors as_*()
+// The tagged union of dictionary values. Default value: Null. The accessors as_*()
 // require the matching kind (checked by assert in debug builds only).
 class DictionaryValue {
  public:
@@ -234,7 +234,7 @@ struct Dictionary::Impl {
   std::size_t index_size;  // power of two, >= 8
   std::size_t capacity;    // room for entries; <= index_size / 2
   std::size_t used;        // constructed entries, tombstones included
-  std::size_t live;        // present keys (> 0)
+  std::size_t live;        // present keys (0 only after a reserve on an empty map)
 
   std::uint64_t* hashes() noexcept { return reinterpret_cast<std::uint64_t*>(this + 1); }
   const std::uint64_t* hashes() const noexcept {
@@ -354,6 +354,8 @@ inline void DictionaryValue::destroy() noexcept {
 inline Dictionary::size_type Dictionary::size() const noexcept {
   return impl_ == nullptr ? 0 : impl_->live;
 }
+
+inline bool Dictionary::empty() const noexcept { return impl_ == nullptr || impl_->live == 0; }
 
 inline Dictionary::const_iterator Dictionary::begin() const noexcept {
   if (impl_ == nullptr) return const_iterator();

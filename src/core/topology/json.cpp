@@ -1,4 +1,4 @@
-// JSON text of dictionaries (Part 1.109).
+// JSON text of dictionaries.
 //
 // Writer: one growing buffer, numbers formatted in place, SSE2 scan for the
 // bytes a string must escape, an explicit stack instead of recursion.
@@ -7,7 +7,7 @@
 // and objects; elements are collected on two shared stacks (values, keys) and
 // moved into their List or Map when the container closes, so each container is
 // built with exactly reserved room. The order of the checks and the position
-// of every error follow the reference reader that the Part describes.
+// of every error are fixed texts that users match.
 #include "topology/json.h"
 
 #include <emmintrin.h>
@@ -184,7 +184,7 @@ void write_int(Out& out, std::int64_t v) {
   out.advance(static_cast<std::size_t>(r.ptr - p));
 }
 
-// The Float text of Part 1.109 (finite, non-zero x handled by the layout of
+// Our float text (finite, non-zero x handled by the layout of
 // the shortest round-trip digits; zero and non-finite values by name).
 void write_float(Out& out, double x) {
   if (!std::isfinite(x)) {
@@ -287,6 +287,31 @@ bool write_leaf(Out& out, const DictionaryValue& v) {
   return true;
 }
 
+// Starts loading the heap block of a container value that will be written
+// soon (the tree's blocks are scattered: hiding that latency pays).
+inline void prefetch_payload(const DictionaryValue& v) noexcept {
+  if (v.is_list()) {
+    __builtin_prefetch(v.as_list().data());
+  } else if (v.is_map()) {
+    if (!v.as_map().empty()) __builtin_prefetch(&*v.as_map().begin());
+  }
+}
+
+constexpr std::ptrdiff_t kPrefetchAhead = 8;
+
+// Prefetches the blocks of the first children of a container being opened,
+// so that their cache misses overlap instead of following one another.
+inline void prefetch_children(const DictionaryValue::List& l) noexcept {
+  const std::size_t n = std::min<std::size_t>(l.size(), kPrefetchAhead + 1);
+  for (std::size_t i = 0; i < n; ++i) prefetch_payload(l[i]);
+}
+inline void prefetch_children(const Dictionary& m) noexcept {
+  std::ptrdiff_t k = 0;
+  for (auto it = m.begin(), end = m.end(); it != end && k <= kPrefetchAhead; ++it, ++k) {
+    prefetch_payload(it->value);
+  }
+}
+
 // An open, non-empty container whose remaining elements are still to write.
 struct WriteFrame {
   bool is_map;
@@ -296,11 +321,12 @@ struct WriteFrame {
   Dictionary::const_iterator map_end;
 };
 
-// Writes `first` (or, when first == nullptr, the non-empty `map` as a whole)
-// without recursion.
+// Writes the non-empty container `v`, or, when `top` is given, the non-empty
+// map `top`, depth first with an explicit stack instead of recursion.
 void write_tree(Out& out, const DictionaryValue* v, const Dictionary* top) {
   std::vector<WriteFrame> stack;
   auto open_map = [&](const Dictionary& m) -> const DictionaryValue* {
+    prefetch_children(m);
     auto it = m.begin();
     out.put('{');
     write_string(out, it->key);
@@ -316,6 +342,7 @@ void write_tree(Out& out, const DictionaryValue* v, const Dictionary* top) {
     while (!write_leaf(out, *v)) {
       if (v->is_list()) {
         const auto& l = v->as_list();
+        prefetch_children(l);
         out.put('[');
         stack.push_back(WriteFrame{false, l.data() + 1, l.data() + l.size(), {}, {}});
         v = l.data();
@@ -331,6 +358,7 @@ void write_tree(Out& out, const DictionaryValue* v, const Dictionary* top) {
         if (f.list_next != f.list_end) {
           out.put(',');
           v = f.list_next++;
+          if (f.list_end - f.list_next > kPrefetchAhead) prefetch_payload(f.list_next[kPrefetchAhead]);
           break;
         }
         out.put(']');
@@ -341,6 +369,7 @@ void write_tree(Out& out, const DictionaryValue* v, const Dictionary* top) {
           out.put(':');
           v = &f.map_next->value;
           ++f.map_next;
+          if (f.map_next != f.map_end) prefetch_payload(f.map_next->value);
           break;
         }
         out.put('}');
@@ -392,7 +421,7 @@ struct ReadFailure {
   std::size_t offset;
 };
 
-// A number as the reference reader classifies it.
+// A number as the reader classifies it.
 struct Number {
   enum Type { U64, I64, F64 } type;
   std::uint64_t u = 0;
@@ -429,39 +458,58 @@ void append_utf8(std::string& s, std::uint32_t cp) {
   }
 }
 
-// The text in double quotes with backslash escapes, as the reference reader
-// describes an unexpected string: \" \\ \n \r \t \0, other C0 and C1 control
-// characters and DEL as \u{hex}; every other character unchanged.
+// Code points that the top-level string description escapes as
+// non-printable: C0/C1 controls, DEL and a set of invisible format,
+// separator, private-use and non-character code points.
+bool is_unprintable(std::uint32_t cp) noexcept {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
+         (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xFFF0 && cp <= 0xFFFB) || (cp & 0xFFFE) == 0xFFFE ||
+         cp >= 0xF0000;
+}
+
+// The text in double quotes with backslash escapes, as the reader
+// describes an unexpected string: \" \\ \n \r \t \0, and \u{hex} for the
+// code points above; everything else unchanged. `s` is valid UTF-8.
 std::string debug_quoted(std::string_view s) {
   std::string r = "\"";
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  std::size_t i = 0;
+  while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::uint32_t control = 0xFFFFFFFF;
-    switch (c) {
-      case '"': r += "\\\""; continue;
-      case '\\': r += "\\\\"; continue;
-      case '\n': r += "\\n"; continue;
-      case '\r': r += "\\r"; continue;
-      case '\t': r += "\\t"; continue;
-      case 0: r += "\\0"; continue;
-      default: break;
+    std::size_t len = 1;
+    std::uint32_t cp = c;
+    if (c >= 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else if (c >= 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
     }
-    if (c < 0x20 || c == 0x7F) {
-      control = c;
-    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
-      control = static_cast<unsigned char>(s[i + 1]);
-      ++i;
+    if (i + len > s.size()) len = s.size() - i;
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    switch (cp) {
+      case '"': r += "\\\""; break;
+      case '\\': r += "\\\\"; break;
+      case '\n': r += "\\n"; break;
+      case '\r': r += "\\r"; break;
+      case '\t': r += "\\t"; break;
+      case 0: r += "\\0"; break;
+      default:
+        if (is_unprintable(cp)) {
+          char buf[8];
+          const auto res = std::to_chars(buf, buf + sizeof buf, cp, 16);
+          r += "\\u{";
+          r.append(buf, res.ptr);
+          r += '}';
+        } else {
+          r.append(s.data() + i, len);
+        }
+        break;
     }
-    if (control != 0xFFFFFFFF) {
-      char buf[8];
-      const auto res = std::to_chars(buf, buf + sizeof buf, control, 16);
-      r += "\\u{";
-      r.append(buf, res.ptr);
-      r += '}';
-    } else {
-      r += static_cast<char>(c);
-    }
+    i += len;
   }
   r += '"';
   return r;
@@ -477,7 +525,11 @@ struct ReadFrame {
 class Reader {
  public:
   explicit Reader(std::string_view text)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {
+    frames_.reserve(16);
+    values_.reserve(64);
+    keys_.reserve(32);
+  }
 
   Dictionary read();
 
@@ -610,8 +662,8 @@ Number Reader::parse_number(bool negative) {
     while (p_ < end_ && is_digit(*p_)) {
       const int digit = *p_++ - '0';
       if (exponent > (std::numeric_limits<std::int32_t>::max() - digit) / 10) {
-        // An exponent beyond 32 bits: a positive one overflows at once (the
-        // reference reader stops at this digit), a negative one gives zero.
+        // An exponent beyond 32 bits: a positive one overflows at once (reading
+        // stops at this digit), a negative one gives zero.
         if (nonzero && !exp_negative) fail(kNumberOutOfRange);
         while (p_ < end_ && is_digit(*p_)) ++p_;
         Number zero{};
@@ -739,7 +791,7 @@ std::string Reader::parse_string() {
   }
 }
 
-// The top-level value is not an object: read it as far as the reference reader
+// The top-level value is not an object: read it as far as the reader
 // does and report what it is.
 void Reader::fail_invalid_type(int c) {
   std::string what;

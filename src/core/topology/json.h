@@ -1,4 +1,4 @@
-// Compact JSON text of dictionaries (Part 1.109): a writer that never fails
+// Compact JSON text of dictionaries: a writer that never fails
 // and a strict reader whose error messages and positions are those of the
 // Part. Pure C++; neither recurses on the nesting depth of the data.
 #pragma once
@@ -17,11 +17,11 @@ namespace quorvelid {
 [[nodiscard]] std::string to_json(const Dictionary& map);
 
 // Appends the JSON text of a map / of one value (DictionaryValue::serialize
-// of Part 1.109) to `out`. Never fail (short of memory).
+// ) to `out`. Never fail (short of memory).
 void append_json(std::string& out, const Dictionary& map);
 void append_json(std::string& out, const DictionaryValue& value);
 
-// The Float text of Part 1.109 for a finite x ("1.0", "-0.0", "0.00001",
+// Our float text for a finite x ("1.0", "-0.0", "0.00001",
 // "1e+16", "5e-324", ...); NaN and the infinities give "null".
 void append_float_text(std::string& out, double x);
 [[nodiscard]] std::string float_text(double x);
