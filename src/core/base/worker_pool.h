@@ -1,0 +1,73 @@
+// The one global pool of worker threads behind the kernel's data-parallel loops.
+//
+// Size: RAYON_NUM_THREADS when it holds a positive number (0 meaning the number
+// of CPUs), else RAYON_RS_NUM_CPUS when it holds a positive number, else the
+// CPUs available to the process (affinity mask and cgroup quota), 1 when that
+// cannot be determined. The pool is created on first use and never stopped.
+//
+// Results never depend on the pool's size or on scheduling: ranges are cut into
+// contiguous halves down to a fixed grain, whatever the number of threads.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+
+namespace quorvelid::WorkerPool {
+
+// The size rules on given inputs (nullptr: the variable is not set).
+[[nodiscard]] std::size_t size_from(const char* num_threads, const char* rs_num_cpus,
+                                    std::size_t available_cpus) noexcept;
+// CPUs this process may use: the affinity mask, capped by the cgroup CPU quota
+// (quota / period, at least 1); nullopt when neither can be read.
+[[nodiscard]] std::optional<std::size_t> available_cpus() noexcept;
+
+// The global pool's arena, created on first use with the configured size.
+tbb::task_arena& arena();
+// The number of threads of the global pool.
+[[nodiscard]] std::size_t size();
+
+// Runs body(begin, end) over contiguous pieces of [0, n) on the pool; the caller
+// waits. Pieces are at most `grain` long.
+template <class Body>
+void parallel_for(std::size_t n, std::size_t grain, Body&& body) {
+  if (n == 0) return;
+  arena().execute([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, grain == 0 ? 1 : grain),
+        [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); },
+        tbb::simple_partitioner());
+  });
+}
+
+// Sum of term(i) over [0, n): the range is cut recursively into contiguous
+// halves (the first holding floor(n/2)) until a piece is at most `grain` long;
+// each piece sums in order from -0.0 and halves combine as first + second. The
+// cut depends only on n and grain, so the bits of the result never depend on
+// the number of threads.
+template <class Term>
+double deterministic_sum(std::size_t n, std::size_t grain, Term&& term) {
+  if (n == 0) return -0.0;
+  double result = -0.0;
+  arena().execute([&] {
+    result = tbb::parallel_deterministic_reduce(
+        tbb::blocked_range<std::size_t>(0, n, grain == 0 ? 1 : grain), -0.0,
+        [&](const tbb::blocked_range<std::size_t>& r, double) {
+          // Each piece starts from -0.0 whatever the running value handed in.
+          double s = -0.0;
+          for (std::size_t i = r.begin(); i != r.end(); ++i) s += term(i);
+          return s;
+        },
+        [](double first, double second) { return first + second; },
+        tbb::simple_partitioner());
+  });
+  return result;
+}
+
+}  // namespace quorvelid::WorkerPool
