@@ -141,6 +141,39 @@ TEST_F(Triangulate, IndexedLoopMatchesThePlainScan) {
   }
 }
 
+// A ring that lists the two ends of a bridge twice, as a holed face's does: a
+// circle of radius 1 joined along the +x axis to a clockwise circle of radius
+// 0.4 inside it.
+TEST_F(Triangulate, IndexedLoopMatchesThePlainScanOnABridgedRing) {
+  std::mt19937_64 rng(5);
+  std::vector<Point3> outer = star_polygon(rng, 300, 0.0);
+  std::vector<Point3> hole = star_polygon(rng, 120, 0.0);
+  outer[0] = {1.0, 0.0, 0.0};
+  hole[0] = {1.0, 0.0, 0.0};
+  std::vector<VertexHandle> ho, hh;
+  for (const Point3& q : outer) ho.push_back(v(q.x, q.y, q.z));
+  for (Point3& q : hole) {
+    q = q * 0.4;
+    hh.push_back(v(q.x, q.y, q.z));
+  }
+  std::vector<VertexHandle> ring{ho[0], hh[0]};
+  std::vector<Point3> pts{outer[0], hole[0]};
+  for (std::size_t i = hole.size() - 1; i > 0; --i) {
+    ring.push_back(hh[i]);
+    pts.push_back(hole[i]);
+  }
+  ring.push_back(hh[0]);
+  pts.push_back(hole[0]);
+  for (std::size_t i = 0; i < outer.size(); ++i) {
+    ring.push_back(ho[i]);
+    pts.push_back(outer[i]);
+  }
+  const Point3 z{0.0, 0.0, 1.0};
+  const Triangles fast = Face::detail::clip_ears(ring, pts, z);
+  EXPECT_EQ(fast, reference_clip(ring, pts, z));
+  EXPECT_EQ(fast.size(), ring.size() - 2);
+}
+
 TEST_F(Triangulate, RandomSimplePolygonIsCompleteAndCounterClockwise) {
   std::mt19937_64 rng(11);
   const std::vector<Point3> pts = star_polygon(rng, 2000, 0.8);

@@ -46,17 +46,24 @@ constexpr double kHugeCoordinate = 1e150;
 // The grid is used when every ring entry lies within this fraction of the
 // ring's extent of the plane through the origin entry.
 constexpr double kPlanarFraction = 1e-6;
-// Per-triangle bounds under which the grid answer equals the scan's: the
-// squared sine of the angle at P at least kMinSine2 (the barycentric
-// coordinates then carry a relative error below 5e-6 of the point's distance),
-// and the squared sine of the triangle's tilt against n at most kMaxTilt2.
-constexpr double kMinSine2 = 1e-6;
+// Per-triangle bounds under which the grid answer equals the scan's. With
+// kappa the squared sine of the angle at P, the rounded barycentric test can
+// accept an entry at most about 4e-15 (G + extent) / kappa outside the
+// triangle, G being the entry's distance from P; an entry therefore passes only
+// within a small multiple of extent / kappa of it. Below kMinSine2 (an angle
+// under 1e-6 radian) the triangle is scanned. A triangle tilted against n (its
+// squared sine above kMaxTilt2) is scanned too: the test projects entries onto
+// the triangle's own plane.
+constexpr double kMinSine2 = 1e-12;
 constexpr double kMaxTilt2 = 1e-6;
-// How far (in plane units) beyond a triangle an entry may lie and still pass
-// the rounded test, with a fourfold reserve: a fraction of the triangle's
-// extent, a multiple of the ring's distance from its plane, and a multiple of
-// the rounding of the plane coordinates.
-constexpr double kMarginExtent = 3e-5;
+// Squared lengths below this lose precision to subnormals: scanned.
+constexpr double kTinyProduct = 1e-280;
+// The search margin around a triangle, with a fourfold reserve over the
+// bounds above: kMarginAngle / kappa plus kMarginTilt times the triangle's
+// extent, then a multiple of the ring's distance from its plane and of the
+// rounding of the plane coordinates.
+constexpr double kMarginAngle = 8e-14;
+constexpr double kMarginTilt = 2e-5;
 constexpr double kMarginPlane = 12.0;
 constexpr double kMarginRound = 4e-15;
 
@@ -293,8 +300,7 @@ class EarLoop {
     c.ee = dot(c.e, c.e);
     c.ff = dot(c.f, c.f);
     c.ef = dot(c.e, c.f);
-    const double det = c.ee * c.ff - c.ef * c.ef;
-    c.w = 1.0 / det;
+    c.w = 1.0 / (c.ee * c.ff - c.ef * c.ef);
     // The entry that blocked this tip before its neighbour changed often
     // still does.
     const std::uint32_t old = blocker_[k];
@@ -305,13 +311,18 @@ class EarLoop {
       found = i;
       return true;
     };
-    if (grid_ && det >= kMinSine2 * (c.ee * c.ff) && turn * turn >= (1.0 - kMaxTilt2) * det) {
+    const Point3 x = cross(c.e, c.f);
+    const double xx = dot(x, x);
+    const double ee_ff = c.ee * c.ff;
+    const double sine2 = xx / ee_ff;
+    const Point3 tilt = cross(n_, x);
+    if (grid_ && ee_ff > kTinyProduct && sine2 >= kMinSine2 && dot(tilt, tilt) <= kMaxTilt2 * xx) {
       const Vec2 a = uv_[p];
       const Vec2 b = uv_[k];
       const Vec2 d = uv_[q];
       const double extent = (std::max({a.u, b.u, d.u}) - std::min({a.u, b.u, d.u})) +
                             (std::max({a.v, b.v, d.v}) - std::min({a.v, b.v, d.v}));
-      const double margin = kMarginExtent * extent + margin_floor_;
+      const double margin = (kMarginAngle / sine2 + kMarginTilt) * extent + margin_floor_;
       grid_->any_near(a, b, d, margin, test);
     } else {
       std::uint32_t i = head_;
