@@ -558,6 +558,7 @@ void bridge_holes(const std::vector<std::vector<VertexHandle>>& rings,
   struct Hole {
     std::vector<Entry> entries;
     double max_u;
+    std::size_t order;  // stored position, which breaks ties
   };
   std::vector<Hole> holes;
   for (std::size_t w = 1; w < rings.size(); ++w) {
@@ -573,12 +574,13 @@ void bridge_holes(const std::vector<std::vector<VertexHandle>>& rings,
     }
     std::rotate(hole.begin(), hole.begin() + static_cast<std::ptrdiff_t>(top), hole.end());
     const double max_u = hole[0].uv.u;
-    holes.push_back({std::move(hole), max_u});
+    holes.push_back({std::move(hole), max_u, w});
   }
   // Holes further along +u first: the ray from a hole's top entry then meets
   // the ring built so far before any hole still to come.
-  std::stable_sort(holes.begin(), holes.end(),
-                   [](const Hole& a, const Hole& b) { return a.max_u > b.max_u; });
+  std::sort(holes.begin(), holes.end(), [](const Hole& a, const Hole& b) {
+    return a.max_u != b.max_u ? a.max_u > b.max_u : a.order < b.order;
+  });
   BridgedRing bridged(std::move(outer));
   for (const Hole& h : holes) bridged.splice(h.entries);
   bridged.emit(ring, points);
