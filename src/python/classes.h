@@ -30,6 +30,9 @@ ClassBuilder entity_class(TopologyKind kind, const char* doc);
 // The shape generators of Wire (regular, curved and profile outlines).
 void add_wire_shape_methods(ClassBuilder& builder);
 
+// The shape constructors of Face (regular, curved and profile faces).
+void add_face_shape_methods(ClassBuilder& builder);
+
 // Methods of Edge and Wire that take a face (edge along a face normal, wire
 // projection), kept with the face code.
 void add_edge_face_methods(ClassBuilder& builder);

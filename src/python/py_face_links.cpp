@@ -1,8 +1,62 @@
+// The Edge and Wire methods that take a face: Edge.ByFaceNormal and Wire.Project.
+#include <optional>
+
+#include "binder/convert.h"
+#include "binder/geometry_args.h"
 #include "classes.h"
+#include "entity.h"
+#include "frame.h"
+#include "topology/face_links.h"
 
 namespace quorvelid::py {
 
-void add_edge_face_methods(ClassBuilder&) {}
-void add_wire_face_methods(ClassBuilder&) {}
+namespace {
+
+template <TopologyKind K>
+PyObject* wrap_or_none(const std::optional<Handle<K>>& h) {
+  if (!h) Py_RETURN_NONE;
+  return wrap_handle(*h);
+}
+
+PyObject* by_face_normal(PyObject*, const Args& a) {
+  const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
+  const double length = to_f64(a, 1);
+  std::optional<EdgeHandle> e;
+  {
+    StoreFrame frame;
+    frame.check(face);
+    e = Edge::by_face_normal(frame.store(), face.index, length);
+  }
+  return wrap_or_none(e);
+}
+
+PyObject* project(PyObject* self, const Args& a) {
+  const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
+  // Omitted or None: the zero vector, which selects the face normal.
+  Point3 direction{0.0, 0.0, 0.0};
+  if (a.given(1) && a[1] != Py_None) direction = to_direction_z1(a, 1);
+  (void)to_f64(a, 2, 0.0001);  // accepted; has no effect
+  const WireHandle wire = self_handle<TopologyKind::Wire>(self);
+  std::optional<WireHandle> w;
+  {
+    StoreFrame frame;
+    frame.check(wire);
+    frame.check(face);
+    w = Wire::project(frame.store(), wire.index, face.index, direction);
+  }
+  return wrap_or_none(w);
+}
+
+}  // namespace
+
+void add_edge_face_methods(ClassBuilder& b) {
+  b.static_method<by_face_normal>("ByFaceNormal", {{"face", nullptr}, {"length", nullptr}},
+                                  "Create an edge along the normal of a face");
+}
+
+void add_wire_face_methods(ClassBuilder& b) {
+  b.method<project>("Project", {{"face", nullptr}, {"direction", "None"}, {"tolerance", "0.0001"}},
+                    "Project wire onto a face");
+}
 
 }  // namespace quorvelid::py

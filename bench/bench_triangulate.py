@@ -1,0 +1,72 @@
+"""Face.Triangulate on random simple polygons, against mapbox-earcut on the same polygon.
+
+The polygons are star-shaped about the origin (sorted random angles, random radii),
+so they are simple and have many reflex corners. Prints the best of several runs
+for each size, and the ratio to earcut when the python3-mapbox-earcut package is
+installed (without it, a note and the face timings alone).
+"""
+import math
+import random
+import time
+
+import quorvelid_fast as qf
+
+SIZES = (1_000, 10_000)
+REPEATS = 5
+
+
+def best_ns(fn, repeats=REPEATS):
+    best = math.inf
+    for _ in range(repeats):
+        start = time.perf_counter_ns()
+        fn()
+        best = min(best, time.perf_counter_ns() - start)
+    return best
+
+
+def star_polygon(n, seed):
+    rng = random.Random(seed)
+    angles = sorted(rng.uniform(0.0, 2.0 * math.pi) for _ in range(n))
+    points = []
+    for a in angles:
+        r = rng.uniform(0.2, 1.0)
+        points.append((r * math.cos(a), r * math.sin(a)))
+    return points
+
+
+def load_earcut():
+    try:
+        import mapbox_earcut
+        import numpy
+    except ImportError:
+        return None
+    return lambda pts: mapbox_earcut.triangulate_float64(
+        numpy.array(pts, dtype=numpy.float64).reshape(-1, 2),
+        numpy.array([len(pts)], dtype=numpy.uint32))
+
+
+def main():
+    earcut = load_earcut()
+    if earcut is None:
+        print("note: python3-mapbox-earcut (or numpy) is not installed; "
+              "timing Face.Triangulate alone")
+    qf.clear_store()
+    for n in SIZES:
+        pts = star_polygon(n, seed=n)
+        face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(x, y, 0.0) for x, y in pts])
+        triangles = face.Triangulate()
+        if len(triangles) != n - 2:
+            print(f"warning: {len(triangles)} triangles for {n} vertices")
+        t_face = best_ns(face.Triangulate)
+        line = f"Face.Triangulate ({n:>6} vertices): {t_face / 1e6:8.2f} ms"
+        if earcut is not None:
+            indices = earcut(pts)
+            t_earcut = best_ns(lambda: earcut(pts))
+            line += (f"   earcut: {t_earcut / 1e6:7.2f} ms ({len(indices) // 3} triangles)"
+                     f"   ratio {t_face / t_earcut:5.2f}")
+        print(line)
+    qf.clear_store()
+
+
+if __name__ == "__main__":
+    main()

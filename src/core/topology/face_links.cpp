@@ -1,0 +1,64 @@
+#include "topology/face_links.h"
+
+#include <cmath>
+#include <vector>
+
+#include "base/errors.h"
+#include "topology/edge.h"
+#include "topology/face_measure.h"
+#include "topology/vertex.h"
+#include "topology/wire.h"
+
+namespace quorvelid {
+
+namespace {
+
+// Shorter directions (squared length below this) select the face normal.
+constexpr double kShortDirection2 = 1e-10;
+
+bool finite(Point3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+}  // namespace
+
+std::optional<EdgeHandle> Edge::by_face_normal(TopologyStore& store, std::uint32_t face,
+                                               double length) {
+  const Point3 c = Face::center_of_mass(store, face);
+  const std::optional<Point3> n = Face::normal(store, face);
+  if (!n) return std::nullopt;
+  return Edge::by_origin_direction_length(store, c, *n, length);
+}
+
+std::optional<WireHandle> Wire::project(TopologyStore& store, std::uint32_t wire,
+                                        std::uint32_t face, Point3 direction) {
+  const std::vector<VertexHandle> v = Wire::vertices(store, wire);
+  if (v.size() < 2) throw DomainError(kWireTooShort);
+  const bool closed = Wire::is_closed(store, wire);
+  const Point3 n = Face::normal(store, face).value_or(Point3{0.0, 0.0, 1.0});
+  const Point3 c = Face::center_of_mass(store, face);
+  const double d2 = (direction.x * direction.x + direction.y * direction.y) + direction.z * direction.z;
+  Point3 dir = n;
+  if (d2 >= kShortDirection2) {
+    const double len = std::sqrt(d2);
+    dir = {direction.x / len, direction.y / len, direction.z / len};
+  }
+  const double den = dot(n, dir);
+  // Every landing point is computed before anything is created: a direction
+  // parallel to the plane (den zero, or so small that a finite point lands at
+  // infinity) yields none rather than vertices at non-finite coordinates.
+  std::vector<Point3> landed;
+  landed.reserve(v.size());
+  for (const VertexHandle& h : v) {
+    const Point3 p = Vertex::point(store, h.index);
+    const double t = dot(c - p, n) / den;
+    const Point3 q{p.x + t * dir.x, p.y + t * dir.y, p.z + t * dir.z};
+    if (finite(p) && !finite(q)) return std::nullopt;
+    landed.push_back(q);
+  }
+  if (den == 0.0) return std::nullopt;
+  std::vector<VertexHandle> created;
+  created.reserve(landed.size());
+  for (const Point3& q : landed) created.push_back(store.add_vertex(q.x, q.y, q.z));
+  return Wire::by_vertices(store, std::move(created), closed);
+}
+
+}  // namespace quorvelid

@@ -1,0 +1,635 @@
+// Ear clipping with an exact shortcut.
+//
+// Notation: the ring is L[0..m), positions in 3D; a tip k has corners
+// P = L[prev], C = L[k], N = L[next]; n is the face's unit normal. The plain
+// loop restarts its scan at L[0] after every clip and tests every ring entry
+// against every candidate triangle, which is cubic in the worst case. Two
+// observations make it fast without changing a single triangle:
+//
+// 1. The answer for a tip depends only on its two neighbours and on the set of
+//    entries still in the ring, and that set only shrinks. A tip refused as
+//    reflex stays refused until a neighbour is clipped; a tip refused because
+//    entry j lies in its triangle stays refused while j remains. So a scan
+//    from L[0] only needs to look again at the tips whose neighbour or blocker
+//    was clipped (kept in a min-heap by ring position) before it reaches the
+//    first tip it has never looked at (the cursor).
+//
+// 2. The emptiness test only asks whether some entry passes the barycentric
+//    test. A uniform grid over the face plane returns the entries near the
+//    triangle; every other entry provably fails the same floating-point test,
+//    because the test's rounding error is bounded when the triangle is well
+//    shaped (its angle at P not tiny) and lies in the face plane (ring planar,
+//    triangle not tilted). Triangles outside those bounds, rings with
+//    non-finite or huge coordinates and non-planar rings use the full scan.
+#include "topology/triangulate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <utility>
+
+#include "topology/face.h"
+#include "topology/face_measure.h"
+
+namespace quorvelid::Face {
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// Rings shorter than this are scanned: building a grid costs more.
+constexpr std::size_t kGridMinimum = 48;
+// Beyond this magnitude squared lengths may overflow; such rings are scanned.
+constexpr double kHugeCoordinate = 1e150;
+// The grid is used when every ring entry lies within this fraction of the
+// ring's extent of the plane through the origin entry.
+constexpr double kPlanarFraction = 1e-6;
+// Per-triangle bounds under which the grid answer equals the scan's. With
+// kappa the squared sine of the angle at P, the rounded barycentric test can
+// accept an entry at most about 4e-15 (G + extent) / kappa outside the
+// triangle, G being the entry's distance from P; an entry therefore passes only
+// within a small multiple of extent / kappa of it. Below kMinSine2 (an angle
+// under 1e-6 radian) the triangle is scanned. A triangle tilted against n (its
+// squared sine above kMaxTilt2) is scanned too: the test projects entries onto
+// the triangle's own plane.
+constexpr double kMinSine2 = 1e-12;
+constexpr double kMaxTilt2 = 1e-6;
+// Squared lengths below this lose precision to subnormals: scanned.
+constexpr double kTinyProduct = 1e-280;
+// The search margin around a triangle, with a fourfold reserve over the
+// bounds above: kMarginAngle / kappa plus kMarginTilt times the triangle's
+// extent, then a multiple of the ring's distance from its plane and of the
+// rounding of the plane coordinates.
+constexpr double kMarginAngle = 8e-14;
+constexpr double kMarginTilt = 2e-5;
+constexpr double kMarginPlane = 12.0;
+constexpr double kMarginRound = 4e-15;
+
+struct Vec2 {
+  double u = 0.0;
+  double v = 0.0;
+};
+
+double orient(Vec2 a, Vec2 b, Vec2 c) { return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u); }
+
+// ---- uniform grid over the plane coordinates --------------------------------
+
+class PointGrid {
+ public:
+  explicit PointGrid(const std::vector<Vec2>& p) {
+    const std::size_t count = p.size();
+    double u_hi = p[0].u;
+    double v_hi = p[0].v;
+    u0_ = p[0].u;
+    v0_ = p[0].v;
+    for (const Vec2& q : p) {
+      u0_ = std::min(u0_, q.u);
+      v0_ = std::min(v0_, q.v);
+      u_hi = std::max(u_hi, q.u);
+      v_hi = std::max(v_hi, q.v);
+    }
+    const double w = u_hi - u0_;
+    const double h = v_hi - v0_;
+    // About one entry per cell.
+    const double n = static_cast<double>(count);
+    const double cell = w > 0.0 && h > 0.0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+    nu_ = cells_along(w, cell, count);
+    nv_ = cells_along(h, cell, count);
+    cu_ = w > 0.0 ? w / nu_ : 1.0;
+    cv_ = h > 0.0 ? h / nv_ : 1.0;
+    start_.assign(static_cast<std::size_t>(nu_) * nv_ + 1, 0);
+    std::vector<std::uint32_t> cell_of(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      cell_of[i] = static_cast<std::uint32_t>(row(p[i].v) * nu_ + col(p[i].u));
+      ++start_[cell_of[i] + 1];
+    }
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    items_.resize(count);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) items_[fill[cell_of[i]]++] = static_cast<std::uint32_t>(i);
+  }
+
+  // Calls f(entry) for the entries of every cell that holds a point within
+  // `margin` (per axis) of the triangle abc, until f returns true; returns
+  // whether it did.
+  template <class F>
+  bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
+    const double v_lo = std::min({a.v, b.v, c.v}) - margin;
+    const double v_hi = std::max({a.v, b.v, c.v}) + margin;
+    const int r0 = row(v_lo - cv_ * 1e-9);
+    const int r1 = row(v_hi + cv_ * 1e-9);
+    for (int r = r0; r <= r1; ++r) {
+      // The band of this row, grown by the margin: a point of the row within
+      // the margin of the triangle is within it of the triangle's part there.
+      const double band_lo = std::max(v_lo, v0_ + r * cv_) - margin - cv_ * 1e-9;
+      const double band_hi = std::min(v_hi, v0_ + (r + 1) * cv_) + margin + cv_ * 1e-9;
+      double lo = std::numeric_limits<double>::infinity();
+      double hi = -lo;
+      clip_to_band(a, b, band_lo, band_hi, lo, hi);
+      clip_to_band(b, c, band_lo, band_hi, lo, hi);
+      clip_to_band(c, a, band_lo, band_hi, lo, hi);
+      if (lo > hi) continue;
+      const int c0 = col(lo - margin - cu_ * 1e-9);
+      const int c1 = col(hi + margin + cu_ * 1e-9);
+      const std::size_t base = static_cast<std::size_t>(r) * nu_;
+      for (std::uint32_t k = start_[base + c0]; k < start_[base + c1 + 1]; ++k) {
+        if (f(items_[k])) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static int cells_along(double extent, double cell, std::size_t count) {
+    if (!(extent > 0.0) || !(cell > 0.0)) return 1;
+    const double k = std::ceil(extent / cell);
+    return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(std::min<std::size_t>(count, 1u << 15))));
+  }
+  int col(double u) const {
+    return static_cast<int>(std::clamp(std::floor((u - u0_) / cu_), 0.0, nu_ - 1.0));
+  }
+  int row(double v) const {
+    return static_cast<int>(std::clamp(std::floor((v - v0_) / cv_), 0.0, nv_ - 1.0));
+  }
+  // Widens [lo, hi] by the u values of the part of segment ab with v in [v_lo, v_hi].
+  static void clip_to_band(Vec2 a, Vec2 b, double v_lo, double v_hi, double& lo, double& hi) {
+    if (std::max(a.v, b.v) < v_lo || std::min(a.v, b.v) > v_hi) return;
+    if (a.v == b.v) {
+      lo = std::min({lo, a.u, b.u});
+      hi = std::max({hi, a.u, b.u});
+      return;
+    }
+    double t0 = (v_lo - a.v) / (b.v - a.v);
+    double t1 = (v_hi - a.v) / (b.v - a.v);
+    if (t0 > t1) std::swap(t0, t1);
+    t0 = std::max(t0, 0.0);
+    t1 = std::min(t1, 1.0);
+    const double u0 = a.u + (b.u - a.u) * t0;
+    const double u1 = a.u + (b.u - a.u) * t1;
+    lo = std::min({lo, u0, u1});
+    hi = std::max({hi, u0, u1});
+  }
+
+  double u0_ = 0.0;
+  double v0_ = 0.0;
+  double cu_ = 1.0;
+  double cv_ = 1.0;
+  int nu_ = 1;
+  int nv_ = 1;
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> items_;
+};
+
+// ---- the ear loop -------------------------------------------------------------
+
+class EarLoop {
+ public:
+  EarLoop(const std::vector<VertexHandle>& ring, const std::vector<Point3>& points, Point3 n,
+          detail::EmptinessTest test)
+      : h_(ring), p_(points), n_(n), m_(static_cast<std::uint32_t>(ring.size())) {
+    prev_.resize(m_);
+    next_.resize(m_);
+    for (std::uint32_t i = 0; i < m_; ++i) {
+      prev_[i] = i == 0 ? m_ - 1 : i - 1;
+      next_[i] = i + 1 == m_ ? 0 : i + 1;
+    }
+    removed_.assign(m_, 0);
+    queued_.assign(m_, 0);
+    tip_.assign(m_, Tip::Unknown);
+    blocker_.assign(m_, kNone);
+    blocked_head_.assign(m_, kNone);
+    if (test == detail::EmptinessTest::Indexed && m_ >= kGridMinimum) prepare_grid();
+  }
+
+  std::vector<Triangle> run() {
+    std::vector<Triangle> out;
+    out.reserve(m_ - 2);
+    std::uint32_t cursor = 0;
+    std::uint32_t remaining = m_;
+    for (;;) {
+      while (!queue_.empty() && removed_[queue_.top()]) {
+        queued_[queue_.top()] = 0;
+        queue_.pop();
+      }
+      // Every tip queued lies before the cursor, so the queue's least entry
+      // is the scan's next candidate whenever there is one.
+      const bool from_queue = !queue_.empty();
+      if (!from_queue && cursor == kNone) return out;
+      const std::uint32_t k = from_queue ? queue_.top() : cursor;
+      if (from_queue) {
+        queue_.pop();
+        queued_[k] = 0;
+      }
+      const std::uint32_t p = prev_[k];
+      const std::uint32_t q = next_[k];
+      // Past the cursor when the ring order wraps back to its first entry.
+      const std::uint32_t after = q > k ? q : kNone;
+      const Tip tip = evaluate(k);
+      if (tip != Tip::Ear) {
+        tip_[k] = tip;
+        if (!from_queue) cursor = after;
+        continue;
+      }
+      out.push_back({h_[p], h_[k], h_[q]});
+      next_[p] = q;
+      prev_[q] = p;
+      removed_[k] = 1;
+      --remaining;
+      if (k == head_) head_ = q;
+      if (!from_queue) cursor = after;
+      if (remaining == 3) {
+        const std::uint32_t b = next_[head_];
+        out.push_back({h_[head_], h_[b], h_[next_[b]]});
+        return out;
+      }
+      requeue(p, cursor);
+      requeue(q, cursor);
+      for (std::uint32_t node = blocked_head_[k]; node != kNone; node = blocked_links_[node].next) {
+        const std::uint32_t j = blocked_links_[node].tip;
+        if (!removed_[j] && tip_[j] == Tip::Blocked && blocker_[j] == k) requeue(j, cursor);
+      }
+    }
+  }
+
+ private:
+  enum class Tip : std::uint8_t { Unknown, Ear, Reflex, Blocked };
+
+  struct Corner {
+    std::uint32_t p, k, q;
+    Point3 origin, e, f;
+    double ee, ff, ef, w;
+  };
+  struct BlockedLink {
+    std::uint32_t tip;
+    std::uint32_t next;
+  };
+
+  // Tips whose answer may have changed: only those the scan has passed.
+  void requeue(std::uint32_t j, std::uint32_t cursor) {
+    if (removed_[j] || queued_[j] || (cursor != kNone && j >= cursor)) return;
+    queued_[j] = 1;
+    queue_.push(j);
+  }
+
+  // The barycentric test of entry i against the corner's closed triangle.
+  // Entries that are the corners, or the same vertex as one (the two ends of
+  // a hole bridge are listed twice), are not tested.
+  bool inside(const Corner& c, std::uint32_t i) const {
+    if (i == c.p || i == c.k || i == c.q) return false;
+    const VertexHandle& h = h_[i];
+    if (h == h_[c.p] || h == h_[c.k] || h == h_[c.q]) return false;
+    const Point3 g = p_[i] - c.origin;
+    const double eg = dot(c.e, g);
+    const double fg = dot(c.f, g);
+    const double a = (c.ff * eg - c.ef * fg) * c.w;
+    const double b = (c.ee * fg - c.ef * eg) * c.w;
+    return b >= 0.0 && a >= 0.0 && a + b <= 1.0;
+  }
+
+  Tip evaluate(std::uint32_t k) {
+    const std::uint32_t p = prev_[k];
+    const std::uint32_t q = next_[k];
+    const Point3 P = p_[p];
+    const Point3 C = p_[k];
+    const Point3 N = p_[q];
+    const double turn = dot(n_, cross(C - P, N - C));
+    if (!(turn > 0.0)) return Tip::Reflex;
+    Corner c{p, k, q, P, C - P, N - P, 0.0, 0.0, 0.0, 0.0};
+    c.ee = dot(c.e, c.e);
+    c.ff = dot(c.f, c.f);
+    c.ef = dot(c.e, c.f);
+    c.w = 1.0 / (c.ee * c.ff - c.ef * c.ef);
+    // The entry that blocked this tip before its neighbour changed often
+    // still does.
+    const std::uint32_t old = blocker_[k];
+    if (old != kNone && !removed_[old] && inside(c, old)) return Tip::Blocked;
+    std::uint32_t found = kNone;
+    auto test = [&](std::uint32_t i) {
+      if (removed_[i] || !inside(c, i)) return false;
+      found = i;
+      return true;
+    };
+    const Point3 x = cross(c.e, c.f);
+    const double xx = dot(x, x);
+    const double ee_ff = c.ee * c.ff;
+    const double sine2 = xx / ee_ff;
+    const Point3 tilt = cross(n_, x);
+    if (grid_ && ee_ff > kTinyProduct && sine2 >= kMinSine2 && dot(tilt, tilt) <= kMaxTilt2 * xx) {
+      const Vec2 a = uv_[p];
+      const Vec2 b = uv_[k];
+      const Vec2 d = uv_[q];
+      const double extent = (std::max({a.u, b.u, d.u}) - std::min({a.u, b.u, d.u})) +
+                            (std::max({a.v, b.v, d.v}) - std::min({a.v, b.v, d.v}));
+      const double margin = (kMarginAngle / sine2 + kMarginTilt) * extent + margin_floor_;
+      grid_->any_near(a, b, d, margin, test);
+    } else {
+      std::uint32_t i = head_;
+      do {
+        if (test(i)) break;
+        i = next_[i];
+      } while (i != head_);
+    }
+    if (found == kNone) return Tip::Ear;
+    blocker_[k] = found;
+    blocked_links_.push_back({k, blocked_head_[found]});
+    blocked_head_[found] = static_cast<std::uint32_t>(blocked_links_.size() - 1);
+    return Tip::Blocked;
+  }
+
+  // Plane coordinates and the grid, when the ring allows the exact shortcut.
+  void prepare_grid() {
+    for (const Point3& q : p_) {
+      if (!(std::fabs(q.x) <= kHugeCoordinate && std::fabs(q.y) <= kHugeCoordinate &&
+            std::fabs(q.z) <= kHugeCoordinate)) {
+        return;
+      }
+    }
+    const PlaneBasis basis = plane_basis(n_);
+    const Point3 o = p_[0];
+    uv_.resize(m_);
+    double off_plane = 0.0;
+    double extent = 0.0;
+    for (std::uint32_t i = 0; i < m_; ++i) {
+      const Point3 d = p_[i] - o;
+      uv_[i] = {dot(d, basis.u), dot(d, basis.v)};
+      off_plane = std::max(off_plane, std::fabs(dot(d, n_)));
+      extent = std::max(extent, length(d));
+    }
+    if (!(extent > 0.0) || !(off_plane <= kPlanarFraction * extent)) return;
+    // Entries lie within off_plane of the plane through o on either side.
+    margin_floor_ = kMarginPlane * 2.0 * off_plane + kMarginRound * extent;
+    grid_.emplace(uv_);
+  }
+
+  const std::vector<VertexHandle>& h_;
+  const std::vector<Point3>& p_;
+  const Point3 n_;
+  const std::uint32_t m_;
+  std::vector<std::uint32_t> prev_;
+  std::vector<std::uint32_t> next_;
+  std::vector<std::uint8_t> removed_;
+  std::vector<std::uint8_t> queued_;
+  std::vector<Tip> tip_;
+  // The entry found in each blocked tip's triangle, and for each entry the
+  // tips it blocked (a linked list through blocked_links_).
+  std::vector<std::uint32_t> blocker_;
+  std::vector<std::uint32_t> blocked_head_;
+  std::vector<BlockedLink> blocked_links_;
+  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue_;
+  // The ring's first remaining entry (the least position).
+  std::uint32_t head_ = 0;
+  std::vector<Vec2> uv_;
+  double margin_floor_ = 0.0;
+  std::optional<PointGrid> grid_;
+};
+
+// ---- holes --------------------------------------------------------------------
+
+// One ring entry for the bridging: the vertex, its position and plane coordinates.
+struct Entry {
+  VertexHandle h;
+  Point3 p;
+  Vec2 uv;
+};
+
+double signed_area(const std::vector<Entry>& ring) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Vec2 a = ring[i].uv;
+    const Vec2 b = ring[i + 1 == ring.size() ? 0 : i + 1].uv;
+    s += a.u * b.v - b.u * a.v;
+  }
+  return 0.5 * s;
+}
+
+// The outer ring as a circular linked list into which holes are spliced.
+class BridgedRing {
+ public:
+  explicit BridgedRing(std::vector<Entry> outer) {
+    for (Entry& e : outer) push(std::move(e));
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      next_[i] = i + 1 == entries_.size() ? 0 : i + 1;
+      prev_[i] = i == 0 ? entries_.size() - 1 : i - 1;
+    }
+  }
+
+  // Joins a clockwise hole whose entry 0 has the greatest u to a visible ring
+  // entry: ring ... X, M, hole..., M, X, ... Returns false (nothing spliced)
+  // when no ring edge lies towards +u of M.
+  bool splice(const std::vector<Entry>& hole) {
+    const std::size_t x = bridge_end(hole[0].uv);
+    if (x == kNoNode) return false;
+    const std::size_t after = next_[x];
+    std::size_t last = x;
+    auto link = [&](const Entry& e) {
+      const std::size_t node = push(e);
+      next_[last] = node;
+      prev_[node] = last;
+      last = node;
+    };
+    for (const Entry& e : hole) link(e);
+    link(hole[0]);
+    link(entries_[x]);
+    next_[last] = after;
+    prev_[after] = last;
+    return true;
+  }
+
+  void emit(std::vector<VertexHandle>& ring, std::vector<Point3>& points) const {
+    std::size_t node = 0;
+    do {
+      ring.push_back(entries_[node].h);
+      points.push_back(entries_[node].p);
+      node = next_[node];
+    } while (node != 0);
+  }
+
+ private:
+  static constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
+
+  std::size_t push(Entry e) {
+    entries_.push_back(std::move(e));
+    next_.push_back(0);
+    prev_.push_back(0);
+    return entries_.size() - 1;
+  }
+
+  // The ring node that M is joined to. A ray from M towards +u meets the ring
+  // first at I on edge (A, B); the end of that edge further along u sees M
+  // unless ring entries lie in the triangle (M, I, end), in which case the one
+  // seen at the smallest angle from the ray (then the nearest) does. Of the
+  // nodes listing that vertex, the one whose interior wedge holds M is used.
+  std::size_t bridge_end(Vec2 m) const {
+    double best = std::numeric_limits<double>::infinity();
+    std::size_t hit = kNoNode;
+    bool at_vertex = false;
+    for (std::size_t a = 0; a < entries_.size(); ++a) {
+      const Vec2 A = entries_[a].uv;
+      const Vec2 B = entries_[next_[a]].uv;
+      if (A.v == B.v || m.v < std::min(A.v, B.v) || m.v > std::max(A.v, B.v)) continue;
+      double x;
+      std::size_t end;
+      bool vertex = true;
+      if (m.v == A.v) {
+        x = A.u;
+        end = a;
+      } else if (m.v == B.v) {
+        x = B.u;
+        end = next_[a];
+      } else {
+        x = A.u + (m.v - A.v) * (B.u - A.u) / (B.v - A.v);
+        end = A.u >= B.u ? a : next_[a];
+        vertex = false;
+      }
+      if (!(x >= m.u)) continue;
+      if (x < best || (x == best && vertex && !at_vertex)) {
+        best = x;
+        hit = end;
+        at_vertex = vertex;
+      }
+    }
+    if (hit == kNoNode) return kNoNode;
+    if (!at_vertex) {
+      const Vec2 i{best, m.v};
+      const Vec2 e = entries_[hit].uv;
+      double best_tan = std::numeric_limits<double>::infinity();
+      double best_dist = best_tan;
+      std::size_t seen = kNoNode;
+      for (std::size_t r = 0; r < entries_.size(); ++r) {
+        const Vec2 R = entries_[r].uv;
+        if (!(R.u > m.u) || (R.u == e.u && R.v == e.v)) continue;
+        const double s1 = orient(m, i, R);
+        const double s2 = orient(i, e, R);
+        const double s3 = orient(e, m, R);
+        const bool in = (s1 >= 0.0 && s2 >= 0.0 && s3 >= 0.0) || (s1 <= 0.0 && s2 <= 0.0 && s3 <= 0.0);
+        if (!in) continue;
+        const double tan = std::fabs(R.v - m.v) / (R.u - m.u);
+        const double dist = R.u - m.u;
+        if (tan < best_tan || (tan == best_tan && dist < best_dist)) {
+          best_tan = tan;
+          best_dist = dist;
+          seen = r;
+        }
+      }
+      if (seen != kNoNode) hit = seen;
+    }
+    const VertexHandle v = entries_[hit].h;
+    for (std::size_t x = 0; x < entries_.size(); ++x) {
+      if (entries_[x].h == v && wedge_holds(x, m)) return x;
+    }
+    return hit;
+  }
+
+  // M lies in the interior wedge of the counter-clockwise ring at node x.
+  bool wedge_holds(std::size_t x, Vec2 m) const {
+    const Vec2 a = entries_[prev_[x]].uv;
+    const Vec2 b = entries_[x].uv;
+    const Vec2 c = entries_[next_[x]].uv;
+    const bool left_in = orient(a, b, m) >= 0.0;
+    const bool left_out = orient(b, c, m) >= 0.0;
+    return orient(a, b, c) >= 0.0 ? (left_in && left_out) : (left_in || left_out);
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> next_;
+  std::vector<std::size_t> prev_;
+};
+
+// The outer ring with every hole bridged in, as the ear loop's ring. Holes
+// with fewer than 3 entries or no area bound no material and are left out.
+void bridge_holes(const std::vector<std::vector<VertexHandle>>& rings,
+                  const std::vector<std::vector<Point3>>& positions, Point3 n,
+                  std::vector<VertexHandle>& ring, std::vector<Point3>& points) {
+  const PlaneBasis basis = plane_basis(n);
+  const Point3 o = positions[0][0];
+  auto entries_of = [&](std::size_t w) {
+    std::vector<Entry> list;
+    list.reserve(rings[w].size());
+    for (std::size_t i = 0; i < rings[w].size(); ++i) {
+      const Point3 d = positions[w][i] - o;
+      list.push_back({rings[w][i], positions[w][i], {dot(d, basis.u), dot(d, basis.v)}});
+    }
+    return list;
+  };
+  std::vector<Entry> outer = entries_of(0);
+  if (signed_area(outer) < 0.0) std::reverse(outer.begin(), outer.end());
+  struct Hole {
+    std::vector<Entry> entries;
+    double max_u;
+    std::size_t order;  // stored position, which breaks ties
+  };
+  std::vector<Hole> holes;
+  for (std::size_t w = 1; w < rings.size(); ++w) {
+    if (rings[w].size() < 3) continue;
+    std::vector<Entry> hole = entries_of(w);
+    const double area = signed_area(hole);
+    if (!(area != 0.0)) continue;
+    if (area > 0.0) std::reverse(hole.begin(), hole.end());
+    // The bridge leaves from the entry of greatest u (the first of equals).
+    std::size_t top = 0;
+    for (std::size_t i = 1; i < hole.size(); ++i) {
+      if (hole[i].uv.u > hole[top].uv.u) top = i;
+    }
+    std::rotate(hole.begin(), hole.begin() + static_cast<std::ptrdiff_t>(top), hole.end());
+    const double max_u = hole[0].uv.u;
+    holes.push_back({std::move(hole), max_u, w});
+  }
+  // Holes further along +u first: the ray from a hole's top entry then meets
+  // the ring built so far before any hole still to come.
+  std::sort(holes.begin(), holes.end(), [](const Hole& a, const Hole& b) {
+    return a.max_u != b.max_u ? a.max_u > b.max_u : a.order < b.order;
+  });
+  BridgedRing bridged(std::move(outer));
+  for (const Hole& h : holes) bridged.splice(h.entries);
+  bridged.emit(ring, points);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<Triangle> clip_ears(const std::vector<VertexHandle>& ring,
+                                const std::vector<Point3>& points, Point3 n, EmptinessTest test) {
+  const std::size_t m = ring.size();
+  if (m < 3) return {};
+  if (m == 3) return {{ring[0], ring[1], ring[2]}};
+  if (m > kNone - 1) throw OverflowError("a ring of more than 4294967294 entries cannot be triangulated");
+  return EarLoop(ring, points, n, test).run();
+}
+
+}  // namespace detail
+
+std::vector<Triangle> triangulate(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<std::vector<VertexHandle>> rings = vertex_rings(store, index);
+  // Face::vertices, from the rings already read.
+  std::vector<VertexHandle> vertices = rings.empty() ? std::vector<VertexHandle>{} : rings[0];
+  if (rings.size() > 1) {
+    detail::HandleSet<TopologyKind::Vertex> seen(vertices.begin(), vertices.end());
+    for (std::size_t w = 1; w < rings.size(); ++w) {
+      for (const VertexHandle& v : rings[w]) {
+        if (seen.insert(v).second) vertices.push_back(v);
+      }
+    }
+  }
+  const std::size_t m = vertices.size();
+  if (m < 3) return {};
+  if (m == 3) return {{vertices[0], vertices[1], vertices[2]}};
+  const std::optional<Point3> n = normal(store, index);
+  if (!n) return {};
+  if (rings.size() == 1 || rings[0].size() < 3) {
+    // Without holes (or without an outer ring to bridge them into) the ring is
+    // Face::vertices itself.
+    return detail::clip_ears(vertices, detail::positions(store, vertices), *n);
+  }
+  std::vector<std::vector<Point3>> positions;
+  positions.reserve(rings.size());
+  for (const std::vector<VertexHandle>& r : rings) positions.push_back(detail::positions(store, r));
+  std::vector<VertexHandle> ring;
+  std::vector<Point3> points;
+  bridge_holes(rings, positions, *n, ring, points);
+  return detail::clip_ears(ring, points, *n);
+}
+
+}  // namespace quorvelid::Face
