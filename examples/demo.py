@@ -47,3 +47,17 @@ outlines = {
 for name, wire in outlines.items():
     print(f"  {name:12} {len(wire.Vertices()):4} vertices  length {wire.Length():.4f}")
 print("store_stats:", qf.store_stats())
+
+# Faces: a 4x4 square with a 2x2 hole, its measures, containment and triangles.
+outer = qf.Wire.ByVertices([V(0, 0, 0), V(4, 0, 0), V(4, 4, 0), V(0, 4, 0)])
+hole = qf.Wire.ByVertices([V(1, 1, 0), V(3, 1, 0), V(3, 3, 0), V(1, 3, 0)])
+face = qf.Face.ByWires([outer, hole])
+print("\nface:", face, "normal", face.Normal(), "centre", face.CenterOfMass(), "perimeter", face.Perimeter())
+print("contains (0.5, 2):", face.ContainsPoint(0.5, 2, 0), " in the hole:", face.ContainsPoint(2, 2, 0))
+triangles = face.Triangulate()
+print(len(triangles), "triangles, first:", [v.Coordinates() for v in triangles[0]])
+normal = qf.Edge.ByFaceNormal(face, 1.5)
+print("normal edge ends at", normal.EndVertex().Coordinates())
+roof = qf.Wire.ByVertices([V(0, 0, 3), V(4, 0, 3), V(2, 3, 3)])
+print("projected onto the face:", [v.Coordinates() for v in roof.Project(face).Vertices()])
+print("store_stats:", qf.store_stats())
