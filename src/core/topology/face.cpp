@@ -3,6 +3,7 @@
 #include <shared_mutex>
 
 #include "topology/edge.h"
+#include "topology/vertex.h"
 #include "topology/wire.h"
 
 namespace quorvelid::Face {
@@ -151,14 +152,7 @@ std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a
 namespace detail {
 
 std::vector<Point3> positions(const TopologyStore& store, const std::vector<VertexHandle>& vs) {
-  std::vector<Point3> out;
-  out.reserve(vs.size());
-  std::shared_lock lock(store.vertices.mutex);
-  for (const VertexHandle& v : vs) {
-    const VertexRecord& r = store.vertices.at_locked(v.index);
-    out.push_back({r.x, r.y, r.z});
-  }
-  return out;
+  return Vertex::points(store, vs);
 }
 
 }  // namespace detail

@@ -13,6 +13,7 @@
 
 #include <tsl/robin_set.h>
 
+#include "base/hash.h"
 #include "base/vec3.h"
 #include "topology/store.h"
 
@@ -68,13 +69,7 @@ namespace detail {
 struct HandleHash {
   template <TopologyKind K>
   std::size_t operator()(const Handle<K>& h) const noexcept {
-    std::uint64_t k = h.id ^ (std::uint64_t{h.index} << 40 | std::uint64_t{h.index} >> 24);
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    k ^= k >> 33;
-    k *= 0xc4ceb9fe1a85ec53ULL;
-    k ^= k >> 33;
-    return static_cast<std::size_t>(k);
+    return mix64(h.id ^ (std::uint64_t{h.index} << 40 | std::uint64_t{h.index} >> 24));
   }
 };
 template <TopologyKind K>

@@ -22,6 +22,7 @@
 #include <tsl/robin_map.h>
 
 #include "base/errors.h"
+#include "base/hash.h"
 #include "topology/handles.h"
 #include "topology/records.h"
 
@@ -230,14 +231,7 @@ class TopologyStore {
   // vertex made after its neighbours) to one bucket; the probe run then grows
   // with the hub's degree and the map keeps doubling without spreading them.
   struct PairKeyHash {
-    std::size_t operator()(std::uint64_t k) const noexcept {
-      k ^= k >> 33;
-      k *= 0xff51afd7ed558ccdULL;
-      k ^= k >> 33;
-      k *= 0xc4ceb9fe1a85ec53ULL;
-      k ^= k >> 33;
-      return static_cast<std::size_t>(k);
-    }
+    std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
   };
 
   mutable std::shared_mutex edge_map_mutex_;

@@ -6,6 +6,17 @@ Point3 point(const TopologyStore& store, std::uint32_t index) {
   return store.vertices.read(index, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
 }
 
+std::vector<Point3> points(const TopologyStore& store, const std::vector<VertexHandle>& vertices) {
+  std::vector<Point3> out;
+  out.reserve(vertices.size());
+  std::shared_lock lock(store.vertices.mutex);
+  for (const VertexHandle& v : vertices) {
+    const VertexRecord& r = store.vertices.at_locked(v.index);
+    out.push_back({r.x, r.y, r.z});
+  }
+  return out;
+}
+
 std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index) {
   return store.vertices.read(index, [](const VertexRecord& r) {
     return std::vector<EdgeHandle>(r.edges.begin(), r.edges.end());

@@ -12,6 +12,10 @@ namespace quorvelid::Vertex {
 // The vertex's coordinates, copied under a shared hold of the vertex table.
 [[nodiscard]] Point3 point(const TopologyStore& store, std::uint32_t index);
 
+// Positions of the given vertices, read under one shared hold of the vertex table.
+[[nodiscard]] std::vector<Point3> points(const TopologyStore& store,
+                                         const std::vector<VertexHandle>& vertices);
+
 // Every edge created with the vertex as start or end, in creation order, each once.
 [[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index);
 

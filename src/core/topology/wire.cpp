@@ -1,5 +1,7 @@
 #include "topology/wire.h"
 
+#include "topology/vertex.h"
+
 #include <shared_mutex>
 
 namespace quorvelid::Wire {
@@ -13,14 +15,7 @@ bool forward_at(const WireRecord& w, std::size_t i) {
 
 // Positions of the given vertices, read under one shared hold of the vertex table.
 std::vector<Point3> points_of(const TopologyStore& store, const std::vector<VertexHandle>& vs) {
-  std::vector<Point3> out;
-  out.reserve(vs.size());
-  std::shared_lock lock(store.vertices.mutex);
-  for (const VertexHandle& v : vs) {
-    const VertexRecord& r = store.vertices.at_locked(v.index);
-    out.push_back({r.x, r.y, r.z});
-  }
-  return out;
+  return Vertex::points(store, vs);
 }
 
 }  // namespace
