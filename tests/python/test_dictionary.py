@@ -227,14 +227,9 @@ class Hook:
         return "text"
 
 
-@pytest.fixture
-def unraisable(monkeypatch):
-    seen = []
-    monkeypatch.setattr(sys, "unraisablehook", seen.append)
-    return seen
-
-
-def test_reads_from_a_value_hook_meet_the_exclusive_use(unraisable):
+def test_reads_from_a_value_hook_meet_the_exclusive_use(monkeypatch):
+    unraisable = []
+    monkeypatch.setattr(sys, "unraisablehook", unraisable.append)  # pytest sets its own per test
     d = D.ByKeyValue("a", 1)
     hook = Hook(text=lambda: d.Len())
     d.SetValueAtKey("k", hook)
@@ -258,7 +253,8 @@ def test_changes_from_a_value_hook_meet_the_exclusive_use(inner):
     assert d.PythonDictionary() == {"a": 1, "k": "text"}
 
 
-def test_borrow_errors_come_before_the_key_check(unraisable):
+def test_borrow_errors_come_before_the_key_check(monkeypatch):
+    monkeypatch.setattr(sys, "unraisablehook", lambda u: None)
     d = D()
     hook = Hook(text=lambda: d.SetValueAtKey(1, 2))
     d.SetValueAtKey("k", hook)
