@@ -55,8 +55,8 @@ DictionaryValue text_value(PyObject* obj) {
   if (auto s = utf8_text(text.get())) return DictionaryValue::from_string(std::move(*s));
   Ref bytes = Ref::steal(PyUnicode_AsEncodedString(text.get(), "utf-8", "surrogatepass"));
   if (bytes) {
-    Ref fixed = Ref::steal(
-        PyUnicode_DecodeUTF8(PyBytes_AS_STRING(bytes.get()), PyBytes_GET_SIZE(bytes.get()), "replace"));
+    Ref fixed = Ref::steal(PyUnicode_DecodeUTF8(PyBytes_AS_STRING(bytes.get()),
+                                                PyBytes_GET_SIZE(bytes.get()), "replace"));
     if (fixed) {
       if (auto s = utf8_text(fixed.get())) return DictionaryValue::from_string(std::move(*s));
     }
@@ -136,7 +136,9 @@ bool read_items(PyObject* seq, std::vector<Ref>& items) {
   if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
     items.reserve(static_cast<std::size_t>(n));
-    for (Py_ssize_t k = 0; k < n; ++k) items.push_back(Ref::borrow(PySequence_Fast_GET_ITEM(seq, k)));
+    for (Py_ssize_t k = 0; k < n; ++k) {
+      items.push_back(Ref::borrow(PySequence_Fast_GET_ITEM(seq, k)));
+    }
     return true;
   }
   const Py_ssize_t hint = PySequence_Size(seq);
@@ -211,20 +213,13 @@ class ToValue {
 
 // ---- value to Python ----
 
-PyObject* new_str(const std::string& s) {
-  // Stored text is UTF-8 already; replacement only guards the no-fail promise.
-  PyObject* o = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
-  if (o == nullptr) throw PyErrSet{};
-  return o;
-}
-
 // A new object for a leaf, or an empty container sized for its contents.
 PyObject* new_shell(const DictionaryValue& v) {
   PyObject* o = nullptr;
   switch (v.kind()) {
     case DictionaryValue::Kind::Int: o = PyLong_FromLongLong(v.as_int()); break;
     case DictionaryValue::Kind::Float: o = PyFloat_FromDouble(v.as_float()); break;
-    case DictionaryValue::Kind::String: return new_str(v.as_string());
+    case DictionaryValue::Kind::String: return text_to_python(v.as_string());
     case DictionaryValue::Kind::Bool: o = PyBool_FromLong(v.as_bool() ? 1 : 0); break;
     case DictionaryValue::Kind::List:
       o = PyList_New(static_cast<Py_ssize_t>(v.as_list().size()));
@@ -296,7 +291,7 @@ class ToPython {
     }
     const Dictionary::Entry& entry = *top.it;
     ++top.it;
-    Ref key = Ref::steal(new_str(entry.key));
+    Ref key = Ref::steal(text_to_python(entry.key));
     Ref obj = Ref::steal(new_shell(entry.value));
     if (PyDict_SetItem(target, key.get(), obj.get()) < 0) throw PyErrSet{};
     if (has_children(entry.value)) descend(obj.get(), entry.value);
@@ -314,6 +309,13 @@ class ToPython {
 };
 
 }  // namespace
+
+PyObject* text_to_python(std::string_view text) {
+  // Stored text is UTF-8 already; replacement only guards the no-fail promise.
+  PyObject* o = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+  if (o == nullptr) throw PyErrSet{};
+  return o;
+}
 
 DictionaryValue python_to_dict_value(PyObject* obj) { return ToValue().run(obj); }
 

@@ -5,6 +5,7 @@
 #include "binder/compat.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "topology/dictionary.h"
 
@@ -34,5 +35,9 @@ inline constexpr std::size_t kMaxValueDepth = 1000;
 
 // A new dict with the map's entries in its iteration order.
 [[nodiscard]] PyObject* map_to_python(const Dictionary& map);
+
+// A new str from stored UTF-8 text (keys, strings, JSON text); throws PyErrSet
+// only when the interpreter cannot allocate.
+[[nodiscard]] PyObject* text_to_python(std::string_view text);
 
 }  // namespace quorvelid::py

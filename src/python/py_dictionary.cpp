@@ -43,12 +43,6 @@ std::string_view item_text(PyObject* obj, const Args* a, int i) {
 
 std::string_view key_argument(const Args& a, int i) { return to_str(a, i, {}); }
 
-PyObject* new_text(const std::string& text) {
-  PyObject* o = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-  if (o == nullptr) throw PyErrSet{};
-  return o;
-}
-
 // ---- slots ----
 
 PyObject* new_dictionary(PyTypeObject*, PyObject* args, PyObject* kwargs) {
@@ -84,7 +78,7 @@ PyObject* repr(PyObject* self) {
   return guarded([&] {
     const SharedUse use(self);
     const std::string text = "Dictionary(len=" + std::to_string(use.map().size()) + ")";
-    return new_text(text);
+    return text_to_python(text);
   });
 }
 
@@ -164,7 +158,9 @@ PyObject* keys(PyObject* self, const Args&) {
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(use.map().size())));
   if (!list) throw PyErrSet{};
   Py_ssize_t k = 0;
-  for (const auto& [key, value] : use.map()) PyList_SET_ITEM(list.get(), k++, new_text(key));
+  for (const auto& [key, value] : use.map()) {
+    PyList_SET_ITEM(list.get(), k++, text_to_python(key));
+  }
   return list.release();
 }
 
@@ -221,7 +217,7 @@ PyObject* python_dictionary(PyObject* self, const Args&) {
 
 PyObject* to_json_text(PyObject* self, const Args&) {
   const SharedUse use(self);
-  return new_text(to_json(use.map()));
+  return text_to_python(to_json(use.map()));
 }
 
 }  // namespace

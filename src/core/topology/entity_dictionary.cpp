@@ -9,7 +9,8 @@ Dictionary get_dictionary(const TopologyStore& store, TopologyHandle entity) {
 }
 
 void set_dictionary(TopologyStore& store, TopologyHandle entity, const Dictionary& map) {
-  dispatch_kind(entity.kind, [&]<TopologyKind K>() { set_dictionary<K>(store, entity.index, map); });
+  dispatch_kind(entity.kind,
+                [&]<TopologyKind K>() { set_dictionary<K>(store, entity.index, map); });
 }
 
 Dictionary Shell::get_dictionary(const TopologyStore& store, std::uint32_t index) {
