@@ -153,26 +153,24 @@ PyObject* set_value_at_key(PyObject* self, const Args& a) {
   Py_RETURN_NONE;
 }
 
-PyObject* keys(PyObject* self, const Args&) {
+// A new list with one object per entry, in iteration order.
+template <class F>
+PyObject* list_of_entries(PyObject* self, F&& item) {
   const SharedUse use(self);
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(use.map().size())));
   if (!list) throw PyErrSet{};
   Py_ssize_t k = 0;
-  for (const auto& [key, value] : use.map()) {
-    PyList_SET_ITEM(list.get(), k++, text_to_python(key));
-  }
+  for (const Dictionary::Entry& entry : use.map()) PyList_SET_ITEM(list.get(), k++, item(entry));
   return list.release();
 }
 
+PyObject* keys(PyObject* self, const Args&) {
+  return list_of_entries(self, [](const Dictionary::Entry& e) { return text_to_python(e.key); });
+}
+
 PyObject* values(PyObject* self, const Args&) {
-  const SharedUse use(self);
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(use.map().size())));
-  if (!list) throw PyErrSet{};
-  Py_ssize_t k = 0;
-  for (const auto& [key, value] : use.map()) {
-    PyList_SET_ITEM(list.get(), k++, dict_value_to_python(value));
-  }
-  return list.release();
+  return list_of_entries(self,
+                         [](const Dictionary::Entry& e) { return dict_value_to_python(e.value); });
 }
 
 PyObject* len(PyObject* self, const Args&) {

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import quorvelid_fast as qf
-from helpers import same_float
+from helpers import same_value
 
 D = qf.Dictionary
 
@@ -111,12 +111,7 @@ class StrSub(str):
     (frozenset(), "frozenset()"),
 ], ids=repr)
 def test_conversion_table(value, expected):
-    got = stored(value)
-    assert type(got) is type(expected)
-    if isinstance(expected, float):
-        assert same_float(got, expected)
-    else:
-        assert got == expected
+    assert same_value(stored(value), expected)
 
 
 def test_nan_is_kept():

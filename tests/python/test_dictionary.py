@@ -6,7 +6,7 @@ import sys
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly, same_float
+from helpers import creates, raises_exactly, same_value
 
 D = qf.Dictionary
 
@@ -307,12 +307,7 @@ def test_json_value_texts(value, text):
     ("[1,{\"b\":[]}]", [1, {"b": []}]),
 ])
 def test_json_reading(text, expected):
-    got = D.FromJSON('{"a":' + text + "}").ValueAtKey("a")
-    assert type(got) is type(expected)
-    if isinstance(expected, float):
-        assert same_float(got, expected)
-    else:
-        assert got == expected
+    assert same_value(D.FromJSON('{"a":' + text + "}").ValueAtKey("a"), expected)
 
 
 def test_json_repeated_key_keeps_the_last_value():
@@ -325,9 +320,7 @@ def test_json_round_trip_of_strings_and_floats():
     d = D.ByKeysValues([str(i) for i in range(len(values))], values)
     back = D.FromJSON(d.ToJSON())
     for i, v in enumerate(values):
-        got = back.ValueAtKey(str(i))
-        assert type(got) is type(v)
-        assert same_float(got, v) if isinstance(v, float) else got == v
+        assert same_value(back.ValueAtKey(str(i)), v)
 
 
 def test_json_nesting_limit_is_127_levels():
