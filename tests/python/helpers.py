@@ -34,6 +34,13 @@ def same_float(a, b):
     return a == b and math.copysign(1.0, a) == math.copysign(1.0, b)
 
 
+def same_value(got, expected):
+    """Same type and equal value; floats bit for bit."""
+    if type(got) is not type(expected):
+        return False
+    return same_float(got, expected) if isinstance(expected, float) else got == expected
+
+
 def coords(vertices):
     return [tuple(v.Coordinates()) for v in vertices]
 
