@@ -3,4 +3,7 @@ option(QV_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 if(QV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # GCC 12 reports false maybe-uninitialized warnings inside instrumented
+  # standard-library code (std::regex, std::function); the release build keeps it.
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
