@@ -265,6 +265,7 @@ void add_face_shape_methods(ClassBuilder& b) {
        QV_SHAPE_TAIL},
       "Create a cross-shaped face");
 
+  add_face_derived_methods(b);
 }
 
 #undef QV_SHAPE_TAIL
