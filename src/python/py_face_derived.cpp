@@ -16,12 +16,6 @@ namespace {
 
 constexpr TopologyKind kFace = TopologyKind::Face;
 
-template <TopologyKind K>
-PyObject* wrap_or_none(const std::optional<Handle<K>>& h) {
-  if (!h) Py_RETURN_NONE;
-  return wrap_handle(*h);
-}
-
 // Runs f(store, self's row) inside a store frame, after the stale check.
 template <class F>
 auto on_self(PyObject* self, F&& f) {
@@ -33,9 +27,7 @@ auto on_self(PyObject* self, F&& f) {
 
 PyObject* project(PyObject* self, const Args& a) {
   const FaceHandle target = to_handle<kFace>(a, 0);
-  // Omitted or None: the zero vector, which selects the target's normal.
-  Point3 direction{0.0, 0.0, 0.0};
-  if (a.given(1) && a[1] != Py_None) direction = to_direction_z1(a, 1);
+  const Point3 direction = to_projection_direction(a, 1);
   (void)to_f64(a, 2, 0.0001);  // accepted; has no effect
   const FaceHandle face = self_handle<kFace>(self);
   std::optional<FaceHandle> f;

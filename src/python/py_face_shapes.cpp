@@ -33,19 +33,10 @@ PyObject* new_face(const std::optional<VertexHandle>& origin, Build&& build) {
   return new_face(origin, Point3{0.0, 0.0, 0.0}, std::forward<Build>(build));
 }
 
-// The trailing direction, placement and tolerance; returns whether placement is
-// exactly "center" (byte for byte, so "Center" does not centre).
-bool centre_tail(const Args& a, int direction) {
-  (void)to_direction(a, direction);
-  const bool centred = to_placement(a, direction + 1) == "center";
-  (void)to_f64(a, direction + 2, 0.0001);
-  return centred;
-}
-
 PyObject* square(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
   const double size = to_f64(a, 1, 1.0);
-  const bool centred = centre_tail(a, 2);
+  const bool centred = to_shape_tail(a, 2);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::square(store, p, size, centred);
   });
@@ -58,7 +49,7 @@ PyObject* rectangle(PyObject*, const Args& a) {
   const double width = to_f64(a, 3, 1.0);
   const double length = to_f64(a, 4, 1.0);
   const auto origin = to_origin(a, 5);
-  const bool centred = centre_tail(a, 6);
+  const bool centred = to_shape_tail(a, 6);
   // An origin vertex wins over x, y and z.
   return new_face(origin, Point3{x, y, z}, [&](TopologyStore& store, Point3 p) {
     return Face::rectangle(store, p, width, length, centred);
@@ -69,7 +60,7 @@ PyObject* circle(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
   const double radius = to_f64(a, 1, 0.5);
   const std::uint64_t sides = to_u64(a, 2, 16);
-  (void)centre_tail(a, 3);
+  (void)to_shape_tail(a, 3);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::circle(store, p, sides, radius);
   });
@@ -80,7 +71,7 @@ PyObject* ellipse(PyObject*, const Args& a) {
   const double width = to_f64(a, 1, 2.0);
   const double length = to_f64(a, 2, 1.0);
   const std::uint64_t sides = to_u64(a, 3, 32);
-  (void)centre_tail(a, 4);
+  (void)to_shape_tail(a, 4);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::ellipse(store, p, sides, width, length);
   });
@@ -91,7 +82,7 @@ PyObject* star(PyObject*, const Args& a) {
   const double radius_a = to_f64(a, 1, 0.5);
   const double radius_b = to_f64(a, 2, 0.2);
   const std::uint64_t rays = to_u64(a, 3, 8);
-  (void)centre_tail(a, 4);
+  (void)to_shape_tail(a, 4);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::star(store, p, rays, radius_a, radius_b);
   });
@@ -103,7 +94,7 @@ PyObject* squircle(PyObject*, const Args& a) {
   const std::uint64_t sides = to_u64(a, 2, 121);
   const double ea = to_f64(a, 3, 2.0);
   const double eb = to_f64(a, 4, 2.0);
-  (void)centre_tail(a, 5);
+  (void)to_shape_tail(a, 5);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::squircle(store, p, sides, radius, ea, eb);
   });
@@ -114,7 +105,7 @@ PyObject* ring(PyObject*, const Args& a) {
   const double inner_radius = to_f64(a, 1, 0.25);
   const double outer_radius = to_f64(a, 2, 0.5);
   const std::uint64_t sides = to_u64(a, 3, 32);
-  (void)centre_tail(a, 4);
+  (void)to_shape_tail(a, 4);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::ring(store, p, sides, inner_radius, outer_radius);
   });
@@ -129,33 +120,10 @@ PyObject* trapezoid(PyObject*, const Args& a) {
   const double offset_a = to_f64(a, 3, 0.0);
   const double offset_b = to_f64(a, 4, 0.0);
   const double length = to_f64(a, 5, 1.0);
-  (void)centre_tail(a, 6);
+  (void)to_shape_tail(a, 6);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::trapezoid(store, p, width_a, width_b, offset_a, offset_b, length);
   });
-}
-
-// (origin, width, length, a, b[, c], direction, placement, tolerance), converted
-// in that order.
-struct ProfileArgs {
-  std::optional<VertexHandle> origin;
-  double width;
-  double length;
-  double a;
-  double b;
-  double c;
-};
-
-ProfileArgs to_profile_args(const Args& a, bool has_c) {
-  ProfileArgs p{};
-  p.origin = to_origin(a, 0);
-  p.width = to_f64(a, 1, 1.0);
-  p.length = to_f64(a, 2, 1.0);
-  p.a = to_f64(a, 3, 0.25);
-  p.b = to_f64(a, 4, 0.25);
-  p.c = has_c ? to_f64(a, 5, 0.25) : 0.0;
-  (void)centre_tail(a, has_c ? 6 : 5);
-  return p;
 }
 
 using TwoThicknessProfile = FaceHandle (*)(TopologyStore&, Point3, double, double, double,
@@ -164,7 +132,7 @@ using TwoThicknessProfile = FaceHandle (*)(TopologyStore&, Point3, double, doubl
 // L-, T- and cross shapes: width, length and thicknesses a and b.
 template <TwoThicknessProfile Kernel>
 PyObject* two_thickness_profile(PyObject*, const Args& a) {
-  const ProfileArgs p = to_profile_args(a, false);
+  const ProfileArgs p = to_profile_args(a, false, false);
   return new_face(p.origin, [&](TopologyStore& store, Point3 o) {
     return Kernel(store, o, p.width, p.length, p.a, p.b);
   });
@@ -172,14 +140,14 @@ PyObject* two_thickness_profile(PyObject*, const Args& a) {
 
 PyObject* c_shape(PyObject*, const Args& a) {
   // b is converted for its errors but a C-shape has one flange thickness, c.
-  const ProfileArgs p = to_profile_args(a, true);
+  const ProfileArgs p = to_profile_args(a, true, false);
   return new_face(p.origin, [&](TopologyStore& store, Point3 o) {
     return Face::c_shape(store, o, p.width, p.length, p.a, p.c);
   });
 }
 
 PyObject* i_shape(PyObject*, const Args& a) {
-  const ProfileArgs p = to_profile_args(a, true);
+  const ProfileArgs p = to_profile_args(a, true, false);
   return new_face(p.origin, [&](TopologyStore& store, Point3 o) {
     return Face::i_shape(store, o, p.width, p.length, p.a, p.b, p.c);
   });
