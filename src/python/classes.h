@@ -32,6 +32,9 @@ void add_wire_shape_methods(ClassBuilder& builder);
 
 // The shape constructors of Face (regular, curved and profile faces).
 void add_face_shape_methods(ClassBuilder& builder);
+// The Face methods that derive faces, edges and points from a face; called by
+// add_face_shape_methods.
+void add_face_derived_methods(ClassBuilder& builder);
 
 // Methods of Edge and Wire that take a face (edge along a face normal, wire
 // projection), kept with the face code.

@@ -38,6 +38,12 @@ PyObject* wrap_handle(Handle<K> h) {
   return wrap_handle(K, h.id, h.index);
 }
 inline PyObject* handle_to_object(TopologyHandle h) { return wrap_handle(h.kind, h.id, h.index); }
+// A new object for the handle, or None without one.
+template <TopologyKind K>
+PyObject* wrap_or_none(const std::optional<Handle<K>>& h) {
+  if (!h) Py_RETURN_NONE;
+  return wrap_handle(*h);
+}
 
 // A Python list of new objects, one per handle.
 template <TopologyKind K>

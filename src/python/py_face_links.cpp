@@ -12,12 +12,6 @@ namespace quorvelid::py {
 
 namespace {
 
-template <TopologyKind K>
-PyObject* wrap_or_none(const std::optional<Handle<K>>& h) {
-  if (!h) Py_RETURN_NONE;
-  return wrap_handle(*h);
-}
-
 PyObject* by_face_normal(PyObject*, const Args& a) {
   const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
   const double length = to_f64(a, 1);
@@ -32,9 +26,7 @@ PyObject* by_face_normal(PyObject*, const Args& a) {
 
 PyObject* project(PyObject* self, const Args& a) {
   const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
-  // Omitted or None: the zero vector, which selects the face normal.
-  Point3 direction{0.0, 0.0, 0.0};
-  if (a.given(1) && a[1] != Py_None) direction = to_direction_z1(a, 1);
+  const Point3 direction = to_projection_direction(a, 1);
   (void)to_f64(a, 2, 0.0001);  // accepted; has no effect
   const WireHandle wire = self_handle<TopologyKind::Wire>(self);
   std::optional<WireHandle> w;

@@ -29,11 +29,7 @@ PyObject* new_wire(const std::optional<VertexHandle>& origin, Build&& build) {
 
 // The trailing direction, placement and tolerance of most generators: converted
 // for their errors only.
-void accept_unused_tail(const Args& a, int direction) {
-  (void)to_direction(a, direction);
-  (void)to_placement(a, direction + 1);
-  (void)to_f64(a, direction + 2, 0.0001);
-}
+void accept_unused_tail(const Args& a, int direction) { (void)to_shape_tail(a, direction); }
 
 PyObject* square(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
@@ -166,39 +162,13 @@ PyObject* trapezoid(PyObject*, const Args& a) {
   });
 }
 
-// (origin, width, length, a, b[, c], flip_horizontal, flip_vertical, direction,
-// placement, tolerance), converted in that order.
-struct ProfileArgs {
-  std::optional<VertexHandle> origin;
-  double width;
-  double length;
-  double a;
-  double b;
-  double c;
-};
-
-ProfileArgs to_profile_args(const Args& a, bool has_c) {
-  ProfileArgs p{};
-  p.origin = to_origin(a, 0);
-  p.width = to_f64(a, 1, 1.0);
-  p.length = to_f64(a, 2, 1.0);
-  p.a = to_f64(a, 3, 0.25);
-  p.b = to_f64(a, 4, 0.25);
-  const int flips = has_c ? 6 : 5;
-  p.c = has_c ? to_f64(a, 5, 0.25) : 0.0;
-  (void)to_bool(a, flips, false);
-  (void)to_bool(a, flips + 1, false);
-  accept_unused_tail(a, flips + 2);
-  return p;
-}
-
 using TwoThicknessProfile = WireHandle (*)(TopologyStore&, Point3, double, double, double,
                                            double);
 
 // L-, T- and cross shapes: width, length and thicknesses a and b.
 template <TwoThicknessProfile Kernel>
 PyObject* two_thickness_profile(PyObject*, const Args& a) {
-  const ProfileArgs p = to_profile_args(a, false);
+  const ProfileArgs p = to_profile_args(a, false, true);
   return new_wire(p.origin, [&](TopologyStore& store, Point3 o) {
     return Kernel(store, o, p.width, p.length, p.a, p.b);
   });
@@ -206,14 +176,14 @@ PyObject* two_thickness_profile(PyObject*, const Args& a) {
 
 PyObject* c_shape(PyObject*, const Args& a) {
   // b is converted for its errors but a C-shape has one flange thickness, c.
-  const ProfileArgs p = to_profile_args(a, true);
+  const ProfileArgs p = to_profile_args(a, true, true);
   return new_wire(p.origin, [&](TopologyStore& store, Point3 o) {
     return Wire::c_shape(store, o, p.width, p.length, p.a, p.c);
   });
 }
 
 PyObject* i_shape(PyObject*, const Args& a) {
-  const ProfileArgs p = to_profile_args(a, true);
+  const ProfileArgs p = to_profile_args(a, true, true);
   return new_wire(p.origin, [&](TopologyStore& store, Point3 o) {
     return Wire::i_shape(store, o, p.width, p.length, p.a, p.b, p.c);
   });

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "base/vec3.h"
 #include "topology/store.h"
@@ -28,5 +29,16 @@ namespace quorvelid::Wire {
 // points would have no finite landing place); either way nothing is created.
 std::optional<WireHandle> project(TopologyStore& store, std::uint32_t wire, std::uint32_t face,
                                   Point3 direction);
+
+// project() in two steps, so that a caller projecting several wires can refuse
+// before creating any: the landing points and closed flag computed without
+// creating anything (same errors and none as project()), then their creation.
+struct Projection {
+  std::vector<Point3> points;
+  bool closed = false;
+};
+[[nodiscard]] std::optional<Projection> projection(const TopologyStore& store, std::uint32_t wire,
+                                                   std::uint32_t face, Point3 direction);
+WireHandle build_projection(TopologyStore& store, const Projection& projected);
 
 }  // namespace quorvelid::Wire

@@ -19,6 +19,11 @@ Point3 to_point3_padded(const Args& a, int i, Point3 pad) {
   return {c[0], c[1], c[2]};
 }
 
+Point3 to_projection_direction(const Args& a, int i) {
+  if (!a.given(i) || a[i] == Py_None) return {0.0, 0.0, 0.0};
+  return to_direction_z1(a, i);
+}
+
 PyObject* point_tuple(Point3 p) {
   PyObject* t = Py_BuildValue("(ddd)", p.x, p.y, p.z);
   if (t == nullptr) throw PyErrSet{};

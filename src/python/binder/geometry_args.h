@@ -23,6 +23,10 @@ inline Point3 to_direction_z1(const Args& a, int i) {
   return to_point3_padded(a, i, {0.0, 0.0, 1.0});
 }
 
+// The direction of a projection: omitted or None is the zero vector (which
+// selects the target face's normal), anything else a direction as above.
+Point3 to_projection_direction(const Args& a, int i);
+
 // A tuple of three floats (new reference); throws PyErrSet on failure.
 PyObject* point_tuple(Point3 p);
 

@@ -29,4 +29,22 @@ std::optional<std::vector<double>> to_direction(const Args& a, int i);
 // the text byte for byte (case-sensitive).
 std::string_view to_placement(const Args& a, int i);
 
+// The direction, placement and tolerance that end every shape generator, at
+// positions i, i + 1 and i + 2: converted for their errors. Returns whether the
+// placement is exactly "center".
+bool to_shape_tail(const Args& a, int i);
+
+// The arguments of a structural profile, converted in signature order:
+// (origin, width, length, a, b[, c][, flip_horizontal, flip_vertical], direction,
+// placement, tolerance). The flips and the tail have no effect.
+struct ProfileArgs {
+  std::optional<VertexHandle> origin;
+  double width;
+  double length;
+  double a;
+  double b;
+  double c;
+};
+ProfileArgs to_profile_args(const Args& a, bool has_c, bool has_flips);
+
 }  // namespace quorvelid::py
