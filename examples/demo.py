@@ -72,3 +72,17 @@ print("\nbeam:", beam.GetDictionary().ToJSON())
 print("square:", square.GetDictionary().ToJSON())
 a.SetDictionary(qf.Dictionary.FromJSON('{"material": {"name": "steel", "grade": "S355"}, "id": 7}'))
 print("a:", a.GetDictionaryValue("material"), repr(a.GetDictionary()))
+
+# Face shapes with holes, scaled and offset to a target area.
+ring = qf.Face.Ring(inner_radius=0.25, outer_radius=0.5, sides=64)
+print("\nring", ring, "holes:", len(ring.InternalBoundaries()))
+plate = qf.Face.Square(size=4).AddInternalBoundaries([qf.Wire.Circle(radius=1.0, sides=32)])
+print("plate with a round hole", plate)
+for name, extra in (("LShape", {}), ("TShape", {}), ("CShape", {"c": 5}), ("IShape", {"c": 5}),
+                    ("CrossShape", {})):
+    print(f"  {name:10} area", getattr(qf.Face, name)(width=10, length=20, a=2, b=3, **extra).Area())
+half = plate.ScaleToArea(plate.Area() / 2)
+print("scaled to half:", half.Area(), "holes kept:", len(half.InternalBoundaries()))
+print("offset to area 1:", qf.Face.ByOffsetArea(qf.Face.Rectangle(width=2, length=1), 1.0).Area())
+lifted = qf.Face.Rectangle(z=5, width=2, length=1)
+print("projected centre:", lifted.Project(qf.Face.Square()).CenterOfMass())
