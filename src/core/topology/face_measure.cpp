@@ -40,8 +40,7 @@ std::optional<Point3> normal(const TopologyStore& store, std::uint32_t index) {
   if (!n) return std::nullopt;
   // The cache is the one field a query writes. Racing callers compute the same
   // value; the last store wins and readers never see a partial value.
-  auto& faces = const_cast<Table<TopologyKind::Face, FaceRecord>&>(store.faces);
-  faces.write(index, [&](FaceRecord& r) { r.cached_normal = n; });
+  store.faces.write_cache(index, [&](const FaceRecord& r) { r.cached_normal = n; });
   return n;
 }
 

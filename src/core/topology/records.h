@@ -47,7 +47,8 @@ struct WireRecord {
 };
 
 struct FaceRecord {
-  std::optional<Point3> cached_normal;
+  // A cache, written by queries through Table::write_cache.
+  mutable std::optional<Point3> cached_normal;
   std::vector<WireHandle> internal_boundaries;
   Dictionary dictionary;
   TopologyId id = 0;
@@ -65,7 +66,8 @@ struct ShellRecord {
 };
 
 struct CellRecord {
-  std::optional<double> cached_volume;
+  // A cache, written by queries through Table::write_cache.
+  mutable std::optional<double> cached_volume;
   std::vector<ShellHandle> inner_shells;
   Dictionary dictionary;
   TopologyId id = 0;

@@ -136,6 +136,14 @@ class Table {
     return f(at_locked(i));
   }
 
+  // Fills a record's cache (a mutable field) under an exclusive hold. Caches are
+  // the only fields a query writes, so queries keep taking a const store.
+  template <class F>
+  void write_cache(std::uint32_t i, F&& f) const {
+    std::unique_lock lock(mutex);
+    f(at_locked(i));
+  }
+
   [[nodiscard]] std::size_t size() const {
     std::shared_lock lock(mutex);
     return rows_.size();
