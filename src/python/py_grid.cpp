@@ -37,9 +37,17 @@ std::optional<Point3> origin_position(const StoreFrame& frame,
   return origin_point(frame, origin);
 }
 
+// `clip` and `tolerance` are converted (their errors are raised) and have no effect.
+void accept_clip_and_tolerance(const Args& a, int clip) {
+  (void)to_bool(a, clip, true);
+  (void)to_f64(a, clip + 1, 0.001);
+}
+
 // The unit square is made in every call; the given face, when there is one,
-// is the working face.
+// is the working face. Call it after every other stale check: nothing may be
+// created before they pass.
 std::uint32_t working_face(const StoreFrame& frame, const std::optional<FaceHandle>& face) {
+  if (face) frame.check(*face);
   const FaceHandle square = GridUtil::unit_square(frame.store());
   return face ? face->index : square.index;
 }
@@ -52,7 +60,6 @@ PyObject* edges_by_parameters(PyObject*, const Args& a) {
   ClusterHandle cluster;
   {
     StoreFrame frame;
-    if (face) frame.check(*face);
     const std::uint32_t f = working_face(frame, face);
     cluster = GridUtil::edges_by_parameters(frame.store(), f, u, v);
   }
@@ -65,12 +72,10 @@ PyObject* edges_by_distances(PyObject*, const Args& a) {
   const std::optional<VertexHandle> v_origin = to_origin(a, 2);
   const std::vector<double> u = to_range(a, 3, kDistanceDefault);
   const std::vector<double> v = to_range(a, 4, kDistanceDefault);
-  (void)to_bool(a, 5, true);      // accepted; has no effect
-  (void)to_f64(a, 6, 0.001);      // accepted; has no effect
+  accept_clip_and_tolerance(a, 5);
   ClusterHandle cluster;
   {
     StoreFrame frame;
-    if (face) frame.check(*face);
     const std::optional<Point3> ou = origin_position(frame, u_origin);
     const std::optional<Point3> ov = origin_position(frame, v_origin);
     const std::uint32_t f = working_face(frame, face);
@@ -84,12 +89,10 @@ PyObject* vertices_by_distances(PyObject*, const Args& a) {
   const std::optional<VertexHandle> origin = to_origin(a, 1);
   const std::vector<double> u = to_range(a, 2, kDistanceDefault);
   const std::vector<double> v = to_range(a, 3, kDistanceDefault);
-  (void)to_bool(a, 4, true);      // accepted; has no effect
-  (void)to_f64(a, 5, 0.001);      // accepted; has no effect
+  accept_clip_and_tolerance(a, 4);
   ClusterHandle cluster;
   {
     StoreFrame frame;
-    if (face) frame.check(*face);
     const std::optional<Point3> o = origin_position(frame, origin);
     const std::uint32_t f = working_face(frame, face);
     cluster = GridUtil::vertices_by_distances(frame.store(), f, o, u, v);
