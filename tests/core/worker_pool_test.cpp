@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"x", "2", 2},        // not a number: the second one
                       SizeCase{"-1", "2", 2}, SizeCase{"", "4", 4},
                       SizeCase{nullptr, "0", 6},    // 0 is not positive here
-                      SizeCase{nullptr, "abc", 6}, SizeCase{" 5", nullptr, 6}, SizeCase{"12", nullptr, 12}));
+                      SizeCase{nullptr, "abc", 6}, SizeCase{" 5", nullptr, 6}, SizeCase{"12", nullptr, 12},
+                      SizeCase{"+3", nullptr, 3}, SizeCase{"+", "2", 2},
+                      SizeCase{"3x", nullptr, 6}, SizeCase{"99999999999999999999999", "2", 2}));
 
 TEST(WorkerPool, HasAtLeastOneThreadAndCoversEveryIndexOnce) {
   EXPECT_GE(WorkerPool::size(), 1u);
@@ -40,6 +44,24 @@ TEST(WorkerPool, HasAtLeastOneThreadAndCoversEveryIndexOnce) {
     for (std::size_t i = b; i < e; ++i) hits[i].fetch_add(1);
   });
   for (const auto& h : hits) EXPECT_EQ(h.load(), 1);
+}
+
+// Work runs on pool threads, never on the waiting caller; errors come back to it,
+// and a loop started from a pool thread runs there instead of waiting on itself.
+TEST(WorkerPool, RunsOnWorkersAndRethrows) {
+  const auto caller = std::this_thread::get_id();
+  std::atomic<bool> on_caller{false};
+  WorkerPool::parallel_for(100000, 16, [&](std::size_t, std::size_t) {
+    if (std::this_thread::get_id() == caller) on_caller = true;
+  });
+  EXPECT_FALSE(on_caller.load());
+  EXPECT_THROW(WorkerPool::run([] { throw std::runtime_error("job failed"); }),
+               std::runtime_error);
+  double nested = 0.0;
+  WorkerPool::run([&] {
+    nested = WorkerPool::deterministic_sum(10000, 100, [](std::size_t) { return 0.5; });
+  });
+  EXPECT_EQ(nested, 5000.0);
 }
 
 // The bits of the sum depend only on n and the grain, never on the thread count.

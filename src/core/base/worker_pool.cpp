@@ -2,51 +2,207 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
 
 namespace quorvelid::WorkerPool {
 
 namespace {
 
-// A non-negative decimal number and nothing else, else nullopt.
-std::optional<std::size_t> parse_count(const char* text) {
-  if (text == nullptr) return std::nullopt;
-  const std::string_view s(text);
+// Decimal digits with an optional leading '+', else nullopt.
+std::optional<std::size_t> parse_count(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
   std::size_t value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return value;
 }
 
+std::optional<std::size_t> parse_count(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  return parse_count(std::string_view(text));
+}
+
+// CPUs allowed by one cgroup directory's quota, nullopt for none or unreadable.
+std::optional<std::size_t> quota_in(const std::string& dir, bool v2) {
+  long long quota = 0;
+  long long period = 0;
+  if (v2) {
+    // "max 100000" (no quota) or "<quota> <period>".
+    std::ifstream in(dir + "/cpu.max");
+    std::string q;
+    if (!(in >> q >> period) || q == "max") return std::nullopt;
+    const auto parsed = parse_count(q);
+    if (!parsed) return std::nullopt;
+    quota = static_cast<long long>(*parsed);
+  } else {
+    // -1 means no quota.
+    std::ifstream q1(dir + "/cpu.cfs_quota_us");
+    std::ifstream p1(dir + "/cpu.cfs_period_us");
+    if (!(q1 >> quota) || !(p1 >> period)) return std::nullopt;
+  }
+  if (quota <= 0 || period <= 0) return std::nullopt;
+  return std::max<std::size_t>(static_cast<std::size_t>(quota / period), 1);
+}
+
+// The smallest quota on the way from the process's cgroup up to the root: a
+// quota set on an ancestor limits every group below it.
 std::optional<std::size_t> cgroup_quota() {
-  // cgroup v2: "max 100000" (no quota) or "<quota> <period>".
-  std::ifstream in("/sys/fs/cgroup/cpu.max");  // the one file the kernel reads
-  std::string quota;
-  std::string period;
-  if (in >> quota >> period) {
-    if (quota == "max") return std::nullopt;
-    const auto q = parse_count(quota.c_str());
-    const auto p = parse_count(period.c_str());
-    if (q && p && *p > 0) return std::max<std::size_t>(*q / *p, 1);
-    return std::nullopt;
+  std::optional<std::size_t> best;
+  auto take = [&](std::optional<std::size_t> q) {
+    if (q) best = best ? std::min(*best, *q) : *q;
+  };
+  auto walk = [&](const std::string& mount, std::string path, bool v2) {
+    while (true) {
+      take(quota_in(mount + path, v2));
+      if (path.empty() || path == "/") break;
+      const std::size_t slash = path.find_last_of('/');
+      path.resize(slash == std::string::npos ? 0 : slash);
+    }
+  };
+  // Lines "<id>:<controllers>:<path>"; "0::<path>" is the unified hierarchy.
+  std::ifstream self("/proc/self/cgroup");
+  std::string line;
+  bool seen = false;
+  while (std::getline(self, line)) {
+    const std::size_t a = line.find(':');
+    const std::size_t b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string controllers = line.substr(a + 1, b - a - 1);
+    const std::string path = line.substr(b + 1);
+    if (line.compare(0, a, "0") == 0 && controllers.empty()) {
+      walk("/sys/fs/cgroup", path, true);
+      seen = true;
+    } else {
+      // v1: the cpu controller, mounted alone or together with cpuacct.
+      std::string_view rest(controllers);
+      bool has_cpu = false;
+      while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == "cpu") has_cpu = true;
+        rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+      }
+      if (has_cpu) {
+        walk("/sys/fs/cgroup/cpu", path, false);
+        walk("/sys/fs/cgroup/cpu,cpuacct", path, false);
+        seen = true;
+      }
+    }
   }
-  // cgroup v1
-  std::ifstream q1("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
-  std::ifstream p1("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
-  long long q = 0;
-  long long p = 0;
-  if (q1 >> q && p1 >> p && q > 0 && p > 0) {
-    return std::max<std::size_t>(static_cast<std::size_t>(q / p), 1);
+  if (!seen) {
+    take(quota_in("/sys/fs/cgroup", true));
+    take(quota_in("/sys/fs/cgroup/cpu", false));
   }
-  return std::nullopt;
+  return best;
+}
+
+std::size_t configured_size() {
+  const std::size_t n = size_from(std::getenv("RAYON_NUM_THREADS"),
+                                  std::getenv("RAYON_RS_NUM_CPUS"),
+                                  available_cpus().value_or(1));
+  // The library cannot run more threads than this; a larger setting is capped.
+  constexpr std::size_t kMaxThreads = std::size_t{1} << 12;
+  return std::clamp<std::size_t>(n, 1, kMaxThreads);
+}
+
+// True on a thread while it works in the pool's arena.
+thread_local bool t_in_pool = false;
+
+// Marks the threads that join the pool's arena. The library's own thread index
+// cannot tell them apart: a caller that has once handed work to the pool also
+// gets an index, though it never runs any.
+class PoolMembership final : public tbb::task_scheduler_observer {
+ public:
+  explicit PoolMembership(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {
+    observe(true);
+  }
+  void on_scheduler_entry(bool) override { t_in_pool = true; }
+  void on_scheduler_exit(bool) override { t_in_pool = false; }
+};
+
+struct Pool {
+  std::size_t threads;
+  tbb::global_control* cap;
+  tbb::task_arena* arena;
+  PoolMembership* membership;
+};
+
+void enqueue_and_wait(Pool& p, void (*job)(void*), void* context) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::exception_ptr error;
+  // The job goes to the workers; this thread only waits, so it never runs
+  // kernel work while holding whatever its caller holds.
+  p.arena->enqueue([&] {
+    try {
+      job(context);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Notify while holding the lock: the waiter may return, and destroy cv, as
+    // soon as it sees done.
+    std::lock_guard lock(m);
+    done = true;
+    cv.notify_one();
+  });
+  std::unique_lock lock(m);
+  cv.wait(lock, [&] { return done; });
+  if (error) std::rethrow_exception(error);
+}
+
+// The library starts workers only as work appears. Holding n pieces of work
+// open until n workers have each taken one starts the whole pool at once, so
+// its thread count is the configured size from the first loop on. A worker
+// that never comes (the library refused it) only delays this by the deadline.
+void start_all_workers(Pool& p) {
+  std::atomic<std::size_t> arrived{0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const std::size_t n = p.threads;
+  auto rendezvous = [&] {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 1),
+        [&](const tbb::blocked_range<std::size_t>&) {
+          arrived.fetch_add(1);
+          while (arrived.load() < n && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+          }
+        },
+        tbb::simple_partitioner());
+  };
+  enqueue_and_wait(p, [](void* c) { (*static_cast<decltype(rendezvous)*>(c))(); }, &rendezvous);
+}
+
+Pool& pool() {
+  // Created once and never destroyed: worker threads outlive every caller.
+  static Pool* p = [] {
+    const std::size_t n = configured_size();
+    // The library counts the thread that starts work among its threads, so
+    // the cap is one more than the workers wanted; this also lifts its
+    // default cap (the machine's CPU count) when a larger size is configured.
+    auto* cap = new tbb::global_control(tbb::global_control::max_allowed_parallelism, n + 1);
+    // No slot is reserved for the caller: every slot belongs to a worker.
+    auto* arena = new tbb::task_arena(static_cast<int>(n), 0);
+    arena->initialize();
+    auto* created = new Pool{n, cap, arena, new PoolMembership(*arena)};
+    start_all_workers(*created);
+    return created;
+  }();
+  return *p;
 }
 
 }  // namespace
@@ -73,31 +229,19 @@ std::optional<std::size_t> available_cpus() noexcept {
   try {
     if (const auto quota = cgroup_quota()) cpus = cpus ? std::min(*cpus, *quota) : *quota;
   } catch (...) {
+    // An unreadable quota leaves the affinity count.
   }
   return cpus;
 }
 
-tbb::task_arena& arena() {
-  // Created once and never destroyed: worker threads outlive every caller.
-  static tbb::task_arena* pool = [] {
-    const std::size_t n = size_from(std::getenv("RAYON_NUM_THREADS"),
-                                    std::getenv("RAYON_RS_NUM_CPUS"),
-                                    available_cpus().value_or(1));
-    const int threads = static_cast<int>(std::min<std::size_t>(n == 0 ? 1 : n, 1u << 15));
-    // The waiting caller takes part in the arena; no slot is reserved for it, so
-    // the arena runs exactly `threads` threads at a time.
-    // Lift the library's default cap (the machine's CPU count) so that a larger
-    // configured size is honoured.
-    static tbb::global_control* cap = new tbb::global_control(
-        tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-    (void)cap;
-    auto* a = new tbb::task_arena(threads, 0);
-    a->initialize();
-    return a;
-  }();
-  return *pool;
-}
+std::size_t size() { return pool().threads; }
 
-std::size_t size() { return static_cast<std::size_t>(arena().max_concurrency()); }
+void run(void (*job)(void*), void* context) {
+  if (t_in_pool) {
+    job(context);
+    return;
+  }
+  enqueue_and_wait(pool(), job, context);
+}
 
 }  // namespace quorvelid::WorkerPool

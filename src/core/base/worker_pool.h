@@ -5,6 +5,10 @@
 // CPUs available to the process (affinity mask and cgroup quota), 1 when that
 // cannot be determined. The pool is created on first use and never stopped.
 //
+// A loop runs on the pool's own threads while the caller waits: the caller may
+// hold a lock the workers must never need (the interpreter lock), and it takes
+// no part in the work, so the pool's size is the number of threads working.
+//
 // Results never depend on the pool's size or on scheduling: ranges are cut into
 // contiguous halves down to a fixed grain, whatever the number of threads.
 #pragma once
@@ -17,28 +21,37 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 #include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
 
 namespace quorvelid::WorkerPool {
 
-// The size rules on given inputs (nullptr: the variable is not set).
+// The size rules on given inputs (nullptr: the variable is not set). A number
+// is decimal digits with an optional leading '+', nothing else.
 [[nodiscard]] std::size_t size_from(const char* num_threads, const char* rs_num_cpus,
                                     std::size_t available_cpus) noexcept;
 // CPUs this process may use: the affinity mask, capped by the cgroup CPU quota
-// (quota / period, at least 1); nullopt when neither can be read.
+// (quota / period, at least 1) of the process's cgroup and its ancestors;
+// nullopt when neither can be read.
 [[nodiscard]] std::optional<std::size_t> available_cpus() noexcept;
 
-// The global pool's arena, created on first use with the configured size.
-tbb::task_arena& arena();
-// The number of threads of the global pool.
+// The number of worker threads of the global pool (created on first use).
 [[nodiscard]] std::size_t size();
+
+// Runs job(context) on a worker of the pool and waits for it; an exception
+// thrown by the job is rethrown here. Called from a pool thread, it runs the job
+// in place (the pool never waits on itself).
+void run(void (*job)(void*), void* context);
+
+template <class F>
+void run(F&& f) {
+  run([](void* c) { (*static_cast<F*>(c))(); }, static_cast<void*>(&f));
+}
 
 // Runs body(begin, end) over contiguous pieces of [0, n) on the pool; the caller
 // waits. Pieces are at most `grain` long.
 template <class Body>
 void parallel_for(std::size_t n, std::size_t grain, Body&& body) {
   if (n == 0) return;
-  arena().execute([&] {
+  run([&] {
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, grain == 0 ? 1 : grain),
         [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); },
@@ -55,11 +68,12 @@ template <class Term>
 double deterministic_sum(std::size_t n, std::size_t grain, Term&& term) {
   if (n == 0) return -0.0;
   double result = -0.0;
-  arena().execute([&] {
+  run([&] {
     result = tbb::parallel_deterministic_reduce(
         tbb::blocked_range<std::size_t>(0, n, grain == 0 ? 1 : grain), -0.0,
         [&](const tbb::blocked_range<std::size_t>& r, double) {
-          // Each piece starts from -0.0 whatever the running value handed in.
+          // Each piece starts from -0.0 whatever the running value handed in
+          // (every body of this reduction sees exactly one piece).
           double s = -0.0;
           for (std::size_t i = r.begin(); i != r.end(); ++i) s += term(i);
           return s;

@@ -1,0 +1,38 @@
+#include "mesh/mesh_generator.h"
+
+#include <tsl/robin_map.h>
+
+#include "topology/face.h"
+#include "topology/triangulate.h"
+
+namespace quorvelid::MeshGenerator {
+
+TriangleMesh from_face(const TopologyStore& store, std::uint32_t face_index) {
+  const std::vector<Face::Triangle> triangles = Face::triangulate(store, face_index);
+  TriangleMesh mesh;
+  // Room for the worst case: three new corners per triangle.
+  std::vector<VertexHandle> distinct;
+  distinct.reserve(triangles.size() * 3);
+  mesh.triangles.reserve(triangles.size());
+  tsl::robin_map<VertexHandle, std::uint32_t, Face::detail::HandleHash> position_of;
+  position_of.reserve(triangles.size() * 3);
+  for (const Face::Triangle& t : triangles) {
+    std::array<std::uint32_t, 3> corners{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      // The position of a new vertex is the count before its append; rows are
+      // 32-bit, so the distinct vertices of one face always fit the index type.
+      const auto [it, inserted] =
+          position_of.try_emplace(t[k], static_cast<std::uint32_t>(distinct.size()));
+      if (inserted) distinct.push_back(t[k]);
+      corners[k] = it->second;
+    }
+    mesh.triangles.push_back(corners);
+  }
+  // Positions never change once written, so one shared hold of the vertex table
+  // reads what the walk would have read corner by corner.
+  mesh.vertices = Face::detail::positions(store, distinct);
+  mesh.compute_normals();
+  return mesh;
+}
+
+}  // namespace quorvelid::MeshGenerator
