@@ -86,3 +86,19 @@ print("scaled to half:", half.Area(), "holes kept:", len(half.InternalBoundaries
 print("offset to area 1:", qf.Face.ByOffsetArea(qf.Face.Rectangle(width=2, length=1), 1.0).Area())
 lifted = qf.Face.Rectangle(z=5, width=2, length=1)
 print("projected centre:", lifted.Project(qf.Face.Square()).CenterOfMass())
+
+# Meshes and grids: the holed face as OBJ and STL text (a Mesh outlives clear_store()),
+# then grid lines and points laid on it, each call returned as a new Cluster.
+mesh = qf.Mesh.ByFace(face)
+print("\nmesh:", mesh, "area", mesh.Area())
+with open("demo.obj", "w") as out:
+    out.write(mesh.ToOBJ())
+with open("demo.stl", "w") as out:
+    out.write(mesh.ToSTL())
+print("wrote demo.obj and demo.stl; OBJ starts", mesh.ToOBJ().splitlines()[:2])
+before = qf.store_stats()
+qf.Grid.EdgesByParameters(face, u_range=[0.25, 0.5, 0.75], v_range=[0.5])
+qf.Grid.VerticesByDistances(face, u_range=[1, 2, 3], v_range=[1, 2, 3])
+print("grids made", qf.store_stats()[0] - before[0], "vertices (two unit squares included)")
+qf.clear_store()
+print("after clear_store:", qf.store_stats(), "- the mesh still reads", mesh)

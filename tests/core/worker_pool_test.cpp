@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 namespace quorvelid {
 namespace {
@@ -90,6 +91,25 @@ TEST(WorkerPool, DeterministicSumMatchesTheHalvingOrder) {
   }
   const double empty = WorkerPool::deterministic_sum(0, grain, [](std::size_t) { return 1.0; });
   EXPECT_TRUE(std::signbit(empty) && empty == 0.0);
+}
+
+}  // namespace
+}  // namespace quorvelid
+
+namespace quorvelid {
+namespace {
+
+// When another user of the scheduler in the process allows no worker threads,
+// a loop must still finish (on the caller) rather than wait forever.
+TEST(WorkerPool, FinishesWhenTheSchedulerAllowsNoWorkers) {
+  (void)WorkerPool::size();
+  double sum = 0.0;
+  {
+    tbb::global_control no_workers(tbb::global_control::max_allowed_parallelism, 1);
+    sum = WorkerPool::deterministic_sum(1000, 16, [](std::size_t i) { return static_cast<double>(i); });
+  }
+  EXPECT_EQ(sum, 499500.0);
+  EXPECT_EQ(WorkerPool::deterministic_sum(1000, 16, [](std::size_t) { return 1.0; }), 1000.0);
 }
 
 }  // namespace

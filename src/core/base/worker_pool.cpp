@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -141,28 +142,51 @@ struct Pool {
   PoolMembership* membership;
 };
 
-void enqueue_and_wait(Pool& p, void (*job)(void*), void* context) {
+// One hand-over of a job to the pool. Shared with the queued task, which may
+// outlive the waiting caller when the caller ran the job itself.
+struct Handover {
+  void (*job)(void*);
+  void* context;
+  std::atomic<bool> claimed{false};
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
   std::exception_ptr error;
-  // The job goes to the workers; this thread only waits, so it never runs
-  // kernel work while holding whatever its caller holds.
-  p.arena->enqueue([&] {
+
+  void run_claimed() {
     try {
       job(context);
     } catch (...) {
       error = std::current_exception();
     }
-    // Notify while holding the lock: the waiter may return, and destroy cv, as
-    // soon as it sees done.
+    // Notify while holding the lock: the waiter may return as soon as it sees done.
     std::lock_guard lock(m);
     done = true;
     cv.notify_one();
+  }
+};
+
+void enqueue_and_wait(Pool& p, void (*job)(void*), void* context) {
+  auto h = std::make_shared<Handover>();
+  h->job = job;
+  h->context = context;
+  // The job goes to the workers; this thread only waits, so it never runs
+  // kernel work while holding whatever its caller holds.
+  p.arena->enqueue([h] {
+    if (!h->claimed.exchange(true)) h->run_claimed();
   });
-  std::unique_lock lock(m);
-  cv.wait(lock, [&] { return done; });
-  if (error) std::rethrow_exception(error);
+  std::unique_lock lock(h->m);
+  while (!h->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return h->done; })) {
+    // Another library in the process may have capped the scheduler to no worker
+    // threads at all: then nobody would ever take the job, so run it here.
+    if (tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1 &&
+        !h->claimed.exchange(true)) {
+      lock.unlock();
+      h->run_claimed();
+      lock.lock();
+    }
+  }
+  if (h->error) std::rethrow_exception(h->error);
 }
 
 // The library starts workers only as work appears. Holding n pieces of work
