@@ -71,3 +71,30 @@ def test_size_falls_back_to_the_cpus(settings, cpus):
 def test_area_bits_do_not_depend_on_the_pool_size():
     areas = {run_child({"RAYON_NUM_THREADS": str(n)})[1] for n in (1, 2, 7)}
     assert len(areas) == 1
+
+
+def test_forked_child_computes_the_same_area():
+    """A child forked after the pool started (multiprocessing's default on Linux)
+    must not wait for threads that did not survive the fork."""
+    import os
+    import signal
+    import struct
+    import quorvelid_fast as qf
+    face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(x, y, 0) for x, y in
+                               [(0, 0), (3, 0), (3, 1), (1, 1), (1, 3), (0, 3)]])
+    mesh = qf.Mesh.ByFace(face)
+    parent_area = mesh.Area()
+    read_fd, write_fd = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        signal.alarm(20)  # a hang would otherwise block the suite
+        try:
+            os.write(write_fd, struct.pack("d", mesh.Area()))
+        finally:
+            os._exit(0)
+    os.close(write_fd)
+    data = os.read(read_fd, 8)
+    os.close(read_fd)
+    _, status = os.waitpid(pid, 0)
+    assert os.waitstatus_to_exitcode(status) == 0
+    assert struct.unpack("d", data)[0] == parent_area

@@ -1,5 +1,6 @@
 #include "base/worker_pool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -120,6 +121,9 @@ std::size_t configured_size() {
   return std::clamp<std::size_t>(n, 1, kMaxThreads);
 }
 
+// Set in the child of a fork that happened after the pool started.
+std::atomic<bool> g_forked_after_start{false};
+
 // True on a thread while it works in the pool's arena.
 thread_local bool t_in_pool = false;
 
@@ -223,6 +227,7 @@ Pool& pool() {
     auto* arena = new tbb::task_arena(static_cast<int>(n), 0);
     arena->initialize();
     auto* created = new Pool{n, cap, arena, new PoolMembership(*arena)};
+    pthread_atfork(nullptr, nullptr, [] { g_forked_after_start.store(true); });
     start_all_workers(*created);
     return created;
   }();
@@ -259,6 +264,8 @@ std::optional<std::size_t> available_cpus() noexcept {
 }
 
 std::size_t size() { return pool().threads; }
+
+bool serial_only() noexcept { return g_forked_after_start.load(std::memory_order_relaxed); }
 
 void run(void (*job)(void*), void* context) {
   if (t_in_pool) {

@@ -13,6 +13,7 @@
 // contiguous halves down to a fixed grain, whatever the number of threads.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -36,6 +37,27 @@ namespace quorvelid::WorkerPool {
 // The number of worker threads of the global pool (created on first use).
 [[nodiscard]] std::size_t size();
 
+// True in a process forked after the pool started: the pool's threads did not
+// survive the fork, so loops run on the calling thread, in the same order of
+// pieces and with the same bits.
+[[nodiscard]] bool serial_only() noexcept;
+
+namespace detail {
+// The contiguous-halves sum of deterministic_sum on one thread. The recursion
+// depth is log2(n / grain), at most 64.
+template <class Term>
+double halving_sum(std::size_t begin, std::size_t end, std::size_t grain, Term& term) {
+  if (end - begin <= grain) {
+    double s = -0.0;
+    for (std::size_t i = begin; i != end; ++i) s += term(i);
+    return s;
+  }
+  const std::size_t mid = begin + (end - begin) / 2;
+  const double first = halving_sum(begin, mid, grain, term);
+  return first + halving_sum(mid, end, grain, term);
+}
+}  // namespace detail
+
 // Runs job(context) on a worker of the pool and waits for it; an exception
 // thrown by the job is rethrown here. Called from a pool thread, it runs the job
 // in place (the pool never waits on itself).
@@ -51,6 +73,11 @@ void run(F&& f) {
 template <class Body>
 void parallel_for(std::size_t n, std::size_t grain, Body&& body) {
   if (n == 0) return;
+  if (serial_only()) {
+    const std::size_t step = grain == 0 ? 1 : grain;
+    for (std::size_t b = 0; b < n; b += step) body(b, std::min(n, b + step));
+    return;
+  }
   run([&] {
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, grain == 0 ? 1 : grain),
@@ -67,6 +94,7 @@ void parallel_for(std::size_t n, std::size_t grain, Body&& body) {
 template <class Term>
 double deterministic_sum(std::size_t n, std::size_t grain, Term&& term) {
   if (n == 0) return -0.0;
+  if (serial_only()) return detail::halving_sum(0, n, grain == 0 ? 1 : grain, term);
   double result = -0.0;
   run([&] {
     result = tbb::parallel_deterministic_reduce(
