@@ -19,8 +19,11 @@
 //    triangle; every other entry provably fails the same floating-point test,
 //    because the test's rounding error is bounded when the triangle is well
 //    shaped (its angle at P not tiny) and lies in the face plane (ring planar,
-//    triangle not tilted). Triangles outside those bounds, rings with
-//    non-finite or huge coordinates and non-planar rings use the full scan.
+//    triangle not tilted). A triangle whose grid query would cross many cells
+//    (the long fans the restart rule builds from one apex) asks the run tree
+//    of triangulate_index.h instead, which bounds the rounded test from the
+//    corner's own constants and so also answers slivers and tilted rings.
+//    Rings with non-finite or huge coordinates use the full scan.
 #include "topology/triangulate.h"
 
 #include <algorithm>
@@ -32,6 +35,7 @@
 
 #include "topology/face.h"
 #include "topology/face_measure.h"
+#include "topology/triangulate_index.h"
 
 namespace quorvelid::Face {
 
@@ -39,8 +43,8 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// Rings shorter than this are scanned: building a grid costs more.
-constexpr std::size_t kGridMinimum = 48;
+// Rings shorter than this are scanned: building an index costs more.
+constexpr std::size_t kIndexMinimum = 48;
 // Beyond this magnitude squared lengths may overflow; such rings are scanned.
 constexpr double kHugeCoordinate = 1e150;
 // The grid is used when every ring entry lies within this fraction of the
@@ -67,120 +71,13 @@ constexpr double kMarginTilt = 2e-5;
 constexpr double kMarginPlane = 12.0;
 constexpr double kMarginRound = 4e-15;
 
-struct Vec2 {
-  double u = 0.0;
-  double v = 0.0;
-};
+// A well-shaped triangle goes to the grid when its query visits at most about
+// this many cells; longer ones (fans across the ring) go to the run tree.
+constexpr double kGridCells = 256.0;
+
+using detail::Vec2;
 
 double orient(Vec2 a, Vec2 b, Vec2 c) { return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u); }
-
-// ---- uniform grid over the plane coordinates --------------------------------
-
-class PointGrid {
- public:
-  explicit PointGrid(const std::vector<Vec2>& p) {
-    const std::size_t count = p.size();
-    double u_hi = p[0].u;
-    double v_hi = p[0].v;
-    u0_ = p[0].u;
-    v0_ = p[0].v;
-    for (const Vec2& q : p) {
-      u0_ = std::min(u0_, q.u);
-      v0_ = std::min(v0_, q.v);
-      u_hi = std::max(u_hi, q.u);
-      v_hi = std::max(v_hi, q.v);
-    }
-    const double w = u_hi - u0_;
-    const double h = v_hi - v0_;
-    // About one entry per cell.
-    const double n = static_cast<double>(count);
-    const double cell = w > 0.0 && h > 0.0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
-    nu_ = cells_along(w, cell, count);
-    nv_ = cells_along(h, cell, count);
-    cu_ = w > 0.0 ? w / nu_ : 1.0;
-    cv_ = h > 0.0 ? h / nv_ : 1.0;
-    start_.assign(static_cast<std::size_t>(nu_) * nv_ + 1, 0);
-    std::vector<std::uint32_t> cell_of(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      cell_of[i] = static_cast<std::uint32_t>(row(p[i].v) * nu_ + col(p[i].u));
-      ++start_[cell_of[i] + 1];
-    }
-    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    items_.resize(count);
-    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < count; ++i) items_[fill[cell_of[i]]++] = static_cast<std::uint32_t>(i);
-  }
-
-  // Calls f(entry) for the entries of every cell that holds a point within
-  // `margin` (per axis) of the triangle abc, until f returns true; returns
-  // whether it did.
-  template <class F>
-  bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
-    const double v_lo = std::min({a.v, b.v, c.v}) - margin;
-    const double v_hi = std::max({a.v, b.v, c.v}) + margin;
-    const int r0 = row(v_lo - cv_ * 1e-9);
-    const int r1 = row(v_hi + cv_ * 1e-9);
-    for (int r = r0; r <= r1; ++r) {
-      // The band of this row, grown by the margin: a point of the row within
-      // the margin of the triangle is within it of the triangle's part there.
-      const double band_lo = std::max(v_lo, v0_ + r * cv_) - margin - cv_ * 1e-9;
-      const double band_hi = std::min(v_hi, v0_ + (r + 1) * cv_) + margin + cv_ * 1e-9;
-      double lo = std::numeric_limits<double>::infinity();
-      double hi = -lo;
-      clip_to_band(a, b, band_lo, band_hi, lo, hi);
-      clip_to_band(b, c, band_lo, band_hi, lo, hi);
-      clip_to_band(c, a, band_lo, band_hi, lo, hi);
-      if (lo > hi) continue;
-      const int c0 = col(lo - margin - cu_ * 1e-9);
-      const int c1 = col(hi + margin + cu_ * 1e-9);
-      const std::size_t base = static_cast<std::size_t>(r) * nu_;
-      for (std::uint32_t k = start_[base + c0]; k < start_[base + c1 + 1]; ++k) {
-        if (f(items_[k])) return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  static int cells_along(double extent, double cell, std::size_t count) {
-    if (!(extent > 0.0) || !(cell > 0.0)) return 1;
-    const double k = std::ceil(extent / cell);
-    return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(std::min<std::size_t>(count, 1u << 15))));
-  }
-  int col(double u) const {
-    return static_cast<int>(std::clamp(std::floor((u - u0_) / cu_), 0.0, nu_ - 1.0));
-  }
-  int row(double v) const {
-    return static_cast<int>(std::clamp(std::floor((v - v0_) / cv_), 0.0, nv_ - 1.0));
-  }
-  // Widens [lo, hi] by the u values of the part of segment ab with v in [v_lo, v_hi].
-  static void clip_to_band(Vec2 a, Vec2 b, double v_lo, double v_hi, double& lo, double& hi) {
-    if (std::max(a.v, b.v) < v_lo || std::min(a.v, b.v) > v_hi) return;
-    if (a.v == b.v) {
-      lo = std::min({lo, a.u, b.u});
-      hi = std::max({hi, a.u, b.u});
-      return;
-    }
-    double t0 = (v_lo - a.v) / (b.v - a.v);
-    double t1 = (v_hi - a.v) / (b.v - a.v);
-    if (t0 > t1) std::swap(t0, t1);
-    t0 = std::max(t0, 0.0);
-    t1 = std::min(t1, 1.0);
-    const double u0 = a.u + (b.u - a.u) * t0;
-    const double u1 = a.u + (b.u - a.u) * t1;
-    lo = std::min({lo, u0, u1});
-    hi = std::max({hi, u0, u1});
-  }
-
-  double u0_ = 0.0;
-  double v0_ = 0.0;
-  double cu_ = 1.0;
-  double cv_ = 1.0;
-  int nu_ = 1;
-  int nv_ = 1;
-  std::vector<std::uint32_t> start_;
-  std::vector<std::uint32_t> items_;
-};
 
 // ---- the ear loop -------------------------------------------------------------
 
@@ -200,7 +97,11 @@ class EarLoop {
     tip_.assign(m_, Tip::Unknown);
     blocker_.assign(m_, kNone);
     blocked_head_.assign(m_, kNone);
-    if (test == detail::EmptinessTest::Indexed && m_ >= kGridMinimum) prepare_grid();
+    if (test == detail::EmptinessTest::Indexed && m_ >= kIndexMinimum) prepare_grid();
+    if (test == detail::EmptinessTest::Indexed && m_ >= kIndexMinimum &&
+        detail::RingIndex::applies(points)) {
+      index_.emplace(points, uv_);
+    }
   }
 
   std::vector<Triangle> run() {
@@ -236,6 +137,7 @@ class EarLoop {
       next_[p] = q;
       prev_[q] = p;
       removed_[k] = 1;
+      if (index_) index_->remove(k);
       --remaining;
       if (k == head_) head_ = q;
       if (!from_queue) cursor = after;
@@ -256,11 +158,6 @@ class EarLoop {
  private:
   enum class Tip : std::uint8_t { Unknown, Ear, Reflex, Blocked };
 
-  struct Corner {
-    std::uint32_t p, k, q;
-    Point3 origin, e, f;
-    double ee, ff, ef, w;
-  };
   struct BlockedLink {
     std::uint32_t tip;
     std::uint32_t next;
@@ -276,7 +173,7 @@ class EarLoop {
   // The barycentric test of entry i against the corner's closed triangle.
   // Entries that are the corners, or the same vertex as one (the two ends of
   // a hole bridge are listed twice), are not tested.
-  bool inside(const Corner& c, std::uint32_t i) const {
+  bool inside(const detail::Corner& c, std::uint32_t i) const {
     if (i == c.p || i == c.k || i == c.q) return false;
     const VertexHandle& h = h_[i];
     if (h == h_[c.p] || h == h_[c.k] || h == h_[c.q]) return false;
@@ -296,7 +193,7 @@ class EarLoop {
     const Point3 N = p_[q];
     const double turn = dot(n_, cross(C - P, N - C));
     if (!(turn > 0.0)) return Tip::Reflex;
-    Corner c{p, k, q, P, C - P, N - P, 0.0, 0.0, 0.0, 0.0};
+    detail::Corner c{p, k, q, P, C - P, N - P, 0.0, 0.0, 0.0, 0.0};
     c.ee = dot(c.e, c.e);
     c.ff = dot(c.f, c.f);
     c.ef = dot(c.e, c.f);
@@ -316,14 +213,30 @@ class EarLoop {
     const double ee_ff = c.ee * c.ff;
     const double sine2 = xx / ee_ff;
     const Point3 tilt = cross(n_, x);
+    bool answered = false;
+    detail::AcceptBounds bounds;
     if (grid_ && ee_ff > kTinyProduct && sine2 >= kMinSine2 && dot(tilt, tilt) <= kMaxTilt2 * xx) {
       const Vec2 a = uv_[p];
       const Vec2 b = uv_[k];
       const Vec2 d = uv_[q];
-      const double extent = (std::max({a.u, b.u, d.u}) - std::min({a.u, b.u, d.u})) +
-                            (std::max({a.v, b.v, d.v}) - std::min({a.v, b.v, d.v}));
-      const double margin = (kMarginAngle / sine2 + kMarginTilt) * extent + margin_floor_;
-      grid_->any_near(a, b, d, margin, test);
+      const double du = std::max({a.u, b.u, d.u}) - std::min({a.u, b.u, d.u});
+      const double dv = std::max({a.v, b.v, d.v}) - std::min({a.v, b.v, d.v});
+      const double margin = (kMarginAngle / sine2 + kMarginTilt) * (du + dv) + margin_floor_;
+      if (!index_ || grid_->cells(du, dv, 0.5 * std::fabs(orient(a, b, d)), margin) <= kGridCells) {
+        grid_->any_near(a, b, d, margin, test);
+        answered = true;
+      } else {
+        bounds.window_lo = {std::min({a.u, b.u, d.u}) - margin, std::min({a.v, b.v, d.v}) - margin};
+        bounds.window_hi = {std::max({a.u, b.u, d.u}) + margin, std::max({a.v, b.v, d.v}) + margin};
+      }
+    }
+    if (answered) {
+    } else if (index_ && std::isfinite(c.w) && c.w != 0.0) {
+      detail::accept_bounds(c, bounds);
+      index_->any_candidate(bounds, test);
+    } else if (index_ && !std::isfinite(c.w)) {
+      // w = 1 / 0 or NaN: every a and b is infinite or NaN, so no entry
+      // passes (a + b <= 1 fails whenever both are >= 0).
     } else {
       std::uint32_t i = head_;
       do {
@@ -382,7 +295,8 @@ class EarLoop {
   std::uint32_t head_ = 0;
   std::vector<Vec2> uv_;
   double margin_floor_ = 0.0;
-  std::optional<PointGrid> grid_;
+  std::optional<detail::PointGrid> grid_;
+  std::optional<detail::RingIndex> index_;
 };
 
 // ---- holes --------------------------------------------------------------------

@@ -35,16 +35,17 @@ using Triangle = std::array<VertexHandle, 3>;
 //
 // Each scan visits only tips whose answer may have changed since they were last
 // refused (a clipped neighbour, or the removal of the entry that blocked them),
-// and the emptiness test asks a uniform grid over the plane for the entries
-// near the triangle, so a ring of m entries typically costs O(m sqrt m) and
-// not O(m^3). The triangles are those of the plain scan.
+// and the emptiness test asks a uniform grid over the plane (small triangles)
+// or a tree of boxes over runs of ring entries (long fans) for the entries the
+// rounded test could accept, so circles, stars and straight rows cost about
+// O(m log m) and not O(m^3). The triangles are those of the plain scan.
 [[nodiscard]] std::vector<Triangle> triangulate(const TopologyStore& store, std::uint32_t index);
 
 namespace detail {
 
 // How the ear loop decides that a triangle is empty.
 enum class EmptinessTest {
-  Indexed,  // grid lookup where it provably gives the plain scan's answer
+  Indexed,  // grid or run-tree lookup where it provably gives the plain scan's answer
   Scan,     // every ring entry, always
 };
 

@@ -1,0 +1,236 @@
+// The spatial index behind the ear loop's emptiness test.
+//
+// The ring's entries, in their original order, are cut into runs of
+// kRunLength; a complete binary tree holds the axis-aligned box of every run
+// and of every subtree. A ring is a connected chain, so runs are short and
+// boxes stay close to the boundary: a long thin ear triangle (a fan from one
+// apex across a circle, or along a straight row of entries) meets only the
+// boxes near its corners, where a uniform grid would visit every cell along
+// it.
+//
+// A box is skipped only when no point in it can pass the rounded barycentric
+// test of the corner. The test's outcome is bounded from the corner's own
+// rounded constants (never from the exact triangle), so a sliver whose
+// denominator is mostly rounding noise is still answered exactly: its
+// acceptance region is a thin wedge at P, scaled by the noise, and only the
+// boxes that wedge reaches are tested entry by entry.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "base/vec3.h"
+
+namespace quorvelid::Face::detail {
+
+// Coordinates in the face plane.
+struct Vec2 {
+  double u = 0.0;
+  double v = 0.0;
+};
+
+// A uniform grid over plane coordinates, about one entry per cell. It answers
+// small, well-shaped triangles faster than the run tree; the ear loop bounds
+// its margins.
+class PointGrid {
+ public:
+  explicit PointGrid(const std::vector<Vec2>& p) {
+    const std::size_t count = p.size();
+    double u_hi = p[0].u;
+    double v_hi = p[0].v;
+    u0_ = p[0].u;
+    v0_ = p[0].v;
+    for (const Vec2& q : p) {
+      u0_ = std::min(u0_, q.u);
+      v0_ = std::min(v0_, q.v);
+      u_hi = std::max(u_hi, q.u);
+      v_hi = std::max(v_hi, q.v);
+    }
+    const double w = u_hi - u0_;
+    const double h = v_hi - v0_;
+    // About one entry per cell.
+    const double n = static_cast<double>(count);
+    const double cell = w > 0.0 && h > 0.0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+    nu_ = cells_along(w, cell, count);
+    nv_ = cells_along(h, cell, count);
+    cu_ = w > 0.0 ? w / nu_ : 1.0;
+    cv_ = h > 0.0 ? h / nv_ : 1.0;
+    start_.assign(static_cast<std::size_t>(nu_) * nv_ + 1, 0);
+    std::vector<std::uint32_t> cell_of(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      cell_of[i] = static_cast<std::uint32_t>(row(p[i].v) * nu_ + col(p[i].u));
+      ++start_[cell_of[i] + 1];
+    }
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    items_.resize(count);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) items_[fill[cell_of[i]]++] = static_cast<std::uint32_t>(i);
+  }
+
+  // About how many cells a query visits: one per row and column the triangle
+  // (sides du, dv, area) spans, grown by the margin, plus those it covers.
+  [[nodiscard]] double cells(double du, double dv, double area, double margin) const {
+    return (du + 2.0 * margin) / cu_ + (dv + 2.0 * margin) / cv_ + 2.0 +
+           (area + 2.0 * (du + dv) * margin) / (cu_ * cv_);
+  }
+
+  // Calls f(entry) for the entries of every cell that holds a point within
+  // `margin` (per axis) of the triangle abc, until f returns true; returns
+  // whether it did.
+  template <class F>
+  bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
+    const double v_lo = std::min({a.v, b.v, c.v}) - margin;
+    const double v_hi = std::max({a.v, b.v, c.v}) + margin;
+    const int r0 = row(v_lo - cv_ * 1e-9);
+    const int r1 = row(v_hi + cv_ * 1e-9);
+    for (int r = r0; r <= r1; ++r) {
+      // The band of this row, grown by the margin: a point of the row within
+      // the margin of the triangle is within it of the triangle's part there.
+      const double band_lo = std::max(v_lo, v0_ + r * cv_) - margin - cv_ * 1e-9;
+      const double band_hi = std::min(v_hi, v0_ + (r + 1) * cv_) + margin + cv_ * 1e-9;
+      double lo = std::numeric_limits<double>::infinity();
+      double hi = -lo;
+      clip_to_band(a, b, band_lo, band_hi, lo, hi);
+      clip_to_band(b, c, band_lo, band_hi, lo, hi);
+      clip_to_band(c, a, band_lo, band_hi, lo, hi);
+      if (lo > hi) continue;
+      const int c0 = col(lo - margin - cu_ * 1e-9);
+      const int c1 = col(hi + margin + cu_ * 1e-9);
+      const std::size_t base = static_cast<std::size_t>(r) * nu_;
+      for (std::uint32_t k = start_[base + c0]; k < start_[base + c1 + 1]; ++k) {
+        if (f(items_[k])) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static int cells_along(double extent, double cell, std::size_t count) {
+    if (!(extent > 0.0) || !(cell > 0.0)) return 1;
+    const double k = std::ceil(extent / cell);
+    return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(std::min<std::size_t>(count, 1u << 15))));
+  }
+  int col(double u) const {
+    return static_cast<int>(std::clamp(std::floor((u - u0_) / cu_), 0.0, nu_ - 1.0));
+  }
+  int row(double v) const {
+    return static_cast<int>(std::clamp(std::floor((v - v0_) / cv_), 0.0, nv_ - 1.0));
+  }
+  // Widens [lo, hi] by the u values of the part of segment ab with v in [v_lo, v_hi].
+  static void clip_to_band(Vec2 a, Vec2 b, double v_lo, double v_hi, double& lo, double& hi) {
+    if (std::max(a.v, b.v) < v_lo || std::min(a.v, b.v) > v_hi) return;
+    if (a.v == b.v) {
+      lo = std::min({lo, a.u, b.u});
+      hi = std::max({hi, a.u, b.u});
+      return;
+    }
+    double t0 = (v_lo - a.v) / (b.v - a.v);
+    double t1 = (v_hi - a.v) / (b.v - a.v);
+    if (t0 > t1) std::swap(t0, t1);
+    t0 = std::max(t0, 0.0);
+    t1 = std::min(t1, 1.0);
+    const double u0 = a.u + (b.u - a.u) * t0;
+    const double u1 = a.u + (b.u - a.u) * t1;
+    lo = std::min({lo, u0, u1});
+    hi = std::max({hi, u0, u1});
+  }
+
+  double u0_ = 0.0;
+  double v0_ = 0.0;
+  double cu_ = 1.0;
+  double cv_ = 1.0;
+  int nu_ = 1;
+  int nv_ = 1;
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> items_;
+};
+
+
+// A candidate ear (prev p, tip k, next q) and the constants of its test:
+// e = C - P, f = N - P, ee = e.e, ff = f.f, ef = e.f, w = 1 / (ee ff - ef ef).
+struct Corner {
+  std::uint32_t p, k, q;
+  Point3 origin, e, f;
+  double ee, ff, ef, w;
+};
+
+// Half-space bounds on the points the rounded test of one corner can accept,
+// in coordinates relative to P: sigma = sign(w), and every accepted point t
+// satisfies sigma a.t >= -err_a, sigma b.t >= -err_b and sigma (a + b).t <=
+// reach + err_a + err_b, where err grows with |t| component by component.
+struct AcceptBounds {
+  Point3 origin;
+  Point3 a, b, s;        // sigma a, sigma b, their sum
+  Point3 abs_e, abs_f;   // componentwise |e| and |f|
+  double ka_e, ka_f;     // err_a = ka_e sum |e_i| |t_i| + ka_f sum |f_i| |t_i|
+  double kb_e, kb_f;     // err_b likewise
+  double slack;          // absolute allowance for subnormal results
+  double reach;          // 1 / |w| with its rounding
+  // A box of plane coordinates outside which no entry passes either (the
+  // grid's margin analysis), or all of the plane when that does not apply.
+  Vec2 window_lo{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  Vec2 window_hi{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+};
+
+// Fills the half-space bounds for a corner whose w is finite and nonzero
+// (the window is left as it is).
+void accept_bounds(const Corner& c, AcceptBounds& b);
+
+class RingIndex {
+ public:
+  // Whether the bounds hold for these positions: every coordinate finite and
+  // small enough that no product of the test overflows.
+  [[nodiscard]] static bool applies(const std::vector<Point3>& points);
+
+  // uv: the entries' plane coordinates, or empty when the ring has none.
+  RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>& uv);
+
+  // Drops a clipped entry; runs with no entry left are never visited again.
+  void remove(std::uint32_t entry);
+
+  // Calls f(entry) for the entries of every run whose box may hold a point
+  // the test accepts, until f returns true; returns whether it did. Entries
+  // already removed are passed too (f skips them).
+  template <class F>
+  bool any_candidate(const AcceptBounds& bounds, F&& f) const {
+    std::uint32_t stack[64];
+    int top = 0;
+    stack[top++] = 1;
+    while (top > 0) {
+      const std::uint32_t node = stack[--top];
+      if (alive_[node] == 0 || !may_hold(bounds, node)) continue;
+      if (node >= leaves_) {
+        const std::uint32_t first = (node - leaves_) * kRunLength;
+        const std::uint32_t last = std::min(first + kRunLength, count_);
+        for (std::uint32_t i = first; i < last; ++i) {
+          if (f(i)) return true;
+        }
+        continue;
+      }
+      // The lower run first: the search then meets entries in ring order.
+      stack[top++] = 2 * node + 1;
+      stack[top++] = 2 * node;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::uint32_t kRunLength = 8;
+
+  [[nodiscard]] bool may_hold(const AcceptBounds& bounds, std::uint32_t node) const;
+
+  std::uint32_t count_ = 0;
+  std::uint32_t leaves_ = 1;  // a power of two; node i has children 2i, 2i + 1
+  std::vector<Point3> lo_;
+  std::vector<Point3> hi_;
+  std::vector<Vec2> uv_lo_;  // empty without plane coordinates
+  std::vector<Vec2> uv_hi_;
+  // Entries left under each node (runs), or whether any are (inner nodes).
+  std::vector<std::uint32_t> alive_;
+};
+
+}  // namespace quorvelid::Face::detail
