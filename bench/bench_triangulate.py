@@ -1,4 +1,5 @@
-"""Face.Triangulate on random simple polygons, against mapbox-earcut on the same polygon.
+"""Face.Triangulate on random simple polygons and on large circles, stars and strips,
+against mapbox-earcut on the same polygon.
 
 The polygons are star-shaped about the origin (sorted random angles, random radii),
 so they are simple and have many reflex corners. Prints the best of several runs
@@ -13,6 +14,10 @@ import quorvelid_fast as qf
 
 SIZES = (1_000, 10_000)
 REPEATS = 5
+# Rings on which ear clipping builds long fans: a circle, a star and a long
+# rectangle subdivided along its sides (two straight rows).
+LARGE = 100_000
+LARGE_REPEATS = 2
 
 
 def best_ns(fn, repeats=REPEATS):
@@ -34,6 +39,15 @@ def star_polygon(n, seed):
     return points
 
 
+def circle_polygon(n):
+    return [(math.cos(2.0 * math.pi * i / n), math.sin(2.0 * math.pi * i / n)) for i in range(n)]
+
+
+def strip_polygon(n):
+    half = n // 2
+    return [(float(i), 0.0) for i in range(half)] + [(float(i), 1.0) for i in reversed(range(half))]
+
+
 def load_earcut():
     try:
         import mapbox_earcut
@@ -51,21 +65,26 @@ def main():
         print("note: python3-mapbox-earcut (or numpy) is not installed; "
               "timing Face.Triangulate alone")
     qf.clear_store()
-    for n in SIZES:
-        pts = star_polygon(n, seed=n)
+    cases = [(f"random {n:>6}", star_polygon(n, seed=n), REPEATS) for n in SIZES]
+    cases += [(f"circle {LARGE}", circle_polygon(LARGE), LARGE_REPEATS),
+              (f"star   {LARGE}", star_polygon(LARGE, seed=LARGE), LARGE_REPEATS),
+              (f"strip  {LARGE}", strip_polygon(LARGE), LARGE_REPEATS)]
+    for name, pts, repeats in cases:
+        n = len(pts)
         face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(x, y, 0.0) for x, y in pts])
         triangles = face.Triangulate()
         if len(triangles) != n - 2:
             print(f"warning: {len(triangles)} triangles for {n} vertices")
-        t_face = best_ns(face.Triangulate)
-        line = f"Face.Triangulate ({n:>6} vertices): {t_face / 1e6:8.2f} ms"
+        t_face = best_ns(face.Triangulate, repeats)
+        line = f"Face.Triangulate ({name} vertices): {t_face / 1e6:8.2f} ms"
         if earcut is not None:
-            indices = earcut(pts)
-            t_earcut = best_ns(lambda: earcut(pts))
+            indices = []
+            t_earcut = best_ns(lambda: indices.append(earcut(pts)), repeats)
+            indices = indices[0]
             line += (f"   earcut: {t_earcut / 1e6:7.2f} ms ({len(indices) // 3} triangles)"
                      f"   ratio {t_face / t_earcut:5.2f}")
         print(line)
-    qf.clear_store()
+        qf.clear_store()
 
 
 if __name__ == "__main__":

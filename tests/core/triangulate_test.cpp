@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "face_fixture.h"
 #include "topology/face_measure.h"
@@ -138,6 +139,64 @@ TEST_F(Triangulate, IndexedLoopMatchesThePlainScan) {
     const Triangles plain = reference_clip(hs, pts, normal);
     ASSERT_EQ(fast, plain) << "trial " << trial;
     ASSERT_EQ(scan, plain) << "trial " << trial;
+  }
+}
+
+// Rings on which the restart rule builds long fans from one apex: around a
+// circle, along straight rows (a subdivided rectangle, one so flat that its
+// fan slivers have denominators made of rounding noise, a comb's base row),
+// the same on a tilted plane, and a random star. Sizes keep the plain loop quick.
+struct LargeRing {
+  const char* name;
+  std::size_t n;
+};
+
+std::vector<Point3> large_ring(const std::string& name, std::size_t n) {
+  std::vector<Point3> p;
+  if (name == "circle" || name == "tilted circle") {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+      p.push_back({std::cos(a), std::sin(a), 0.0});
+    }
+    if (name == "tilted circle") {
+      for (Point3& q : p) q = {q.x, q.y * 0.6, q.y * 0.8 + 3.0};
+    }
+  } else if (name == "strip" || name == "flat strip") {
+    const double height = name == "strip" ? 1.0 : 1e-6;
+    const std::size_t half = n / 2;
+    for (std::size_t i = 0; i < half; ++i) p.push_back({static_cast<double>(i), 0.0, 0.0});
+    for (std::size_t i = half; i-- > 0;) p.push_back({static_cast<double>(i), height, 0.0});
+  } else if (name == "star") {
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> angles(n);
+    for (double& a : angles) a = unit(rng) * 6.283185307179586;
+    std::sort(angles.begin(), angles.end());
+    for (double a : angles) {
+      const double r = 0.2 + 0.8 * unit(rng);
+      p.push_back({r * std::cos(a), r * std::sin(a), 0.0});
+    }
+  } else if (name == "comb") {
+    const std::size_t teeth = n / 6;
+    for (std::size_t i = 0; i <= 2 * teeth; ++i) p.push_back({static_cast<double>(i), 0.0, 0.0});
+    for (std::size_t j = teeth; j-- > 0;) {
+      const double x = 2.0 * static_cast<double>(j);
+      p.insert(p.end(), {{x + 2, 10, 0}, {x + 1, 10, 0}, {x + 1, 1, 0}, {x, 1, 0}});
+    }
+  }
+  return p;
+}
+
+TEST_F(Triangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
+  const LargeRing rings[] = {{"circle", 3000}, {"tilted circle", 2000}, {"strip", 3000},
+                             {"flat strip", 2000}, {"comb", 3000},   {"star", 3000}};
+  for (const LargeRing& r : rings) {
+    const std::vector<Point3> pts = large_ring(r.name, r.n);
+    std::vector<VertexHandle> hs;
+    for (const Point3& q : pts) hs.push_back(v(q.x, q.y, q.z));
+    const FaceHandle f = face(Wire::by_vertices(store, hs, true));
+    const Point3 normal = *Face::normal(store, f.index);
+    EXPECT_EQ(Face::detail::clip_ears(hs, pts, normal), reference_clip(hs, pts, normal)) << r.name;
   }
 }
 
