@@ -136,9 +136,12 @@ TEST_F(Triangulate, IndexedLoopMatchesThePlainScan) {
     }
     const Triangles fast = Face::detail::clip_ears(hs, pts, normal);
     const Triangles scan = Face::detail::clip_ears(hs, pts, normal, Face::detail::EmptinessTest::Scan);
+    const Triangles grid =
+        Face::detail::clip_ears(hs, pts, normal, Face::detail::EmptinessTest::GridFirst);
     const Triangles plain = reference_clip(hs, pts, normal);
     ASSERT_EQ(fast, plain) << "trial " << trial;
     ASSERT_EQ(scan, plain) << "trial " << trial;
+    ASSERT_EQ(grid, plain) << "trial " << trial;
   }
 }
 
@@ -196,7 +199,11 @@ TEST_F(Triangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
     for (const Point3& q : pts) hs.push_back(v(q.x, q.y, q.z));
     const FaceHandle f = face(Wire::by_vertices(store, hs, true));
     const Point3 normal = *Face::normal(store, f.index);
-    EXPECT_EQ(Face::detail::clip_ears(hs, pts, normal), reference_clip(hs, pts, normal)) << r.name;
+    const Triangles plain = reference_clip(hs, pts, normal);
+    EXPECT_EQ(Face::detail::clip_ears(hs, pts, normal), plain) << r.name;
+    // Long triangles move to the grid once the run tree proves costly on a ring.
+    EXPECT_EQ(Face::detail::clip_ears(hs, pts, normal, Face::detail::EmptinessTest::GridFirst), plain)
+        << r.name;
   }
 }
 

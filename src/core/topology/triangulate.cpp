@@ -74,6 +74,9 @@ constexpr double kMarginRound = 4e-15;
 // A well-shaped triangle goes to the grid when its query visits at most about
 // this many cells; longer ones (fans across the ring) go to the run tree.
 constexpr double kGridCells = 256.0;
+// A grid cell visit costs about this many of the tree's entry tests (measured
+// on circles, strips and stars of 10^5 points).
+constexpr double kGridCellCost = 16.0;
 
 using detail::Vec2;
 
@@ -93,12 +96,15 @@ class EarLoop {
       next_[i] = i + 1 == m_ ? 0 : i + 1;
     }
     removed_.assign(m_, 0);
+    alive_ = m_;
     queued_.assign(m_, 0);
     tip_.assign(m_, Tip::Unknown);
     blocker_.assign(m_, kNone);
     blocked_head_.assign(m_, kNone);
-    if (test == detail::EmptinessTest::Indexed && m_ >= kIndexMinimum) prepare_grid();
-    if (test == detail::EmptinessTest::Indexed && m_ >= kIndexMinimum &&
+    const bool indexed = test != detail::EmptinessTest::Scan;
+    grid_first_ = test == detail::EmptinessTest::GridFirst;
+    if (indexed && m_ >= kIndexMinimum) prepare_grid();
+    if (indexed && m_ >= kIndexMinimum &&
         detail::RingIndex::applies(points)) {
       index_.emplace(points, uv_);
     }
@@ -137,6 +143,7 @@ class EarLoop {
       next_[p] = q;
       prev_[q] = p;
       removed_[k] = 1;
+      --alive_;
       if (index_) index_->remove(k);
       --remaining;
       if (k == head_) head_ = q;
@@ -222,7 +229,8 @@ class EarLoop {
       const double du = std::max({a.u, b.u, d.u}) - std::min({a.u, b.u, d.u});
       const double dv = std::max({a.v, b.v, d.v}) - std::min({a.v, b.v, d.v});
       const double margin = (kMarginAngle / sine2 + kMarginTilt) * (du + dv) + margin_floor_;
-      if (!index_ || grid_->cells(du, dv, 0.5 * std::fabs(orient(a, b, d)), margin) <= kGridCells) {
+      const double cells = grid_->cells(du, dv, 0.5 * std::fabs(orient(a, b, d)), margin);
+      if (!index_ || cells <= kGridCells || grid_first_ || grid_is_cheaper(cells)) {
         grid_->any_near(a, b, d, margin, test);
         answered = true;
       } else {
@@ -231,9 +239,30 @@ class EarLoop {
       }
     }
     if (answered) {
-    } else if (index_ && std::isfinite(c.w) && c.w != 0.0) {
+    } else if (index_ && std::isfinite(c.w) && c.w != 0.0 && tree_pays(bounds)) {
       detail::accept_bounds(c, bounds);
-      index_->any_candidate(bounds, test);
+      if (std::isfinite(bounds.window_lo.u)) {
+        std::uint64_t tested = 0;
+        index_->any_candidate(bounds, [&](std::uint32_t i) {
+          ++tested;
+          return test(i);
+        });
+        windowed_tested_ += tested;
+        ++windowed_queries_;
+      } else {
+        // Without a plane window the tree's yield depends on the ring's shape:
+        // count what it tests so that rings whose runs span it widely (points
+        // jumping across the ring) go to the plain scan instead.
+        std::uint64_t tested = 0;
+        auto counted = [&](std::uint32_t i) {
+          ++tested;
+          return test(i);
+        };
+        index_->any_candidate(bounds, counted);
+        windowless_tested_ += tested;
+        windowless_alive_ += alive_;
+        ++windowless_queries_;
+      }
     } else if (index_ && !std::isfinite(c.w)) {
       // w = 1 / 0 or NaN: every a and b is infinite or NaN, so no entry
       // passes (a + b <= 1 fails whenever both are >= 0).
@@ -297,6 +326,34 @@ class EarLoop {
   double margin_floor_ = 0.0;
   std::optional<detail::PointGrid> grid_;
   std::optional<detail::RingIndex> index_;
+  // Entries not yet clipped, and the tree's record on queries without a plane
+  // window: entries it tested against entries alive at the time.
+  std::uint64_t alive_ = 0;
+  std::uint64_t windowless_tested_ = 0;
+  std::uint64_t windowless_alive_ = 0;
+  std::uint64_t windowless_queries_ = 0;
+  bool grid_first_ = false;
+  std::uint64_t windowed_tested_ = 0;
+  std::uint64_t windowed_queries_ = 0;
+
+  // A long triangle goes to the tree, unless the tree has shown over enough
+  // queries that it tests more entries per query than the grid would visit
+  // cells for this one (runs whose boxes span the ring, as when points jump
+  // between two radii). Both answers are exact.
+  [[nodiscard]] bool grid_is_cheaper(double cells) const {
+    if (windowed_queries_ < 64) return false;
+    return kGridCellCost * cells * static_cast<double>(windowed_queries_) <
+           static_cast<double>(windowed_tested_);
+  }
+
+  // The tree always serves queries with a plane window. Without one it serves
+  // until it has shown, over enough queries, that it tests more than a quarter
+  // of the ring: a plain scan then costs less. Either way the answer is exact,
+  // so the choice changes only the time taken.
+  [[nodiscard]] bool tree_pays(const detail::AcceptBounds& bounds) const {
+    if (std::isfinite(bounds.window_lo.u)) return true;
+    return windowless_queries_ < 64 || windowless_tested_ * 4 <= windowless_alive_;
+  }
 };
 
 // ---- holes --------------------------------------------------------------------

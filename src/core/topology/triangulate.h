@@ -47,6 +47,9 @@ namespace detail {
 enum class EmptinessTest {
   Indexed,  // grid or run-tree lookup where it provably gives the plain scan's answer
   Scan,     // every ring entry, always
+  // As Indexed, but every triangle the grid can serve goes to the grid, however
+  // long: the route a ring takes once the run tree has proved costly on it.
+  GridFirst,
 };
 
 // The ear loop on an explicit ring (positions in ring order, unit normal n).
