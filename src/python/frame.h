@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "entity.h"
 #include "topology/store.h"
 
 namespace quorvelid::py {
@@ -49,5 +50,23 @@ class StoreFrame {
  private:
   TopologyStore& store_;
 };
+
+// Runs f(store, self's handle) inside a store frame, after the stale check.
+template <TopologyKind K, class F>
+decltype(auto) with_self(PyObject* self, F&& f) {
+  const Handle<K> h = self_handle<K>(self);
+  StoreFrame frame;
+  frame.check(h);
+  return f(frame.store(), h);
+}
+
+// Runs f(store, a, b) inside a store frame, after checking both handles.
+template <TopologyKind K, class F>
+decltype(auto) with_pair(Handle<K> a, Handle<K> b, F&& f) {
+  StoreFrame frame;
+  frame.check(a);
+  frame.check(b);
+  return f(frame.store(), a, b);
+}
 
 }  // namespace quorvelid::py

@@ -8,6 +8,7 @@
 #include "binder/format.h"
 #include "binder/geometry_args.h"
 #include "binder/ref.h"
+#include "binder/wire_args.h"
 #include "classes.h"
 #include "entity.h"
 #include "frame.h"
@@ -21,31 +22,16 @@ namespace {
 constexpr TopologyKind kEdge = TopologyKind::Edge;
 constexpr TopologyKind kVertex = TopologyKind::Vertex;
 
-// Runs f(store, row of self) inside a store frame, after the stale check.
+// The edge kernel takes rows: adapt the shared frame helpers.
 template <class F>
 auto on_self(PyObject* self, F&& f) {
-  const EdgeHandle e = self_handle<kEdge>(self);
-  StoreFrame frame;
-  frame.check(e);
-  return f(frame.store(), e.index);
+  return with_self<kEdge>(self, [&](TopologyStore& s, EdgeHandle e) { return f(s, e.index); });
 }
 
-// Runs f(store, row of edge1, row of edge2) inside a store frame.
 template <class F>
 auto on_pair(EdgeHandle a, EdgeHandle b, F&& f) {
-  StoreFrame frame;
-  frame.check(a);
-  frame.check(b);
-  return f(frame.store(), a.index, b.index);
-}
-
-PyObject* py_bool(bool v) { return PyBool_FromLong(v ? 1 : 0); }
-
-PyObject* py_float(double v) { return PyFloat_FromDouble(v); }
-
-PyObject* edge_or_none(std::optional<EdgeHandle> e) {
-  if (!e) Py_RETURN_NONE;
-  return wrap_handle(*e);
+  return with_pair(
+      a, b, [&](TopologyStore& s, EdgeHandle x, EdgeHandle y) { return f(s, x.index, y.index); });
 }
 
 // A tuple of two new entity objects.
@@ -109,17 +95,17 @@ PyObject* by_origin_direction_length(PyObject*, const Args& a) {
 PyObject* length(PyObject* self, const Args& a) {
   const auto mantissa = mantissa_default6(a, 0);
   const double len = on_self(self, Edge::length);
-  return py_float(round_optional(len, mantissa));
+  return PyFloat_FromDouble(round_optional(len, mantissa));
 }
 
 template <double (*F)(const TopologyStore&, std::uint32_t)>
 PyObject* float_query(PyObject* self, const Args&) {
-  return py_float(on_self(self, F));
+  return PyFloat_FromDouble(on_self(self, F));
 }
 
 template <Point3 (*F)(const TopologyStore&, std::uint32_t)>
 PyObject* point_query(PyObject* self, const Args&) {
-  return point_tuple(on_self(self, F));
+  return tuple_of_point(on_self(self, F));
 }
 
 // The same value as Midpoint; a trampoline of its own carries its own signature.
@@ -129,7 +115,7 @@ PyObject* center_of_mass(PyObject* self, const Args& a) {
 
 PyObject* evaluate(PyObject* self, const Args& a) {
   const double t = to_f64(a, 0);
-  return point_tuple(on_self(
+  return tuple_of_point(on_self(
       self, [&](const TopologyStore& s, std::uint32_t i) { return Edge::evaluate(s, i, t); }));
 }
 
@@ -141,15 +127,15 @@ R at_point(PyObject* self, const Args& a) {
 }
 
 PyObject* closest_parameter(PyObject* self, const Args& a) {
-  return py_float(at_point<double, Edge::projection_parameter>(self, a));
+  return PyFloat_FromDouble(at_point<double, Edge::projection_parameter>(self, a));
 }
 
 PyObject* closest_point(PyObject* self, const Args& a) {
-  return point_tuple(at_point<Point3, Edge::closest_point>(self, a));
+  return tuple_of_point(at_point<Point3, Edge::closest_point>(self, a));
 }
 
 PyObject* distance_to_point(PyObject* self, const Args& a) {
-  return py_float(at_point<double, Edge::distance_to_point>(self, a));
+  return PyFloat_FromDouble(at_point<double, Edge::distance_to_point>(self, a));
 }
 
 PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
@@ -163,14 +149,14 @@ PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
     const Point3 p = Vertex::point(frame.store(), v.index);
     t = Edge::projection_parameter(frame.store(), e.index, p);
   }
-  return py_float(t);
+  return PyFloat_FromDouble(t);
 }
 
 template <double (*F)(const TopologyStore&, std::uint32_t, std::uint32_t)>
 PyObject* pair_measure(PyObject*, const Args& a) {
   const EdgeHandle e1 = to_handle<kEdge>(a, 0);
   const EdgeHandle e2 = to_handle<kEdge>(a, 1);
-  return py_float(on_pair(e1, e2, F));
+  return PyFloat_FromDouble(on_pair(e1, e2, F));
 }
 
 template <bool (*F)(const TopologyStore&, std::uint32_t, std::uint32_t, double)>
@@ -178,9 +164,10 @@ PyObject* pair_test(PyObject*, const Args& a) {
   const EdgeHandle e1 = to_handle<kEdge>(a, 0);
   const EdgeHandle e2 = to_handle<kEdge>(a, 1);
   const double tolerance = to_f64(a, 2, 0.0001);
-  return py_bool(on_pair(e1, e2, [&](const TopologyStore& s, std::uint32_t i, std::uint32_t j) {
-    return F(s, i, j, tolerance);
-  }));
+  return PyBool_FromLong(
+      on_pair(e1, e2, [&](const TopologyStore& s, std::uint32_t i, std::uint32_t j) {
+        return F(s, i, j, tolerance);
+      }));
 }
 
 PyObject* intersect_2d(PyObject*, const Args& a) {
@@ -192,7 +179,7 @@ PyObject* intersect_2d(PyObject*, const Args& a) {
         return Edge::intersect_2d(s, i, j, tolerance);
       });
   if (!p) Py_RETURN_NONE;
-  return point_tuple(*p);
+  return tuple_of_point(*p);
 }
 
 PyObject* repr(PyObject* self) {
@@ -243,10 +230,9 @@ template <std::optional<EdgeHandle> (*F)(TopologyStore&, std::uint32_t, std::uin
 PyObject* to_other_edge(PyObject* self, const Args& a) {
   const EdgeHandle other = to_handle<kEdge>(a, 0);
   const double tolerance = to_f64(a, 1, 0.0001);
-  return edge_or_none(on_pair(self_handle<kEdge>(self), other,
-                              [&](TopologyStore& s, std::uint32_t i, std::uint32_t j) {
-                                return F(s, i, j, tolerance);
-                              }));
+  return wrap_or_none(on_pair(
+      self_handle<kEdge>(self), other,
+      [&](TopologyStore& s, std::uint32_t i, std::uint32_t j) { return F(s, i, j, tolerance); }));
 }
 
 // ---- navigation ----
@@ -269,14 +255,7 @@ PyObject* parent_list(PyObject* self, const Args&) {
 }
 
 PyObject* adjacent_edges(PyObject* self, const Args&) {
-  const EdgeHandle e = self_handle<kEdge>(self);
-  std::vector<EdgeHandle> result;
-  {
-    StoreFrame frame;
-    frame.check(e);
-    result = Edge::adjacent_edges(frame.store(), e);
-  }
-  return wrap_list(result);
+  return wrap_list(with_self<kEdge>(self, Edge::adjacent_edges));
 }
 
 PyObject* shared_vertices(PyObject*, const Args& a) {
@@ -286,7 +265,7 @@ PyObject* shared_vertices(PyObject*, const Args& a) {
 }
 
 PyObject* is_manifold(PyObject* self, const Args&) {
-  return py_bool(on_self(self, Edge::is_manifold));
+  return PyBool_FromLong(on_self(self, Edge::is_manifold));
 }
 
 void add_construction(ClassBuilder& b) {
@@ -318,8 +297,9 @@ void add_queries(ClassBuilder& b) {
                                          "Get the normal to the edge (perpendicular in XY plane)");
   b.method<evaluate>("Evaluate", {{"t", nullptr}},
                      "Evaluate a point along the edge at parameter t \u2208 [0, 1]");
-  b.method<closest_parameter>("ClosestParameter", {{"point", nullptr}},
-                              "Get the parameter of the closest point on the edge to a given point");
+  b.method<closest_parameter>(
+      "ClosestParameter", {{"point", nullptr}},
+      "Get the parameter of the closest point on the edge to a given point");
   b.method<parameter_at_vertex>("ParameterAtVertex", {{"vertex", nullptr}},
                                 "Get parameter value at a vertex on the edge");
   b.method<closest_point>("ClosestPoint", {{"point", nullptr}},
@@ -342,24 +322,24 @@ void add_queries(ClassBuilder& b) {
   b.static_method<pair_test<Edge::is_coplanar>>(
       "IsCoplanar", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
       "Check if two edges are coplanar");
-  b.static_method<intersect_2d>(
-      "Intersect2D", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
-      "Find intersection point of two edges in 2D");
+  b.static_method<intersect_2d>("Intersect2D",
+                                {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
+                                "Find intersection point of two edges in 2D");
   b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
 }
 
 void add_derived(ClassBuilder& b) {
   b.method<derived_edge<Edge::normalized>>("Normalize", {}, "Normalize the edge to unit length");
-  b.method<derived_by_value<EdgeHandle, Edge::with_length>>(
-      "SetLength", {{"new_length", nullptr}}, "Set the length of the edge");
+  b.method<derived_by_value<EdgeHandle, Edge::with_length>>("SetLength", {{"new_length", nullptr}},
+                                                            "Set the length of the edge");
   b.method<derived_edge<Edge::align_2d>>("Align2D", {},
                                          "Align the edge to 2D (project to XY plane)");
   b.method<extend>("Extend", {{"distance", nullptr}, {"both_sides", "False"}},
                    "Extend the edge by a distance");
   b.method<trim>("Trim", {{"t1", nullptr}, {"t2", nullptr}},
                  "Trim the edge to a new parameter range");
-  b.method<derived_by_value<EdgeHandle, Edge::offset_2d>>(
-      "ByOffset2D", {{"offset", nullptr}}, "Create an offset edge in 2D (XY plane)");
+  b.method<derived_by_value<EdgeHandle, Edge::offset_2d>>("ByOffset2D", {{"offset", nullptr}},
+                                                          "Create an offset edge in 2D (XY plane)");
   b.method<derived_edge<Edge::reverse>>("Reverse", {}, "Reverse the edge direction");
   b.method<split_at>("SplitAt", {{"t", nullptr}}, "Split the edge at parameter t");
   b.method<to_other_edge<Edge::extend_to_edge>>("ExtendToEdge",
@@ -380,10 +360,8 @@ void add_navigation(ClassBuilder& b) {
   b.method<start_vertex>("StartVertex", {}, "Get the start vertex");
   b.method<end_vertex>("EndVertex", {}, "Get the end vertex");
   b.method<vertices>("Vertices", {}, "Get both vertices");
-  b.method<parent_list<WireHandle, Edge::wires>>("Wires", {},
-                                                 "Get all wires containing this edge");
-  b.method<parent_list<FaceHandle, Edge::faces>>("Faces", {},
-                                                 "Get all faces containing this edge");
+  b.method<parent_list<WireHandle, Edge::wires>>("Wires", {}, "Get all wires containing this edge");
+  b.method<parent_list<FaceHandle, Edge::faces>>("Faces", {}, "Get all faces containing this edge");
   b.method<adjacent_edges>("AdjacentEdges", {}, "Get adjacent edges (sharing a vertex)");
   b.static_method<shared_vertices>("SharedVertices", {{"edge1", nullptr}, {"edge2", nullptr}},
                                    "Get shared vertices between two edges");

@@ -24,26 +24,6 @@ constexpr TopologyKind kFace = TopologyKind::Face;
 constexpr TopologyKind kWire = TopologyKind::Wire;
 constexpr TopologyKind kVertex = TopologyKind::Vertex;
 
-// Runs f(store, self's handle) inside a store frame, after the stale check.
-template <class F>
-auto on_self(PyObject* self, F&& f) {
-  const FaceHandle h = self_handle<kFace>(self);
-  StoreFrame frame;
-  frame.check(h);
-  return f(frame.store(), h);
-}
-
-// Runs f(store, row of face1, row of face2) inside a store frame.
-template <class F>
-auto on_pair(FaceHandle a, FaceHandle b, F&& f) {
-  StoreFrame frame;
-  frame.check(a);
-  frame.check(b);
-  return f(frame.store(), a.index, b.index);
-}
-
-PyObject* py_bool(bool v) { return PyBool_FromLong(v ? 1 : 0); }
-
 PyObject* float_or_none(const std::optional<double>& v) {
   if (!v) Py_RETURN_NONE;
   return PyFloat_FromDouble(*v);
@@ -123,99 +103,105 @@ PyObject* add_internal_boundaries(PyObject* self, const Args& a) {
 }
 
 PyObject* invert(PyObject* self, const Args&) {
-  return wrap_handle(on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::flip(s, h.index); }));
+  return wrap_handle(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::flip(s, h.index); }));
 }
 
 // ---- navigation ----
 
 PyObject* external_boundary(PyObject* self, const Args&) {
-  return wrap_handle(on_self(
+  return wrap_handle(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::external_boundary(s, h.index); }));
 }
 
 PyObject* internal_boundaries(PyObject* self, const Args&) {
-  return wrap_list(on_self(
+  return wrap_list(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::internal_boundaries(s, h.index); }));
 }
 
 PyObject* wires(PyObject* self, const Args&) {
-  return wrap_list(on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::wires(s, h.index); }));
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::wires(s, h.index); }));
 }
 
 PyObject* edges(PyObject* self, const Args&) {
-  return wrap_list(on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::edges(s, h.index); }));
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::edges(s, h.index); }));
 }
 
 PyObject* vertices(PyObject* self, const Args&) {
-  return wrap_list(
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::vertices(s, h.index); }));
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::vertices(s, h.index); }));
 }
 
 PyObject* shells(PyObject* self, const Args&) {
-  return wrap_list(on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::shells(s, h.index); }));
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::shells(s, h.index); }));
 }
 
 PyObject* cells(PyObject* self, const Args&) {
-  return wrap_list(on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::cells(s, h.index); }));
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::cells(s, h.index); }));
 }
 
 PyObject* adjacent_faces(PyObject* self, const Args&) {
-  return wrap_list(
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::adjacent_faces(s, h); }));
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::adjacent_faces(s, h); }));
 }
 
 PyObject* shared_edges(PyObject*, const Args& a) {
   const FaceHandle f1 = to_handle<kFace>(a, 0);
   const FaceHandle f2 = to_handle<kFace>(a, 1);
-  return wrap_list(on_pair(f1, f2, [](TopologyStore& s, std::uint32_t x, std::uint32_t y) {
-    return Face::shared_edges(s, x, y);
+  return wrap_list(with_pair(f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) {
+    return Face::shared_edges(s, x.index, y.index);
   }));
 }
 
 PyObject* is_manifold(PyObject* self, const Args&) {
-  return py_bool(
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::is_manifold(s, h.index); }));
+  return PyBool_FromLong(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::is_manifold(s, h.index); }));
 }
 
 // ---- measures ----
 
 PyObject* area(PyObject* self, const Args& a) {
   const auto mantissa = mantissa_default6(a, 0);
-  const double v = on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h.index); });
+  const double v =
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h.index); });
   return PyFloat_FromDouble(round_optional(v, mantissa));
 }
 
 PyObject* normal(PyObject* self, const Args&) {
-  const std::optional<Point3> n =
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::normal(s, h.index); });
+  const std::optional<Point3> n = with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::normal(s, h.index); });
   if (!n) Py_RETURN_NONE;
   return tuple_of_point(*n);
 }
 
 PyObject* center_of_mass(PyObject* self, const Args&) {
-  return tuple_of_point(
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::center_of_mass(s, h.index); }));
+  return tuple_of_point(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::center_of_mass(s, h.index); }));
 }
 
 PyObject* bounding_box(PyObject* self, const Args&) {
-  const std::array<double, 6> b =
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::bounding_box(s, h.index); });
+  const std::array<double, 6> b = with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::bounding_box(s, h.index); });
   return tuple_of_box({b[0], b[1], b[2]}, {b[3], b[4], b[5]});
 }
 
 PyObject* perimeter(PyObject* self, const Args&) {
-  return PyFloat_FromDouble(
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::perimeter(s, h.index); }));
+  return PyFloat_FromDouble(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::perimeter(s, h.index); }));
 }
 
 PyObject* compactness(PyObject* self, const Args&) {
-  return PyFloat_FromDouble(
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::compactness(s, h.index); }));
+  return PyFloat_FromDouble(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::compactness(s, h.index); }));
 }
 
 PyObject* plane_equation(PyObject* self, const Args&) {
-  const std::optional<std::array<double, 4>> e =
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::plane_equation(s, h.index); });
+  const std::optional<std::array<double, 4>> e = with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::plane_equation(s, h.index); });
   if (!e) Py_RETURN_NONE;
   PyObject* t = Py_BuildValue("(dddd)", (*e)[0], (*e)[1], (*e)[2], (*e)[3]);
   if (t == nullptr) throw PyErrSet{};
@@ -225,19 +211,19 @@ PyObject* plane_equation(PyObject* self, const Args&) {
 PyObject* angle(PyObject*, const Args& a) {
   const FaceHandle f1 = to_handle<kFace>(a, 0);
   const FaceHandle f2 = to_handle<kFace>(a, 1);
-  return float_or_none(on_pair(f1, f2, [](TopologyStore& s, std::uint32_t x, std::uint32_t y) {
-    return Face::angle(s, x, y);
+  return float_or_none(with_pair(f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) {
+    return Face::angle(s, x.index, y.index);
   }));
 }
 
 PyObject* compass_angle(PyObject* self, const Args&) {
-  return float_or_none(
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::compass_angle(s, h.index); }));
+  return float_or_none(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::compass_angle(s, h.index); }));
 }
 
 PyObject* facing_toward(PyObject* self, const Args& a) {
   const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
-  return py_bool(on_self(
+  return PyBool_FromLong(with_self<kFace>(
       self, [&](TopologyStore& s, FaceHandle h) { return Face::facing_toward(s, h.index, p); }));
 }
 
@@ -245,18 +231,18 @@ PyObject* is_coplanar(PyObject*, const Args& a) {
   const FaceHandle f1 = to_handle<kFace>(a, 0);
   const FaceHandle f2 = to_handle<kFace>(a, 1);
   const double tolerance = to_f64(a, 2, 0.0001);
-  return py_bool(on_pair(f1, f2, [&](TopologyStore& s, std::uint32_t x, std::uint32_t y) {
-    return Face::is_coplanar(s, x, y, tolerance);
+  return PyBool_FromLong(with_pair(f1, f2, [&](TopologyStore& s, FaceHandle x, FaceHandle y) {
+    return Face::is_coplanar(s, x.index, y.index, tolerance);
   }));
 }
 
 PyObject* is_convex(PyObject* self, const Args&) {
-  return py_bool(
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::is_convex(s, h.index); }));
+  return PyBool_FromLong(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::is_convex(s, h.index); }));
 }
 
 PyObject* is_planar(PyObject* self, const Args&) {
-  return py_bool(on_self(self, [](TopologyStore& s, FaceHandle h) {
+  return PyBool_FromLong(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
     return Wire::is_planar(s, Face::external_boundary(s, h.index).index);
   }));
 }
@@ -267,14 +253,15 @@ template <std::vector<double> (*Angles)(const TopologyStore&, std::uint32_t)>
 PyObject* angles(PyObject* self, const Args& a) {
   (void)to_f64(a, 0, 0.0001);
   (void)mantissa_u32(a, 1);
-  return list_of_floats(on_self(self, [](TopologyStore& s, FaceHandle h) {
+  return list_of_floats(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
     return Angles(s, Face::external_boundary(s, h.index).index);
   }));
 }
 
 PyObject* repr(PyObject* self) {
   return guarded([&] {
-    const double a = on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h.index); });
+    const double a = with_self<kFace>(
+        self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h.index); });
     const std::string text = "Face(area=" + fixed4(a) + ")";
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   });
@@ -284,13 +271,13 @@ PyObject* repr(PyObject* self) {
 
 PyObject* contains_point(PyObject* self, const Args& a) {
   const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
-  return py_bool(on_self(
+  return PyBool_FromLong(with_self<kFace>(
       self, [&](TopologyStore& s, FaceHandle h) { return Face::contains_point(s, h.index, p); }));
 }
 
 PyObject* triangulate(PyObject* self, const Args&) {
-  const std::vector<Face::Triangle> triangles =
-      on_self(self, [](TopologyStore& s, FaceHandle h) { return Face::triangulate(s, h.index); });
+  const std::vector<Face::Triangle> triangles = with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::triangulate(s, h.index); });
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(triangles.size())));
   if (!list) throw PyErrSet{};
   for (std::size_t k = 0; k < triangles.size(); ++k) {
@@ -308,12 +295,14 @@ PyObject* triangulate(PyObject* self, const Args&) {
 PyTypeObject* make_face_type() {
   ClassBuilder b = entity_class(kFace, "Python wrapper for Face");
   b.static_method<by_wire<0>>("ByWire", {{"wire", nullptr}}, "Create a face from a wire (alias)");
-  b.static_method<by_wire<1>>("ByExternalBoundary", {{"wire", nullptr}}, "Create a face from a wire");
+  b.static_method<by_wire<1>>("ByExternalBoundary", {{"wire", nullptr}},
+                              "Create a face from a wire");
   b.static_method<by_wires>("ByWires", {{"wires", nullptr}}, "Create a face from multiple wires");
-  b.static_method<by_external_internal_boundaries>(
-      "ByExternalInternalBoundaries", {{"outer", nullptr}, {"inner", nullptr}},
-      "Create a face with holes");
-  b.static_method<by_vertices>("ByVertices", {{"vertices", nullptr}}, "Create a face from vertices");
+  b.static_method<by_external_internal_boundaries>("ByExternalInternalBoundaries",
+                                                   {{"outer", nullptr}, {"inner", nullptr}},
+                                                   "Create a face with holes");
+  b.static_method<by_vertices>("ByVertices", {{"vertices", nullptr}},
+                               "Create a face from vertices");
   b.method<add_internal_boundaries>("AddInternalBoundaries", {{"internal", nullptr}},
                                     "Add internal boundaries (holes)");
   b.method<invert>("Invert", {}, "Flip/Invert the face normal");
@@ -346,12 +335,10 @@ PyTypeObject* make_face_type() {
                                "Check if two faces are coplanar");
   b.method<is_convex>("IsConvex", {}, "Check if the face is convex");
   b.method<is_planar>("IsPlanar", {}, "Check if the face is planar");
-  b.method<angles<Wire::interior_angles>>("InteriorAngles",
-                                          {{"tolerance", "0.0001"}, {"mantissa", "6"}},
-                                          "Get interior angles");
-  b.method<angles<Wire::exterior_angles>>("ExteriorAngles",
-                                          {{"tolerance", "0.0001"}, {"mantissa", "6"}},
-                                          "Get exterior angles");
+  b.method<angles<Wire::interior_angles>>(
+      "InteriorAngles", {{"tolerance", "0.0001"}, {"mantissa", "6"}}, "Get interior angles");
+  b.method<angles<Wire::exterior_angles>>(
+      "ExteriorAngles", {{"tolerance", "0.0001"}, {"mantissa", "6"}}, "Get exterior angles");
   b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
 
   b.method<contains_point>("ContainsPoint", {{"x", nullptr}, {"y", nullptr}, {"z", nullptr}},

@@ -16,13 +16,10 @@ namespace {
 
 constexpr TopologyKind kFace = TopologyKind::Face;
 
-// Runs f(store, self's row) inside a store frame, after the stale check.
+// The face kernel takes rows: adapt the shared frame helper.
 template <class F>
 auto on_self(PyObject* self, F&& f) {
-  const FaceHandle h = self_handle<kFace>(self);
-  StoreFrame frame;
-  frame.check(h);
-  return f(frame.store(), h.index);
+  return with_self<kFace>(self, [&](TopologyStore& s, FaceHandle h) { return f(s, h.index); });
 }
 
 PyObject* project(PyObject* self, const Args& a) {

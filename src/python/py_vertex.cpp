@@ -18,9 +18,8 @@ namespace {
 constexpr TopologyKind kVertex = TopologyKind::Vertex;
 
 Point3 read_point(PyObject* self) {
-  const VertexHandle v = self_handle<kVertex>(self);
-  StoreFrame frame;
-  return Vertex::point(frame.store(), v.index);
+  return with_self<kVertex>(
+      self, [](TopologyStore& s, VertexHandle v) { return Vertex::point(s, v.index); });
 }
 
 PyObject* by_coordinates(PyObject*, const Args& a) {
@@ -72,14 +71,7 @@ PyObject* coordinates(PyObject* self, const Args& a) {
 }
 
 PyObject* adjacent_vertices(PyObject* self, const Args&) {
-  const VertexHandle v = self_handle<kVertex>(self);
-  std::vector<VertexHandle> result;
-  {
-    StoreFrame frame;
-    frame.check(v);
-    result = Vertex::adjacent_vertices(frame.store(), v);
-  }
-  return wrap_list(result);
+  return wrap_list(with_self<kVertex>(self, Vertex::adjacent_vertices));
 }
 
 PyObject* distance(PyObject* self, const Args& a) {
@@ -105,7 +97,8 @@ PyObject* distance(PyObject* self, const Args& a) {
 PyObject* repr(PyObject* self) {
   return guarded([&] {
     const Point3 p = read_point(self);
-    const std::string text = "Vertex(" + fixed4(p.x) + ", " + fixed4(p.y) + ", " + fixed4(p.z) + ")";
+    const std::string text =
+        "Vertex(" + fixed4(p.x) + ", " + fixed4(p.y) + ", " + fixed4(p.z) + ")";
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   });
 }
@@ -114,8 +107,7 @@ PyObject* repr(PyObject* self) {
 
 PyTypeObject* make_vertex_type() {
   ClassBuilder b = entity_class(kVertex, "Python wrapper for Vertex");
-  b.static_method<by_coordinates>("ByCoordinates",
-                                  {{"x", "0.0"}, {"y", "0.0"}, {"z", "0.0"}},
+  b.static_method<by_coordinates>("ByCoordinates", {{"x", "0.0"}, {"y", "0.0"}, {"z", "0.0"}},
                                   "Create a vertex from coordinates");
   b.static_method<origin>("Origin", {}, "Create a vertex at the origin");
   b.method<coordinate<&Point3::x>>(
@@ -125,10 +117,9 @@ PyTypeObject* make_vertex_type() {
                                    "Get the Y coordinate.");
   b.method<coordinate<&Point3::z>>("Z", {{"mantissa", "None"}, {"silent", "False"}},
                                    "Get the Z coordinate.");
-  b.method<coordinates>(
-      "Coordinates", {{"output_type", "\"xyz\""}, {"mantissa", "None"}},
-      "Get the coordinates as a list, ordered/subset by `output_type`\n"
-      "(a permutation/subset of \"xyz\"), optionally rounded to `mantissa`.");
+  b.method<coordinates>("Coordinates", {{"output_type", "\"xyz\""}, {"mantissa", "None"}},
+                        "Get the coordinates as a list, ordered/subset by `output_type`\n"
+                        "(a permutation/subset of \"xyz\"), optionally rounded to `mantissa`.");
   b.method<adjacent_vertices>("AdjacentVertices", {}, "Get adjacent vertices");
   b.method<distance>("Distance", {{"other", nullptr}, {"mantissa", "None"}},
                      "Calculate distance to another vertex (optional mantissa rounding).");

@@ -22,20 +22,6 @@ constexpr TopologyKind kWire = TopologyKind::Wire;
 constexpr TopologyKind kVertex = TopologyKind::Vertex;
 constexpr TopologyKind kEdge = TopologyKind::Edge;
 
-// Runs a read-only kernel query on self inside a store frame.
-template <class F>
-auto query(PyObject* self, F&& f) {
-  const WireHandle w = self_handle<kWire>(self);
-  StoreFrame frame;
-  frame.check(w);
-  return f(frame.store(), w);
-}
-
-PyObject* wrap_optional(const std::optional<VertexHandle>& v) {
-  if (!v) Py_RETURN_NONE;
-  return wrap_handle(*v);
-}
-
 // ---- construction and orientation ----
 
 PyObject* by_vertices(PyObject*, const Args& a) {
@@ -62,7 +48,8 @@ PyObject* by_edges(PyObject*, const Args& a) {
 }
 
 PyObject* close(PyObject* self, const Args&) {
-  const WireHandle w = query(self, [](TopologyStore& s, WireHandle h) { return Wire::close(s, h); });
+  const WireHandle w =
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::close(s, h); });
   return wrap_handle(w);
 }
 
@@ -70,88 +57,91 @@ PyObject* close(PyObject* self, const Args&) {
 // function per registration.
 template <int>
 PyObject* reverse(PyObject* self, const Args&) {
-  const WireHandle w =
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::reverse(s, h.index); });
+  const WireHandle w = with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::reverse(s, h.index); });
   return wrap_handle(w);
 }
 
 PyObject* split(PyObject* self, const Args&) {
-  return wrap_list(query(self, [](TopologyStore& s, WireHandle h) { return Wire::split(s, h.index); }));
+  return wrap_list(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::split(s, h.index); }));
 }
 
 PyObject* edges(PyObject* self, const Args&) {
-  return wrap_list(query(self, [](TopologyStore& s, WireHandle h) { return Wire::edges(s, h.index); }));
+  return wrap_list(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::edges(s, h.index); }));
 }
 
 PyObject* vertices(PyObject* self, const Args&) {
-  return wrap_list(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::vertices(s, h.index); }));
+  return wrap_list(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::vertices(s, h.index); }));
 }
 
 PyObject* faces(PyObject* self, const Args&) {
-  return wrap_list(query(self, [](TopologyStore& s, WireHandle h) { return Wire::faces(s, h.index); }));
+  return wrap_list(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::faces(s, h.index); }));
 }
 
 PyObject* start_vertex(PyObject* self, const Args&) {
-  return wrap_optional(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::start_vertex(s, h.index); }));
+  return wrap_or_none(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::start_vertex(s, h.index); }));
 }
 
 PyObject* end_vertex(PyObject* self, const Args&) {
-  return wrap_optional(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::end_vertex(s, h.index); }));
+  return wrap_or_none(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::end_vertex(s, h.index); }));
 }
 
 PyObject* debug_orientations(PyObject* self, const Args&) {
-  return list_of_bools(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::orientations(s, h.index); }));
+  return list_of_bools(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::orientations(s, h.index); }));
 }
 
 PyObject* is_closed(PyObject* self, const Args&) {
-  return PyBool_FromLong(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::is_closed(s, h.index); }));
+  return PyBool_FromLong(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::is_closed(s, h.index); }));
 }
 
 // ---- measures and queries ----
 
 PyObject* length(PyObject* self, const Args& a) {
   const auto mantissa = mantissa_default6(a, 0);
-  const double len =
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::length(s, h.index); });
+  const double len = with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::length(s, h.index); });
   return PyFloat_FromDouble(round_optional(len, mantissa));
 }
 
 PyObject* area(PyObject* self, const Args&) {
-  return PyFloat_FromDouble(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::area(s, h.index); }));
+  return PyFloat_FromDouble(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::area(s, h.index); }));
 }
 
 PyObject* normal(PyObject* self, const Args&) {
-  const std::optional<Point3> n =
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::normal(s, h.index); });
+  const std::optional<Point3> n = with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::normal(s, h.index); });
   if (!n) Py_RETURN_NONE;
   return tuple_of_point(*n);
 }
 
 PyObject* center_of_mass(PyObject* self, const Args&) {
-  return tuple_of_point(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::center_of_mass(s, h.index); }));
+  return tuple_of_point(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::center_of_mass(s, h.index); }));
 }
 
 PyObject* is_planar(PyObject* self, const Args&) {
-  return PyBool_FromLong(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::is_planar(s, h.index); }));
+  return PyBool_FromLong(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::is_planar(s, h.index); }));
 }
 
 PyObject* bounding_box(PyObject* self, const Args&) {
-  const auto [lo, hi] =
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::bounding_box(s, h.index); });
+  const auto [lo, hi] = with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::bounding_box(s, h.index); });
   return tuple_of_box(lo, hi);
 }
 
 PyObject* is_manifold(PyObject* self, const Args&) {
-  return PyBool_FromLong(
-      query(self, [](TopologyStore& s, WireHandle h) { return Wire::is_manifold(s, h.index); }));
+  return PyBool_FromLong(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::is_manifold(s, h.index); }));
 }
 
 // tolerance and mantissa are converted (and their errors raised) but do not
@@ -161,7 +151,7 @@ PyObject* angles(PyObject* self, const Args& a) {
   (void)to_f64(a, 0, 0.0001);
   (void)mantissa_u32(a, 1);
   return list_of_floats(
-      query(self, [](TopologyStore& s, WireHandle h) { return Angles(s, h.index); }));
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Angles(s, h.index); }));
 }
 
 PyObject* is_similar(PyObject*, const Args& a) {
@@ -181,8 +171,9 @@ PyObject* is_similar(PyObject*, const Args& a) {
 
 PyObject* vertex_by_parameter(PyObject* self, const Args& a) {
   const double u = to_f64(a, 0);
-  return wrap_handle(query(
-      self, [u](TopologyStore& s, WireHandle h) { return Wire::vertex_by_parameter(s, h.index, u); }));
+  return wrap_handle(with_self<kWire>(self, [u](TopologyStore& s, WireHandle h) {
+    return Wire::vertex_by_parameter(s, h.index, u);
+  }));
 }
 
 PyObject* vertex_by_distance(PyObject* self, const Args& a) {
@@ -219,7 +210,7 @@ PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
 
 PyObject* repr(PyObject* self) {
   return guarded([&] {
-    const auto [closed, len] = query(self, [](TopologyStore& s, WireHandle h) {
+    const auto [closed, len] = with_self<kWire>(self, [](TopologyStore& s, WireHandle h) {
       return std::pair{Wire::is_closed(s, h.index), Wire::length(s, h.index)};
     });
     const std::string text =
@@ -233,7 +224,7 @@ PyObject* repr(PyObject* self) {
 PyObject* offset(PyObject* self, const Args& a) {
   const double distance = to_f64(a, 0);
   const double miter_threshold = to_f64(a, 1, 2.0);
-  return wrap_handle(query(self, [&](TopologyStore& s, WireHandle h) {
+  return wrap_handle(with_self<kWire>(self, [&](TopologyStore& s, WireHandle h) {
     return Wire::by_offset(s, h, distance, miter_threshold);
   }));
 }
@@ -254,7 +245,7 @@ PyObject* by_offset(PyObject*, const Args& a) {
 PyObject* fillet(PyObject* self, const Args& a) {
   const double radius = to_f64(a, 0);
   const std::uint64_t segments = to_u64(a, 1, 8);
-  return wrap_handle(query(
+  return wrap_handle(with_self<kWire>(
       self, [&](TopologyStore& s, WireHandle h) { return Wire::fillet(s, h, radius, segments); }));
 }
 
@@ -290,17 +281,15 @@ PyTypeObject* make_wire_type() {
   b.method<angles<Wire::exterior_angles>>("ExteriorAngles",
                                           {{"tolerance", "0.0001"}, {"mantissa", "6"}},
                                           "Get exterior angles at each vertex");
-  b.static_method<is_similar>("IsSimilar",
-                              {{"wire_a", nullptr},
-                               {"wire_b", nullptr},
-                               {"ang_tolerance", "0.1"},
-                               {"tolerance", "0.0001"}},
-                              "Check if two wires are similar");
+  b.static_method<is_similar>(
+      "IsSimilar",
+      {{"wire_a", nullptr}, {"wire_b", nullptr}, {"ang_tolerance", "0.1"}, {"tolerance", "0.0001"}},
+      "Check if two wires are similar");
   b.method<vertex_by_parameter>("VertexByParameter", {{"u", nullptr}},
                                 "Get vertex by parameter t in [0, 1]");
-  b.method<vertex_by_distance>(
-      "VertexByDistance", {{"distance", "0.0"}, {"origin", "None"}, {"tolerance", "0.0001"}},
-      "Get vertex by distance along the wire");
+  b.method<vertex_by_distance>("VertexByDistance",
+                               {{"distance", "0.0"}, {"origin", "None"}, {"tolerance", "0.0001"}},
+                               "Get vertex by distance along the wire");
   b.method<parameter_at_vertex>("ParameterAtVertex", {{"vertex", nullptr}, {"tolerance", "0.0001"}},
                                 "Get parameter at a vertex");
 

@@ -4,6 +4,7 @@
 
 #include "topology/face.h"
 #include "topology/triangulate.h"
+#include "topology/vertex.h"
 
 namespace quorvelid::MeshGenerator {
 
@@ -30,7 +31,7 @@ TriangleMesh from_face(const TopologyStore& store, std::uint32_t face_index) {
   }
   // Positions never change once written, so one shared hold of the vertex table
   // reads what the walk would have read corner by corner.
-  mesh.vertices = Face::detail::positions(store, distinct);
+  mesh.vertices = Vertex::points(store, distinct);
   mesh.compute_normals();
   return mesh;
 }

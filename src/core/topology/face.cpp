@@ -149,14 +149,6 @@ std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a
   return out;
 }
 
-namespace detail {
-
-std::vector<Point3> positions(const TopologyStore& store, const std::vector<VertexHandle>& vs) {
-  return Vertex::points(store, vs);
-}
-
-}  // namespace detail
-
 bool is_manifold(const TopologyStore& store, std::uint32_t index) {
   for (const EdgeHandle& e : edges(store, index)) {
     const bool two = store.edges.read(e.index, [](const EdgeRecord& r) { return r.faces.size() == 2; });

@@ -75,10 +75,6 @@ struct HandleHash {
 template <TopologyKind K>
 using HandleSet = tsl::robin_set<Handle<K>, HandleHash>;
 
-// Positions of the given vertices, in order, read under one shared hold of the
-// vertex table.
-[[nodiscard]] std::vector<Point3> positions(const TopologyStore& store,
-                                            const std::vector<VertexHandle>& vs);
 }  // namespace detail
 
 }  // namespace quorvelid::Face

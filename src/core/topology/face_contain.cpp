@@ -3,6 +3,7 @@
 
 #include "topology/face.h"
 #include "topology/face_measure.h"
+#include "topology/vertex.h"
 
 namespace quorvelid::Face {
 
@@ -22,7 +23,7 @@ RingPoints ring_points(const TopologyStore& store, std::uint32_t index) {
   r.handles = vertex_rings(store, index);
   r.points.reserve(r.handles.size());
   for (const std::vector<VertexHandle>& ring : r.handles) {
-    r.points.push_back(detail::positions(store, ring));
+    r.points.push_back(Vertex::points(store, ring));
   }
   return r;
 }

@@ -15,6 +15,7 @@
 #include "topology/face_measure.h"
 #include "topology/wire.h"
 #include "topology/wire_offset.h"
+#include "topology/vertex.h"
 
 namespace quorvelid::Face {
 
@@ -89,7 +90,7 @@ FaceHandle scale_to_area(TopologyStore& store, FaceHandle face, double target_ar
   const std::vector<VertexHandle> distinct = vertices(store, face.index);
   const double s = std::sqrt(target_area / a);
 
-  const std::vector<Point3> points = detail::positions(store, distinct);
+  const std::vector<Point3> points = Vertex::points(store, distinct);
   tsl::robin_map<VertexHandle, VertexHandle, detail::HandleHash> moved;
   moved.reserve(distinct.size());
   for (std::size_t k = 0; k < distinct.size(); ++k) {
@@ -134,7 +135,7 @@ std::optional<FaceHandle> by_offset_area(TopologyStore& store, std::uint32_t fac
   const auto inward = [ccw](double d) { return ccw ? d : -d; };
 
   const std::vector<VertexHandle> distinct = vertices(store, face);
-  double hi = distinct.size() < 3 ? 0.0 : half_min_extent(detail::positions(store, distinct));
+  double hi = distinct.size() < 3 ? 0.0 : half_min_extent(Vertex::points(store, distinct));
   double lo = 0.0;
   const double stop_width = tolerance / 10.0;
 

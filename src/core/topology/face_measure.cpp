@@ -9,6 +9,7 @@
 #include "topology/face.h"
 #include "topology/wire.h"
 #include "topology/wire_measure.h"
+#include "topology/vertex.h"
 
 namespace quorvelid::Face {
 
@@ -24,10 +25,10 @@ constexpr double kConvexSlack = -1e-10;
 }  // namespace
 
 double area(const TopologyStore& store, std::uint32_t index) {
-  const WireHandle outer = external_boundary(store, index);
-  const double a = Wire::area(store, outer.index);
+  const std::vector<WireHandle> ws = wires(store, index);  // outer first, then holes
+  const double a = Wire::area(store, ws[0].index);
   double holes = -0.0;
-  for (const WireHandle& h : internal_boundaries(store, index)) holes += Wire::area(store, h.index);
+  for (std::size_t k = 1; k < ws.size(); ++k) holes += Wire::area(store, ws[k].index);
   return a - holes;
 }
 
@@ -45,7 +46,7 @@ std::optional<Point3> normal(const TopologyStore& store, std::uint32_t index) {
 }
 
 Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<Point3> ps = detail::positions(store, vertices(store, index));
+  const std::vector<Point3> ps = Vertex::points(store, vertices(store, index));
   if (ps.empty()) return {0.0, 0.0, 0.0};
   Point3 sum{0.0, 0.0, 0.0};
   for (const Point3& p : ps) sum = sum + p;
@@ -54,7 +55,7 @@ Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
 }
 
 std::array<double, 6> bounding_box(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<Point3> ps = detail::positions(store, vertices(store, index));
+  const std::vector<Point3> ps = Vertex::points(store, vertices(store, index));
   if (ps.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   Point3 lo = ps[0];
   Point3 hi = ps[0];
@@ -128,9 +129,9 @@ bool is_coplanar(const TopologyStore& store, std::uint32_t a, std::uint32_t b, d
 }
 
 bool is_convex(const TopologyStore& store, std::uint32_t index) {
-  const WireHandle outer = external_boundary(store, index);
-  if (!internal_boundaries(store, index).empty()) return false;
-  const std::vector<Wire::WalkSegment> walk = Wire::walk_segments(store, outer.index);
+  const std::vector<WireHandle> ws = wires(store, index);  // outer first, then holes
+  if (ws.size() > 1) return false;
+  const std::vector<Wire::WalkSegment> walk = Wire::walk_segments(store, ws[0].index);
   const std::size_t m = walk.size();
   if (m < 3) return true;
   const std::optional<Point3> n = normal(store, index);

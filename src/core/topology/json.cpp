@@ -429,6 +429,12 @@ struct Number {
   double f = 0.0;
 };
 
+// A value that is neither a container nor a string: a literal or a number.
+struct Scalar {
+  enum Kind { Null, True, False, Num } kind;
+  Number number{};
+};
+
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
@@ -562,6 +568,9 @@ class Reader {
 
   void parse_ident(const char* rest);
   Number parse_number(bool negative);
+  // Reads the literal or number that starts with c; false, reading nothing,
+  // when c starts neither.
+  bool parse_scalar(int c, Scalar& out);
   std::string parse_string();
   void parse_escape(std::string& s);
   std::uint32_t decode_hex4();
@@ -791,55 +800,60 @@ std::string Reader::parse_string() {
   }
 }
 
-// The top-level value is not an object: read it as far as the reader
-// does and report what it is.
-void Reader::fail_invalid_type(int c) {
-  std::string what;
+bool Reader::parse_scalar(int c, Scalar& out) {
   switch (c) {
     case 'n':
       ++p_;
       parse_ident("ull");
-      what = "null";
-      break;
+      out.kind = Scalar::Null;
+      return true;
     case 't':
       ++p_;
       parse_ident("rue");
-      what = "boolean `true`";
-      break;
+      out.kind = Scalar::True;
+      return true;
     case 'f':
       ++p_;
       parse_ident("alse");
-      what = "boolean `false`";
-      break;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': {
-      const bool negative = c == '-';
-      if (negative) ++p_;
-      const Number n = parse_number(negative);
-      if (n.type == Number::U64) {
-        what = "integer `" + std::to_string(n.u) + "`";
-      } else if (n.type == Number::I64) {
-        what = "integer `" + std::to_string(n.i) + "`";
-      } else {
-        what = "floating point `" + float_text(n.f) + "`";
-      }
-      break;
+      out.kind = Scalar::False;
+      return true;
+    default:
+      if (c != '-' && !(c >= '0' && c <= '9')) return false;
+      if (c == '-') ++p_;
+      out.kind = Scalar::Num;
+      out.number = parse_number(c == '-');
+      return true;
+  }
+}
+
+// The top-level value is not an object: read it as far as the reader
+// does and report what it is.
+void Reader::fail_invalid_type(int c) {
+  std::string what;
+  Scalar scalar;
+  if (parse_scalar(c, scalar)) {
+    const Number& n = scalar.number;
+    switch (scalar.kind) {
+      case Scalar::Null: what = "null"; break;
+      case Scalar::True: what = "boolean `true`"; break;
+      case Scalar::False: what = "boolean `false`"; break;
+      case Scalar::Num:
+        if (n.type == Number::U64) {
+          what = "integer `" + std::to_string(n.u) + "`";
+        } else if (n.type == Number::I64) {
+          what = "integer `" + std::to_string(n.i) + "`";
+        } else {
+          what = "floating point `" + float_text(n.f) + "`";
+        }
+        break;
     }
-    case '"':
-      ++p_;
-      what = "string " + debug_quoted(parse_string());
-      break;
-    case '[': what = "sequence"; break;
-    default: fail_peek(kExpectedValue);
+  } else if (c == '"') {
+    ++p_;
+    what = "string " + debug_quoted(parse_string());
+  } else if (c == '[') {
+    what = "sequence";
+  } else {
+    fail_peek(kExpectedValue);
   }
   throw ReadFailure{"invalid type: " + what + ", expected a map", offset()};
 }
@@ -942,49 +956,27 @@ Dictionary Reader::read() {
         ++p_;
         values_.push_back(DictionaryValue::from_string(parse_string()));
         break;
-      case 'n':
-        ++p_;
-        parse_ident("ull");
-        values_.emplace_back();
-        break;
-      case 't':
-        ++p_;
-        parse_ident("rue");
-        values_.push_back(DictionaryValue::from_bool(true));
-        break;
-      case 'f':
-        ++p_;
-        parse_ident("alse");
-        values_.push_back(DictionaryValue::from_bool(false));
-        break;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9': {
-        const bool negative = c == '-';
-        if (negative) ++p_;
-        const Number n = parse_number(negative);
-        switch (n.type) {
-          case Number::U64:
-            if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      default: {
+        Scalar scalar;
+        if (!parse_scalar(c, scalar)) fail_peek(kExpectedValue);
+        const Number& n = scalar.number;
+        switch (scalar.kind) {
+          case Scalar::Null: values_.emplace_back(); break;
+          case Scalar::True: values_.push_back(DictionaryValue::from_bool(true)); break;
+          case Scalar::False: values_.push_back(DictionaryValue::from_bool(false)); break;
+          case Scalar::Num:
+            if (n.type == Number::I64) {
+              values_.push_back(DictionaryValue::from_int(n.i));
+            } else if (n.type == Number::F64) {
+              values_.push_back(DictionaryValue::from_float(n.f));
+            } else if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
               values_.push_back(DictionaryValue::from_int(static_cast<std::int64_t>(n.u)));
             } else {
               values_.push_back(DictionaryValue::from_float(static_cast<double>(n.u)));
             }
             break;
-          case Number::I64: values_.push_back(DictionaryValue::from_int(n.i)); break;
-          case Number::F64: values_.push_back(DictionaryValue::from_float(n.f)); break;
         }
-        break;
       }
-      default: fail_peek(kExpectedValue);
     }
   }
 

@@ -36,6 +36,7 @@
 #include "topology/face.h"
 #include "topology/face_measure.h"
 #include "topology/triangulate_index.h"
+#include "topology/vertex.h"
 
 namespace quorvelid::Face {
 
@@ -96,7 +97,6 @@ class EarLoop {
       next_[i] = i + 1 == m_ ? 0 : i + 1;
     }
     removed_.assign(m_, 0);
-    alive_ = m_;
     queued_.assign(m_, 0);
     tip_.assign(m_, Tip::Unknown);
     blocker_.assign(m_, kNone);
@@ -143,7 +143,6 @@ class EarLoop {
       next_[p] = q;
       prev_[q] = p;
       removed_[k] = 1;
-      --alive_;
       if (index_) index_->remove(k);
       --remaining;
       if (k == head_) head_ = q;
@@ -239,9 +238,10 @@ class EarLoop {
       }
     }
     if (answered) {
-    } else if (index_ && std::isfinite(c.w) && c.w != 0.0 && tree_pays(bounds)) {
+    } else if (index_ && std::isfinite(c.w) && c.w != 0.0) {
       detail::accept_bounds(c, bounds);
       if (std::isfinite(bounds.window_lo.u)) {
+        // A long triangle the grid could have served: keep the tree's record.
         std::uint64_t tested = 0;
         index_->any_candidate(bounds, [&](std::uint32_t i) {
           ++tested;
@@ -250,18 +250,7 @@ class EarLoop {
         windowed_tested_ += tested;
         ++windowed_queries_;
       } else {
-        // Without a plane window the tree's yield depends on the ring's shape:
-        // count what it tests so that rings whose runs span it widely (points
-        // jumping across the ring) go to the plain scan instead.
-        std::uint64_t tested = 0;
-        auto counted = [&](std::uint32_t i) {
-          ++tested;
-          return test(i);
-        };
-        index_->any_candidate(bounds, counted);
-        windowless_tested_ += tested;
-        windowless_alive_ += alive_;
-        ++windowless_queries_;
+        index_->any_candidate(bounds, test);
       }
     } else if (index_ && !std::isfinite(c.w)) {
       // w = 1 / 0 or NaN: every a and b is infinite or NaN, so no entry
@@ -326,12 +315,6 @@ class EarLoop {
   double margin_floor_ = 0.0;
   std::optional<detail::PointGrid> grid_;
   std::optional<detail::RingIndex> index_;
-  // Entries not yet clipped, and the tree's record on queries without a plane
-  // window: entries it tested against entries alive at the time.
-  std::uint64_t alive_ = 0;
-  std::uint64_t windowless_tested_ = 0;
-  std::uint64_t windowless_alive_ = 0;
-  std::uint64_t windowless_queries_ = 0;
   bool grid_first_ = false;
   std::uint64_t windowed_tested_ = 0;
   std::uint64_t windowed_queries_ = 0;
@@ -344,15 +327,6 @@ class EarLoop {
     if (windowed_queries_ < 64) return false;
     return kGridCellCost * cells * static_cast<double>(windowed_queries_) <
            static_cast<double>(windowed_tested_);
-  }
-
-  // The tree always serves queries with a plane window. Without one it serves
-  // until it has shown, over enough queries, that it tests more than a quarter
-  // of the ring: a plain scan then costs less. Either way the answer is exact,
-  // so the choice changes only the time taken.
-  [[nodiscard]] bool tree_pays(const detail::AcceptBounds& bounds) const {
-    if (std::isfinite(bounds.window_lo.u)) return true;
-    return windowless_queries_ < 64 || windowless_tested_ * 4 <= windowless_alive_;
   }
 };
 
@@ -592,11 +566,11 @@ std::vector<Triangle> triangulate(const TopologyStore& store, std::uint32_t inde
   if (rings.size() == 1 || rings[0].size() < 3) {
     // Without holes (or without an outer ring to bridge them into) the ring is
     // Face::vertices itself.
-    return detail::clip_ears(vertices, detail::positions(store, vertices), *n);
+    return detail::clip_ears(vertices, Vertex::points(store, vertices), *n);
   }
   std::vector<std::vector<Point3>> positions;
   positions.reserve(rings.size());
-  for (const std::vector<VertexHandle>& r : rings) positions.push_back(detail::positions(store, r));
+  for (const std::vector<VertexHandle>& r : rings) positions.push_back(Vertex::points(store, r));
   std::vector<VertexHandle> ring;
   std::vector<Point3> points;
   bridge_holes(rings, positions, *n, ring, points);

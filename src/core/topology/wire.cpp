@@ -13,10 +13,6 @@ bool forward_at(const WireRecord& w, std::size_t i) {
   return i < w.orientations.size() ? w.orientations[i] : true;
 }
 
-// Positions of the given vertices, read under one shared hold of the vertex table.
-std::vector<Point3> points_of(const TopologyStore& store, const std::vector<VertexHandle>& vs) {
-  return Vertex::points(store, vs);
-}
 
 }  // namespace
 
@@ -130,7 +126,7 @@ Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
 }
 
 std::vector<Point3> vertex_points(const TopologyStore& store, std::uint32_t index) {
-  return points_of(store, vertices(store, index));
+  return Vertex::points(store, vertices(store, index));
 }
 
 std::vector<WalkEdge> walk(const TopologyStore& store, std::uint32_t index) {

@@ -8,6 +8,7 @@
 #include "topology/cluster.h"
 #include "topology/face.h"
 #include "topology/wire_shapes.h"
+#include "topology/vertex.h"
 
 namespace quorvelid::GridUtil {
 
@@ -27,7 +28,7 @@ FaceBasis basis_of(const std::vector<Point3>& p) {
 std::vector<Point3> leading_positions(const TopologyStore& store, std::uint32_t face_index) {
   std::vector<VertexHandle> vs = Face::vertices(store, face_index);
   if (vs.size() > 3) vs.resize(3);
-  return Face::detail::positions(store, vs);
+  return Vertex::points(store, vs);
 }
 
 // (base + a u) + b v, the one order in which every grid position is formed.
@@ -56,7 +57,7 @@ ClusterHandle edges_by_parameters(TopologyStore& store, std::uint32_t face_index
                                   const std::vector<double>& v_parameters) {
   const std::vector<VertexHandle> vs = Face::vertices(store, face_index);
   if (vs.size() < 3) return Cluster::by_edges(store, {});
-  const std::vector<Point3> positions = Face::detail::positions(store, vs);
+  const std::vector<Point3> positions = Vertex::points(store, vs);
   const FaceBasis basis = basis_of(positions);
   // The extent in the basis; fmin and fmax skip NaN coordinates.
   constexpr double kMax = std::numeric_limits<double>::max();

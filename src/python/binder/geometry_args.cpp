@@ -24,10 +24,4 @@ Point3 to_projection_direction(const Args& a, int i) {
   return to_direction_z1(a, i);
 }
 
-PyObject* point_tuple(Point3 p) {
-  PyObject* t = Py_BuildValue("(ddd)", p.x, p.y, p.z);
-  if (t == nullptr) throw PyErrSet{};
-  return t;
-}
-
 }  // namespace quorvelid::py

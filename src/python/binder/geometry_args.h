@@ -27,7 +27,4 @@ inline Point3 to_direction_z1(const Args& a, int i) {
 // selects the target face's normal), anything else a direction as above.
 Point3 to_projection_direction(const Args& a, int i);
 
-// A tuple of three floats (new reference); throws PyErrSet on failure.
-PyObject* point_tuple(Point3 p);
-
 }  // namespace quorvelid::py
