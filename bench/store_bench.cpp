@@ -2,7 +2,7 @@
 // already recorded) and on a miss (a new edge and two parent-list appends).
 #include <benchmark/benchmark.h>
 
-#include "topology/store.h"
+#include "topology/store/store.h"
 
 namespace quorvelid {
 namespace {

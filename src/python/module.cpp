@@ -6,9 +6,9 @@
 
 #include "binder/binder.h"
 #include "binder/ref.h"
-#include "classes.h"
-#include "entity.h"
-#include "frame.h"
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
 
 namespace quorvelid::py {
 

@@ -2,9 +2,9 @@
 
 #include <tsl/robin_map.h>
 
-#include "topology/face.h"
-#include "topology/triangulate.h"
-#include "topology/vertex.h"
+#include "topology/face/face.h"
+#include "topology/face/triangulate.h"
+#include "topology/vertex/vertex.h"
 
 namespace quorvelid::MeshGenerator {
 

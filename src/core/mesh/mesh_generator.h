@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "mesh/triangle_mesh.h"
-#include "topology/store.h"
+#include "topology/store/store.h"
 
 namespace quorvelid::MeshGenerator {
 

@@ -5,10 +5,10 @@
 #include <new>
 
 #include "base/numeric.h"
-#include "topology/cluster.h"
-#include "topology/face.h"
-#include "topology/wire_shapes.h"
-#include "topology/vertex.h"
+#include "topology/cluster/cluster.h"
+#include "topology/face/face.h"
+#include "topology/wire/wire_shapes.h"
+#include "topology/vertex/vertex.h"
 
 namespace quorvelid::GridUtil {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/vec3.h"
-#include "topology/store.h"
+#include "topology/store/store.h"
 
 namespace quorvelid::GridUtil {
 

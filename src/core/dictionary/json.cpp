@@ -1,0 +1,1050 @@
+// JSON text of dictionaries.
+//
+// Writer: one growing buffer, numbers formatted in place, SSE2 scan for the
+// bytes a string must escape, an explicit stack instead of recursion.
+//
+// Reader: a single-pass state machine with an explicit stack of open arrays
+// and objects; elements are collected on two shared stacks (values, keys) and
+// moved into their List or Map when the container closes, so each container is
+// built with exactly reserved room. The order of the checks and the position
+// of every error are fixed texts that users match.
+#include "dictionary/json.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/errors.h"
+
+namespace quorvelid {
+
+namespace {
+
+using Kind = DictionaryValue::Kind;
+
+// ---- shared helpers ----
+
+inline bool is_string_special(unsigned char c) noexcept { return c == '"' || c == '\\' || c < 0x20; }
+
+// First byte in [p, end) that is a double quote, a backslash or below 0x20;
+// `end` when there is none.
+inline const char* find_string_special(const char* p, const char* end) noexcept {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmpeq_epi8(_mm_min_epu8(v, control_max), v));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask));
+    p += 16;
+  }
+  while (p < end && !is_string_special(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// ---- writing ----
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The output buffer: a small inline area first, then one heap block grown
+// with realloc (which can move large blocks without copying them); the
+// result is appended to the caller's std::string once, at the end.
+class Out {
+ public:
+  Out() noexcept = default;
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
+  ~Out() {
+    if (buf_ != inline_) std::free(buf_);
+  }
+
+  // Makes room for n more bytes.
+  void need(std::size_t n) {
+    if (cap_ - len_ < n) grow(n);
+  }
+  char* cursor() noexcept { return buf_ + len_; }
+  void advance(std::size_t n) noexcept { len_ += n; }
+  void put(char c) {
+    need(1);
+    buf_[len_++] = c;
+  }
+  void put(const char* p, std::size_t n) {
+    need(n);
+    std::memcpy(buf_ + len_, p, n);
+    len_ += n;
+  }
+  void put(std::string_view v) { put(v.data(), v.size()); }
+  void finish(std::string& s) const { s.append(buf_, len_); }
+  [[nodiscard]] std::string take() const { return std::string(buf_, len_); }
+
+ private:
+  void grow(std::size_t n) {
+    const std::size_t cap = std::max(cap_ * 2, len_ + n + 64);
+    char* block = nullptr;
+    if (buf_ == inline_) {
+      block = static_cast<char*>(std::malloc(cap));
+      if (block != nullptr) std::memcpy(block, buf_, len_);
+    } else {
+      block = static_cast<char*>(std::realloc(buf_, cap));
+    }
+    if (block == nullptr) throw std::bad_alloc();
+    buf_ = block;
+    cap_ = cap;
+  }
+
+  char inline_[1024];
+  char* buf_ = inline_;
+  std::size_t cap_ = sizeof inline_;
+  std::size_t len_ = 0;
+};
+
+// Writes the escape sequence of a byte that a string must escape; returns
+// the number of bytes written (2 or 6) at `o`.
+inline std::size_t write_escape(char* o, unsigned char c) noexcept {
+  o[0] = '\\';
+  switch (c) {
+    case '"': o[1] = '"'; return 2;
+    case '\\': o[1] = '\\'; return 2;
+    case 0x08: o[1] = 'b'; return 2;
+    case 0x0C: o[1] = 'f'; return 2;
+    case 0x0A: o[1] = 'n'; return 2;
+    case 0x0D: o[1] = 'r'; return 2;
+    case 0x09: o[1] = 't'; return 2;
+    default:
+      o[1] = 'u';
+      o[2] = '0';
+      o[3] = '0';
+      o[4] = kHexDigits[c >> 4];
+      o[5] = kHexDigits[c & 0xF];
+      return 6;
+  }
+}
+
+void write_string(Out& out, std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // Room for the plain bytes, both quotes and one 16-byte store of slack;
+  // every escape re-checks the room for its extra bytes.
+  out.need(text.size() + 2 + 16);
+  char* o = out.cursor();
+  *o++ = '"';
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  for (;;) {
+    // Copy 16 bytes at a time up to the next byte to escape.
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      const __m128i hits =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_cmpeq_epi8(_mm_min_epu8(v, control_max), v));
+      const int mask = _mm_movemask_epi8(hits);
+      if (mask != 0) {
+        const int k = std::countr_zero(static_cast<unsigned>(mask));
+        p += k;
+        o += k;
+        goto escape;
+      }
+      p += 16;
+      o += 16;
+    }
+    while (p < end && !is_string_special(static_cast<unsigned char>(*p))) *o++ = *p++;
+    if (p == end) break;
+  escape: {
+    const std::size_t written = static_cast<std::size_t>(o - out.cursor());
+    out.advance(written);
+    out.need(6 + static_cast<std::size_t>(end - p) + 1 + 16);
+    o = out.cursor();
+    o += write_escape(o, static_cast<unsigned char>(*p++));
+  }
+  }
+  *o++ = '"';
+  out.advance(static_cast<std::size_t>(o - out.cursor()));
+}
+
+void write_int(Out& out, std::int64_t v) {
+  out.need(24);
+  char* p = out.cursor();
+  const auto r = std::to_chars(p, p + 24, v);
+  out.advance(static_cast<std::size_t>(r.ptr - p));
+}
+
+// Our float text (finite, non-zero x handled by the layout of
+// the shortest round-trip digits; zero and non-finite values by name).
+void write_float(Out& out, double x) {
+  if (!std::isfinite(x)) {
+    out.put("null", 4);
+    return;
+  }
+  const bool negative = std::signbit(x);
+  if (x == 0.0) {
+    if (negative) {
+      out.put("-0.0", 4);
+    } else {
+      out.put("0.0", 3);
+    }
+    return;
+  }
+  // Shortest digits, nearest among the shortest: "d[.ddd]e(+|-)XX".
+  char sci[40];
+  const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+  const char* s = sci;
+  char digits[20];
+  int n = 0;
+  digits[n++] = *s++;
+  if (*s == '.') {
+    ++s;
+    while (*s != 'e') digits[n++] = *s++;
+  }
+  ++s;  // 'e'
+  const bool exp_negative = *s == '-';
+  ++s;  // sign
+  int e = 0;
+  while (s < r.ptr) e = e * 10 + (*s++ - '0');
+  if (exp_negative) e = -e;
+
+  out.need(32);
+  char* o = out.cursor();
+  char* const start = o;
+  if (negative) *o++ = '-';
+  if (e >= -5 && e <= 15) {
+    if (e < 0) {
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 0; i < -e - 1; ++i) *o++ = '0';
+      std::memcpy(o, digits, static_cast<std::size_t>(n));
+      o += n;
+    } else if (n > e + 1) {
+      std::memcpy(o, digits, static_cast<std::size_t>(e + 1));
+      o += e + 1;
+      *o++ = '.';
+      std::memcpy(o, digits + e + 1, static_cast<std::size_t>(n - e - 1));
+      o += n - e - 1;
+    } else {
+      std::memcpy(o, digits, static_cast<std::size_t>(n));
+      o += n;
+      for (int i = 0; i < e + 1 - n; ++i) *o++ = '0';
+      *o++ = '.';
+      *o++ = '0';
+    }
+  } else {
+    *o++ = digits[0];
+    if (n > 1) {
+      *o++ = '.';
+      std::memcpy(o, digits + 1, static_cast<std::size_t>(n - 1));
+      o += n - 1;
+    }
+    *o++ = 'e';
+    *o++ = e > 0 ? '+' : '-';
+    const auto rr = std::to_chars(o, o + 8, e > 0 ? e : -e);
+    o = rr.ptr;
+  }
+  out.advance(static_cast<std::size_t>(o - start));
+}
+
+// Writes one scalar (or an empty container); false for a non-empty container.
+bool write_leaf(Out& out, const DictionaryValue& v) {
+  switch (v.kind()) {
+    case Kind::Int: write_int(out, v.as_int()); return true;
+    case Kind::Float: write_float(out, v.as_float()); return true;
+    case Kind::String: write_string(out, v.as_string()); return true;
+    case Kind::Bool:
+      if (v.as_bool()) {
+        out.put("true", 4);
+      } else {
+        out.put("false", 5);
+      }
+      return true;
+    case Kind::Null: out.put("null", 4); return true;
+    case Kind::List:
+      if (v.as_list().empty()) {
+        out.put("[]", 2);
+        return true;
+      }
+      return false;
+    case Kind::Map:
+      if (v.as_map().empty()) {
+        out.put("{}", 2);
+        return true;
+      }
+      return false;
+  }
+  return true;
+}
+
+// Starts loading the heap block of a container value that will be written
+// soon (the tree's blocks are scattered: hiding that latency pays).
+inline void prefetch_payload(const DictionaryValue& v) noexcept {
+  if (v.is_list()) {
+    __builtin_prefetch(v.as_list().data());
+  } else if (v.is_map()) {
+    if (!v.as_map().empty()) __builtin_prefetch(&*v.as_map().begin());
+  }
+}
+
+constexpr std::ptrdiff_t kPrefetchAhead = 8;
+
+// Prefetches the blocks of the first children of a container being opened,
+// so that their cache misses overlap instead of following one another.
+inline void prefetch_children(const DictionaryValue::List& l) noexcept {
+  const std::size_t n = std::min<std::size_t>(l.size(), kPrefetchAhead + 1);
+  for (std::size_t i = 0; i < n; ++i) prefetch_payload(l[i]);
+}
+inline void prefetch_children(const Dictionary& m) noexcept {
+  std::ptrdiff_t k = 0;
+  for (auto it = m.begin(), end = m.end(); it != end && k <= kPrefetchAhead; ++it, ++k) {
+    prefetch_payload(it->value);
+  }
+}
+
+// An open, non-empty container whose remaining elements are still to write.
+struct WriteFrame {
+  bool is_map;
+  const DictionaryValue* list_next;
+  const DictionaryValue* list_end;
+  Dictionary::const_iterator map_next;
+  Dictionary::const_iterator map_end;
+};
+
+// Writes the non-empty container `v`, or, when `top` is given, the non-empty
+// map `top`, depth first with an explicit stack instead of recursion.
+void write_tree(Out& out, const DictionaryValue* v, const Dictionary* top) {
+  std::vector<WriteFrame> stack;
+  auto open_map = [&](const Dictionary& m) -> const DictionaryValue* {
+    prefetch_children(m);
+    auto it = m.begin();
+    out.put('{');
+    write_string(out, it->key);
+    out.put(':');
+    const DictionaryValue* first = &it->value;
+    ++it;
+    stack.push_back(WriteFrame{true, nullptr, nullptr, it, m.end()});
+    return first;
+  };
+  if (top != nullptr) v = open_map(*top);
+  for (;;) {
+    // Write v, descending into non-empty containers.
+    while (!write_leaf(out, *v)) {
+      if (v->is_list()) {
+        const auto& l = v->as_list();
+        prefetch_children(l);
+        out.put('[');
+        stack.push_back(WriteFrame{false, l.data() + 1, l.data() + l.size(), {}, {}});
+        v = l.data();
+      } else {
+        v = open_map(v->as_map());
+      }
+    }
+    // Move on to the next element, closing finished containers.
+    for (;;) {
+      if (stack.empty()) return;
+      WriteFrame& f = stack.back();
+      if (!f.is_map) {
+        if (f.list_next != f.list_end) {
+          out.put(',');
+          v = f.list_next++;
+          if (f.list_end - f.list_next > kPrefetchAhead) prefetch_payload(f.list_next[kPrefetchAhead]);
+          break;
+        }
+        out.put(']');
+      } else {
+        if (f.map_next != f.map_end) {
+          out.put(',');
+          write_string(out, f.map_next->key);
+          out.put(':');
+          v = &f.map_next->value;
+          ++f.map_next;
+          if (f.map_next != f.map_end) prefetch_payload(f.map_next->value);
+          break;
+        }
+        out.put('}');
+      }
+      stack.pop_back();
+    }
+  }
+}
+
+void write_map(Out& out, const Dictionary& map) {
+  if (map.empty()) {
+    out.put("{}", 2);
+    return;
+  }
+  write_tree(out, nullptr, &map);
+}
+
+void write_value(Out& out, const DictionaryValue& v) {
+  if (!write_leaf(out, v)) write_tree(out, &v, nullptr);
+}
+
+// ---- reading ----
+
+constexpr const char* kEofList = "EOF while parsing a list";
+constexpr const char* kEofObject = "EOF while parsing an object";
+constexpr const char* kEofString = "EOF while parsing a string";
+constexpr const char* kEofValue = "EOF while parsing a value";
+constexpr const char* kExpectedColon = "expected `:`";
+constexpr const char* kExpectedListCommaOrEnd = "expected `,` or `]`";
+constexpr const char* kExpectedObjectCommaOrEnd = "expected `,` or `}`";
+constexpr const char* kExpectedIdent = "expected ident";
+constexpr const char* kExpectedValue = "expected value";
+constexpr const char* kInvalidEscape = "invalid escape";
+constexpr const char* kInvalidNumber = "invalid number";
+constexpr const char* kNumberOutOfRange = "number out of range";
+constexpr const char* kControlCharacter = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* kKeyMustBeString = "key must be a string";
+constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr const char* kUnexpectedEndOfHex = "unexpected end of hex escape";
+constexpr const char* kTrailingComma = "trailing comma";
+constexpr const char* kTrailingCharacters = "trailing characters";
+constexpr const char* kRecursionLimit = "recursion limit exceeded";
+
+// Internal unwinding of a reader error: the message and the byte offset at
+// which the position is reported (the column is the count of bytes of the
+// line before that offset).
+struct ReadFailure {
+  std::string message;
+  std::size_t offset;
+};
+
+// A number as the reader classifies it.
+struct Number {
+  enum Type { U64, I64, F64 } type;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0.0;
+};
+
+// A value that is neither a container nor a string: a literal or a number.
+struct Scalar {
+  enum Kind { Null, True, False, Num } kind;
+  Number number{};
+};
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+inline int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& s, std::uint32_t cp) {
+  if (cp < 0x80) {
+    s.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    s.append(b, 2);
+  } else if (cp < 0x10000) {
+    const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (cp & 0x3F))};
+    s.append(b, 3);
+  } else {
+    const char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                       static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    s.append(b, 4);
+  }
+}
+
+// Code points that the top-level string description escapes as
+// non-printable: C0/C1 controls, DEL and a set of invisible format,
+// separator, private-use and non-character code points.
+bool is_unprintable(std::uint32_t cp) noexcept {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
+         (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xFFF0 && cp <= 0xFFFB) || (cp & 0xFFFE) == 0xFFFE ||
+         cp >= 0xF0000;
+}
+
+// The text in double quotes with backslash escapes, as the reader
+// describes an unexpected string: \" \\ \n \r \t \0, and \u{hex} for the
+// code points above; everything else unchanged. `s` is valid UTF-8.
+std::string debug_quoted(std::string_view s) {
+  std::string r = "\"";
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = 1;
+    std::uint32_t cp = c;
+    if (c >= 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else if (c >= 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    }
+    if (i + len > s.size()) len = s.size() - i;
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    switch (cp) {
+      case '"': r += "\\\""; break;
+      case '\\': r += "\\\\"; break;
+      case '\n': r += "\\n"; break;
+      case '\r': r += "\\r"; break;
+      case '\t': r += "\\t"; break;
+      case 0: r += "\\0"; break;
+      default:
+        if (is_unprintable(cp)) {
+          char buf[8];
+          const auto res = std::to_chars(buf, buf + sizeof buf, cp, 16);
+          r += "\\u{";
+          r.append(buf, res.ptr);
+          r += '}';
+        } else {
+          r.append(s.data() + i, len);
+        }
+        break;
+    }
+    i += len;
+  }
+  r += '"';
+  return r;
+}
+
+struct ReadFrame {
+  std::size_t values_base;
+  std::size_t keys_base;
+  bool is_object;
+  bool first;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {
+    frames_.reserve(16);
+    values_.reserve(64);
+    keys_.reserve(32);
+  }
+
+  Dictionary read();
+
+ private:
+  // Position reported at the current offset (after the consumed bytes).
+  [[noreturn]] void fail(const char* message) const { throw ReadFailure{message, offset()}; }
+  // Position reported one byte further (the byte peeked at), at most the end.
+  [[noreturn]] void fail_peek(const char* message) const {
+    throw ReadFailure{message, std::min(offset() + 1, size())};
+  }
+  [[noreturn]] void fail_at_end(const char* message) {
+    p_ = end_;
+    fail(message);
+  }
+  std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
+  std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
+
+  // Skips whitespace; the next byte, or -1 at the end.
+  int peek_after_whitespace() noexcept {
+    while (p_ < end_) {
+      const char c = *p_;
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        ++p_;
+        continue;
+      }
+      return static_cast<unsigned char>(c);
+    }
+    return -1;
+  }
+
+  void parse_ident(const char* rest);
+  Number parse_number(bool negative);
+  // Reads the literal or number that starts with c; false, reading nothing,
+  // when c starts neither.
+  bool parse_scalar(int c, Scalar& out);
+  std::string parse_string();
+  void parse_escape(std::string& s);
+  std::uint32_t decode_hex4();
+  [[noreturn]] void fail_invalid_type(int c);
+  void close_container();
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  std::vector<ReadFrame> frames_;
+  std::vector<DictionaryValue> values_;
+  std::vector<std::string> keys_;
+  Dictionary result_;
+};
+
+void Reader::parse_ident(const char* rest) {
+  for (; *rest != '\0'; ++rest) {
+    if (p_ == end_) fail(kEofValue);
+    if (*p_++ != *rest) fail(kExpectedIdent);
+  }
+}
+
+// p_ is after the minus sign of a negative number, at the first digit of a
+// positive one.
+Number Reader::parse_number(bool negative) {
+  const char* const start = negative ? p_ - 1 : p_;
+  if (p_ == end_) fail(kEofValue);
+  const char first = *p_++;
+  std::uint64_t significand = 0;
+  bool long_integer = false;  // more integer digits than a u64 holds
+  std::size_t int_digits = 1;
+  if (first == '0') {
+    if (p_ < end_ && is_digit(*p_)) fail_peek(kInvalidNumber);
+  } else if (first >= '1' && first <= '9') {
+    significand = static_cast<std::uint64_t>(first - '0');
+    while (p_ < end_ && is_digit(*p_)) {
+      const auto digit = static_cast<std::uint64_t>(*p_ - '0');
+      if (!long_integer) {
+        if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+          long_integer = true;
+        } else {
+          significand = significand * 10 + digit;
+        }
+      }
+      ++int_digits;
+      ++p_;
+    }
+  } else {
+    fail(kInvalidNumber);
+  }
+
+  // Significant digits for the exact fast path (all digits, at most 19).
+  std::uint64_t mantissa = significand;
+  bool mantissa_exact = !long_integer;
+  std::int64_t frac_digits = 0;
+  std::int64_t frac_leading_zeros = 0;  // zeros before the first non-zero fraction digit
+  bool frac_nonzero_seen = false;
+  bool is_float = long_integer;
+  if (p_ < end_ && *p_ == '.') {
+    ++p_;
+    const char* digits = p_;
+    while (p_ < end_ && is_digit(*p_)) {
+      const auto digit = static_cast<std::uint64_t>(*p_ - '0');
+      if (mantissa_exact) {
+        if (mantissa > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+          mantissa_exact = false;
+        } else {
+          mantissa = mantissa * 10 + digit;
+          ++frac_digits;
+        }
+      }
+      if (!frac_nonzero_seen) {
+        if (digit == 0) {
+          ++frac_leading_zeros;
+        } else {
+          frac_nonzero_seen = true;
+        }
+      }
+      ++p_;
+    }
+    if (p_ == digits) {
+      if (p_ < end_) fail_peek(kInvalidNumber);
+      fail_peek(kEofValue);
+    }
+    is_float = true;
+  }
+  std::int64_t exponent = 0;
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    ++p_;
+    bool exp_negative = false;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) exp_negative = *p_++ == '-';
+    if (p_ == end_) fail(kEofValue);
+    if (!is_digit(*p_)) {
+      ++p_;
+      fail(kInvalidNumber);
+    }
+    const bool nonzero = first != '0' || frac_nonzero_seen;
+    while (p_ < end_ && is_digit(*p_)) {
+      const int digit = *p_++ - '0';
+      if (exponent > (std::numeric_limits<std::int32_t>::max() - digit) / 10) {
+        // An exponent beyond 32 bits: a positive one overflows at once (reading
+        // stops at this digit), a negative one gives zero.
+        if (nonzero && !exp_negative) fail(kNumberOutOfRange);
+        while (p_ < end_ && is_digit(*p_)) ++p_;
+        Number zero{};
+        zero.type = Number::F64;
+        zero.f = negative ? -0.0 : 0.0;
+        return zero;
+      }
+      exponent = exponent * 10 + digit;
+    }
+    if (exp_negative) exponent = -exponent;
+    is_float = true;
+  }
+
+  Number n{};
+  if (!is_float) {
+    if (!negative) {
+      n.type = Number::U64;
+      n.u = significand;
+    } else if (significand == 0 || significand > (std::uint64_t{1} << 63)) {
+      // "-0", and negative integers below the signed 64-bit range
+      n.type = Number::F64;
+      n.f = -static_cast<double>(significand);
+    } else {
+      n.type = Number::I64;
+      n.i = static_cast<std::int64_t>(~significand + 1);
+    }
+    return n;
+  }
+
+  n.type = Number::F64;
+  const std::int64_t exp10 = exponent - frac_digits;
+  if (mantissa_exact && mantissa <= (std::uint64_t{1} << 53) && exp10 >= -22 && exp10 <= 22) {
+    // Both operands exact: one correctly rounded operation.
+    double f = static_cast<double>(mantissa);
+    f = exp10 >= 0 ? f * kPow10[exp10] : f / kPow10[-exp10];
+    n.f = negative ? -f : f;
+    return n;
+  }
+  double f = 0.0;
+  const auto res = std::from_chars(start, p_, f, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Decimal exponent of the first significant digit decides between an
+    // overflow and an underflow to zero.
+    std::int64_t scientific = 0;
+    if (first != '0') {
+      scientific = static_cast<std::int64_t>(int_digits) - 1 + exponent;
+    } else {
+      scientific = -(frac_leading_zeros + 1) + exponent;
+    }
+    if (scientific >= 0) fail(kNumberOutOfRange);
+    f = negative ? -0.0 : 0.0;
+  } else if (res.ec != std::errc() || res.ptr != p_) {
+    fail(kInvalidNumber);  // cannot happen: the grammar was checked above
+  }
+  n.f = f;
+  return n;
+}
+
+std::uint32_t Reader::decode_hex4() {
+  if (end_ - p_ < 4) fail_at_end(kEofString);
+  std::uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int v = hex_value(*p_++);
+    if (v < 0) fail(kInvalidEscape);
+    n = (n << 4) | static_cast<std::uint32_t>(v);
+  }
+  return n;
+}
+
+// p_ is after the backslash.
+void Reader::parse_escape(std::string& s) {
+  if (p_ == end_) fail(kEofString);
+  const char c = *p_++;
+  switch (c) {
+    case '"': s.push_back('"'); return;
+    case '\\': s.push_back('\\'); return;
+    case '/': s.push_back('/'); return;
+    case 'b': s.push_back('\b'); return;
+    case 'f': s.push_back('\f'); return;
+    case 'n': s.push_back('\n'); return;
+    case 'r': s.push_back('\r'); return;
+    case 't': s.push_back('\t'); return;
+    case 'u': break;
+    default: fail(kInvalidEscape);
+  }
+  const std::uint32_t n = decode_hex4();
+  if (n >= 0xDC00 && n <= 0xDFFF) fail(kLoneSurrogate);
+  if (n < 0xD800 || n > 0xDBFF) {
+    append_utf8(s, n);
+    return;
+  }
+  // A leading surrogate: "\u" and a trailing surrogate must follow.
+  if (p_ == end_) fail(kEofString);
+  if (*p_++ != '\\') fail(kUnexpectedEndOfHex);
+  if (p_ == end_) fail(kEofString);
+  if (*p_++ != 'u') fail(kUnexpectedEndOfHex);
+  const std::uint32_t n2 = decode_hex4();
+  if (n2 < 0xDC00 || n2 > 0xDFFF) fail(kLoneSurrogate);
+  append_utf8(s, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+}
+
+// p_ is after the opening quote.
+std::string Reader::parse_string() {
+  const char* q = find_string_special(p_, end_);
+  if (q == end_) fail_at_end(kEofString);
+  if (*q == '"') {
+    std::string s(p_, q);
+    p_ = q + 1;
+    return s;
+  }
+  std::string s(p_, q);
+  p_ = q;
+  for (;;) {
+    const char c = *p_++;
+    if (c == '"') return s;
+    if (c == '\\') {
+      parse_escape(s);
+    } else {
+      fail(kControlCharacter);  // position after the control byte
+    }
+    q = find_string_special(p_, end_);
+    if (q == end_) fail_at_end(kEofString);
+    s.append(p_, q);
+    p_ = q;
+  }
+}
+
+bool Reader::parse_scalar(int c, Scalar& out) {
+  switch (c) {
+    case 'n':
+      ++p_;
+      parse_ident("ull");
+      out.kind = Scalar::Null;
+      return true;
+    case 't':
+      ++p_;
+      parse_ident("rue");
+      out.kind = Scalar::True;
+      return true;
+    case 'f':
+      ++p_;
+      parse_ident("alse");
+      out.kind = Scalar::False;
+      return true;
+    default:
+      if (c != '-' && !(c >= '0' && c <= '9')) return false;
+      if (c == '-') ++p_;
+      out.kind = Scalar::Num;
+      out.number = parse_number(c == '-');
+      return true;
+  }
+}
+
+// The top-level value is not an object: read it as far as the reader
+// does and report what it is.
+void Reader::fail_invalid_type(int c) {
+  std::string what;
+  Scalar scalar;
+  if (parse_scalar(c, scalar)) {
+    const Number& n = scalar.number;
+    switch (scalar.kind) {
+      case Scalar::Null: what = "null"; break;
+      case Scalar::True: what = "boolean `true`"; break;
+      case Scalar::False: what = "boolean `false`"; break;
+      case Scalar::Num:
+        if (n.type == Number::U64) {
+          what = "integer `" + std::to_string(n.u) + "`";
+        } else if (n.type == Number::I64) {
+          what = "integer `" + std::to_string(n.i) + "`";
+        } else {
+          what = "floating point `" + float_text(n.f) + "`";
+        }
+        break;
+    }
+  } else if (c == '"') {
+    ++p_;
+    what = "string " + debug_quoted(parse_string());
+  } else if (c == '[') {
+    what = "sequence";
+  } else {
+    fail_peek(kExpectedValue);
+  }
+  throw ReadFailure{"invalid type: " + what + ", expected a map", offset()};
+}
+
+void Reader::close_container() {
+  const ReadFrame f = frames_.back();
+  frames_.pop_back();
+  const std::size_t count = values_.size() - f.values_base;
+  if (f.is_object) {
+    Dictionary map;
+    map.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      map.set(std::move(keys_[f.keys_base + i]), std::move(values_[f.values_base + i]));
+    }
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(f.keys_base), keys_.end());
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(f.values_base), values_.end());
+    if (frames_.empty()) {
+      result_ = std::move(map);
+    } else {
+      values_.push_back(DictionaryValue::from_map(std::move(map)));
+    }
+  } else {
+    const auto first = values_.begin() + static_cast<std::ptrdiff_t>(f.values_base);
+    DictionaryValue::List list(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+    values_.erase(first, values_.end());
+    values_.push_back(DictionaryValue::from_list(std::move(list)));
+  }
+}
+
+Dictionary Reader::read() {
+  int c = peek_after_whitespace();
+  if (c < 0) fail_peek(kEofValue);
+  if (c != '{') fail_invalid_type(c);
+  ++p_;
+  frames_.push_back(ReadFrame{0, 0, true, true});
+
+  while (!frames_.empty()) {
+    ReadFrame& f = frames_.back();
+    if (f.is_object) {
+      c = peek_after_whitespace();
+      if (c < 0) fail_peek(kEofObject);
+      if (c == '}') {
+        ++p_;
+        close_container();
+        continue;
+      }
+      if (c == ',' && !f.first) {
+        ++p_;
+        c = peek_after_whitespace();
+      } else if (f.first) {
+        f.first = false;
+      } else {
+        fail_peek(kExpectedObjectCommaOrEnd);
+      }
+      if (c == '"') {
+        ++p_;
+        keys_.push_back(parse_string());
+      } else if (c == '}') {
+        fail_peek(kTrailingComma);
+      } else if (c < 0) {
+        fail_peek(kEofValue);
+      } else {
+        fail_peek(kKeyMustBeString);
+      }
+      c = peek_after_whitespace();
+      if (c < 0) fail_peek(kEofObject);
+      if (c != ':') fail_peek(kExpectedColon);
+      ++p_;
+    } else {
+      c = peek_after_whitespace();
+      if (c < 0) fail_peek(kEofList);
+      if (c == ']') {
+        ++p_;
+        close_container();
+        continue;
+      }
+      if (f.first) {
+        f.first = false;
+      } else if (c == ',') {
+        ++p_;
+        c = peek_after_whitespace();
+        if (c == ']') fail_peek(kTrailingComma);
+        if (c < 0) fail_peek(kEofValue);
+      } else {
+        fail_peek(kExpectedListCommaOrEnd);
+      }
+    }
+
+    // One value.
+    c = peek_after_whitespace();
+    switch (c) {
+      case -1: fail_peek(kEofValue);
+      case '{':
+      case '[':
+        if (frames_.size() >= kJsonMaxDepth) fail_peek(kRecursionLimit);
+        ++p_;
+        frames_.push_back(ReadFrame{values_.size(), keys_.size(), c == '{', true});
+        break;
+      case '"':
+        ++p_;
+        values_.push_back(DictionaryValue::from_string(parse_string()));
+        break;
+      default: {
+        Scalar scalar;
+        if (!parse_scalar(c, scalar)) fail_peek(kExpectedValue);
+        const Number& n = scalar.number;
+        switch (scalar.kind) {
+          case Scalar::Null: values_.emplace_back(); break;
+          case Scalar::True: values_.push_back(DictionaryValue::from_bool(true)); break;
+          case Scalar::False: values_.push_back(DictionaryValue::from_bool(false)); break;
+          case Scalar::Num:
+            if (n.type == Number::I64) {
+              values_.push_back(DictionaryValue::from_int(n.i));
+            } else if (n.type == Number::F64) {
+              values_.push_back(DictionaryValue::from_float(n.f));
+            } else if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+              values_.push_back(DictionaryValue::from_int(static_cast<std::int64_t>(n.u)));
+            } else {
+              values_.push_back(DictionaryValue::from_float(static_cast<double>(n.u)));
+            }
+            break;
+        }
+      }
+    }
+  }
+
+  if (peek_after_whitespace() >= 0) fail_peek(kTrailingCharacters);
+  return std::move(result_);
+}
+
+}  // namespace
+
+// ---- public functions ----
+
+void append_json(std::string& out, const Dictionary& map) {
+  Out o;
+  write_map(o, map);
+  o.finish(out);
+}
+
+void append_json(std::string& out, const DictionaryValue& value) {
+  Out o;
+  write_value(o, value);
+  o.finish(out);
+}
+
+std::string to_json(const Dictionary& map) {
+  Out o;
+  write_map(o, map);
+  return o.take();
+}
+
+void append_float_text(std::string& out, double x) {
+  Out o;
+  write_float(o, x);
+  o.finish(out);
+}
+
+std::string float_text(double x) {
+  Out o;
+  write_float(o, x);
+  return o.take();
+}
+
+std::string JsonError::text() const {
+  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+bool read_json(std::string_view text, Dictionary& out, JsonError& error) {
+  try {
+    Reader reader(text);
+    out = reader.read();
+    return true;
+  } catch (const ReadFailure& failure) {
+    const std::string_view before = text.substr(0, failure.offset);
+    const std::size_t last_newline = before.rfind('\n');
+    const std::size_t line_start = last_newline == std::string_view::npos ? 0 : last_newline + 1;
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < line_start; ++i) line += text[i] == '\n' ? 1 : 0;
+    error.message = failure.message;
+    error.line = line;
+    error.column = failure.offset - line_start;
+    return false;
+  }
+}
+
+Dictionary from_json(std::string_view text) {
+  Dictionary out;
+  JsonError error;
+  if (!read_json(text, out, error)) throw DomainError(error.text());
+  return out;
+}
+
+}  // namespace quorvelid

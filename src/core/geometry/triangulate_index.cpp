@@ -1,0 +1,142 @@
+// Bounds on the rounded barycentric test, and the run tree that uses them.
+//
+// Error analysis (u = 2^-53, round to nearest). For a point p let t = p - P
+// exactly and g = fl(p - P) as the test computes it. The test forms
+// X_a = fl(ff eg) - fl(ef fg), whose sign a = fl(fl(X_a) w) takes times sign(w)
+// (a result that underflows to -0 still passes a >= 0). With
+// S_e = sum |e_i| |t_i| and S_f likewise:
+//   |eg - e.t| <= 4.0001u S_e             (rounding of g, the products, two sums)
+//   |X_a - (ff e - ef f).t| <= 5.0002u (ff S_e + |ef| S_f)
+// The box test below evaluates fl(ff e - ef f) (2.0001u more) against the
+// rounded box corners (4.0001u more), about 11.001u (ff S_e + |ef| S_f) in
+// all; the far side a + b <= 1 adds up both sides' errors to 12.001u each.
+// kErrorFactor takes 16u, a reserve over both; kSubnormal covers results that
+// fall below the normal range, a hundredfold over the few ulps of 2^-1074
+// they can lose.
+#include "geometry/triangulate_index.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quorvelid::Face::detail {
+
+namespace {
+
+constexpr double kUnit = 0x1p-53;
+constexpr double kErrorFactor = 16.0 * kUnit;
+constexpr double kSubnormal = 1e-320;
+// Coordinates up to this magnitude keep every product of the test (ee ff is
+// of order coordinate^4) and of the bounds finite.
+constexpr double kLargestCoordinate = 1e60;
+
+Point3 abs3(Point3 a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }
+
+double max_over(double k, double lo, double hi) { return std::max(k * lo, k * hi); }
+double min_over(double k, double lo, double hi) { return std::min(k * lo, k * hi); }
+
+}  // namespace
+
+void accept_bounds(const Corner& c, AcceptBounds& b) {
+  const double sigma = c.w > 0.0 ? 1.0 : -1.0;
+  const Point3 alpha{c.ff * c.e.x - c.ef * c.f.x, c.ff * c.e.y - c.ef * c.f.y,
+                     c.ff * c.e.z - c.ef * c.f.z};
+  const Point3 beta{c.ee * c.f.x - c.ef * c.e.x, c.ee * c.f.y - c.ef * c.e.y,
+                    c.ee * c.f.z - c.ef * c.e.z};
+  b.origin = c.origin;
+  b.a = alpha * sigma;
+  b.b = beta * sigma;
+  b.s = b.a + b.b;
+  b.abs_e = abs3(c.e);
+  b.abs_f = abs3(c.f);
+  const double ef = std::fabs(c.ef);
+  b.ka_e = kErrorFactor * c.ff;
+  b.ka_f = kErrorFactor * ef;
+  b.kb_e = kErrorFactor * ef;
+  b.kb_f = kErrorFactor * c.ee;
+  b.reach = 1.0 / std::fabs(c.w) * (1.0 + 8.0 * kUnit);
+  b.slack = kSubnormal * (c.ee + c.ff + ef + b.reach + 1.0);
+}
+
+bool RingIndex::applies(const std::vector<Point3>& points) {
+  for (const Point3& q : points) {
+    if (!(std::fabs(q.x) <= kLargestCoordinate && std::fabs(q.y) <= kLargestCoordinate &&
+          std::fabs(q.z) <= kLargestCoordinate)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>& uv)
+    : count_(static_cast<std::uint32_t>(points.size())) {
+  const std::uint32_t runs = (count_ + kRunLength - 1) / kRunLength;
+  while (leaves_ < runs) leaves_ *= 2;
+  const double inf = std::numeric_limits<double>::infinity();
+  lo_.assign(2 * static_cast<std::size_t>(leaves_), {inf, inf, inf});
+  hi_.assign(2 * static_cast<std::size_t>(leaves_), {-inf, -inf, -inf});
+  alive_.assign(2 * static_cast<std::size_t>(leaves_), 0);
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const std::size_t node = leaves_ + i / kRunLength;
+    const Point3 q = points[i];
+    lo_[node] = {std::min(lo_[node].x, q.x), std::min(lo_[node].y, q.y), std::min(lo_[node].z, q.z)};
+    hi_[node] = {std::max(hi_[node].x, q.x), std::max(hi_[node].y, q.y), std::max(hi_[node].z, q.z)};
+    ++alive_[node];
+  }
+  if (!uv.empty()) {
+    uv_lo_.assign(lo_.size(), {inf, inf});
+    uv_hi_.assign(lo_.size(), {-inf, -inf});
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      const std::size_t node = leaves_ + i / kRunLength;
+      uv_lo_[node] = {std::min(uv_lo_[node].u, uv[i].u), std::min(uv_lo_[node].v, uv[i].v)};
+      uv_hi_[node] = {std::max(uv_hi_[node].u, uv[i].u), std::max(uv_hi_[node].v, uv[i].v)};
+    }
+    for (std::size_t node = leaves_ - 1; node >= 1; --node) {
+      const Vec2 a = uv_lo_[2 * node], b = uv_lo_[2 * node + 1];
+      const Vec2 c = uv_hi_[2 * node], d = uv_hi_[2 * node + 1];
+      uv_lo_[node] = {std::min(a.u, b.u), std::min(a.v, b.v)};
+      uv_hi_[node] = {std::max(c.u, d.u), std::max(c.v, d.v)};
+    }
+  }
+  for (std::size_t node = leaves_ - 1; node >= 1; --node) {
+    const Point3 a = lo_[2 * node], b = lo_[2 * node + 1];
+    const Point3 c = hi_[2 * node], d = hi_[2 * node + 1];
+    lo_[node] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    hi_[node] = {std::max(c.x, d.x), std::max(c.y, d.y), std::max(c.z, d.z)};
+    alive_[node] = alive_[2 * node] + alive_[2 * node + 1];
+  }
+}
+
+void RingIndex::remove(std::uint32_t entry) {
+  for (std::size_t node = leaves_ + entry / kRunLength; node >= 1; node /= 2) --alive_[node];
+}
+
+bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
+  if (!uv_lo_.empty()) {
+    const Vec2 lo = uv_lo_[node];
+    const Vec2 hi = uv_hi_[node];
+    if (hi.u < b.window_lo.u || lo.u > b.window_hi.u || hi.v < b.window_lo.v ||
+        lo.v > b.window_hi.v) {
+      return false;
+    }
+  }
+  const Point3 lo = lo_[node] - b.origin;
+  const Point3 hi = hi_[node] - b.origin;
+  const Point3 span{std::max(std::fabs(lo.x), std::fabs(hi.x)),
+                     std::max(std::fabs(lo.y), std::fabs(hi.y)),
+                     std::max(std::fabs(lo.z), std::fabs(hi.z))};
+  const double se = dot(b.abs_e, span);
+  const double sf = dot(b.abs_f, span);
+  const double err_a = b.ka_e * se + b.ka_f * sf + b.slack;
+  const double err_b = b.kb_e * se + b.kb_f * sf + b.slack;
+  const double a = (max_over(b.a.x, lo.x, hi.x) + max_over(b.a.y, lo.y, hi.y)) +
+                   max_over(b.a.z, lo.z, hi.z);
+  if (a < -err_a) return false;
+  const double bb = (max_over(b.b.x, lo.x, hi.x) + max_over(b.b.y, lo.y, hi.y)) +
+                    max_over(b.b.z, lo.z, hi.z);
+  if (bb < -err_b) return false;
+  const double s = (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) +
+                   min_over(b.s.z, lo.z, hi.z);
+  return !(s > b.reach + err_a + err_b);
+}
+
+}  // namespace quorvelid::Face::detail

@@ -1,0 +1,80 @@
+#include "topology/edge/edge.h"
+
+#include "base/numeric.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid::Edge {
+
+std::pair<VertexHandle, VertexHandle> vertices(const TopologyStore& store, std::uint32_t index) {
+  return store.edges.read(index, [](const EdgeRecord& r) { return std::pair{r.start, r.end}; });
+}
+
+Point3 start_point(const TopologyStore& store, std::uint32_t index) {
+  const VertexHandle v = store.edges.read(index, [](const EdgeRecord& r) { return r.start; });
+  return Vertex::point(store, v.index);
+}
+
+Point3 end_point(const TopologyStore& store, std::uint32_t index) {
+  const VertexHandle v = store.edges.read(index, [](const EdgeRecord& r) { return r.end; });
+  return Vertex::point(store, v.index);
+}
+
+EdgeHandle by_origin_direction_length(TopologyStore& store, Point3 origin, Point3 direction,
+                                      double length) {
+  const Point3 u = normalize_or_zero(direction);
+  const VertexHandle a = store.add_vertex(origin.x, origin.y, origin.z);
+  const VertexHandle b = store.add_vertex(u.x * length + origin.x, u.y * length + origin.y,
+                                          u.z * length + origin.z);
+  return store.add_edge(a, b);
+}
+
+std::vector<WireHandle> wires(const TopologyStore& store, std::uint32_t index) {
+  return store.edges.read(index, [](const EdgeRecord& r) {
+    return std::vector<WireHandle>(r.wires.begin(), r.wires.end());
+  });
+}
+
+std::vector<FaceHandle> faces(const TopologyStore& store, std::uint32_t index) {
+  return store.edges.read(index, [](const EdgeRecord& r) {
+    return std::vector<FaceHandle>(r.faces.begin(), r.faces.end());
+  });
+}
+
+std::vector<EdgeHandle> adjacent_edges(const TopologyStore& store, EdgeHandle edge) {
+  const auto [start, end] = vertices(store, edge.index);
+  std::vector<EdgeHandle> result;
+  // Vertex::edges takes the vertex table lock itself; the edge table lock was
+  // released above, so the two are never held together.
+  for (const VertexHandle v : {start, end}) {
+    for (const EdgeHandle& h : Vertex::edges(store, v.index)) {
+      if (h == edge) continue;
+      bool seen = false;
+      for (const EdgeHandle& r : result) {
+        if (r == h) {
+          seen = true;
+          break;
+        }
+      }
+      if (!seen) result.push_back(h);
+    }
+  }
+  return result;
+}
+
+std::vector<VertexHandle> shared_vertices(const TopologyStore& store, std::uint32_t a,
+                                          std::uint32_t b) {
+  const auto [s1, e1] = vertices(store, a);
+  const auto [s2, e2] = vertices(store, b);
+  std::vector<VertexHandle> result;
+  const bool start_shared = s1 == s2 || s1 == e2;
+  if (start_shared) result.push_back(s1);
+  // A self-loop a shares its one vertex once, not twice.
+  if ((e1 == s2 || e1 == e2) && !(start_shared && e1 == s1)) result.push_back(e1);
+  return result;
+}
+
+bool is_manifold(const TopologyStore& store, std::uint32_t index) {
+  return store.edges.read(index, [](const EdgeRecord& r) { return r.faces.size() == 2; });
+}
+
+}  // namespace quorvelid::Edge

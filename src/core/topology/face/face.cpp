@@ -1,0 +1,160 @@
+#include "topology/face/face.h"
+
+#include <shared_mutex>
+
+#include "topology/edge/edge.h"
+#include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
+
+namespace quorvelid::Face {
+
+namespace {
+
+using detail::HandleSet;
+
+// Below this many entries a linear search beats building a hash set.
+constexpr std::size_t kLinearDedup = 16;
+
+// Appends the items of `from` not yet in `out` (or in `seen`, which mirrors out
+// once out has grown past kLinearDedup).
+void append_unseen(std::vector<VertexHandle>& out, HandleSet<TopologyKind::Vertex>& seen,
+                   const std::vector<VertexHandle>& from) {
+  for (const VertexHandle& v : from) {
+    if (out.size() < kLinearDedup && seen.empty()) {
+      bool found = false;
+      for (const VertexHandle& w : out) {
+        if (w == v) {
+          found = true;
+          break;
+        }
+      }
+      if (found) continue;
+      out.push_back(v);
+      if (out.size() == kLinearDedup) seen.insert(out.begin(), out.end());
+    } else if (seen.insert(v).second) {
+      out.push_back(v);
+    }
+  }
+}
+
+std::vector<VertexHandle> distinct(const std::vector<VertexHandle>& from) {
+  std::vector<VertexHandle> out;
+  out.reserve(from.size());
+  HandleSet<TopologyKind::Vertex> seen;
+  append_unseen(out, seen, from);
+  return out;
+}
+
+}  // namespace
+
+WireHandle external_boundary(const TopologyStore& store, std::uint32_t index) {
+  return store.faces.read(index, [](const FaceRecord& r) { return r.external_boundary; });
+}
+
+std::vector<WireHandle> internal_boundaries(const TopologyStore& store, std::uint32_t index) {
+  return store.faces.read(index, [](const FaceRecord& r) { return r.internal_boundaries; });
+}
+
+std::vector<WireHandle> wires(const TopologyStore& store, std::uint32_t index) {
+  return store.faces.read(index, [](const FaceRecord& r) {
+    std::vector<WireHandle> out;
+    out.reserve(r.internal_boundaries.size() + 1);
+    out.push_back(r.external_boundary);
+    out.insert(out.end(), r.internal_boundaries.begin(), r.internal_boundaries.end());
+    return out;
+  });
+}
+
+std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index) {
+  std::vector<EdgeHandle> out;
+  for (const WireHandle& w : wires(store, index)) {
+    const std::vector<EdgeHandle> part = Wire::edges(store, w.index);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+std::vector<VertexHandle> vertices(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<WireHandle> ws = wires(store, index);
+  if (ws.size() == 1) return distinct(Wire::vertices(store, ws[0].index));
+  std::vector<VertexHandle> out;
+  HandleSet<TopologyKind::Vertex> seen;
+  for (const WireHandle& w : ws) append_unseen(out, seen, Wire::vertices(store, w.index));
+  return out;
+}
+
+std::vector<std::vector<VertexHandle>> vertex_rings(const TopologyStore& store,
+                                                    std::uint32_t index) {
+  std::vector<std::vector<VertexHandle>> out;
+  for (const WireHandle& w : wires(store, index)) {
+    out.push_back(distinct(Wire::vertices(store, w.index)));
+  }
+  return out;
+}
+
+std::vector<ShellHandle> shells(const TopologyStore& store, std::uint32_t index) {
+  return store.faces.read(index, [](const FaceRecord& r) {
+    return std::vector<ShellHandle>(r.shells.begin(), r.shells.end());
+  });
+}
+
+std::vector<CellHandle> cells(const TopologyStore& store, std::uint32_t index) {
+  return store.faces.read(index, [](const FaceRecord& r) {
+    return std::vector<CellHandle>(r.cells.begin(), r.cells.end());
+  });
+}
+
+FaceHandle flip(TopologyStore& store, std::uint32_t index) {
+  const WireHandle outer = external_boundary(store, index);
+  const std::vector<WireHandle> holes = internal_boundaries(store, index);
+  // The reversed outer wire first, so its id is the smallest of the new wires.
+  const WireHandle reversed_outer = Wire::reverse(store, outer.index);
+  std::vector<WireHandle> reversed_holes;
+  reversed_holes.reserve(holes.size());
+  for (const WireHandle& h : holes) reversed_holes.push_back(Wire::reverse(store, h.index));
+  return store.add_face(reversed_outer, std::move(reversed_holes));
+}
+
+std::vector<FaceHandle> adjacent_faces(const TopologyStore& store, FaceHandle face) {
+  std::vector<FaceHandle> out;
+  for (const EdgeHandle& e : edges(store, face.index)) {
+    for (const FaceHandle& f : Edge::faces(store, e.index)) {
+      if (f == face) continue;
+      bool listed = false;
+      for (const FaceHandle& g : out) {
+        if (g == f) {
+          listed = true;
+          break;
+        }
+      }
+      if (!listed) out.push_back(f);
+    }
+  }
+  return out;
+}
+
+std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a,
+                                     std::uint32_t b) {
+  const std::vector<EdgeHandle> list_a = edges(store, a);
+  const std::vector<EdgeHandle> list_b = edges(store, b);
+  const HandleSet<TopologyKind::Edge> set_a(list_a.begin(), list_a.end());
+  const HandleSet<TopologyKind::Edge> set_b(list_b.begin(), list_b.end());
+  const bool a_smaller = set_a.size() <= set_b.size();
+  const HandleSet<TopologyKind::Edge>& walk = a_smaller ? set_a : set_b;
+  const HandleSet<TopologyKind::Edge>& other = a_smaller ? set_b : set_a;
+  std::vector<EdgeHandle> out;
+  for (const EdgeHandle& e : walk) {
+    if (other.contains(e)) out.push_back(e);
+  }
+  return out;
+}
+
+bool is_manifold(const TopologyStore& store, std::uint32_t index) {
+  for (const EdgeHandle& e : edges(store, index)) {
+    const bool two = store.edges.read(e.index, [](const EdgeRecord& r) { return r.faces.size() == 2; });
+    if (!two) return false;
+  }
+  return true;
+}
+
+}  // namespace quorvelid::Face

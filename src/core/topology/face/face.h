@@ -1,0 +1,80 @@
+// Face kernel: structure, construction and navigation.
+//
+// A face is one outer wire and any number of hole wires, fixed at creation.
+// Nothing about them is validated: the outer wire may be open, empty or
+// non-planar, holes may lie anywhere and a wire may be given twice; every
+// function here copes with such faces. Each takes the face's row and expects
+// its caller to hold no table lock: the face table is held shared only while
+// record fields are copied, never across a call into the wire functions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <tsl/robin_set.h>
+
+#include "base/hash.h"
+#include "base/vec3.h"
+#include "topology/store/store.h"
+
+namespace quorvelid::Face {
+
+// The outer wire, read under a shared hold of the face table.
+[[nodiscard]] WireHandle external_boundary(const TopologyStore& store, std::uint32_t index);
+// The hole wires in stored order.
+[[nodiscard]] std::vector<WireHandle> internal_boundaries(const TopologyStore& store,
+                                                          std::uint32_t index);
+// The outer wire, then the holes in stored order (repeats kept).
+[[nodiscard]] std::vector<WireHandle> wires(const TopologyStore& store, std::uint32_t index);
+
+// Wire::edges of each wire of wires(), concatenated; repeats kept.
+[[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index);
+// Wire::vertices of each wire of wires(), flattened, each vertex once (first
+// occurrence kept): the repeated start of a wire that returns to its first
+// vertex and the vertices a hole shares with an earlier wire are dropped.
+[[nodiscard]] std::vector<VertexHandle> vertices(const TopologyStore& store, std::uint32_t index);
+
+// One entry per wire of wires(): its Wire::vertices with repeats within that
+// wire dropped (first occurrence kept). The outer ring is the head of
+// vertices(); a hole keeps the vertices it shares with other wires, so each
+// ring stays a closed loop of its own.
+[[nodiscard]] std::vector<std::vector<VertexHandle>> vertex_rings(const TopologyStore& store,
+                                                                  std::uint32_t index);
+
+// Parent lists: shells created with the face (repeats kept), cells listing it.
+[[nodiscard]] std::vector<ShellHandle> shells(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<CellHandle> cells(const TopologyStore& store, std::uint32_t index);
+
+// A new face on the reversed outer wire (created first) and the reversed holes in
+// stored order; it shares every edge with the given face, which is unchanged.
+FaceHandle flip(TopologyStore& store, std::uint32_t index);
+
+// Faces that list an edge of this face, in order of first meeting along edges(),
+// each once, this face excluded.
+[[nodiscard]] std::vector<FaceHandle> adjacent_faces(const TopologyStore& store, FaceHandle face);
+
+// Edges common to both faces, each once, in the iteration order of a hash set
+// of the smaller edge set (a's when both have as many distinct edges). The
+// hasher has fixed keys, so the same store history gives the same order.
+[[nodiscard]] std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a,
+                                                   std::uint32_t b);
+
+// Every edge of edges() is used by exactly two faces anywhere in the store
+// (true without edges).
+[[nodiscard]] bool is_manifold(const TopologyStore& store, std::uint32_t index);
+
+namespace detail {
+// Fixed-key mix of a handle's id and row: the iteration order of a set built
+// with it depends only on the handles inserted and their order.
+struct HandleHash {
+  template <TopologyKind K>
+  std::size_t operator()(const Handle<K>& h) const noexcept {
+    return mix64(h.id ^ (std::uint64_t{h.index} << 40 | std::uint64_t{h.index} >> 24));
+  }
+};
+template <TopologyKind K>
+using HandleSet = tsl::robin_set<Handle<K>, HandleHash>;
+
+}  // namespace detail
+
+}  // namespace quorvelid::Face

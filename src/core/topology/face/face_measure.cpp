@@ -1,0 +1,152 @@
+#include "topology/face/face_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+
+#include "base/numeric.h"
+#include "topology/face/face.h"
+#include "topology/wire/wire.h"
+#include "topology/wire/wire_measure.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid::Face {
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+constexpr double kFourPi = 12.566370614359172;
+// Below this a perimeter counts as zero.
+constexpr double kDegenerate = 1e-10;
+// A left turn may dip this far below zero and still count as convex.
+constexpr double kConvexSlack = -1e-10;
+
+}  // namespace
+
+double area(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<WireHandle> ws = wires(store, index);  // outer first, then holes
+  const double a = Wire::area(store, ws[0].index);
+  double holes = -0.0;
+  for (std::size_t k = 1; k < ws.size(); ++k) holes += Wire::area(store, ws[k].index);
+  return a - holes;
+}
+
+std::optional<Point3> normal(const TopologyStore& store, std::uint32_t index) {
+  const std::optional<Point3> cached =
+      store.faces.read(index, [](const FaceRecord& r) { return r.cached_normal; });
+  if (cached) return cached;
+  const WireHandle outer = external_boundary(store, index);
+  const std::optional<Point3> n = Wire::normal(store, outer.index);
+  if (!n) return std::nullopt;
+  // The cache is the one field a query writes. Racing callers compute the same
+  // value; the last store wins and readers never see a partial value.
+  store.faces.write_cache(index, [&](const FaceRecord& r) { r.cached_normal = n; });
+  return n;
+}
+
+Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<Point3> ps = Vertex::points(store, vertices(store, index));
+  if (ps.empty()) return {0.0, 0.0, 0.0};
+  Point3 sum{0.0, 0.0, 0.0};
+  for (const Point3& p : ps) sum = sum + p;
+  const double n = static_cast<double>(ps.size());
+  return {sum.x / n, sum.y / n, sum.z / n};
+}
+
+std::array<double, 6> bounding_box(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<Point3> ps = Vertex::points(store, vertices(store, index));
+  if (ps.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  Point3 lo = ps[0];
+  Point3 hi = ps[0];
+  for (std::size_t i = 1; i < ps.size(); ++i) {
+    const Point3& q = ps[i];
+    lo = {std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z)};
+    hi = {std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z)};
+  }
+  return {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+}
+
+double perimeter(const TopologyStore& store, std::uint32_t index) {
+  double sum = -0.0;
+  for (const WireHandle& w : wires(store, index)) sum += Wire::length(store, w.index);
+  return sum;
+}
+
+double compactness(const TopologyStore& store, std::uint32_t index) {
+  const double a = area(store, index);
+  const double p = perimeter(store, index);
+  if (p < kDegenerate) return 0.0;
+  return (a * kFourPi) / (p * p);
+}
+
+std::optional<std::array<double, 4>> plane_equation(const TopologyStore& store,
+                                                    std::uint32_t index) {
+  const std::optional<Point3> n = normal(store, index);
+  if (!n) return std::nullopt;
+  const Point3 c = center_of_mass(store, index);
+  const double d = -((c.x * n->x + c.y * n->y) + c.z * n->z);
+  return std::array<double, 4>{n->x, n->y, n->z, d};
+}
+
+std::optional<double> angle(const TopologyStore& store, std::uint32_t a, std::uint32_t b) {
+  const std::optional<Point3> p = normal(store, a);
+  if (!p) return std::nullopt;
+  const std::optional<Point3> q = normal(store, b);
+  if (!q) return std::nullopt;
+  // Clamped by comparisons so that a NaN stays NaN.
+  double t = dot(*p, *q);
+  if (t < -1.0) t = -1.0;
+  if (t > 1.0) t = 1.0;
+  return std::acos(t) * kDegrees;
+}
+
+std::optional<double> compass_angle(const TopologyStore& store, std::uint32_t index) {
+  const std::optional<Point3> n = normal(store, index);
+  if (!n) return std::nullopt;
+  // x first: the bearing is measured from +Y towards +X.
+  const double a = std::atan2(n->x, n->y) * kDegrees;
+  return a < 0.0 ? 360.0 + a : a;
+}
+
+bool facing_toward(const TopologyStore& store, std::uint32_t index, Point3 p) {
+  const std::optional<Point3> n = normal(store, index);
+  if (!n) return false;
+  const Point3 c = center_of_mass(store, index);
+  const Point3 u = normalize_or_zero(p - c);
+  return dot(*n, u) > 0.0;
+}
+
+bool is_coplanar(const TopologyStore& store, std::uint32_t a, std::uint32_t b, double tolerance) {
+  const std::optional<Point3> p = normal(store, a);
+  const std::optional<Point3> q = normal(store, b);
+  if (!p || !q) return false;
+  const Point3 k = cross(*p, *q);
+  if (dot(k, k) > tolerance * tolerance) return false;
+  const Point3 c1 = center_of_mass(store, a);
+  const Point3 c2 = center_of_mass(store, b);
+  return std::fabs(dot(*p, c2 - c1)) < tolerance;
+}
+
+bool is_convex(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<WireHandle> ws = wires(store, index);  // outer first, then holes
+  if (ws.size() > 1) return false;
+  const std::vector<Wire::WalkSegment> walk = Wire::walk_segments(store, ws[0].index);
+  const std::size_t m = walk.size();
+  if (m < 3) return true;
+  const std::optional<Point3> n = normal(store, index);
+  if (!n) return true;
+  // Turns are judged along the walk (each edge from its walk start to its walk
+  // end), so an edge shared with a neighbouring face and walked against its
+  // stored direction does not read as a reflex corner.
+  std::vector<Point3> d;
+  d.reserve(m);
+  for (const Wire::WalkSegment& s : walk) d.push_back(normalize_or_zero(s.end - s.start));
+  for (std::size_t i = 0; i < m; ++i) {
+    const Point3 c = cross(d[i], d[i + 1 == m ? 0 : i + 1]);
+    if (dot(*n, c) < kConvexSlack) return false;
+  }
+  return true;
+}
+
+}  // namespace quorvelid::Face

@@ -1,0 +1,99 @@
+// The eight record types of the store. Records change after creation only in
+// their dictionary, their parent lists and the two caches (face normal, cell
+// volume); the cell-complex merge also rewrites edge ends and shell face lists.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <boost/container/small_vector.hpp>
+
+#include "base/vec3.h"
+#include "dictionary/dictionary.h"
+#include "topology/store/handles.h"
+
+namespace quorvelid {
+
+// Parent lists keep their first entries inline: most entities have few parents.
+template <class H, std::size_t N = 2>
+using ParentList = boost::container::small_vector<H, N>;
+
+struct VertexRecord {
+  Dictionary dictionary;
+  TopologyId id = 0;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  ParentList<EdgeHandle, 4> edges;
+};
+
+struct EdgeRecord {
+  Dictionary dictionary;
+  TopologyId id = 0;
+  VertexHandle start;
+  VertexHandle end;
+  ParentList<WireHandle> wires;
+  ParentList<FaceHandle> faces;
+};
+
+struct WireRecord {
+  std::vector<EdgeHandle> edges;
+  // One flag per edge by convention: true when the edge is walked start to end.
+  std::vector<bool> orientations;
+  Dictionary dictionary;
+  TopologyId id = 0;
+  ParentList<FaceHandle> faces;
+  bool closed = false;
+};
+
+struct FaceRecord {
+  // A cache, written by queries through Table::write_cache.
+  mutable std::optional<Point3> cached_normal;
+  std::vector<WireHandle> internal_boundaries;
+  Dictionary dictionary;
+  TopologyId id = 0;
+  WireHandle external_boundary;
+  ParentList<ShellHandle> shells;
+  ParentList<CellHandle> cells;
+};
+
+struct ShellRecord {
+  std::vector<FaceHandle> faces;
+  Dictionary dictionary;
+  TopologyId id = 0;
+  ParentList<CellHandle> cells;
+  bool closed = false;
+};
+
+struct CellRecord {
+  // A cache, written by queries through Table::write_cache.
+  mutable std::optional<double> cached_volume;
+  std::vector<ShellHandle> inner_shells;
+  Dictionary dictionary;
+  TopologyId id = 0;
+  ShellHandle outer_shell;
+  ParentList<CellComplexHandle> cell_complexes;
+};
+
+struct CellComplexRecord {
+  std::vector<CellHandle> cells;
+  Dictionary dictionary;
+  TopologyId id = 0;
+};
+
+struct ClusterRecord {
+  std::vector<TopologyHandle> members;
+  Dictionary dictionary;
+  TopologyId id = 0;
+};
+
+// Appends h unless an equal handle (same id and index) is already listed.
+template <class List, class H>
+void append_unique(List& list, const H& h) {
+  for (const auto& e : list) {
+    if (e == h) return;
+  }
+  list.push_back(h);
+}
+
+}  // namespace quorvelid

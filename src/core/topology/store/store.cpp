@@ -1,0 +1,184 @@
+#include "topology/store/store.h"
+
+namespace quorvelid {
+
+namespace {
+std::atomic<TopologyId> g_next_id{1};
+}  // namespace
+
+TopologyId next_topology_id() noexcept {
+  return g_next_id.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool TopologyStore::contains(TopologyHandle h) const {
+  switch (h.kind) {
+    case TopologyKind::Vertex: return vertices.contains(h.index);
+    case TopologyKind::Edge: return edges.contains(h.index);
+    case TopologyKind::Wire: return wires.contains(h.index);
+    case TopologyKind::Face: return faces.contains(h.index);
+    case TopologyKind::Shell: return shells.contains(h.index);
+    case TopologyKind::Cell: return cells.contains(h.index);
+    case TopologyKind::CellComplex: return cell_complexes.contains(h.index);
+    case TopologyKind::Cluster: return clusters.contains(h.index);
+  }
+  return false;
+}
+
+VertexHandle TopologyStore::add_vertex(double x, double y, double z) {
+  VertexRecord record;
+  record.x = x;
+  record.y = y;
+  record.z = z;
+  std::unique_lock lock(vertices.mutex);
+  return vertices.append_locked(std::move(record));
+}
+
+EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end) {
+  EdgeRecord record;
+  record.start = start;
+  record.end = end;
+  std::unique_lock edge_lock(edges.mutex);
+  const EdgeHandle edge = edges.append_locked(std::move(record));
+  std::unique_lock vertex_lock(vertices.mutex);
+  // A self-loop meets its own entry on the second append and is listed once.
+  if (vertices.contains_locked(start.index)) {
+    append_unique(vertices.at_locked(start.index).edges, edge);
+  }
+  if (vertices.contains_locked(end.index)) {
+    append_unique(vertices.at_locked(end.index).edges, edge);
+  }
+  return edge;
+}
+
+EdgeHandle TopologyStore::add_edge(VertexHandle start, VertexHandle end) {
+  const std::uint64_t key = pair_key(start.index, end.index);
+  {
+    std::shared_lock lock(edge_map_mutex_);
+    auto it = edge_map_.find(key);
+    if (it != edge_map_.end()) return it->second;
+  }
+  const EdgeHandle edge = add_edge_no_share(start, end);
+  // Another thread may have recorded the pair meanwhile: the last insert wins,
+  // and each caller keeps the edge it created.
+  std::unique_lock lock(edge_map_mutex_);
+  edge_map_.insert_or_assign(key, edge);
+  return edge;
+}
+
+WireHandle TopologyStore::add_wire(std::vector<EdgeHandle> edge_list,
+                                   std::vector<bool> orientations, bool closed) {
+  WireRecord record;
+  record.edges = std::move(edge_list);
+  record.orientations = std::move(orientations);
+  record.closed = closed;
+  std::unique_lock wire_lock(wires.mutex);
+  const WireHandle wire = wires.append_locked(std::move(record));
+  const std::vector<EdgeHandle>& listed = wires.at_locked(wire.index).edges;
+  std::unique_lock edge_lock(edges.mutex);
+  // No repeat test: a wire that names an edge twice is listed twice.
+  for (const EdgeHandle& e : listed) {
+    if (edges.contains_locked(e.index)) edges.at_locked(e.index).wires.push_back(wire);
+  }
+  return wire;
+}
+
+FaceHandle TopologyStore::add_face(WireHandle outer, std::vector<WireHandle> holes) {
+  FaceRecord record;
+  record.external_boundary = outer;
+  record.internal_boundaries = std::move(holes);
+  std::unique_lock face_lock(faces.mutex);
+  const FaceHandle face = faces.append_locked(std::move(record));
+  std::vector<WireHandle> boundary;
+  {
+    const FaceRecord& stored = faces.at_locked(face.index);
+    boundary.reserve(stored.internal_boundaries.size() + 1);
+    boundary.push_back(outer);
+    boundary.insert(boundary.end(), stored.internal_boundaries.begin(),
+                    stored.internal_boundaries.end());
+  }
+  {
+    std::unique_lock wire_lock(wires.mutex);
+    for (const WireHandle& w : boundary) {
+      if (wires.contains_locked(w.index)) wires.at_locked(w.index).faces.push_back(face);
+    }
+  }
+  std::shared_lock wire_lock(wires.mutex);
+  std::unique_lock edge_lock(edges.mutex);
+  for (const WireHandle& w : boundary) {
+    if (!wires.contains_locked(w.index)) continue;
+    for (const EdgeHandle& e : wires.at_locked(w.index).edges) {
+      if (edges.contains_locked(e.index)) append_unique(edges.at_locked(e.index).faces, face);
+    }
+  }
+  return face;
+}
+
+CellHandle TopologyStore::add_cell(ShellHandle outer, std::vector<ShellHandle> inner) {
+  CellRecord record;
+  record.outer_shell = outer;
+  record.inner_shells = std::move(inner);
+  std::unique_lock cell_lock(cells.mutex);
+  const CellHandle cell = cells.append_locked(std::move(record));
+  std::vector<ShellHandle> boundary;
+  {
+    const CellRecord& stored = cells.at_locked(cell.index);
+    boundary.reserve(stored.inner_shells.size() + 1);
+    boundary.push_back(outer);
+    boundary.insert(boundary.end(), stored.inner_shells.begin(), stored.inner_shells.end());
+  }
+  {
+    std::unique_lock shell_lock(shells.mutex);
+    for (const ShellHandle& s : boundary) {
+      if (shells.contains_locked(s.index)) shells.at_locked(s.index).cells.push_back(cell);
+    }
+  }
+  std::shared_lock shell_lock(shells.mutex);
+  std::unique_lock face_lock(faces.mutex);
+  for (const ShellHandle& s : boundary) {
+    if (!shells.contains_locked(s.index)) continue;
+    for (const FaceHandle& f : shells.at_locked(s.index).faces) {
+      if (faces.contains_locked(f.index)) append_unique(faces.at_locked(f.index).cells, cell);
+    }
+  }
+  return cell;
+}
+
+ClusterHandle TopologyStore::add_cluster(std::vector<TopologyHandle> members) {
+  ClusterRecord record;
+  record.members = std::move(members);
+  std::unique_lock lock(clusters.mutex);
+  return clusters.append_locked(std::move(record));
+}
+
+void TopologyStore::clear() {
+  // One table lock at a time, in table order.
+  vertices.clear();
+  edges.clear();
+  wires.clear();
+  faces.clear();
+  shells.clear();
+  cells.clear();
+  cell_complexes.clear();
+  clusters.clear();
+  std::unique_lock lock(edge_map_mutex_);
+  edge_map_.clear();
+}
+
+std::array<std::size_t, kKindCount> TopologyStore::stats() const {
+  // All eight held together so the counts form one snapshot, taken highest
+  // dimension first like every writer that nests table locks, so this cannot
+  // deadlock with them even when worker threads are creating entities.
+  std::shared_lock l7(clusters.mutex);
+  std::shared_lock l6(cell_complexes.mutex);
+  std::shared_lock l5(cells.mutex);
+  std::shared_lock l4(shells.mutex);
+  std::shared_lock l3(faces.mutex);
+  std::shared_lock l2(wires.mutex);
+  std::shared_lock l1(edges.mutex);
+  std::shared_lock l0(vertices.mutex);
+  return {vertices.size_locked(),       edges.size_locked(), wires.size_locked(),
+          faces.size_locked(),          shells.size_locked(), cells.size_locked(),
+          cell_complexes.size_locked(), clusters.size_locked()};
+}
+
+}  // namespace quorvelid

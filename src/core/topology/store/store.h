@@ -1,0 +1,249 @@
+// The process-wide entity store: eight append-only tables, each behind its own
+// reader-writer lock, and the edge map that lets vertex pairs share one edge.
+//
+// Lock order (the one order of the whole system): when a thread holds two table
+// locks it took the higher-dimension one first (cell complexes, cells, shells,
+// faces, wires, edges, vertices). The edge-map lock is never held together with
+// a table lock. Locks are not re-entrant: a kernel function is entered with no
+// table lock held by its caller and never calls another kernel function while it
+// holds one.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include <tsl/robin_map.h>
+
+#include "base/errors.h"
+#include "base/hash.h"
+#include "topology/store/handles.h"
+#include "topology/store/records.h"
+
+namespace quorvelid {
+
+// Ids are drawn from one counter shared by all kinds, never reset (not by clear()).
+[[nodiscard]] TopologyId next_topology_id() noexcept;
+
+// Rows are addressed by 32-bit indices.
+inline constexpr std::uint64_t kMaxTableRows = std::uint64_t{1} << 32;
+
+// Rows live in fixed-size chunks that never move: an append never copies
+// existing records (parent lists and dictionaries stay where they are) and never
+// holds the table lock across a large reallocation.
+template <class R>
+class ChunkedRows {
+ public:
+  static constexpr std::size_t kShift = 10;
+  static constexpr std::size_t kChunk = std::size_t{1} << kShift;
+
+  ChunkedRows() = default;
+  ChunkedRows(const ChunkedRows&) = delete;
+  ChunkedRows& operator=(const ChunkedRows&) = delete;
+  ~ChunkedRows() { clear(); }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] R& operator[](std::size_t i) noexcept { return chunks_[i >> kShift]->at(i & (kChunk - 1)); }
+  [[nodiscard]] const R& operator[](std::size_t i) const noexcept {
+    return chunks_[i >> kShift]->at(i & (kChunk - 1));
+  }
+  [[nodiscard]] R& back() noexcept { return (*this)[size_ - 1]; }
+
+  // Makes room for one more row (may allocate; the caller draws the id after).
+  void prepare_append() {
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
+  }
+  // Constructs the next row in place; prepare_append() must have run.
+  void append_prepared(R&& r) {
+    ::new (static_cast<void*>(&(*this)[size_])) R(std::move(r));
+    ++size_;
+  }
+  // Destroys every row; the chunks are kept for reuse.
+  void clear() noexcept {
+    for (std::size_t i = size_; i > 0; --i) (*this)[i - 1].~R();
+    size_ = 0;
+  }
+
+ private:
+  struct Chunk {
+    alignas(R) unsigned char bytes[sizeof(R) * kChunk];
+    R& at(std::size_t i) noexcept { return *std::launder(reinterpret_cast<R*>(bytes) + i); }
+    const R& at(std::size_t i) const noexcept {
+      return *std::launder(reinterpret_cast<const R*>(bytes) + i);
+    }
+  };
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::size_t size_ = 0;
+};
+
+template <TopologyKind K, class R>
+class Table {
+ public:
+  using Record = R;
+  using HandleType = Handle<K>;
+
+  // The table's lock. Every *_locked member expects the caller to hold it
+  // (shared for reads, exclusive for writes).
+  mutable std::shared_mutex mutex;
+
+  [[nodiscard]] std::size_t size_locked() const noexcept { return rows_.size(); }
+  [[nodiscard]] bool contains_locked(std::uint32_t i) const noexcept { return i < rows_.size(); }
+
+  // Bounds-checked record access: a row past the end (a handle kept across
+  // clear_store()) throws instead of reading out of bounds.
+  [[nodiscard]] const R& at_locked(std::uint32_t i) const {
+    if (i >= rows_.size()) throw StaleHandleError();
+    return rows_[i];
+  }
+  [[nodiscard]] R& at_locked(std::uint32_t i) {
+    if (i >= rows_.size()) throw StaleHandleError();
+    return rows_[i];
+  }
+
+  // Appends a record under the exclusive hold the caller took: the row is the
+  // table length before the append and the id is drawn while the lock is held,
+  // so ids grow with rows within one table.
+  HandleType append_locked(R&& record) {
+    if (rows_.size() >= kMaxTableRows) {
+      throw OverflowError("the " + std::string(type_name(K)) +
+                          " table cannot hold more than 4294967296 records");
+    }
+    rows_.prepare_append();
+    const auto index = static_cast<std::uint32_t>(rows_.size());
+    record.id = next_topology_id();
+    rows_.append_prepared(std::move(record));
+    return HandleType{record.id, index};
+  }
+
+  // Reads one record under a shared hold: f gets the record and must copy out.
+  template <class F>
+  decltype(auto) read(std::uint32_t i, F&& f) const {
+    std::shared_lock lock(mutex);
+    return f(at_locked(i));
+  }
+
+  // Changes one record under an exclusive hold.
+  template <class F>
+  decltype(auto) write(std::uint32_t i, F&& f) {
+    std::unique_lock lock(mutex);
+    return f(at_locked(i));
+  }
+
+  // Fills a record's cache (a mutable field) under an exclusive hold. Caches are
+  // the only fields a query writes, so queries keep taking a const store.
+  template <class F>
+  void write_cache(std::uint32_t i, F&& f) const {
+    std::unique_lock lock(mutex);
+    f(at_locked(i));
+  }
+
+  [[nodiscard]] std::size_t size() const {
+    std::shared_lock lock(mutex);
+    return rows_.size();
+  }
+
+  [[nodiscard]] bool contains(std::uint32_t i) const {
+    std::shared_lock lock(mutex);
+    return i < rows_.size();
+  }
+
+  // Drops every record; the table keeps its capacity for reuse.
+  void clear() {
+    std::unique_lock lock(mutex);
+    rows_.clear();
+  }
+
+ private:
+  ChunkedRows<R> rows_;
+};
+
+class TopologyStore {
+ public:
+  Table<TopologyKind::Vertex, VertexRecord> vertices;
+  Table<TopologyKind::Edge, EdgeRecord> edges;
+  Table<TopologyKind::Wire, WireRecord> wires;
+  Table<TopologyKind::Face, FaceRecord> faces;
+  Table<TopologyKind::Shell, ShellRecord> shells;
+  Table<TopologyKind::Cell, CellRecord> cells;
+  Table<TopologyKind::CellComplex, CellComplexRecord> cell_complexes;
+  Table<TopologyKind::Cluster, ClusterRecord> clusters;
+
+  TopologyStore() = default;
+  TopologyStore(const TopologyStore&) = delete;
+  TopologyStore& operator=(const TopologyStore&) = delete;
+
+  template <TopologyKind K>
+  [[nodiscard]] auto& table() noexcept {
+    if constexpr (K == TopologyKind::Vertex) return vertices;
+    else if constexpr (K == TopologyKind::Edge) return edges;
+    else if constexpr (K == TopologyKind::Wire) return wires;
+    else if constexpr (K == TopologyKind::Face) return faces;
+    else if constexpr (K == TopologyKind::Shell) return shells;
+    else if constexpr (K == TopologyKind::Cell) return cells;
+    else if constexpr (K == TopologyKind::CellComplex) return cell_complexes;
+    else return clusters;
+  }
+  template <TopologyKind K>
+  [[nodiscard]] const auto& table() const noexcept {
+    return const_cast<TopologyStore*>(this)->table<K>();
+  }
+
+  // True when the handle's row exists (its id is not compared).
+  template <TopologyKind K>
+  [[nodiscard]] bool contains(Handle<K> h) const {
+    return table<K>().contains(h.index);
+  }
+  [[nodiscard]] bool contains(TopologyHandle h) const;
+
+  // Throws StaleHandleError when the handle's row does not exist.
+  template <TopologyKind K>
+  void check(Handle<K> h) const {
+    if (!contains(h)) throw StaleHandleError();
+  }
+
+  // Creates a vertex; never reuses one at the same position.
+  VertexHandle add_vertex(double x, double y, double z);
+  // The edge recorded for the unordered pair of vertex rows, whatever its
+  // direction, or a new edge from start to end recorded for the pair.
+  EdgeHandle add_edge(VertexHandle start, VertexHandle end);
+  // Always a new edge; not entered in the edge map.
+  EdgeHandle add_edge_no_share(VertexHandle start, VertexHandle end);
+  WireHandle add_wire(std::vector<EdgeHandle> edge_list, std::vector<bool> orientations,
+                      bool closed);
+  FaceHandle add_face(WireHandle outer, std::vector<WireHandle> holes);
+  CellHandle add_cell(ShellHandle outer, std::vector<ShellHandle> inner);
+  // Appends a cluster record with a prepared member list (no parent list is touched).
+  ClusterHandle add_cluster(std::vector<TopologyHandle> members);
+
+  // Empties every table and the edge map; ids keep counting.
+  void clear();
+  // Row counts of the eight tables, taken as one snapshot.
+  [[nodiscard]] std::array<std::size_t, kKindCount> stats() const;
+
+ private:
+  static constexpr std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
+    const std::uint64_t lo = a < b ? a : b;
+    const std::uint64_t hi = a < b ? b : a;
+    return (lo << 32) | hi;
+  }
+
+  // Mixes all 64 bits of a pair key. The map masks the hash to a power of two,
+  // so an identity hash would send every key with the same higher row (a hub
+  // vertex made after its neighbours) to one bucket; the probe run then grows
+  // with the hub's degree and the map keeps doubling without spreading them.
+  struct PairKeyHash {
+    std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
+  };
+
+  mutable std::shared_mutex edge_map_mutex_;
+  tsl::robin_map<std::uint64_t, EdgeHandle, PairKeyHash> edge_map_;
+};
+
+}  // namespace quorvelid

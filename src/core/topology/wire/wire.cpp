@@ -1,0 +1,205 @@
+#include "topology/wire/wire.h"
+
+#include "topology/vertex/vertex.h"
+
+#include <shared_mutex>
+
+namespace quorvelid::Wire {
+
+namespace {
+
+// A flag list shorter than the edge list reads as forward.
+bool forward_at(const WireRecord& w, std::size_t i) {
+  return i < w.orientations.size() ? w.orientations[i] : true;
+}
+
+
+}  // namespace
+
+WireHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices, bool close) {
+  const std::size_t n = vertices.size();
+  if (n < 2) throw DomainError(kWireTooShort);
+  std::vector<EdgeHandle> edge_list;
+  std::vector<bool> flags;
+  edge_list.reserve(n);
+  flags.reserve(n);
+  auto append = [&](VertexHandle from, VertexHandle to) {
+    const EdgeHandle e = store.add_edge(from, to);
+    const VertexHandle start = store.edges.read(e.index, [](const EdgeRecord& r) { return r.start; });
+    edge_list.push_back(e);
+    flags.push_back(start == from);
+  };
+  for (std::size_t i = 1; i < n; ++i) append(vertices[i - 1], vertices[i]);
+  // With two vertices the closing edge would be the first edge again.
+  if (close && n != 2) append(vertices[n - 1], vertices[0]);
+  return store.add_wire(std::move(edge_list), std::move(flags), close);
+}
+
+WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
+  const std::size_t n = edge_list.size();
+  if (n == 0) return store.add_wire({}, {}, false);
+  if (n == 1) return store.add_wire(std::move(edge_list), {true}, false);
+  std::vector<std::pair<VertexHandle, VertexHandle>> ends;
+  ends.reserve(n);
+  {
+    std::shared_lock lock(store.edges.mutex);
+    for (const EdgeHandle& e : edge_list) {
+      const EdgeRecord& r = store.edges.at_locked(e.index);
+      ends.emplace_back(r.start, r.end);
+    }
+  }
+  std::vector<bool> flags(n);
+  const bool first_forward = ends[0].second == ends[1].first || ends[0].second == ends[1].second;
+  flags[0] = first_forward;
+  VertexHandle walk = first_forward ? ends[0].second : ends[0].first;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (ends[i].first == walk) {
+      flags[i] = true;
+      walk = ends[i].second;
+    } else {
+      flags[i] = false;
+      walk = ends[i].first;
+    }
+  }
+  const VertexHandle walk_start = first_forward ? ends[0].first : ends[0].second;
+  const bool closed = walk_start == walk;
+  return store.add_wire(std::move(edge_list), std::move(flags), closed);
+}
+
+WireHandle reverse(TopologyStore& store, std::uint32_t index) {
+  std::vector<EdgeHandle> edge_list;
+  std::vector<bool> flags;
+  bool closed = false;
+  store.wires.read(index, [&](const WireRecord& r) {
+    edge_list.assign(r.edges.rbegin(), r.edges.rend());
+    flags.reserve(r.orientations.size());
+    for (auto it = r.orientations.rbegin(); it != r.orientations.rend(); ++it) flags.push_back(!*it);
+    closed = r.closed;
+  });
+  return store.add_wire(std::move(edge_list), std::move(flags), closed);
+}
+
+std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index) {
+  return store.wires.read(index, [](const WireRecord& r) { return r.edges; });
+}
+
+std::vector<bool> orientations(const TopologyStore& store, std::uint32_t index) {
+  return store.wires.read(index, [](const WireRecord& r) { return r.orientations; });
+}
+
+bool is_closed(const TopologyStore& store, std::uint32_t index) {
+  return store.wires.read(index, [](const WireRecord& r) { return r.closed; });
+}
+
+std::vector<VertexHandle> vertices(const TopologyStore& store, std::uint32_t index) {
+  std::shared_lock wire_lock(store.wires.mutex);
+  const WireRecord& w = store.wires.at_locked(index);
+  std::vector<VertexHandle> out;
+  const std::size_t n = w.edges.size();
+  out.reserve(n + 1);
+  std::shared_lock edge_lock(store.edges.mutex);
+  for (std::size_t i = 0; i < n; ++i) {
+    const EdgeRecord& e = store.edges.at_locked(w.edges[i].index);
+    out.push_back(forward_at(w, i) ? e.start : e.end);
+  }
+  if (!w.closed && n > 0) {
+    const EdgeRecord& last = store.edges.at_locked(w.edges[n - 1].index);
+    out.push_back(forward_at(w, n - 1) ? last.end : last.start);
+  }
+  return out;
+}
+
+std::vector<FaceHandle> faces(const TopologyStore& store, std::uint32_t index) {
+  return store.wires.read(index, [](const WireRecord& r) {
+    return std::vector<FaceHandle>(r.faces.begin(), r.faces.end());
+  });
+}
+
+Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<Point3> ps = vertex_points(store, index);
+  if (ps.empty()) return {0.0, 0.0, 0.0};
+  // Each coordinate summed separately from +0.0 in list order, then divided.
+  Point3 sum{0.0, 0.0, 0.0};
+  for (const Point3& p : ps) sum = sum + p;
+  const double n = static_cast<double>(ps.size());
+  return {sum.x / n, sum.y / n, sum.z / n};
+}
+
+std::vector<Point3> vertex_points(const TopologyStore& store, std::uint32_t index) {
+  return Vertex::points(store, vertices(store, index));
+}
+
+std::vector<WalkEdge> walk(const TopologyStore& store, std::uint32_t index) {
+  std::vector<EdgeHandle> edge_list;
+  std::vector<bool> flags;
+  store.wires.read(index, [&](const WireRecord& r) {
+    edge_list = r.edges;
+    flags.reserve(r.edges.size());
+    for (std::size_t i = 0; i < r.edges.size(); ++i) flags.push_back(forward_at(r, i));
+  });
+  std::vector<WalkEdge> out;
+  out.reserve(edge_list.size());
+  std::shared_lock lock(store.edges.mutex);
+  for (std::size_t i = 0; i < edge_list.size(); ++i) {
+    const EdgeRecord& e = store.edges.at_locked(edge_list[i].index);
+    out.push_back(flags[i] ? WalkEdge{e.start, e.end} : WalkEdge{e.end, e.start});
+  }
+  return out;
+}
+
+std::vector<WalkSegment> walk_segments(const TopologyStore& store, std::uint32_t index) {
+  return walk_segments(store, walk(store, index));
+}
+
+std::vector<WalkSegment> walk_segments(const TopologyStore& store,
+                                       const std::vector<WalkEdge>& ends) {
+  std::vector<WalkSegment> out;
+  out.reserve(ends.size());
+  std::shared_lock lock(store.vertices.mutex);
+  for (const WalkEdge& e : ends) {
+    const VertexRecord& s = store.vertices.at_locked(e.start.index);
+    const VertexRecord& t = store.vertices.at_locked(e.end.index);
+    out.push_back({{s.x, s.y, s.z}, {t.x, t.y, t.z}});
+  }
+  return out;
+}
+
+std::optional<VertexHandle> start_vertex(const TopologyStore& store, std::uint32_t index) {
+  std::shared_lock wire_lock(store.wires.mutex);
+  const WireRecord& w = store.wires.at_locked(index);
+  if (w.edges.empty()) return std::nullopt;
+  std::shared_lock edge_lock(store.edges.mutex);
+  const EdgeRecord& e = store.edges.at_locked(w.edges.front().index);
+  return forward_at(w, 0) ? e.start : e.end;
+}
+
+std::optional<VertexHandle> end_vertex(const TopologyStore& store, std::uint32_t index) {
+  std::shared_lock wire_lock(store.wires.mutex);
+  const WireRecord& w = store.wires.at_locked(index);
+  if (w.edges.empty()) return std::nullopt;
+  const std::size_t last = w.edges.size() - 1;
+  std::shared_lock edge_lock(store.edges.mutex);
+  const EdgeRecord& e = store.edges.at_locked(w.edges[last].index);
+  return forward_at(w, last) ? e.end : e.start;
+}
+
+WireHandle close(TopologyStore& store, WireHandle wire) {
+  if (is_closed(store, wire.index)) return wire;
+  std::vector<EdgeHandle> edge_list = edges(store, wire.index);
+  if (edge_list.empty()) return wire;
+  // The closing edge joins the walk's ends, whatever the stored directions.
+  const VertexHandle s = *start_vertex(store, wire.index);
+  const VertexHandle t = *end_vertex(store, wire.index);
+  edge_list.push_back(store.add_edge(t, s));
+  return by_edges(store, std::move(edge_list));
+}
+
+std::vector<WireHandle> split(TopologyStore& store, std::uint32_t index) {
+  const std::vector<EdgeHandle> edge_list = edges(store, index);
+  std::vector<WireHandle> out;
+  out.reserve(edge_list.size());
+  for (const EdgeHandle& e : edge_list) out.push_back(by_edges(store, {e}));
+  return out;
+}
+
+}  // namespace quorvelid::Wire

@@ -1,0 +1,242 @@
+#include "topology/wire/wire_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/numeric.h"
+
+namespace quorvelid::Wire {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegrees = 57.29577951308232;
+// Below this a length, a Newell vector or a plane distance counts as zero.
+constexpr double kDegenerate = 1e-10;
+
+// Straight length of a segment, squares summed z first.
+double segment_length(const WalkSegment& s) {
+  const Point3 d = s.end - s.start;
+  return std::sqrt(d.z * d.z + (d.y * d.y + d.x * d.x));
+}
+
+double total_length(const std::vector<WalkSegment>& segments) {
+  double sum = -0.0;
+  for (const WalkSegment& s : segments) sum += segment_length(s);
+  return sum;
+}
+
+// The point at fraction t of a segment, per coordinate (E - S) * t + S.
+Point3 point_at(const WalkSegment& s, double t) {
+  return {(s.end.x - s.start.x) * t + s.start.x, (s.end.y - s.start.y) * t + s.start.y,
+          (s.end.z - s.start.z) * t + s.start.z};
+}
+
+std::optional<Point3> newell_normal(const std::vector<Point3>& p) {
+  const std::size_t m = p.size();
+  if (m < 3) return std::nullopt;
+  Point3 n{0.0, 0.0, 0.0};
+  for (std::size_t i = 0; i < m; ++i) {
+    const Point3& a = p[i];
+    const Point3& b = p[i + 1 == m ? 0 : i + 1];
+    n.x += (a.z + b.z) * (a.y - b.y);
+    n.y += (a.x + b.x) * (a.z - b.z);
+    n.z += (a.y + b.y) * (a.x - b.x);
+  }
+  const double len = std::sqrt(n.z * n.z + (n.y * n.y + n.x * n.x));
+  if (len < kDegenerate) return std::nullopt;
+  return Point3{n.x / len, n.y / len, n.z / len};
+}
+
+// The angle in degrees between the reversed incoming direction and the
+// outgoing one.
+double joint_angle(Point3 incoming, Point3 outgoing) {
+  const double c = std::clamp(dot(incoming, outgoing), -1.0, 1.0);
+  return (kPi - std::acos(c)) * kDegrees;
+}
+
+}  // namespace
+
+double length(const TopologyStore& store, std::uint32_t index) {
+  return total_length(walk_segments(store, index));
+}
+
+std::optional<Point3> normal(const TopologyStore& store, std::uint32_t index) {
+  return newell_normal(vertex_points(store, index));
+}
+
+double area(const TopologyStore& store, std::uint32_t index) {
+  if (!is_closed(store, index)) return 0.0;
+  const std::vector<Point3> p = vertex_points(store, index);
+  const std::size_t m = p.size();
+  if (m < 3) return 0.0;
+  const std::optional<Point3> n = newell_normal(p);
+  if (!n) return 0.0;
+  Point3 s{-0.0, -0.0, -0.0};
+  for (std::size_t i = 0; i < m; ++i) s = s + cross(p[i], p[i + 1 == m ? 0 : i + 1]);
+  return std::fabs(0.5 * ((n->x * s.x + n->y * s.y) + n->z * s.z));
+}
+
+bool is_planar(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<Point3> p = vertex_points(store, index);
+  const std::size_t m = p.size();
+  if (m < 4) return true;
+  // The plane comes from p0 and the first pair (i, j) that spans a triangle
+  // with it. When none does, every point lies on one line through p0.
+  for (std::size_t i = 1; i < m; ++i) {
+    const Point3 a = p[i] - p[0];
+    for (std::size_t j = i + 1; j < m; ++j) {
+      const Point3 c = cross(a, p[j] - p[0]);
+      const double c2 = dot(c, c);
+      if (c2 < 1e-20) continue;
+      const double len = std::sqrt(c2);
+      const Point3 n{c.x / len, c.y / len, c.z / len};
+      for (std::size_t k = 1; k < m; ++k) {
+        if (k == i || k == j) continue;
+        if (std::fabs(dot(p[k] - p[0], n)) > kDegenerate) return false;
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
+std::pair<Point3, Point3> bounding_box(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<Point3> p = vertex_points(store, index);
+  if (p.empty()) return {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  Point3 lo = p[0];
+  Point3 hi = p[0];
+  for (const Point3& q : p) {
+    lo = {std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z)};
+    hi = {std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z)};
+  }
+  return {lo, hi};
+}
+
+bool is_manifold(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<WalkEdge> w = walk(store, index);
+  const std::size_t n = w.size();
+  if (n < 2) return false;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (!(w[i].end == w[i + 1].start)) return false;
+  }
+  if (is_closed(store, index)) return w[n - 1].end == w[0].start;
+  return true;
+}
+
+std::vector<double> interior_angles(const TopologyStore& store, std::uint32_t index) {
+  const std::vector<WalkSegment> segments = walk_segments(store, index);
+  const std::size_t n = segments.size();
+  std::vector<double> out;
+  if (n < 2) return out;
+  std::vector<Point3> u;
+  u.reserve(n);
+  for (const WalkSegment& s : segments) u.push_back(normalize_or_zero(s.end - s.start));
+  out.reserve(n);
+  if (is_closed(store, index)) {
+    for (std::size_t j = 0; j < n; ++j) out.push_back(joint_angle(u[j == 0 ? n - 1 : j - 1], u[j]));
+  } else {
+    for (std::size_t j = 1; j < n; ++j) out.push_back(joint_angle(u[j - 1], u[j]));
+    out.push_back(out.back());
+  }
+  return out;
+}
+
+std::vector<double> exterior_angles(const TopologyStore& store, std::uint32_t index) {
+  std::vector<double> out = interior_angles(store, index);
+  for (double& a : out) a = 180.0 - a;
+  return out;
+}
+
+bool is_similar(const TopologyStore& store, std::uint32_t wire_a, std::uint32_t wire_b,
+                double ang_tolerance) {
+  const std::vector<double> a = interior_angles(store, wire_a);
+  const std::vector<double> b = interior_angles(store, wire_b);
+  const std::size_t n = a.size();
+  if (n != b.size() || n == 0) return false;
+  for (std::size_t shift = 0; shift < n; ++shift) {
+    bool all = true;
+    for (std::size_t j = 0; j < n && all; ++j) {
+      const double d = std::fabs(a[j] - b[(shift + j) % n]);
+      // A NaN difference counts as a match.
+      all = std::isnan(d) || d <= ang_tolerance;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+VertexHandle vertex_by_parameter(TopologyStore& store, std::uint32_t index, double u) {
+  const std::vector<WalkEdge> ends = walk(store, index);
+  if (ends.empty()) return store.add_vertex(0.0, 0.0, 0.0);
+  const std::vector<WalkSegment> segments = walk_segments(store, ends);
+  const double total = total_length(segments);
+  // Clamped by comparisons so that a NaN u stays NaN.
+  double f = u;
+  if (f < 0.0) f = 0.0;
+  if (f > 1.0) f = 1.0;
+  const double target = f * total;
+  double acc = 0.0;
+  for (const WalkSegment& s : segments) {
+    const double len = segment_length(s);
+    if (acc + len >= target) {
+      const double g = len > kDegenerate ? (target - acc) / len : 0.0;
+      const Point3 q = point_at(s, g);
+      return store.add_vertex(q.x, q.y, q.z);
+    }
+    acc += len;
+  }
+  // Only a NaN target passes every edge.
+  return ends.back().end;
+}
+
+VertexHandle vertex_by_distance(TopologyStore& store, std::uint32_t index, double distance) {
+  const double total = length(store, index);
+  if (total < kDegenerate) {
+    if (const std::optional<VertexHandle> s = start_vertex(store, index)) return *s;
+    return store.add_vertex(0.0, 0.0, 0.0);
+  }
+  return vertex_by_parameter(store, index, distance / total);
+}
+
+double parameter_at_point(const TopologyStore& store, std::uint32_t index, Point3 p,
+                          double tolerance) {
+  const std::vector<WalkSegment> segments = walk_segments(store, index);
+  const double total = total_length(segments);
+  if (total < kDegenerate) return 0.0;
+  double acc = 0.0;
+  for (const WalkSegment& s : segments) {
+    if (tolerance > length(s.start - p)) return acc / total;
+    acc += segment_length(s);
+  }
+  // total is not below 1e-10, so there is at least one edge.
+  if (tolerance > length(segments.back().end - p)) return 1.0;
+  double best = std::numeric_limits<double>::max();
+  double result = 0.0;
+  acc = 0.0;
+  for (const WalkSegment& s : segments) {
+    const Point3 d = s.end - s.start;
+    const double q = dot(p - s.start, d);
+    const double d2 = dot(d, d);
+    double t = 0.0;
+    if (q <= 0.0) {
+      t = 0.0;
+    } else if (q >= d2) {
+      t = 1.0;
+    } else {
+      t = q / d2;
+    }
+    const double dist = length(point_at(s, t) - p);
+    const double len = segment_length(s);
+    // Strictly closer only: the first of equal distances wins.
+    if (best > dist) {
+      best = dist;
+      result = (t * len + acc) / total;
+    }
+    acc += len;
+  }
+  return result;
+}
+
+}  // namespace quorvelid::Wire

@@ -1,0 +1,289 @@
+// Dictionary: key/value maps built, read and changed from Python, and their
+// JSON text. No method here touches the entity store.
+#include "classes/py_dictionary.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/ref.h"
+#include "classes/classes.h"
+#include "support/dict_convert.h"
+#include "support/entity.h"
+#include "dictionary/json.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+PyTypeObject* g_dictionary_type = nullptr;
+
+PyDictionaryObject* as_dictionary(PyObject* obj) noexcept {
+  return reinterpret_cast<PyDictionaryObject*>(obj);
+}
+
+// The UTF-8 text of a str item; TypeError "'{type}' object cannot be
+// converted to 'PyString'" (with the argument's name when a is given)
+// otherwise. The view lives as long as the item.
+std::string_view item_text(PyObject* obj, const Args* a, int i) {
+  if (!PyUnicode_Check(obj)) {
+    const std::string inner = downcast_text(obj, "PyString");
+    if (a != nullptr) raise_argument_error(*a, i, inner);
+    raise(PyExc_TypeError, inner);
+  }
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
+  if (data == nullptr) throw PyErrSet{};  // encoding errors pass unchanged
+  return std::string_view(data, static_cast<std::size_t>(size));
+}
+
+std::string_view key_argument(const Args& a, int i) { return to_str(a, i, {}); }
+
+// ---- slots ----
+
+PyObject* new_dictionary(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    const Py_ssize_t n = PyTuple_GET_SIZE(args);
+    if (n > 0) {
+      raise(PyExc_TypeError, "Dictionary() takes 0 positional arguments but " +
+                                 std::to_string(n) + (n == 1 ? " was given" : " were given"));
+    }
+    if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0) {
+      Py_ssize_t pos = 0;
+      PyObject* key = nullptr;
+      PyObject* value = nullptr;
+      PyDict_Next(kwargs, &pos, &key, &value);
+      Ref text = Ref::steal(PyObject_Str(key));
+      if (!text) throw PyErrSet{};
+      PyErr_Format(PyExc_TypeError, "Dictionary() got an unexpected keyword argument '%U'",
+                   text.get());
+      throw PyErrSet{};
+    }
+    return wrap_dictionary(Dictionary());
+  });
+}
+
+void dealloc_dictionary(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  as_dictionary(self)->map.~Dictionary();
+  PyObject_Free(self);
+  Py_DECREF(type);
+}
+
+PyObject* repr(PyObject* self) {
+  return guarded([&] {
+    const SharedUse use(self);
+    const std::string text = "Dictionary(len=" + std::to_string(use.map().size()) + ")";
+    return text_to_python(text);
+  });
+}
+
+// ---- constructors ----
+
+PyObject* by_key_value(PyObject*, const Args& a) {
+  const std::string_view key = key_argument(a, 0);
+  Dictionary map;
+  map.set(key, python_to_dict_value(a[1]));
+  return wrap_dictionary(std::move(map));
+}
+
+PyObject* by_keys_values(PyObject*, const Args& a) {
+  std::vector<std::string> keys;
+  for_each_item(a, 0, [&](PyObject* obj, Py_ssize_t) { keys.emplace_back(item_text(obj, &a, 0)); });
+  std::vector<Ref> values;
+  for_each_item(a, 1, [&](PyObject* obj, Py_ssize_t) { values.push_back(Ref::borrow(obj)); });
+  const std::size_t n = std::min(keys.size(), values.size());
+  Dictionary map;
+  for (std::size_t k = 0; k < n; ++k) {
+    map.set(std::move(keys[k]), python_to_dict_value(values[k].get()));
+  }
+  return wrap_dictionary(std::move(map));
+}
+
+// Value conversion can run Python code that changes the dict: each entry is
+// held by strong references while it is converted, and a change of size (or
+// more entries than the dict had) ends the call with nothing created.
+PyObject* by_python_dictionary(PyObject*, const Args& a) {
+  PyObject* dict = a[0];
+  if (!PyDict_Check(dict)) raise_argument_error(a, 0, downcast_text(dict, "PyDict"));
+  const Py_ssize_t size = PyDict_GET_SIZE(dict);
+  Dictionary map;
+  Py_ssize_t pos = 0;
+  Py_ssize_t seen = 0;
+  PyObject* k = nullptr;
+  PyObject* v = nullptr;
+  while (PyDict_Next(dict, &pos, &k, &v)) {
+    if (++seen > size) raise(PyExc_RuntimeError, "dictionary keys changed during iteration");
+    const Ref key = Ref::borrow(k);
+    const Ref value = Ref::borrow(v);
+    const std::string_view text = item_text(key.get(), nullptr, 0);
+    DictionaryValue converted = python_to_dict_value(value.get());
+    if (PyDict_GET_SIZE(dict) != size) {
+      raise(PyExc_RuntimeError, "dictionary changed size during iteration");
+    }
+    map.set(text, std::move(converted));
+  }
+  return wrap_dictionary(std::move(map));
+}
+
+PyObject* from_json_text(PyObject*, const Args& a) {
+  const std::string_view text = to_str(a, 0, {});
+  return wrap_dictionary(from_json(text));
+}
+
+// ---- instance methods ----
+
+PyObject* value_at_key(PyObject* self, const Args& a) {
+  const SharedUse use(self);
+  const std::string_view key = key_argument(a, 0);
+  const DictionaryValue* v = use.map().find(key);
+  if (v == nullptr) Py_RETURN_NONE;
+  return dict_value_to_python(*v);
+}
+
+PyObject* set_value_at_key(PyObject* self, const Args& a) {
+  const ExclusiveUse use(self);
+  const std::string_view key = key_argument(a, 0);
+  DictionaryValue v = python_to_dict_value(a[1]);
+  use.map().set(key, std::move(v));
+  Py_RETURN_NONE;
+}
+
+// A new list with one object per entry, in iteration order.
+template <class F>
+PyObject* list_of_entries(PyObject* self, F&& item) {
+  const SharedUse use(self);
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(use.map().size())));
+  if (!list) throw PyErrSet{};
+  Py_ssize_t k = 0;
+  for (const Dictionary::Entry& entry : use.map()) PyList_SET_ITEM(list.get(), k++, item(entry));
+  return list.release();
+}
+
+PyObject* keys(PyObject* self, const Args&) {
+  return list_of_entries(self, [](const Dictionary::Entry& e) { return text_to_python(e.key); });
+}
+
+PyObject* values(PyObject* self, const Args&) {
+  return list_of_entries(self,
+                         [](const Dictionary::Entry& e) { return dict_value_to_python(e.value); });
+}
+
+PyObject* len(PyObject* self, const Args&) {
+  const SharedUse use(self);
+  return PyLong_FromSize_t(use.map().size());
+}
+
+PyObject* is_empty(PyObject* self, const Args&) {
+  const SharedUse use(self);
+  return PyBool_FromLong(use.map().empty() ? 1 : 0);
+}
+
+PyObject* contains(PyObject* self, const Args& a) {
+  const SharedUse use(self);
+  const std::string_view key = key_argument(a, 0);
+  return PyBool_FromLong(use.map().contains(key) ? 1 : 0);
+}
+
+PyObject* remove_key(PyObject* self, const Args& a) {
+  const ExclusiveUse use(self);
+  const std::string_view key = key_argument(a, 0);
+  use.map().remove(key);
+  Py_RETURN_NONE;
+}
+
+PyObject* merge(PyObject* self, const Args& a) {
+  const ExclusiveUse use(self);
+  const SharedUse other(dictionary_argument(a, 0));
+  for (const auto& [key, value] : other.map()) use.map().set(key, value);
+  Py_RETURN_NONE;
+}
+
+PyObject* copy(PyObject* self, const Args&) {
+  const SharedUse use(self);
+  return wrap_dictionary(use.map());
+}
+
+PyObject* python_dictionary(PyObject* self, const Args&) {
+  const SharedUse use(self);
+  return map_to_python(use.map());
+}
+
+PyObject* to_json_text(PyObject* self, const Args&) {
+  const SharedUse use(self);
+  return text_to_python(to_json(use.map()));
+}
+
+}  // namespace
+
+PyTypeObject* dictionary_type() noexcept { return g_dictionary_type; }
+
+PyObject* wrap_dictionary(Dictionary map) {
+  // Dictionary objects hold no Python references, so they skip the cyclic
+  // collector like the entity objects.
+  auto* obj = static_cast<PyDictionaryObject*>(PyObject_Malloc(sizeof(PyDictionaryObject)));
+  if (obj == nullptr) {
+    PyErr_NoMemory();
+    throw PyErrSet{};
+  }
+  PyObject_Init(reinterpret_cast<PyObject*>(obj), g_dictionary_type);
+  ::new (&obj->map) Dictionary(std::move(map));
+  obj->uses = 0;
+  return reinterpret_cast<PyObject*>(obj);
+}
+
+SharedUse::SharedUse(PyObject* obj) : obj_(as_dictionary(obj)) {
+  if (obj_->uses < 0) raise(PyExc_RuntimeError, "Already mutably borrowed");
+  ++obj_->uses;
+}
+
+ExclusiveUse::ExclusiveUse(PyObject* obj) : obj_(as_dictionary(obj)) {
+  if (obj_->uses != 0) raise(PyExc_RuntimeError, "Already borrowed");
+  obj_->uses = -1;
+}
+
+PyObject* dictionary_argument(const Args& a, int i) {
+  PyObject* obj = a[i];
+  if (Py_TYPE(obj) != g_dictionary_type) {
+    raise_argument_error(a, i, downcast_text(obj, "Dictionary"));
+  }
+  return obj;
+}
+
+PyTypeObject* make_dictionary_type() {
+  ClassBuilder b("Dictionary", "Dictionary()\n--\n\nPython wrapper for Dictionary",
+                 static_cast<int>(sizeof(PyDictionaryObject)));
+  b.slot(Py_tp_new, reinterpret_cast<void*>(&new_dictionary));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_dictionary));
+  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+  b.static_method<by_key_value>("ByKeyValue", {{"key", nullptr}, {"value", nullptr}},
+                                "Create a dictionary from a single key-value pair");
+  b.static_method<by_keys_values>("ByKeysValues", {{"keys", nullptr}, {"values", nullptr}},
+                                  "Create a dictionary from keys and values");
+  b.static_method<by_python_dictionary>("ByPythonDictionary", {{"py_dict", nullptr}},
+                                        "Create a dictionary from a Python dict");
+  b.static_method<from_json_text>("FromJSON", {{"json", nullptr}}, "Create from JSON");
+  b.method<value_at_key>("ValueAtKey", {{"key", nullptr}}, "Get a value by key");
+  b.method<set_value_at_key>("SetValueAtKey", {{"key", nullptr}, {"value", nullptr}},
+                             "Set a value at a key");
+  b.method<keys>("Keys", {}, "Get all keys");
+  b.method<values>("Values", {}, "Get all values");
+  b.method<len>("Len", {}, "Get number of entries");
+  b.method<is_empty>("IsEmpty", {}, "Check if empty");
+  b.method<contains>("Contains", {{"key", nullptr}}, "Check if key exists");
+  b.method<remove_key>("RemoveKey", {{"key", nullptr}}, "Remove a key");
+  b.method<merge>("Merge", {{"other", nullptr}},
+                  "Merge with another dictionary (other values take precedence)");
+  b.method<copy>("Copy", {}, "Create a copy of this dictionary");
+  b.method<python_dictionary>("PythonDictionary", {}, "Convert to Python dict");
+  b.method<to_json_text>("ToJSON", {}, "Convert to JSON");
+  PyTypeObject* type = b.build();
+  g_dictionary_type = type;
+  return type;
+}
+
+}  // namespace quorvelid::py

@@ -1,0 +1,383 @@
+// Edge: a straight segment between two stored vertices.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/format.h"
+#include "support/geometry_args.h"
+#include "binder/ref.h"
+#include "support/wire_args.h"
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/edge/edge.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+constexpr TopologyKind kEdge = TopologyKind::Edge;
+constexpr TopologyKind kVertex = TopologyKind::Vertex;
+
+// The edge kernel takes rows: adapt the shared frame helpers.
+template <class F>
+auto on_self(PyObject* self, F&& f) {
+  return with_self<kEdge>(self, [&](TopologyStore& s, EdgeHandle e) { return f(s, e.index); });
+}
+
+template <class F>
+auto on_pair(EdgeHandle a, EdgeHandle b, F&& f) {
+  return with_pair(
+      a, b, [&](TopologyStore& s, EdgeHandle x, EdgeHandle y) { return f(s, x.index, y.index); });
+}
+
+// A tuple of two new entity objects.
+template <TopologyKind K>
+PyObject* handle_pair(std::pair<Handle<K>, Handle<K>> p) {
+  Ref first = Ref::steal(wrap_handle(p.first));
+  Ref second = Ref::steal(wrap_handle(p.second));
+  PyObject* t = PyTuple_Pack(2, first.get(), second.get());
+  if (t == nullptr) throw PyErrSet{};
+  return t;
+}
+
+// ---- construction ----
+
+PyObject* by_start_vertex_end_vertex(PyObject*, const Args& a) {
+  const VertexHandle start = to_handle<kVertex>(a, 0);
+  const VertexHandle end = to_handle<kVertex>(a, 1);
+  // Accepted for compatibility and type-checked; neither changes the result.
+  (void)to_f64(a, 2, 0.0001);
+  (void)to_bool(a, 3, false);
+  EdgeHandle e;
+  {
+    StoreFrame frame;
+    frame.check(start);
+    frame.check(end);
+    e = frame.store().add_edge(start, end);
+  }
+  return wrap_handle(e);
+}
+
+PyObject* by_coordinates(PyObject*, const Args& a) {
+  double c[6];
+  for (int i = 0; i < 6; ++i) c[i] = to_f64(a, i);
+  EdgeHandle e;
+  {
+    StoreFrame frame;
+    TopologyStore& store = frame.store();
+    const VertexHandle v1 = store.add_vertex(c[0], c[1], c[2]);
+    const VertexHandle v2 = store.add_vertex(c[3], c[4], c[5]);
+    e = store.add_edge(v1, v2);
+  }
+  return wrap_handle(e);
+}
+
+PyObject* by_origin_direction_length(PyObject*, const Args& a) {
+  const VertexHandle origin = to_handle<kVertex>(a, 0);
+  const Point3 direction = to_direction_z1(a, 1);
+  const double length = to_f64(a, 2);
+  EdgeHandle e;
+  {
+    StoreFrame frame;
+    frame.check(origin);
+    const Point3 o = Vertex::point(frame.store(), origin.index);
+    e = Edge::by_origin_direction_length(frame.store(), o, direction, length);
+  }
+  return wrap_handle(e);
+}
+
+// ---- queries ----
+
+PyObject* length(PyObject* self, const Args& a) {
+  const auto mantissa = mantissa_default6(a, 0);
+  const double len = on_self(self, Edge::length);
+  return PyFloat_FromDouble(round_optional(len, mantissa));
+}
+
+template <double (*F)(const TopologyStore&, std::uint32_t)>
+PyObject* float_query(PyObject* self, const Args&) {
+  return PyFloat_FromDouble(on_self(self, F));
+}
+
+template <Point3 (*F)(const TopologyStore&, std::uint32_t)>
+PyObject* point_query(PyObject* self, const Args&) {
+  return tuple_of_point(on_self(self, F));
+}
+
+// The same value as Midpoint; a trampoline of its own carries its own signature.
+PyObject* center_of_mass(PyObject* self, const Args& a) {
+  return point_query<Edge::midpoint>(self, a);
+}
+
+PyObject* evaluate(PyObject* self, const Args& a) {
+  const double t = to_f64(a, 0);
+  return tuple_of_point(on_self(
+      self, [&](const TopologyStore& s, std::uint32_t i) { return Edge::evaluate(s, i, t); }));
+}
+
+// A query of the point given as a coordinate list.
+template <class R, R (*F)(const TopologyStore&, std::uint32_t, Point3)>
+R at_point(PyObject* self, const Args& a) {
+  const Point3 p = to_point(a, 0);
+  return on_self(self, [&](const TopologyStore& s, std::uint32_t i) { return F(s, i, p); });
+}
+
+PyObject* closest_parameter(PyObject* self, const Args& a) {
+  return PyFloat_FromDouble(at_point<double, Edge::projection_parameter>(self, a));
+}
+
+PyObject* closest_point(PyObject* self, const Args& a) {
+  return tuple_of_point(at_point<Point3, Edge::closest_point>(self, a));
+}
+
+PyObject* distance_to_point(PyObject* self, const Args& a) {
+  return PyFloat_FromDouble(at_point<double, Edge::distance_to_point>(self, a));
+}
+
+PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
+  const VertexHandle v = to_handle<kVertex>(a, 0);
+  const EdgeHandle e = self_handle<kEdge>(self);
+  double t;
+  {
+    StoreFrame frame;
+    frame.check(e);
+    frame.check(v);
+    const Point3 p = Vertex::point(frame.store(), v.index);
+    t = Edge::projection_parameter(frame.store(), e.index, p);
+  }
+  return PyFloat_FromDouble(t);
+}
+
+template <double (*F)(const TopologyStore&, std::uint32_t, std::uint32_t)>
+PyObject* pair_measure(PyObject*, const Args& a) {
+  const EdgeHandle e1 = to_handle<kEdge>(a, 0);
+  const EdgeHandle e2 = to_handle<kEdge>(a, 1);
+  return PyFloat_FromDouble(on_pair(e1, e2, F));
+}
+
+template <bool (*F)(const TopologyStore&, std::uint32_t, std::uint32_t, double)>
+PyObject* pair_test(PyObject*, const Args& a) {
+  const EdgeHandle e1 = to_handle<kEdge>(a, 0);
+  const EdgeHandle e2 = to_handle<kEdge>(a, 1);
+  const double tolerance = to_f64(a, 2, 0.0001);
+  return PyBool_FromLong(
+      on_pair(e1, e2, [&](const TopologyStore& s, std::uint32_t i, std::uint32_t j) {
+        return F(s, i, j, tolerance);
+      }));
+}
+
+PyObject* intersect_2d(PyObject*, const Args& a) {
+  const EdgeHandle e1 = to_handle<kEdge>(a, 0);
+  const EdgeHandle e2 = to_handle<kEdge>(a, 1);
+  const double tolerance = to_f64(a, 2, 0.0001);
+  const std::optional<Point3> p =
+      on_pair(e1, e2, [&](const TopologyStore& s, std::uint32_t i, std::uint32_t j) {
+        return Edge::intersect_2d(s, i, j, tolerance);
+      });
+  if (!p) Py_RETURN_NONE;
+  return tuple_of_point(*p);
+}
+
+PyObject* repr(PyObject* self) {
+  return guarded([&] {
+    const std::string text = "Edge(length=" + fixed4(on_self(self, Edge::length)) + ")";
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  });
+}
+
+// ---- derived entities ----
+
+template <EdgeHandle (*F)(TopologyStore&, std::uint32_t)>
+PyObject* derived_edge(PyObject* self, const Args&) {
+  return wrap_handle(on_self(self, F));
+}
+
+// A derived entity with one float parameter.
+template <class H, H (*F)(TopologyStore&, std::uint32_t, double)>
+PyObject* derived_by_value(PyObject* self, const Args& a) {
+  const double value = to_f64(a, 0);
+  return wrap_handle(
+      on_self(self, [&](TopologyStore& s, std::uint32_t i) { return F(s, i, value); }));
+}
+
+PyObject* extend(PyObject* self, const Args& a) {
+  const double distance = to_f64(a, 0);
+  const bool both_sides = to_bool(a, 1, false);
+  return wrap_handle(on_self(self, [&](TopologyStore& s, std::uint32_t i) {
+    return Edge::extend(s, i, distance, both_sides);
+  }));
+}
+
+PyObject* trim(PyObject* self, const Args& a) {
+  const double t1 = to_f64(a, 0);
+  const double t2 = to_f64(a, 1);
+  return wrap_handle(
+      on_self(self, [&](TopologyStore& s, std::uint32_t i) { return Edge::trim(s, i, t1, t2); }));
+}
+
+PyObject* split_at(PyObject* self, const Args& a) {
+  const double t = to_f64(a, 0);
+  return handle_pair(
+      on_self(self, [&](TopologyStore& s, std::uint32_t i) { return Edge::split_at(s, i, t); }));
+}
+
+// ExtendToEdge and TrimByEdge: another edge and a tolerance, an edge or None.
+template <std::optional<EdgeHandle> (*F)(TopologyStore&, std::uint32_t, std::uint32_t, double)>
+PyObject* to_other_edge(PyObject* self, const Args& a) {
+  const EdgeHandle other = to_handle<kEdge>(a, 0);
+  const double tolerance = to_f64(a, 1, 0.0001);
+  return wrap_or_none(on_pair(
+      self_handle<kEdge>(self), other,
+      [&](TopologyStore& s, std::uint32_t i, std::uint32_t j) { return F(s, i, j, tolerance); }));
+}
+
+// ---- navigation ----
+
+PyObject* start_vertex(PyObject* self, const Args&) {
+  return wrap_handle(on_self(self, Edge::vertices).first);
+}
+
+PyObject* end_vertex(PyObject* self, const Args&) {
+  return wrap_handle(on_self(self, Edge::vertices).second);
+}
+
+PyObject* vertices(PyObject* self, const Args&) {
+  return handle_pair(on_self(self, Edge::vertices));
+}
+
+template <class H, std::vector<H> (*F)(const TopologyStore&, std::uint32_t)>
+PyObject* parent_list(PyObject* self, const Args&) {
+  return wrap_list(on_self(self, F));
+}
+
+PyObject* adjacent_edges(PyObject* self, const Args&) {
+  return wrap_list(with_self<kEdge>(self, Edge::adjacent_edges));
+}
+
+PyObject* shared_vertices(PyObject*, const Args& a) {
+  const EdgeHandle e1 = to_handle<kEdge>(a, 0);
+  const EdgeHandle e2 = to_handle<kEdge>(a, 1);
+  return wrap_list(on_pair(e1, e2, Edge::shared_vertices));
+}
+
+PyObject* is_manifold(PyObject* self, const Args&) {
+  return PyBool_FromLong(on_self(self, Edge::is_manifold));
+}
+
+void add_construction(ClassBuilder& b) {
+  b.static_method<by_start_vertex_end_vertex>(
+      "ByStartVertexEndVertex",
+      {{"start", nullptr}, {"end", nullptr}, {"tolerance", "0.0001"}, {"silent", "False"}},
+      "Create an edge from start and end vertices");
+  b.static_method<by_coordinates>("ByCoordinates",
+                                  {{"x1", nullptr},
+                                   {"y1", nullptr},
+                                   {"z1", nullptr},
+                                   {"x2", nullptr},
+                                   {"y2", nullptr},
+                                   {"z2", nullptr}},
+                                  "Create an edge from coordinates");
+  b.static_method<by_origin_direction_length>(
+      "ByOriginDirectionLength", {{"origin", nullptr}, {"direction", nullptr}, {"length", nullptr}},
+      "Create an edge by origin, direction, and length");
+}
+
+void add_queries(ClassBuilder& b) {
+  b.method<length>("Length", {{"mantissa", "..."}}, "Get the length");
+  b.method<float_query<Edge::quadrance>>("Quadrance", {},
+                                         "Get the quadrance (squared length) of the edge");
+  b.method<point_query<Edge::direction>>("Direction", {}, "Get the direction (normalized)");
+  b.method<point_query<Edge::midpoint>>("Midpoint", {}, "Get the midpoint");
+  b.method<center_of_mass>("CenterOfMass", {}, "Get the center of mass");
+  b.method<point_query<Edge::xy_normal>>("Normal", {},
+                                         "Get the normal to the edge (perpendicular in XY plane)");
+  b.method<evaluate>("Evaluate", {{"t", nullptr}},
+                     "Evaluate a point along the edge at parameter t \u2208 [0, 1]");
+  b.method<closest_parameter>(
+      "ClosestParameter", {{"point", nullptr}},
+      "Get the parameter of the closest point on the edge to a given point");
+  b.method<parameter_at_vertex>("ParameterAtVertex", {{"vertex", nullptr}},
+                                "Get parameter value at a vertex on the edge");
+  b.method<closest_point>("ClosestPoint", {{"point", nullptr}},
+                          "Get the closest point on the edge to a given point");
+  b.method<distance_to_point>("DistanceToPoint", {{"point", nullptr}},
+                              "Get the distance from a point to the edge");
+  b.method<point_query<Edge::equation_2d>>(
+      "Equation2D", {}, "Get the 2D line equation coefficients (ax + by + c = 0)");
+  b.static_method<pair_measure<Edge::angle>>("Angle", {{"edge1", nullptr}, {"edge2", nullptr}},
+                                             "Get the angle between two edges in degrees");
+  b.static_method<pair_measure<Edge::spread>>(
+      "Spread", {{"edge1", nullptr}, {"edge2", nullptr}},
+      "Get the spread (squared sine of angle) between two edges");
+  b.static_method<pair_test<Edge::is_parallel>>(
+      "IsParallel", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
+      "Check if two edges are parallel");
+  b.static_method<pair_test<Edge::is_collinear>>(
+      "IsCollinear", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
+      "Check if two edges are collinear");
+  b.static_method<pair_test<Edge::is_coplanar>>(
+      "IsCoplanar", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
+      "Check if two edges are coplanar");
+  b.static_method<intersect_2d>("Intersect2D",
+                                {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
+                                "Find intersection point of two edges in 2D");
+  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+}
+
+void add_derived(ClassBuilder& b) {
+  b.method<derived_edge<Edge::normalized>>("Normalize", {}, "Normalize the edge to unit length");
+  b.method<derived_by_value<EdgeHandle, Edge::with_length>>("SetLength", {{"new_length", nullptr}},
+                                                            "Set the length of the edge");
+  b.method<derived_edge<Edge::align_2d>>("Align2D", {},
+                                         "Align the edge to 2D (project to XY plane)");
+  b.method<extend>("Extend", {{"distance", nullptr}, {"both_sides", "False"}},
+                   "Extend the edge by a distance");
+  b.method<trim>("Trim", {{"t1", nullptr}, {"t2", nullptr}},
+                 "Trim the edge to a new parameter range");
+  b.method<derived_by_value<EdgeHandle, Edge::offset_2d>>("ByOffset2D", {{"offset", nullptr}},
+                                                          "Create an offset edge in 2D (XY plane)");
+  b.method<derived_edge<Edge::reverse>>("Reverse", {}, "Reverse the edge direction");
+  b.method<split_at>("SplitAt", {{"t", nullptr}}, "Split the edge at parameter t");
+  b.method<to_other_edge<Edge::extend_to_edge>>("ExtendToEdge",
+                                                {{"other", nullptr}, {"tolerance", "0.0001"}},
+                                                "Extend edge to intersect another edge");
+  b.method<to_other_edge<Edge::trim_by_edge>>("TrimByEdge",
+                                              {{"cutter", nullptr}, {"tolerance", "0.0001"}},
+                                              "Trim edge by another edge (at intersection point)");
+  b.method<derived_by_value<VertexHandle, Edge::vertex_by_distance>>(
+      "VertexByDistance", {{"distance", nullptr}}, "Get vertex by distance along the edge");
+  b.method<derived_by_value<VertexHandle, Edge::vertex_by_parameter>>(
+      "VertexByParameter", {{"t", nullptr}}, "Get vertex by parameter t in [0, 1]");
+  b.method<derived_by_value<VertexHandle, Edge::bisect>>("Bisect", {{"t", nullptr}},
+                                                         "Bisect the edge at a given parameter");
+}
+
+void add_navigation(ClassBuilder& b) {
+  b.method<start_vertex>("StartVertex", {}, "Get the start vertex");
+  b.method<end_vertex>("EndVertex", {}, "Get the end vertex");
+  b.method<vertices>("Vertices", {}, "Get both vertices");
+  b.method<parent_list<WireHandle, Edge::wires>>("Wires", {}, "Get all wires containing this edge");
+  b.method<parent_list<FaceHandle, Edge::faces>>("Faces", {}, "Get all faces containing this edge");
+  b.method<adjacent_edges>("AdjacentEdges", {}, "Get adjacent edges (sharing a vertex)");
+  b.static_method<shared_vertices>("SharedVertices", {{"edge1", nullptr}, {"edge2", nullptr}},
+                                   "Get shared vertices between two edges");
+  b.method<is_manifold>("IsManifold", {}, "Check if the edge is manifold");
+}
+
+}  // namespace
+
+PyTypeObject* make_edge_type() {
+  ClassBuilder b = entity_class(kEdge, "Python wrapper for Edge");
+  add_construction(b);
+  add_edge_face_methods(b);
+  add_queries(b);
+  add_derived(b);
+  add_navigation(b);
+  return b.build();
+}
+
+}  // namespace quorvelid::py

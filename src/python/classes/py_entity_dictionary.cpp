@@ -1,0 +1,108 @@
+// GetDictionary, SetDictionary, SetDictionaryValue and GetDictionaryValue,
+// written once over the kind and attached to every entity class.
+#include "classes/py_entity_dictionary.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "binder/convert.h"
+#include "classes/classes.h"
+#include "support/dict_convert.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "classes/py_dictionary.h"
+#include "topology/store/entity_dictionary.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+template <TopologyKind K>
+PyObject* get_dictionary_method(PyObject* self, const Args&) {
+  const Handle<K> h = self_handle<K>(self);
+  Dictionary copy;
+  {
+    StoreFrame frame;
+    frame.check(h);
+    copy = get_dictionary<K>(frame.store(), h.index);
+  }
+  return wrap_dictionary(std::move(copy));
+}
+
+template <TopologyKind K>
+PyObject* set_dictionary_method(PyObject* self, const Args& a) {
+  const SharedUse use(dictionary_argument(a, 0));
+  set_entity_dictionary(self_handle<K>(self), use.map());
+  Py_RETURN_NONE;
+}
+
+// The value is converted inside the frame but before the table lock is taken:
+// its hooks may call back into the module (reads of this very entity
+// included), while clear_store() stays refused until the frame closes.
+template <TopologyKind K>
+PyObject* set_dictionary_value_method(PyObject* self, const Args& a) {
+  const std::string_view key = to_str(a, 0, {});
+  const Handle<K> h = self_handle<K>(self);
+  {
+    StoreFrame frame;
+    frame.check(h);
+    DictionaryValue value = python_to_dict_value(a[1]);
+    set_dictionary_value<K>(frame.store(), h.index, key, std::move(value));
+  }
+  Py_RETURN_NONE;
+}
+
+template <TopologyKind K>
+PyObject* get_dictionary_value_method(PyObject* self, const Args& a) {
+  const std::string_view key = to_str(a, 0, {});
+  const Handle<K> h = self_handle<K>(self);
+  std::optional<DictionaryValue> value;
+  {
+    StoreFrame frame;
+    frame.check(h);
+    value = get_dictionary_value<K>(frame.store(), h.index, key);
+  }
+  if (!value) Py_RETURN_NONE;
+  return dict_value_to_python(*value);
+}
+
+// The noun of each kind in the docstrings.
+constexpr const char* kNouns[kKindCount] = {"vertex", "edge",  "wire",         "face",
+                                            "shell",  "cell", "cell complex", "cluster"};
+
+template <TopologyKind K>
+void add_methods(ClassBuilder& b) {
+  const std::string noun = kNouns[static_cast<int>(K)];
+  b.method<get_dictionary_method<K>>("GetDictionary", {},
+                                     ("Get the dictionary attached to this " + noun).c_str());
+  b.method<set_dictionary_method<K>>("SetDictionary", {{"dictionary", nullptr}},
+                                     ("Set the dictionary for this " + noun).c_str());
+  b.method<set_dictionary_value_method<K>>(
+      "SetDictionaryValue", {{"key", nullptr}, {"value", nullptr}},
+      ("Set a single key-value pair in the " + noun + "'s dictionary").c_str());
+  b.method<get_dictionary_value_method<K>>(
+      "GetDictionaryValue", {{"key", nullptr}},
+      ("Get a value from the " + noun + "'s dictionary").c_str());
+}
+
+}  // namespace
+
+Dictionary entity_dictionary(TopologyHandle entity) {
+  StoreFrame frame;
+  frame.check(entity);
+  return get_dictionary(frame.store(), entity);
+}
+
+void set_entity_dictionary(TopologyHandle entity, const Dictionary& map) {
+  StoreFrame frame;
+  frame.check(entity);
+  set_dictionary(frame.store(), entity, map);
+}
+
+void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind) {
+  dispatch_kind(kind, [&]<TopologyKind K>() { add_methods<K>(builder); });
+}
+
+}  // namespace quorvelid::py

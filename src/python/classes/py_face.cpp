@@ -1,0 +1,352 @@
+// Face: a planar region bounded by an outer wire and any number of hole wires.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/format.h"
+#include "binder/ref.h"
+#include "support/wire_args.h"
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/face/face.h"
+#include "topology/face/face_measure.h"
+#include "topology/face/triangulate.h"
+#include "topology/wire/wire_measure.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+constexpr TopologyKind kFace = TopologyKind::Face;
+constexpr TopologyKind kWire = TopologyKind::Wire;
+constexpr TopologyKind kVertex = TopologyKind::Vertex;
+
+PyObject* float_or_none(const std::optional<double>& v) {
+  if (!v) Py_RETURN_NONE;
+  return PyFloat_FromDouble(*v);
+}
+
+// ---- construction ----
+
+// ByWire and ByExternalBoundary are one constructor under two names; the
+// binder needs one function per registration.
+template <int>
+PyObject* by_wire(PyObject*, const Args& a) {
+  const WireHandle w = to_handle<kWire>(a, 0);
+  FaceHandle f;
+  {
+    StoreFrame frame;
+    frame.check(w);
+    f = frame.store().add_face(w, {});
+  }
+  return wrap_handle(f);
+}
+
+PyObject* by_wires(PyObject*, const Args& a) {
+  std::vector<WireHandle> wires = to_handle_list<kWire>(a, 0);
+  FaceHandle f;
+  {
+    StoreFrame frame;
+    if (wires.empty()) throw DomainError("At least one wire required");
+    frame.check(wires);
+    const WireHandle outer = wires.front();
+    wires.erase(wires.begin());
+    f = frame.store().add_face(outer, std::move(wires));
+  }
+  return wrap_handle(f);
+}
+
+PyObject* by_external_internal_boundaries(PyObject*, const Args& a) {
+  const WireHandle outer = to_handle<kWire>(a, 0);
+  std::vector<WireHandle> inner = to_handle_list<kWire>(a, 1);
+  FaceHandle f;
+  {
+    StoreFrame frame;
+    frame.check(outer);
+    frame.check(inner);
+    f = frame.store().add_face(outer, std::move(inner));
+  }
+  return wrap_handle(f);
+}
+
+PyObject* by_vertices(PyObject*, const Args& a) {
+  std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
+  FaceHandle f;
+  {
+    StoreFrame frame;
+    frame.check(vertices);
+    // Fewer than 2 vertices: by_vertices refuses before creating anything.
+    const WireHandle w = Wire::by_vertices(frame.store(), std::move(vertices), true);
+    f = frame.store().add_face(w, {});
+  }
+  return wrap_handle(f);
+}
+
+PyObject* add_internal_boundaries(PyObject* self, const Args& a) {
+  const std::vector<WireHandle> internal = to_handle_list<kWire>(a, 0);
+  const FaceHandle self_face = self_handle<kFace>(self);
+  FaceHandle f;
+  {
+    StoreFrame frame;
+    frame.check(self_face);
+    frame.check(internal);
+    TopologyStore& store = frame.store();
+    const WireHandle outer = Face::external_boundary(store, self_face.index);
+    std::vector<WireHandle> holes = Face::internal_boundaries(store, self_face.index);
+    holes.insert(holes.end(), internal.begin(), internal.end());
+    f = store.add_face(outer, std::move(holes));
+  }
+  return wrap_handle(f);
+}
+
+PyObject* invert(PyObject* self, const Args&) {
+  return wrap_handle(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::flip(s, h.index); }));
+}
+
+// ---- navigation ----
+
+PyObject* external_boundary(PyObject* self, const Args&) {
+  return wrap_handle(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::external_boundary(s, h.index); }));
+}
+
+PyObject* internal_boundaries(PyObject* self, const Args&) {
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::internal_boundaries(s, h.index); }));
+}
+
+PyObject* wires(PyObject* self, const Args&) {
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::wires(s, h.index); }));
+}
+
+PyObject* edges(PyObject* self, const Args&) {
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::edges(s, h.index); }));
+}
+
+PyObject* vertices(PyObject* self, const Args&) {
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::vertices(s, h.index); }));
+}
+
+PyObject* shells(PyObject* self, const Args&) {
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::shells(s, h.index); }));
+}
+
+PyObject* cells(PyObject* self, const Args&) {
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::cells(s, h.index); }));
+}
+
+PyObject* adjacent_faces(PyObject* self, const Args&) {
+  return wrap_list(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::adjacent_faces(s, h); }));
+}
+
+PyObject* shared_edges(PyObject*, const Args& a) {
+  const FaceHandle f1 = to_handle<kFace>(a, 0);
+  const FaceHandle f2 = to_handle<kFace>(a, 1);
+  return wrap_list(with_pair(f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) {
+    return Face::shared_edges(s, x.index, y.index);
+  }));
+}
+
+PyObject* is_manifold(PyObject* self, const Args&) {
+  return PyBool_FromLong(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::is_manifold(s, h.index); }));
+}
+
+// ---- measures ----
+
+PyObject* area(PyObject* self, const Args& a) {
+  const auto mantissa = mantissa_default6(a, 0);
+  const double v =
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h.index); });
+  return PyFloat_FromDouble(round_optional(v, mantissa));
+}
+
+PyObject* normal(PyObject* self, const Args&) {
+  const std::optional<Point3> n = with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::normal(s, h.index); });
+  if (!n) Py_RETURN_NONE;
+  return tuple_of_point(*n);
+}
+
+PyObject* center_of_mass(PyObject* self, const Args&) {
+  return tuple_of_point(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::center_of_mass(s, h.index); }));
+}
+
+PyObject* bounding_box(PyObject* self, const Args&) {
+  const std::array<double, 6> b = with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::bounding_box(s, h.index); });
+  return tuple_of_box({b[0], b[1], b[2]}, {b[3], b[4], b[5]});
+}
+
+PyObject* perimeter(PyObject* self, const Args&) {
+  return PyFloat_FromDouble(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::perimeter(s, h.index); }));
+}
+
+PyObject* compactness(PyObject* self, const Args&) {
+  return PyFloat_FromDouble(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::compactness(s, h.index); }));
+}
+
+PyObject* plane_equation(PyObject* self, const Args&) {
+  const std::optional<std::array<double, 4>> e = with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::plane_equation(s, h.index); });
+  if (!e) Py_RETURN_NONE;
+  PyObject* t = Py_BuildValue("(dddd)", (*e)[0], (*e)[1], (*e)[2], (*e)[3]);
+  if (t == nullptr) throw PyErrSet{};
+  return t;
+}
+
+PyObject* angle(PyObject*, const Args& a) {
+  const FaceHandle f1 = to_handle<kFace>(a, 0);
+  const FaceHandle f2 = to_handle<kFace>(a, 1);
+  return float_or_none(with_pair(f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) {
+    return Face::angle(s, x.index, y.index);
+  }));
+}
+
+PyObject* compass_angle(PyObject* self, const Args&) {
+  return float_or_none(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::compass_angle(s, h.index); }));
+}
+
+PyObject* facing_toward(PyObject* self, const Args& a) {
+  const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
+  return PyBool_FromLong(with_self<kFace>(
+      self, [&](TopologyStore& s, FaceHandle h) { return Face::facing_toward(s, h.index, p); }));
+}
+
+PyObject* is_coplanar(PyObject*, const Args& a) {
+  const FaceHandle f1 = to_handle<kFace>(a, 0);
+  const FaceHandle f2 = to_handle<kFace>(a, 1);
+  const double tolerance = to_f64(a, 2, 0.0001);
+  return PyBool_FromLong(with_pair(f1, f2, [&](TopologyStore& s, FaceHandle x, FaceHandle y) {
+    return Face::is_coplanar(s, x.index, y.index, tolerance);
+  }));
+}
+
+PyObject* is_convex(PyObject* self, const Args&) {
+  return PyBool_FromLong(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::is_convex(s, h.index); }));
+}
+
+PyObject* is_planar(PyObject* self, const Args&) {
+  return PyBool_FromLong(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
+    return Wire::is_planar(s, Face::external_boundary(s, h.index).index);
+  }));
+}
+
+// tolerance and mantissa are converted (and their errors raised) but do not
+// change the angles, which are those of the outer wire.
+template <std::vector<double> (*Angles)(const TopologyStore&, std::uint32_t)>
+PyObject* angles(PyObject* self, const Args& a) {
+  (void)to_f64(a, 0, 0.0001);
+  (void)mantissa_u32(a, 1);
+  return list_of_floats(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
+    return Angles(s, Face::external_boundary(s, h.index).index);
+  }));
+}
+
+PyObject* repr(PyObject* self) {
+  return guarded([&] {
+    const double a = with_self<kFace>(
+        self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h.index); });
+    const std::string text = "Face(area=" + fixed4(a) + ")";
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  });
+}
+
+// ---- containment and triangulation ----
+
+PyObject* contains_point(PyObject* self, const Args& a) {
+  const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
+  return PyBool_FromLong(with_self<kFace>(
+      self, [&](TopologyStore& s, FaceHandle h) { return Face::contains_point(s, h.index, p); }));
+}
+
+PyObject* triangulate(PyObject* self, const Args&) {
+  const std::vector<Face::Triangle> triangles = with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle h) { return Face::triangulate(s, h.index); });
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(triangles.size())));
+  if (!list) throw PyErrSet{};
+  for (std::size_t k = 0; k < triangles.size(); ++k) {
+    Ref corners[3];
+    for (int c = 0; c < 3; ++c) corners[c] = Ref::steal(wrap_handle(triangles[k][c]));
+    PyObject* t = PyTuple_Pack(3, corners[0].get(), corners[1].get(), corners[2].get());
+    if (t == nullptr) throw PyErrSet{};
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), t);
+  }
+  return list.release();
+}
+
+}  // namespace
+
+PyTypeObject* make_face_type() {
+  ClassBuilder b = entity_class(kFace, "Python wrapper for Face");
+  b.static_method<by_wire<0>>("ByWire", {{"wire", nullptr}}, "Create a face from a wire (alias)");
+  b.static_method<by_wire<1>>("ByExternalBoundary", {{"wire", nullptr}},
+                              "Create a face from a wire");
+  b.static_method<by_wires>("ByWires", {{"wires", nullptr}}, "Create a face from multiple wires");
+  b.static_method<by_external_internal_boundaries>("ByExternalInternalBoundaries",
+                                                   {{"outer", nullptr}, {"inner", nullptr}},
+                                                   "Create a face with holes");
+  b.static_method<by_vertices>("ByVertices", {{"vertices", nullptr}},
+                               "Create a face from vertices");
+  b.method<add_internal_boundaries>("AddInternalBoundaries", {{"internal", nullptr}},
+                                    "Add internal boundaries (holes)");
+  b.method<invert>("Invert", {}, "Flip/Invert the face normal");
+  b.method<external_boundary>("ExternalBoundary", {}, "Get the external boundary wire");
+  b.method<internal_boundaries>("InternalBoundaries", {}, "Get internal boundary wires (holes)");
+  b.method<wires>("Wires", {}, "Get all wires");
+  b.method<edges>("Edges", {}, "Get edges");
+  b.method<vertices>("Vertices", {}, "Get vertices");
+  b.method<shells>("Shells", {}, "Get shells containing this face");
+  b.method<cells>("Cells", {}, "Get cells containing this face");
+  b.method<adjacent_faces>("AdjacentFaces", {}, "Get adjacent faces");
+  b.static_method<shared_edges>("SharedEdges", {{"face1", nullptr}, {"face2", nullptr}},
+                                "Get shared edges with another face");
+  b.method<is_manifold>("IsManifold", {}, "Check if the face is manifold");
+
+  b.method<area>("Area", {{"mantissa", "..."}}, "Get the area");
+  b.method<normal>("Normal", {}, "Get the normal");
+  b.method<center_of_mass>("CenterOfMass", {}, "Get the center of mass");
+  b.method<bounding_box>("BoundingBox", {}, "Get the bounding box");
+  b.method<perimeter>("Perimeter", {}, "Get the perimeter");
+  b.method<compactness>("Compactness", {}, "Get the compactness");
+  b.method<plane_equation>("PlaneEquation", {}, "Get the plane equation coefficients");
+  b.static_method<angle>("Angle", {{"face1", nullptr}, {"face2", nullptr}},
+                         "Get the angle between two faces");
+  b.method<compass_angle>("CompassAngle", {}, "Get the compass angle of the face normal");
+  b.method<facing_toward>("FacingToward", {{"x", nullptr}, {"y", nullptr}, {"z", nullptr}},
+                          "Check if the face is facing toward a point");
+  b.static_method<is_coplanar>("IsCoplanar",
+                               {{"face1", nullptr}, {"face2", nullptr}, {"tolerance", "0.0001"}},
+                               "Check if two faces are coplanar");
+  b.method<is_convex>("IsConvex", {}, "Check if the face is convex");
+  b.method<is_planar>("IsPlanar", {}, "Check if the face is planar");
+  b.method<angles<Wire::interior_angles>>(
+      "InteriorAngles", {{"tolerance", "0.0001"}, {"mantissa", "6"}}, "Get interior angles");
+  b.method<angles<Wire::exterior_angles>>(
+      "ExteriorAngles", {{"tolerance", "0.0001"}, {"mantissa", "6"}}, "Get exterior angles");
+  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+
+  b.method<contains_point>("ContainsPoint", {{"x", nullptr}, {"y", nullptr}, {"z", nullptr}},
+                           "Check if a point is contained in the face");
+  b.method<triangulate>("Triangulate", {}, "Triangulate the face");
+
+  add_face_shape_methods(b);
+  return b.build();
+}
+
+}  // namespace quorvelid::py

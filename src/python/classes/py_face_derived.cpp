@@ -1,0 +1,102 @@
+// Face methods that derive new entities from a face: projection, scaling and
+// offsetting to an area, the edge along the normal and single points.
+#include <optional>
+
+#include "binder/convert.h"
+#include "support/geometry_args.h"
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/face/face_derived.h"
+#include "topology/face/face_links.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+constexpr TopologyKind kFace = TopologyKind::Face;
+
+// The face kernel takes rows: adapt the shared frame helper.
+template <class F>
+auto on_self(PyObject* self, F&& f) {
+  return with_self<kFace>(self, [&](TopologyStore& s, FaceHandle h) { return f(s, h.index); });
+}
+
+PyObject* project(PyObject* self, const Args& a) {
+  const FaceHandle target = to_handle<kFace>(a, 0);
+  const Point3 direction = to_projection_direction(a, 1);
+  (void)to_f64(a, 2, 0.0001);  // accepted; has no effect
+  const FaceHandle face = self_handle<kFace>(self);
+  std::optional<FaceHandle> f;
+  {
+    StoreFrame frame;
+    frame.check(face);
+    frame.check(target);
+    f = Face::project(frame.store(), face.index, target.index, direction);
+  }
+  return wrap_or_none(f);
+}
+
+PyObject* scale_to_area(PyObject* self, const Args& a) {
+  const double target_area = to_f64(a, 0);
+  const FaceHandle face = self_handle<kFace>(self);
+  FaceHandle f;
+  {
+    StoreFrame frame;
+    frame.check(face);
+    f = Face::scale_to_area(frame.store(), face, target_area);
+  }
+  return wrap_handle(f);
+}
+
+PyObject* by_offset_area(PyObject*, const Args& a) {
+  const FaceHandle face = to_handle<kFace>(a, 0);
+  const double target_area = to_f64(a, 1);
+  const double tolerance = to_f64(a, 2, 0.01);
+  std::optional<FaceHandle> f;
+  {
+    StoreFrame frame;
+    frame.check(face);
+    f = Face::by_offset_area(frame.store(), face.index, target_area, tolerance);
+  }
+  return wrap_or_none(f);
+}
+
+PyObject* normal_edge(PyObject* self, const Args& a) {
+  const double length = to_f64(a, 0);
+  return wrap_or_none(on_self(
+      self, [&](TopologyStore& s, std::uint32_t i) { return Edge::by_face_normal(s, i, length); }));
+}
+
+PyObject* vertex_by_parameters(PyObject* self, const Args& a) {
+  const double u = to_f64(a, 0);
+  const double v = to_f64(a, 1);
+  return wrap_handle(on_self(self, [&](TopologyStore& s, std::uint32_t i) {
+    return Face::vertex_by_parameters(s, i, u, v);
+  }));
+}
+
+PyObject* internal_vertex(PyObject* self, const Args&) {
+  return wrap_handle(
+      on_self(self, [](TopologyStore& s, std::uint32_t i) { return Face::internal_vertex(s, i); }));
+}
+
+}  // namespace
+
+void add_face_derived_methods(ClassBuilder& b) {
+  b.method<project>("Project",
+                    {{"target", nullptr}, {"direction", "None"}, {"tolerance", "0.0001"}},
+                    "Project face onto another face");
+  b.method<scale_to_area>("ScaleToArea", {{"target_area", nullptr}},
+                          "Scale face to achieve target area");
+  b.static_method<by_offset_area>(
+      "ByOffsetArea", {{"face", nullptr}, {"target_area", nullptr}, {"tolerance", "0.01"}},
+      "Create a face with target area by offsetting");
+  b.method<normal_edge>("NormalEdge", {{"length", nullptr}},
+                        "Create an edge along the face normal");
+  b.method<vertex_by_parameters>("VertexByParameters", {{"u", nullptr}, {"v", nullptr}},
+                                 "Get vertex by UV parameters");
+  b.method<internal_vertex>("InternalVertex", {}, "Get an internal vertex (center)");
+}
+
+}  // namespace quorvelid::py

@@ -1,0 +1,54 @@
+// The Edge and Wire methods that take a face: Edge.ByFaceNormal and Wire.Project.
+#include <optional>
+
+#include "binder/convert.h"
+#include "support/geometry_args.h"
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/face/face_links.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+PyObject* by_face_normal(PyObject*, const Args& a) {
+  const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
+  const double length = to_f64(a, 1);
+  std::optional<EdgeHandle> e;
+  {
+    StoreFrame frame;
+    frame.check(face);
+    e = Edge::by_face_normal(frame.store(), face.index, length);
+  }
+  return wrap_or_none(e);
+}
+
+PyObject* project(PyObject* self, const Args& a) {
+  const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
+  const Point3 direction = to_projection_direction(a, 1);
+  (void)to_f64(a, 2, 0.0001);  // accepted; has no effect
+  const WireHandle wire = self_handle<TopologyKind::Wire>(self);
+  std::optional<WireHandle> w;
+  {
+    StoreFrame frame;
+    frame.check(wire);
+    frame.check(face);
+    w = Wire::project(frame.store(), wire.index, face.index, direction);
+  }
+  return wrap_or_none(w);
+}
+
+}  // namespace
+
+void add_edge_face_methods(ClassBuilder& b) {
+  b.static_method<by_face_normal>("ByFaceNormal", {{"face", nullptr}, {"length", nullptr}},
+                                  "Create an edge along the normal of a face");
+}
+
+void add_wire_face_methods(ClassBuilder& b) {
+  b.method<project>("Project", {{"face", nullptr}, {"direction", "None"}, {"tolerance", "0.0001"}},
+                    "Project wire onto a face");
+}
+
+}  // namespace quorvelid::py

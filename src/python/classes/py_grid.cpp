@@ -1,0 +1,131 @@
+// Grid: lines and points laid on a face, returned as a new cluster. Static
+// methods only; every call first creates a unit square face, which is the
+// working face when none is given.
+#include <optional>
+#include <vector>
+
+#include "binder/convert.h"
+#include "support/shape_args.h"
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/vertex/vertex.h"
+#include "utilities/grid.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+const std::vector<double> kParameterDefault = {0.0, 0.25, 0.5, 0.75, 1.0};
+const std::vector<double> kDistanceDefault = {-0.5, -0.25, 0.0, 0.25, 0.5};
+
+std::optional<FaceHandle> to_optional_face(const Args& a, int i) {
+  if (!a.given(i) || a[i] == Py_None) return std::nullopt;
+  return to_handle<TopologyKind::Face>(a, i);
+}
+
+// None or a sequence of floats (a str refused); None means the default list.
+std::vector<double> to_range(const Args& a, int i, const std::vector<double>& fallback) {
+  std::optional<std::vector<double>> values = to_direction(a, i);
+  return values ? std::move(*values) : fallback;
+}
+
+// Stale arguments are refused before the unit square is created.
+std::optional<Point3> origin_position(const StoreFrame& frame,
+                                      const std::optional<VertexHandle>& origin) {
+  if (!origin) return std::nullopt;
+  return origin_point(frame, origin);
+}
+
+// `clip` and `tolerance` are converted (their errors are raised) and have no effect.
+void accept_clip_and_tolerance(const Args& a, int clip) {
+  (void)to_bool(a, clip, true);
+  (void)to_f64(a, clip + 1, 0.001);
+}
+
+// The unit square is made in every call; the given face, when there is one,
+// is the working face. Call it after every other stale check: nothing may be
+// created before they pass.
+std::uint32_t working_face(const StoreFrame& frame, const std::optional<FaceHandle>& face) {
+  if (face) frame.check(*face);
+  const FaceHandle square = GridUtil::unit_square(frame.store());
+  return face ? face->index : square.index;
+}
+
+PyObject* edges_by_parameters(PyObject*, const Args& a) {
+  const std::optional<FaceHandle> face = to_optional_face(a, 0);
+  const std::vector<double> u = to_range(a, 1, kParameterDefault);
+  const std::vector<double> v = to_range(a, 2, kParameterDefault);
+  (void)to_bool(a, 3, true);  // accepted; has no effect
+  ClusterHandle cluster;
+  {
+    StoreFrame frame;
+    const std::uint32_t f = working_face(frame, face);
+    cluster = GridUtil::edges_by_parameters(frame.store(), f, u, v);
+  }
+  return wrap_handle(cluster);
+}
+
+PyObject* edges_by_distances(PyObject*, const Args& a) {
+  const std::optional<FaceHandle> face = to_optional_face(a, 0);
+  const std::optional<VertexHandle> u_origin = to_origin(a, 1);
+  const std::optional<VertexHandle> v_origin = to_origin(a, 2);
+  const std::vector<double> u = to_range(a, 3, kDistanceDefault);
+  const std::vector<double> v = to_range(a, 4, kDistanceDefault);
+  accept_clip_and_tolerance(a, 5);
+  ClusterHandle cluster;
+  {
+    StoreFrame frame;
+    const std::optional<Point3> ou = origin_position(frame, u_origin);
+    const std::optional<Point3> ov = origin_position(frame, v_origin);
+    const std::uint32_t f = working_face(frame, face);
+    cluster = GridUtil::edges_by_distances(frame.store(), f, ou, ov, u, v);
+  }
+  return wrap_handle(cluster);
+}
+
+PyObject* vertices_by_distances(PyObject*, const Args& a) {
+  const std::optional<FaceHandle> face = to_optional_face(a, 0);
+  const std::optional<VertexHandle> origin = to_origin(a, 1);
+  const std::vector<double> u = to_range(a, 2, kDistanceDefault);
+  const std::vector<double> v = to_range(a, 3, kDistanceDefault);
+  accept_clip_and_tolerance(a, 4);
+  ClusterHandle cluster;
+  {
+    StoreFrame frame;
+    const std::optional<Point3> o = origin_position(frame, origin);
+    const std::uint32_t f = working_face(frame, face);
+    cluster = GridUtil::vertices_by_distances(frame.store(), f, o, u, v);
+  }
+  return wrap_handle(cluster);
+}
+
+}  // namespace
+
+PyTypeObject* make_grid_type() {
+  ClassBuilder b("Grid", "Python wrapper for Grid utility class", sizeof(PyObject));
+  b.static_method<edges_by_parameters>(
+      "EdgesByParameters",
+      {{"face", "None"}, {"u_range", "None"}, {"v_range", "None"}, {"clip", "True"}},
+      "Generate grid edges by parameters");
+  b.static_method<edges_by_distances>("EdgesByDistances",
+                                      {{"face", "None"},
+                                       {"u_origin", "None"},
+                                       {"v_origin", "None"},
+                                       {"u_range", "None"},
+                                       {"v_range", "None"},
+                                       {"clip", "True"},
+                                       {"tolerance", "0.001"}},
+                                      "Generate grid edges by distances");
+  b.static_method<vertices_by_distances>("VerticesByDistances",
+                                         {{"face", "None"},
+                                          {"origin", "None"},
+                                          {"u_range", "None"},
+                                          {"v_range", "None"},
+                                          {"clip", "True"},
+                                          {"tolerance", "0.001"}},
+                                         "Generate grid vertices by distances");
+  return b.build();
+}
+
+}  // namespace quorvelid::py

@@ -1,0 +1,108 @@
+// Mesh: a triangle mesh owned by value. It is no store entity: only the
+// constructors read the store; every other method reads the object alone, so a
+// mesh stays valid across clear_store().
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "mesh/mesh_generator.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+struct PyMesh {
+  PyObject_HEAD
+  TriangleMesh mesh;
+};
+
+// Set once when the module creates the class.
+PyTypeObject* g_mesh_type = nullptr;
+
+const TriangleMesh& mesh_of(PyObject* self) noexcept {
+  return reinterpret_cast<const PyMesh*>(self)->mesh;
+}
+
+PyObject* wrap_mesh(TriangleMesh&& mesh) {
+  auto* obj = static_cast<PyMesh*>(PyObject_Malloc(sizeof(PyMesh)));
+  if (obj == nullptr) {
+    PyErr_NoMemory();
+    throw PyErrSet{};
+  }
+  PyObject_Init(reinterpret_cast<PyObject*>(obj), g_mesh_type);
+  ::new (static_cast<void*>(&obj->mesh)) TriangleMesh(std::move(mesh));
+  return reinterpret_cast<PyObject*>(obj);
+}
+
+void mesh_dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  reinterpret_cast<PyMesh*>(self)->mesh.~TriangleMesh();
+  PyObject_Free(self);
+  Py_DECREF(type);
+}
+
+// The texts are pure ASCII: copy them straight into a one-byte str.
+PyObject* ascii_text(const std::string& text) {
+  PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), 127);
+  if (s == nullptr) throw PyErrSet{};
+  std::memcpy(PyUnicode_1BYTE_DATA(s), text.data(), text.size());
+  return s;
+}
+
+PyObject* by_face(PyObject*, const Args& a) {
+  const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
+  TriangleMesh mesh;
+  {
+    StoreFrame frame;
+    frame.check(face);
+    mesh = MeshGenerator::from_face(frame.store(), face.index);
+  }
+  return wrap_mesh(std::move(mesh));
+}
+
+PyObject* num_vertices(PyObject* self, const Args&) {
+  return PyLong_FromSize_t(mesh_of(self).vertices.size());
+}
+
+PyObject* num_triangles(PyObject* self, const Args&) {
+  return PyLong_FromSize_t(mesh_of(self).triangles.size());
+}
+
+// The reduction runs on the worker pool; this thread waits holding the
+// interpreter lock, and the workers only read the mesh.
+PyObject* area(PyObject* self, const Args&) { return PyFloat_FromDouble(mesh_of(self).area()); }
+
+PyObject* to_obj(PyObject* self, const Args&) { return ascii_text(mesh_of(self).to_obj()); }
+
+PyObject* to_stl(PyObject* self, const Args&) { return ascii_text(mesh_of(self).to_stl()); }
+
+PyObject* repr(PyObject* self) {
+  return guarded([&] {
+    const TriangleMesh& m = mesh_of(self);
+    const std::string text = "Mesh(vertices=" + std::to_string(m.vertices.size()) +
+                             ", triangles=" + std::to_string(m.triangles.size()) + ")";
+    return ascii_text(text);
+  });
+}
+
+}  // namespace
+
+PyTypeObject* make_mesh_type() {
+  ClassBuilder b("Mesh", "Mesh generation", sizeof(PyMesh));
+  b.static_method<by_face>("ByFace", {{"face", nullptr}}, "Create mesh from a face");
+  b.method<num_vertices>("NumVertices", {}, "Get the number of vertices");
+  b.method<num_triangles>("NumTriangles", {}, "Get the number of triangles");
+  b.method<area>("Area", {}, "Get the area");
+  b.method<to_obj>("ToOBJ", {}, "Export to OBJ format");
+  b.method<to_stl>("ToSTL", {}, "Export to STL format");
+  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&mesh_dealloc));
+  g_mesh_type = b.build();
+  return g_mesh_type;
+}
+
+}  // namespace quorvelid::py

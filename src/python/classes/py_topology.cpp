@@ -1,0 +1,10 @@
+#include "classes/classes.h"
+
+namespace quorvelid::py {
+
+PyTypeObject* make_topology_type() {
+  ClassBuilder b("Topology", nullptr, sizeof(PyObject));
+  return b.build();
+}
+
+}  // namespace quorvelid::py

@@ -1,0 +1,130 @@
+// Vertex: a point entity.
+#include <string>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/format.h"
+#include "binder/ref.h"
+#include "support/wire_args.h"
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+constexpr TopologyKind kVertex = TopologyKind::Vertex;
+
+Point3 read_point(PyObject* self) {
+  return with_self<kVertex>(
+      self, [](TopologyStore& s, VertexHandle v) { return Vertex::point(s, v.index); });
+}
+
+PyObject* by_coordinates(PyObject*, const Args& a) {
+  const double x = to_f64(a, 0, 0.0);
+  const double y = to_f64(a, 1, 0.0);
+  const double z = to_f64(a, 2, 0.0);
+  VertexHandle v;
+  {
+    StoreFrame frame;
+    v = frame.store().add_vertex(x, y, z);
+  }
+  return wrap_handle(v);
+}
+
+PyObject* origin(PyObject*, const Args&) {
+  VertexHandle v;
+  {
+    StoreFrame frame;
+    v = frame.store().add_vertex(0.0, 0.0, 0.0);
+  }
+  return wrap_handle(v);
+}
+
+template <double Point3::*Axis>
+PyObject* coordinate(PyObject* self, const Args& a) {
+  const auto mantissa = mantissa_or_none(a, 0);
+  (void)to_bool(a, 1, false);  // accepted for compatibility; has no effect
+  const Point3 p = read_point(self);
+  return PyFloat_FromDouble(round_optional(p.*Axis, mantissa));
+}
+
+PyObject* coordinates(PyObject* self, const Args& a) {
+  const std::string_view output_type = to_str(a, 0, "xyz");
+  const auto mantissa = mantissa_or_none(a, 1);
+  Point3 p = read_point(self);
+  if (mantissa) {
+    p = {round_optional(p.x, mantissa), round_optional(p.y, mantissa),
+         round_optional(p.z, mantissa)};
+  }
+  std::vector<double> values;
+  values.reserve(output_type.size());
+  for (char c : output_type) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == 'x') values.push_back(p.x);
+    if (c == 'y') values.push_back(p.y);
+    if (c == 'z') values.push_back(p.z);
+  }
+  return list_of_floats(values);
+}
+
+PyObject* adjacent_vertices(PyObject* self, const Args&) {
+  return wrap_list(with_self<kVertex>(self, Vertex::adjacent_vertices));
+}
+
+PyObject* distance(PyObject* self, const Args& a) {
+  const VertexHandle other = to_handle<kVertex>(a, 0);
+  const auto mantissa = mantissa_or_none(a, 1);
+  const VertexHandle v = self_handle<kVertex>(self);
+  Point3 p;
+  Point3 q;
+  {
+    StoreFrame frame;
+    frame.check(v);
+    frame.check(other);
+    p = Vertex::point(frame.store(), v.index);
+    q = Vertex::point(frame.store(), other.index);
+  }
+  const double dx = q.x - p.x;
+  const double dy = q.y - p.y;
+  const double dz = q.z - p.z;
+  const double d = std::sqrt((dx * dx + dy * dy) + dz * dz);
+  return PyFloat_FromDouble(round_optional(d, mantissa));
+}
+
+PyObject* repr(PyObject* self) {
+  return guarded([&] {
+    const Point3 p = read_point(self);
+    const std::string text =
+        "Vertex(" + fixed4(p.x) + ", " + fixed4(p.y) + ", " + fixed4(p.z) + ")";
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  });
+}
+
+}  // namespace
+
+PyTypeObject* make_vertex_type() {
+  ClassBuilder b = entity_class(kVertex, "Python wrapper for Vertex");
+  b.static_method<by_coordinates>("ByCoordinates", {{"x", "0.0"}, {"y", "0.0"}, {"z", "0.0"}},
+                                  "Create a vertex from coordinates");
+  b.static_method<origin>("Origin", {}, "Create a vertex at the origin");
+  b.method<coordinate<&Point3::x>>(
+      "X", {{"mantissa", "None"}, {"silent", "False"}},
+      "Get the X coordinate (quorvelidpy-compatible: optional mantissa rounding).");
+  b.method<coordinate<&Point3::y>>("Y", {{"mantissa", "None"}, {"silent", "False"}},
+                                   "Get the Y coordinate.");
+  b.method<coordinate<&Point3::z>>("Z", {{"mantissa", "None"}, {"silent", "False"}},
+                                   "Get the Z coordinate.");
+  b.method<coordinates>("Coordinates", {{"output_type", "\"xyz\""}, {"mantissa", "None"}},
+                        "Get the coordinates as a list, ordered/subset by `output_type`\n"
+                        "(a permutation/subset of \"xyz\"), optionally rounded to `mantissa`.");
+  b.method<adjacent_vertices>("AdjacentVertices", {}, "Get adjacent vertices");
+  b.method<distance>("Distance", {{"other", nullptr}, {"mantissa", "None"}},
+                     "Calculate distance to another vertex (optional mantissa rounding).");
+  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+  return b.build();
+}
+
+}  // namespace quorvelid::py

@@ -1,0 +1,310 @@
+// Wire: an ordered chain of edges with one orientation flag per edge.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/format.h"
+#include "support/wire_args.h"
+#include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
+#include "topology/wire/wire_measure.h"
+#include "topology/wire/wire_offset.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+constexpr TopologyKind kWire = TopologyKind::Wire;
+constexpr TopologyKind kVertex = TopologyKind::Vertex;
+constexpr TopologyKind kEdge = TopologyKind::Edge;
+
+// ---- construction and orientation ----
+
+PyObject* by_vertices(PyObject*, const Args& a) {
+  std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
+  const bool close = to_bool(a, 1, true);
+  WireHandle w;
+  {
+    StoreFrame frame;
+    frame.check(vertices);
+    w = Wire::by_vertices(frame.store(), std::move(vertices), close);
+  }
+  return wrap_handle(w);
+}
+
+PyObject* by_edges(PyObject*, const Args& a) {
+  std::vector<EdgeHandle> edges = to_handle_list<kEdge>(a, 0);
+  WireHandle w;
+  {
+    StoreFrame frame;
+    frame.check(edges);
+    w = Wire::by_edges(frame.store(), std::move(edges));
+  }
+  return wrap_handle(w);
+}
+
+PyObject* close(PyObject* self, const Args&) {
+  const WireHandle w =
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::close(s, h); });
+  return wrap_handle(w);
+}
+
+// Reverse and Invert are one method under two names; the binder needs one
+// function per registration.
+template <int>
+PyObject* reverse(PyObject* self, const Args&) {
+  const WireHandle w = with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::reverse(s, h.index); });
+  return wrap_handle(w);
+}
+
+PyObject* split(PyObject* self, const Args&) {
+  return wrap_list(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::split(s, h.index); }));
+}
+
+PyObject* edges(PyObject* self, const Args&) {
+  return wrap_list(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::edges(s, h.index); }));
+}
+
+PyObject* vertices(PyObject* self, const Args&) {
+  return wrap_list(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::vertices(s, h.index); }));
+}
+
+PyObject* faces(PyObject* self, const Args&) {
+  return wrap_list(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::faces(s, h.index); }));
+}
+
+PyObject* start_vertex(PyObject* self, const Args&) {
+  return wrap_or_none(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::start_vertex(s, h.index); }));
+}
+
+PyObject* end_vertex(PyObject* self, const Args&) {
+  return wrap_or_none(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::end_vertex(s, h.index); }));
+}
+
+PyObject* debug_orientations(PyObject* self, const Args&) {
+  return list_of_bools(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::orientations(s, h.index); }));
+}
+
+PyObject* is_closed(PyObject* self, const Args&) {
+  return PyBool_FromLong(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::is_closed(s, h.index); }));
+}
+
+// ---- measures and queries ----
+
+PyObject* length(PyObject* self, const Args& a) {
+  const auto mantissa = mantissa_default6(a, 0);
+  const double len = with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::length(s, h.index); });
+  return PyFloat_FromDouble(round_optional(len, mantissa));
+}
+
+PyObject* area(PyObject* self, const Args&) {
+  return PyFloat_FromDouble(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::area(s, h.index); }));
+}
+
+PyObject* normal(PyObject* self, const Args&) {
+  const std::optional<Point3> n = with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::normal(s, h.index); });
+  if (!n) Py_RETURN_NONE;
+  return tuple_of_point(*n);
+}
+
+PyObject* center_of_mass(PyObject* self, const Args&) {
+  return tuple_of_point(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::center_of_mass(s, h.index); }));
+}
+
+PyObject* is_planar(PyObject* self, const Args&) {
+  return PyBool_FromLong(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::is_planar(s, h.index); }));
+}
+
+PyObject* bounding_box(PyObject* self, const Args&) {
+  const auto [lo, hi] = with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::bounding_box(s, h.index); });
+  return tuple_of_box(lo, hi);
+}
+
+PyObject* is_manifold(PyObject* self, const Args&) {
+  return PyBool_FromLong(with_self<kWire>(
+      self, [](TopologyStore& s, WireHandle h) { return Wire::is_manifold(s, h.index); }));
+}
+
+// tolerance and mantissa are converted (and their errors raised) but do not
+// change the angles.
+template <std::vector<double> (*Angles)(const TopologyStore&, std::uint32_t)>
+PyObject* angles(PyObject* self, const Args& a) {
+  (void)to_f64(a, 0, 0.0001);
+  (void)mantissa_u32(a, 1);
+  return list_of_floats(
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Angles(s, h.index); }));
+}
+
+PyObject* is_similar(PyObject*, const Args& a) {
+  const WireHandle wa = to_handle<kWire>(a, 0);
+  const WireHandle wb = to_handle<kWire>(a, 1);
+  const double ang_tolerance = to_f64(a, 2, 0.1);
+  (void)to_f64(a, 3, 0.0001);  // accepted; has no effect
+  bool similar = false;
+  {
+    StoreFrame frame;
+    frame.check(wa);
+    frame.check(wb);
+    similar = Wire::is_similar(frame.store(), wa.index, wb.index, ang_tolerance);
+  }
+  return PyBool_FromLong(similar);
+}
+
+PyObject* vertex_by_parameter(PyObject* self, const Args& a) {
+  const double u = to_f64(a, 0);
+  return wrap_handle(with_self<kWire>(self, [u](TopologyStore& s, WireHandle h) {
+    return Wire::vertex_by_parameter(s, h.index, u);
+  }));
+}
+
+PyObject* vertex_by_distance(PyObject* self, const Args& a) {
+  const double distance = to_f64(a, 0, 0.0);
+  // origin and tolerance are converted but have no effect.
+  std::optional<VertexHandle> origin;
+  if (a.given(1) && a[1] != Py_None) origin = to_handle<kVertex>(a, 1);
+  (void)to_f64(a, 2, 0.0001);
+  const WireHandle w = self_handle<kWire>(self);
+  VertexHandle v;
+  {
+    StoreFrame frame;
+    frame.check(w);
+    if (origin) frame.check(*origin);
+    v = Wire::vertex_by_distance(frame.store(), w.index, distance);
+  }
+  return wrap_handle(v);
+}
+
+PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
+  const VertexHandle vertex = to_handle<kVertex>(a, 0);
+  const double tolerance = to_f64(a, 1, 0.0001);
+  const WireHandle w = self_handle<kWire>(self);
+  double t = 0.0;
+  {
+    StoreFrame frame;
+    frame.check(w);
+    frame.check(vertex);
+    const Point3 p = Vertex::point(frame.store(), vertex.index);
+    t = Wire::parameter_at_point(frame.store(), w.index, p, tolerance);
+  }
+  return PyFloat_FromDouble(t);
+}
+
+PyObject* repr(PyObject* self) {
+  return guarded([&] {
+    const auto [closed, len] = with_self<kWire>(self, [](TopologyStore& s, WireHandle h) {
+      return std::pair{Wire::is_closed(s, h.index), Wire::length(s, h.index)};
+    });
+    const std::string text =
+        std::string("Wire(closed=") + bool_text(closed) + ", length=" + fixed4(len) + ")";
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  });
+}
+
+// ---- offset and fillet ----
+
+PyObject* offset(PyObject* self, const Args& a) {
+  const double distance = to_f64(a, 0);
+  const double miter_threshold = to_f64(a, 1, 2.0);
+  return wrap_handle(with_self<kWire>(self, [&](TopologyStore& s, WireHandle h) {
+    return Wire::by_offset(s, h, distance, miter_threshold);
+  }));
+}
+
+PyObject* by_offset(PyObject*, const Args& a) {
+  const WireHandle w = to_handle<kWire>(a, 0);
+  const double distance = to_f64(a, 1);
+  const double miter_threshold = to_f64(a, 2, 2.0);
+  WireHandle result;
+  {
+    StoreFrame frame;
+    frame.check(w);
+    result = Wire::by_offset(frame.store(), w, distance, miter_threshold);
+  }
+  return wrap_handle(result);
+}
+
+PyObject* fillet(PyObject* self, const Args& a) {
+  const double radius = to_f64(a, 0);
+  const std::uint64_t segments = to_u64(a, 1, 8);
+  return wrap_handle(with_self<kWire>(
+      self, [&](TopologyStore& s, WireHandle h) { return Wire::fillet(s, h, radius, segments); }));
+}
+
+}  // namespace
+
+PyTypeObject* make_wire_type() {
+  ClassBuilder b = entity_class(kWire, "Python wrapper for Wire");
+  b.static_method<by_vertices>("ByVertices", {{"vertices", nullptr}, {"close", "True"}},
+                               "Create a wire from vertices");
+  b.static_method<by_edges>("ByEdges", {{"edges", nullptr}}, "Create a wire from edges");
+  b.method<close>("Close", {}, "Close the wire if not already closed");
+  b.method<reverse<0>>("Reverse", {}, "Reverse the wire direction");
+  b.method<reverse<1>>("Invert", {}, "Invert the wire (same as reverse)");
+  b.method<split>("Split", {}, "Split wire into individual edges");
+  b.method<edges>("Edges", {}, "Get all edges");
+  b.method<vertices>("Vertices", {}, "Get all vertices");
+  b.method<faces>("Faces", {}, "Get faces using this wire");
+  b.method<start_vertex>("StartVertex", {}, "Get the start vertex");
+  b.method<end_vertex>("EndVertex", {}, "Get the end vertex");
+  b.method<debug_orientations>("DebugOrientations", {}, "Debug: get edge orientations");
+  b.method<is_closed>("IsClosed", {}, "Check if the wire is closed");
+
+  b.method<length>("Length", {{"mantissa", "..."}}, "Get the length");
+  b.method<area>("Area", {}, "Get the area (if closed)");
+  b.method<normal>("Normal", {}, "Get the normal (if planar)");
+  b.method<center_of_mass>("CenterOfMass", {}, "Get the center of mass");
+  b.method<is_planar>("IsPlanar", {}, "Check if the wire is planar");
+  b.method<bounding_box>("BoundingBox", {}, "Get the bounding box");
+  b.method<is_manifold>("IsManifold", {}, "Check if the wire is manifold");
+  b.method<angles<Wire::interior_angles>>("InteriorAngles",
+                                          {{"tolerance", "0.0001"}, {"mantissa", "6"}},
+                                          "Get interior angles at each vertex");
+  b.method<angles<Wire::exterior_angles>>("ExteriorAngles",
+                                          {{"tolerance", "0.0001"}, {"mantissa", "6"}},
+                                          "Get exterior angles at each vertex");
+  b.static_method<is_similar>(
+      "IsSimilar",
+      {{"wire_a", nullptr}, {"wire_b", nullptr}, {"ang_tolerance", "0.1"}, {"tolerance", "0.0001"}},
+      "Check if two wires are similar");
+  b.method<vertex_by_parameter>("VertexByParameter", {{"u", nullptr}},
+                                "Get vertex by parameter t in [0, 1]");
+  b.method<vertex_by_distance>("VertexByDistance",
+                               {{"distance", "0.0"}, {"origin", "None"}, {"tolerance", "0.0001"}},
+                               "Get vertex by distance along the wire");
+  b.method<parameter_at_vertex>("ParameterAtVertex", {{"vertex", nullptr}, {"tolerance", "0.0001"}},
+                                "Get parameter at a vertex");
+
+  b.method<offset>("Offset", {{"offset", nullptr}, {"miter_threshold", "2.0"}},
+                   "Offset this wire (instance method)");
+  b.static_method<by_offset>("ByOffset",
+                             {{"wire", nullptr}, {"offset", nullptr}, {"miter_threshold", "2.0"}},
+                             "Create an offset wire (2D offset)");
+  b.method<fillet>("Fillet", {{"radius", nullptr}, {"segments", "8"}},
+                   "Create a fillet (rounded corners) on the wire");
+  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+
+  add_wire_shape_methods(b);
+  add_wire_face_methods(b);
+  return b.build();
+}
+
+}  // namespace quorvelid::py

@@ -1,0 +1,158 @@
+// Entity objects: each holds one handle of its kind and nothing else, never
+// changes and owns nothing in the store. Conversions between such objects and
+// handles live here.
+#pragma once
+
+#include "binder/compat.h"
+
+#include <optional>
+#include <vector>
+
+#include "binder/binder.h"
+#include "binder/convert.h"
+#include "binder/errors.h"
+#include "topology/store/handles.h"
+
+namespace quorvelid::py {
+
+struct PyEntity {
+  PyObject_HEAD
+  TopologyId id;
+  std::uint32_t index;
+};
+
+// The type objects of the eight entity classes, by kind; set at module creation.
+extern PyTypeObject* g_entity_types[kKindCount];
+
+inline PyTypeObject* entity_type(TopologyKind k) noexcept {
+  return g_entity_types[static_cast<int>(k)];
+}
+
+// Class name of a kind as used in conversion errors ("Vertex", ...).
+const char* entity_class_name(TopologyKind k) noexcept;
+
+// A new object of the kind's class holding the handle.
+PyObject* wrap_handle(TopologyKind k, TopologyId id, std::uint32_t index);
+template <TopologyKind K>
+PyObject* wrap_handle(Handle<K> h) {
+  return wrap_handle(K, h.id, h.index);
+}
+inline PyObject* handle_to_object(TopologyHandle h) { return wrap_handle(h.kind, h.id, h.index); }
+// A new object for the handle, or None without one.
+template <TopologyKind K>
+PyObject* wrap_or_none(const std::optional<Handle<K>>& h) {
+  if (!h) Py_RETURN_NONE;
+  return wrap_handle(*h);
+}
+
+// A Python list of new objects, one per handle.
+template <TopologyKind K>
+PyObject* wrap_list(const std::vector<Handle<K>>& handles);
+PyObject* wrap_list(const std::vector<TopologyHandle>& handles);
+
+// The handle of an object of the kind's class (or a subtype), without raising.
+template <TopologyKind K>
+std::optional<Handle<K>> try_extract_handle(PyObject* obj) noexcept {
+  PyTypeObject* type = entity_type(K);
+  if (Py_TYPE(obj) != type && !PyObject_TypeCheck(obj, type)) return std::nullopt;
+  const auto* e = reinterpret_cast<const PyEntity*>(obj);
+  return Handle<K>{e->id, e->index};
+}
+
+// The handle held by self (the method descriptor has already checked its type).
+template <TopologyKind K>
+Handle<K> self_handle(PyObject* self) noexcept {
+  const auto* e = reinterpret_cast<const PyEntity*>(self);
+  return Handle<K>{e->id, e->index};
+}
+
+// Typed argument: "argument 'x': 'Edge' object cannot be converted to 'Vertex'".
+template <TopologyKind K>
+Handle<K> to_handle(const Args& a, int i) {
+  if (auto h = try_extract_handle<K>(a[i])) return *h;
+  raise_argument_error(a, i, downcast_text(a[i], entity_class_name(K)));
+}
+
+// The handle of an object of the given class, or a TypeError naming the argument.
+template <TopologyKind K>
+Handle<K> extract_handle(PyObject* obj, const Args& a, int i) {
+  if (auto h = try_extract_handle<K>(obj)) return *h;
+  raise_argument_error(a, i, downcast_text(obj, entity_class_name(K)));
+}
+
+// Any entity object, or ValueError "Topology - Error: the input is not a topology object.".
+TopologyHandle any_to_handle(PyObject* obj);
+std::optional<TopologyHandle> try_any_to_handle(PyObject* obj) noexcept;
+
+// A sequence argument, item by item. A str is refused ("Can't extract `str` to
+// `Vec`"); anything that is no sequence is a downcast error to 'Sequence'.
+// Calls item(obj) for each element; item errors name the argument.
+template <class F>
+void for_each_item(const Args& a, int i, F&& item);
+
+template <TopologyKind K>
+std::vector<Handle<K>> to_handle_list(const Args& a, int i) {
+  std::vector<Handle<K>> out;
+  for_each_item(a, i, [&](PyObject* obj, Py_ssize_t size_hint) {
+    if (out.empty() && size_hint > 0) out.reserve(static_cast<std::size_t>(size_hint));
+    out.push_back(extract_handle<K>(obj, a, i));
+  });
+  return out;
+}
+
+// ---- implementation of the templates ----
+
+Py_ssize_t begin_sequence(const Args& a, int i);
+
+template <class F>
+void for_each_item(const Args& a, int i, F&& item) {
+  const Py_ssize_t hint = begin_sequence(a, i);
+  PyObject* seq = a[i];
+  if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
+    // Lists can shrink while an item is converted: re-read the size each time.
+    for (Py_ssize_t k = 0; k < PySequence_Fast_GET_SIZE(seq); ++k) {
+      PyObject* obj = PySequence_Fast_GET_ITEM(seq, k);
+      Py_INCREF(obj);
+      struct Drop {
+        PyObject* o;
+        ~Drop() { Py_DECREF(o); }
+      } drop{obj};
+      item(obj, hint);
+    }
+    return;
+  }
+  PyObject* it = PyObject_GetIter(seq);
+  if (it == nullptr) throw PyErrSet{};
+  struct DropIt {
+    PyObject* o;
+    ~DropIt() { Py_DECREF(o); }
+  } drop_it{it};
+  while (PyObject* obj = PyIter_Next(it)) {
+    struct Drop {
+      PyObject* o;
+      ~Drop() { Py_DECREF(o); }
+    } drop{obj};
+    item(obj, hint);
+  }
+  if (PyErr_Occurred()) throw PyErrSet{};
+}
+
+template <TopologyKind K>
+PyObject* wrap_list(const std::vector<Handle<K>>& handles) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(handles.size()));
+  if (list == nullptr) throw PyErrSet{};
+  for (std::size_t k = 0; k < handles.size(); ++k) {
+    PyObject* obj = wrap_handle(K, handles[k].id, handles[k].index);
+    if (obj == nullptr) {
+      Py_DECREF(list);
+      throw PyErrSet{};
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(k), obj);
+  }
+  return list;
+}
+
+// The classes' shared slots.
+void entity_dealloc(PyObject* self);
+
+}  // namespace quorvelid::py

@@ -1,0 +1,88 @@
+#include "mesh/mesh_generator.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "support/face_fixture.h"
+#include "topology/face/triangulate.h"
+
+namespace quorvelid {
+namespace {
+
+using testing::FaceFixture;
+
+class MeshGeneratorTest : public FaceFixture {
+ protected:
+  TriangleMesh mesh(FaceHandle f) { return MeshGenerator::from_face(store, f.index); }
+};
+
+bool same(Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Vertices in order of first use, each once; triangles keep the corner order of
+// the triangulation [(A, B, C), (A, C, D), (F, A, D), (D, E, F)].
+TEST_F(MeshGeneratorTest, LShapeListsVerticesByFirstUse) {
+  const TriangleMesh m = mesh(l_shape());
+  const std::vector<Point3> expected = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0},
+                                        {1, 1, 0}, {0, 2, 0}, {1, 2, 0}};
+  ASSERT_EQ(m.vertices.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(same(m.vertices[i], expected[i]));
+  const std::vector<std::array<std::uint32_t, 3>> triangles = {
+      {0, 1, 2}, {0, 2, 3}, {4, 0, 3}, {3, 5, 4}};
+  EXPECT_EQ(m.triangles, triangles);
+  ASSERT_TRUE(m.normals.has_value());
+  ASSERT_EQ(m.normals->size(), m.vertices.size());
+  for (const Point3& n : *m.normals) EXPECT_TRUE(same(n, {0, 0, 1}));
+  EXPECT_EQ(m.area(), 3.0);
+}
+
+// The mesh reproduces the triangulation corner by corner, whatever the face.
+TEST_F(MeshGeneratorTest, TrianglesMatchTheTriangulationOfAHoledFace) {
+  const FaceHandle f = holed_square(true);
+  const auto triangles = Face::triangulate(store, f.index);
+  const TriangleMesh m = mesh(f);
+  ASSERT_EQ(m.triangles.size(), triangles.size());
+  EXPECT_EQ(m.vertices.size(), 8u);
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_LT(m.triangles[t][k], m.vertices.size());
+      EXPECT_TRUE(same(m.vertices[m.triangles[t][k]], at(triangles[t][k])));
+    }
+  }
+  EXPECT_EQ(m.area(), 12.0);
+  for (const Point3& n : *m.normals) EXPECT_TRUE(same(n, {0, 0, 1}));
+}
+
+TEST_F(MeshGeneratorTest, NothingToTriangulateGivesTheEmptyMeshWithNormals) {
+  const FaceHandle collinear = face({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+  const FaceHandle two_points = face(wire({{0, 0, 0}, {1, 0, 0}}, false));
+  for (const FaceHandle f : {collinear, two_points}) {
+    const TriangleMesh m = mesh(f);
+    EXPECT_TRUE(m.vertices.empty());
+    EXPECT_TRUE(m.triangles.empty());
+    ASSERT_TRUE(m.normals.has_value());
+    EXPECT_TRUE(m.normals->empty());
+  }
+}
+
+// Three collinear points are one degenerate triangle: listed, with zero normals.
+TEST_F(MeshGeneratorTest, DegenerateTriangleKeepsItsVerticesWithZeroNormals) {
+  const TriangleMesh m = mesh(face({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+  ASSERT_EQ(m.triangles.size(), 1u);
+  EXPECT_EQ(m.vertices.size(), 3u);
+  for (const Point3& n : *m.normals) EXPECT_TRUE(same(n, {0, 0, 0}));
+}
+
+TEST_F(MeshGeneratorTest, ReadsTheStoreWithoutCreatingAnything) {
+  const FaceHandle f = holed_square();
+  const auto before = store.stats();
+  (void)mesh(f);
+  EXPECT_EQ(store.stats(), before);
+}
+
+TEST_F(MeshGeneratorTest, StaleFaceThrows) {
+  EXPECT_THROW((void)MeshGenerator::from_face(store, 7), StaleHandleError);
+}
+
+}  // namespace
+}  // namespace quorvelid

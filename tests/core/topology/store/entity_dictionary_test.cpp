@@ -1,0 +1,135 @@
+#include "topology/store/entity_dictionary.h"
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quorvelid {
+namespace {
+
+// Appends an empty record of the kind directly, so that every kind can be
+// tested before its constructors exist.
+TopologyHandle add_record(TopologyStore& store, TopologyKind kind) {
+  return dispatch_kind(kind, [&]<TopologyKind K>() {
+    auto& table = store.table<K>();
+    using Record = typename std::remove_reference_t<decltype(table)>::Record;
+    std::unique_lock lock(table.mutex);
+    return TopologyHandle(table.append_locked(Record{}));
+  });
+}
+
+std::vector<std::string> keys_of(const Dictionary& map) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : map) keys.push_back(key);
+  return keys;
+}
+
+class EntityDictionaryTest : public ::testing::TestWithParam<TopologyKind> {
+ protected:
+  TopologyStore store;
+  TopologyHandle first = add_record(store, GetParam());
+  TopologyHandle second = add_record(store, GetParam());
+};
+
+TEST_P(EntityDictionaryTest, ValuesAreStoredPerEntityAndReplacedInPlace) {
+  dispatch_kind(GetParam(), [&]<TopologyKind K>() {
+    EXPECT_TRUE(get_dictionary<K>(store, first.index).empty());
+    EXPECT_FALSE(get_dictionary_value<K>(store, first.index, "k").has_value());
+
+    for (const char* key : {"k", "b", "a", "z"}) {
+      set_dictionary_value<K>(store, first.index, key, DictionaryValue::from_int(1));
+    }
+    const auto before = keys_of(get_dictionary<K>(store, first.index));
+    set_dictionary_value<K>(store, first.index, "b", DictionaryValue::from_float(2.5));
+    EXPECT_EQ(keys_of(get_dictionary<K>(store, first.index)), before);
+    EXPECT_EQ(get_dictionary_value<K>(store, first.index, "b"), DictionaryValue::from_float(2.5));
+    EXPECT_TRUE(get_dictionary<K>(store, second.index).empty());
+  });
+}
+
+TEST_P(EntityDictionaryTest, WholeMapsCrossAsIndependentCopies) {
+  dispatch_kind(GetParam(), [&]<TopologyKind K>() {
+    set_dictionary_value<K>(store, first.index, "old", DictionaryValue::null());
+    Dictionary map;
+    map.set("x", DictionaryValue::from_string("one"));
+    map.set("y", DictionaryValue::from_bool(true));
+    set_dictionary<K>(store, first.index, map);
+    map.set("x", DictionaryValue::from_int(0));  // the stored copy does not follow
+
+    Dictionary out = get_dictionary<K>(store, first.index);
+    EXPECT_EQ(keys_of(out), keys_of(map));
+    EXPECT_FALSE(out.contains("old"));
+    EXPECT_EQ(*out.find("x"), DictionaryValue::from_string("one"));
+    out.set("y", DictionaryValue::from_bool(false));  // nor does the store follow the copy
+    EXPECT_EQ(get_dictionary_value<K>(store, first.index, "y"), DictionaryValue::from_bool(true));
+
+    // The run-time dispatch reaches the same record.
+    EXPECT_EQ(get_dictionary(store, first), get_dictionary<K>(store, first.index));
+    set_dictionary(store, second, map);
+    EXPECT_EQ(get_dictionary<K>(store, second.index), map);
+  });
+}
+
+TEST_P(EntityDictionaryTest, RowsPastTheTableThrow) {
+  dispatch_kind(GetParam(), [&]<TopologyKind K>() {
+    const std::uint32_t stale = 2;
+    EXPECT_THROW((void)get_dictionary<K>(store, stale), StaleHandleError);
+    EXPECT_THROW(set_dictionary<K>(store, stale, Dictionary()), StaleHandleError);
+    EXPECT_THROW(set_dictionary_value<K>(store, stale, "k", DictionaryValue()), StaleHandleError);
+    EXPECT_THROW((void)get_dictionary_value<K>(store, stale, "k"), StaleHandleError);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, EntityDictionaryTest,
+                         ::testing::Values(TopologyKind::Vertex, TopologyKind::Edge,
+                                           TopologyKind::Wire, TopologyKind::Face,
+                                           TopologyKind::Shell, TopologyKind::Cell,
+                                           TopologyKind::CellComplex, TopologyKind::Cluster),
+                         [](const auto& p) { return std::string(type_name(p.param)); });
+
+TEST(EntityDictionary, ShellEntryPointReadsTheShellTable) {
+  TopologyStore store;
+  const TopologyHandle shell = add_record(store, TopologyKind::Shell);
+  set_dictionary_value<TopologyKind::Shell>(store, shell.index, "s", DictionaryValue::from_int(4));
+  EXPECT_EQ(*Shell::get_dictionary(store, shell.index).find("s"), DictionaryValue::from_int(4));
+}
+
+// Writers and readers on several threads: every read sees a whole map
+// (the value under "n" and under "copy" always agree).
+TEST(EntityDictionary, ConcurrentWritersAndReadersSeeWholeMaps) {
+  TopologyStore store;
+  const VertexHandle v = store.add_vertex(0, 0, 0);
+  constexpr int kRounds = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        Dictionary map;
+        map.set("n", DictionaryValue::from_int(t * kRounds + i));
+        map.set("copy", DictionaryValue::from_int(t * kRounds + i));
+        set_dictionary<TopologyKind::Vertex>(store, v.index, map);
+        set_dictionary_value<TopologyKind::Vertex>(store, v.index, "w" + std::to_string(t),
+                                                   DictionaryValue::from_int(i));
+      }
+    });
+  }
+  int torn = 0;
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const Dictionary map = get_dictionary<TopologyKind::Vertex>(store, v.index);
+      const DictionaryValue* n = map.find("n");
+      const DictionaryValue* copy = map.find("copy");
+      if ((n == nullptr) != (copy == nullptr) || (n != nullptr && !(*n == *copy))) ++torn;
+    }
+  });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_TRUE(get_dictionary_value<TopologyKind::Vertex>(store, v.index, "n").has_value());
+}
+
+}  // namespace
+}  // namespace quorvelid

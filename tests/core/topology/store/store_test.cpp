@@ -1,0 +1,206 @@
+#include "topology/store/store.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "topology/cluster/cluster.h"
+#include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
+
+namespace quorvelid {
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  TopologyStore store;
+  VertexHandle a = store.add_vertex(0, 0, 0);
+  VertexHandle b = store.add_vertex(1, 0, 0);
+  VertexHandle c = store.add_vertex(1, 1, 0);
+};
+
+TEST_F(StoreTest, IdsGrowWithRowsAndRowsStartAtZero) {
+  EXPECT_EQ(a.index, 0u);
+  EXPECT_EQ(c.index, 2u);
+  EXPECT_LT(a.id, b.id);
+  EXPECT_LT(b.id, c.id);
+}
+
+TEST_F(StoreTest, ClearEmptiesTablesButIdsKeepCounting) {
+  store.add_edge(a, b);
+  store.clear();
+  EXPECT_EQ(store.stats(), (std::array<std::size_t, 8>{0, 0, 0, 0, 0, 0, 0, 0}));
+  const VertexHandle d = store.add_vertex(5, 5, 5);
+  EXPECT_EQ(d.index, 0u);
+  EXPECT_GT(d.id, c.id);
+  // The edge map was emptied too: the old pair no longer resolves.
+  const VertexHandle e = store.add_vertex(6, 6, 6);
+  EXPECT_EQ(store.add_edge(d, e).index, 0u);
+  EXPECT_EQ(store.stats()[1], 1u);
+}
+
+TEST_F(StoreTest, AddEdgeSharesEitherDirection) {
+  const EdgeHandle ab = store.add_edge(a, b);
+  const EdgeHandle ba = store.add_edge(b, a);
+  EXPECT_EQ(ab, ba);
+  EXPECT_EQ(store.edges.read(ab.index, [](const EdgeRecord& r) { return r.start; }), a);
+  EXPECT_EQ(store.stats()[1], 1u);
+}
+
+TEST_F(StoreTest, SelfLoopIsListedOnce) {
+  const EdgeHandle aa = store.add_edge(a, a);
+  EXPECT_EQ(store.add_edge(a, a), aa);
+  EXPECT_EQ(Vertex::edges(store, a.index), std::vector<EdgeHandle>{aa});
+  EXPECT_EQ(Vertex::adjacent_vertices(store, a), std::vector<VertexHandle>{a});
+}
+
+TEST_F(StoreTest, NoShareEdgeIsNotRecordedInTheMap) {
+  const EdgeHandle ab = store.add_edge(a, b);
+  const EdgeHandle ba = store.add_edge_no_share(b, a);
+  EXPECT_NE(ab, ba);
+  EXPECT_EQ(Vertex::edges(store, a.index), (std::vector<EdgeHandle>{ab, ba}));
+  EXPECT_EQ(Vertex::edges(store, b.index), (std::vector<EdgeHandle>{ab, ba}));
+  EXPECT_EQ(store.add_edge(a, b), ab);
+}
+
+TEST_F(StoreTest, CoincidentVerticesGiveDistinctEdges) {
+  const VertexHandle a2 = store.add_vertex(0, 0, 0);
+  EXPECT_NE(store.add_edge(a, b), store.add_edge(a2, b));
+}
+
+TEST_F(StoreTest, AdjacentVerticesFollowEdgeCreationOrder) {
+  store.add_edge(a, b);
+  store.add_edge(c, a);
+  EXPECT_EQ(Vertex::adjacent_vertices(store, a), (std::vector<VertexHandle>{b, c}));
+}
+
+TEST_F(StoreTest, WireNamingAnEdgeTwiceIsListedTwiceFaceOnce) {
+  const EdgeHandle e = store.add_edge(a, b);
+  const WireHandle w = store.add_wire({e, e}, {true, false}, true);
+  const FaceHandle f = store.add_face(w, {});
+  store.edges.read(e.index, [&](const EdgeRecord& r) {
+    EXPECT_EQ(r.wires.size(), 2u);
+    ASSERT_EQ(r.faces.size(), 1u);
+    EXPECT_EQ(r.faces[0], f);
+  });
+  EXPECT_EQ(Wire::faces(store, w.index), std::vector<FaceHandle>{f});
+}
+
+TEST_F(StoreTest, HoleRepeatingTheOuterWireListsTheFaceTwice) {
+  const WireHandle w = Wire::by_vertices(store, {a, b, c}, true);
+  const FaceHandle f = store.add_face(w, {w});
+  EXPECT_EQ(Wire::faces(store, w.index), (std::vector<FaceHandle>{f, f}));
+}
+
+TEST_F(StoreTest, OutOfRangeChildrenAreStoredButSkipped) {
+  const VertexHandle ghost{999, 77};
+  const EdgeHandle e = store.add_edge(a, ghost);
+  EXPECT_EQ(store.edges.read(e.index, [](const EdgeRecord& r) { return r.end; }), ghost);
+  EXPECT_EQ(Vertex::edges(store, a.index), std::vector<EdgeHandle>{e});
+  const WireHandle w = store.add_wire({EdgeHandle{1, 500}}, {true}, false);
+  store.add_face(w, {WireHandle{1, 900}});
+  EXPECT_EQ(store.stats()[3], 1u);
+}
+
+TEST_F(StoreTest, CellListsItselfOnShellsAndFacesOfItsShells) {
+  const WireHandle w = Wire::by_vertices(store, {a, b, c}, true);
+  const FaceHandle f = store.add_face(w, {});
+  ShellRecord shell;
+  shell.faces = {f, f};
+  ShellHandle s;
+  {
+    std::unique_lock lock(store.shells.mutex);
+    s = store.shells.append_locked(std::move(shell));
+  }
+  const CellHandle cell = store.add_cell(s, {s});
+  store.shells.read(s.index, [](const ShellRecord& r) { EXPECT_EQ(r.cells.size(), 2u); });
+  store.faces.read(f.index, [&](const FaceRecord& r) {
+    ASSERT_EQ(r.cells.size(), 1u);
+    EXPECT_EQ(r.cells[0], cell);
+  });
+}
+
+TEST_F(StoreTest, ClustersKeepMembersAsGiven) {
+  const ClusterHandle empty = Cluster::by_vertices(store, {});
+  const ClusterHandle cl = Cluster::by_vertices(store, {a, a, VertexHandle{5, 1000}});
+  EXPECT_EQ(empty.index, 0u);
+  store.clusters.read(cl.index, [&](const ClusterRecord& r) {
+    ASSERT_EQ(r.members.size(), 3u);
+    EXPECT_EQ(r.members[0], TopologyHandle(a));
+    EXPECT_EQ(r.members[2].index, 1000u);
+  });
+}
+
+TEST_F(StoreTest, ReadsPastTheTableThrowStaleHandle) {
+  EXPECT_THROW((void)Vertex::point(store, 3), StaleHandleError);
+  EXPECT_THROW((void)Wire::vertices(store, 0), StaleHandleError);
+  EXPECT_FALSE(store.contains(VertexHandle{1, 3}));
+  EXPECT_TRUE(store.contains(TopologyHandle(c)));
+}
+
+TEST(WireByVertices, RefusesFewerThanTwoVerticesBeforeCreating) {
+  TopologyStore store;
+  const VertexHandle a = store.add_vertex(0, 0, 0);
+  const auto before = store.stats();
+  EXPECT_THROW(Wire::by_vertices(store, {}, true), DomainError);
+  EXPECT_THROW(Wire::by_vertices(store, {a}, false), DomainError);
+  EXPECT_EQ(store.stats(), before);
+}
+
+// Worker threads create vertices, edges, wires and faces at once; every table
+// append and parent-list update must stay consistent and nothing may deadlock.
+TEST(StoreStress, ConcurrentInsertionKeepsParentListsConsistent) {
+  TopologyStore store;
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 300;
+  std::vector<VertexHandle> shared;
+  for (int i = 0; i < 4; ++i) shared.push_back(store.add_vertex(i, 0, 0));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&store, &shared, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        const VertexHandle p = store.add_vertex(t, r, 1);
+        const VertexHandle q = store.add_vertex(t, r, 2);
+        // Shared pairs race on the edge map; private pairs do not.
+        const WireHandle w = Wire::by_vertices(store, {shared[r % 4], p, q, shared[(r + 1) % 4]}, true);
+        store.add_face(w, {});
+        (void)store.stats();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  const auto counts = store.stats();
+  EXPECT_EQ(counts[0], 4u + 2u * kThreads * kRounds);
+  EXPECT_EQ(counts[2], static_cast<std::size_t>(kThreads * kRounds));
+  EXPECT_EQ(counts[3], static_cast<std::size_t>(kThreads * kRounds));
+  // Every edge is listed on both of its vertices; every wire on each of its edges.
+  for (std::uint32_t e = 0; e < counts[1]; ++e) {
+    const auto [s, t] = store.edges.read(e, [](const EdgeRecord& r) { return std::pair{r.start, r.end}; });
+    const EdgeHandle h{store.edges.read(e, [](const EdgeRecord& r) { return r.id; }), e};
+    for (VertexHandle v : {s, t}) {
+      const auto list = Vertex::edges(store, v.index);
+      EXPECT_EQ(std::count(list.begin(), list.end(), h), 1);
+    }
+  }
+  std::size_t wire_entries = 0;
+  for (std::uint32_t e = 0; e < counts[1]; ++e) {
+    wire_entries += store.edges.read(e, [](const EdgeRecord& r) { return r.wires.size(); });
+  }
+  EXPECT_EQ(wire_entries, 4u * kThreads * kRounds);
+  // Ids are unique across all tables.
+  std::vector<TopologyId> ids;
+  for (std::uint32_t v = 0; v < counts[0]; ++v) {
+    ids.push_back(store.vertices.read(v, [](const VertexRecord& r) { return r.id; }));
+  }
+  for (std::uint32_t e = 0; e < counts[1]; ++e) {
+    ids.push_back(store.edges.read(e, [](const EdgeRecord& r) { return r.id; }));
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+}  // namespace quorvelid
