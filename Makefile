@@ -1,4 +1,4 @@
-# Front door: make demo, make test, make asan, make bench.
+# Front door: make demo, make test, make asan, make bench, make format-check.
 PYTHON      := /usr/bin/python3
 BUILD       := build
 ASAN_BUILD  := build-asan
@@ -6,10 +6,10 @@ JOBS        ?= $(shell nproc)
 WERROR      := $(if $(CI),ON,OFF)
 
 PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy \
-                  libgtest-dev libtbb-dev libboost-dev robin-map-dev
+                  libgtest-dev libtbb-dev libboost-dev robin-map-dev clang-format
 BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut
 
-.PHONY: demo test asan bench setup build clean
+.PHONY: demo test asan bench format-check setup build clean
 
 # Installs the missing Debian packages when run as root; otherwise prints the
 # exact apt-get line and stops.
@@ -58,6 +58,10 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/core_bench
 	for f in bench/*.py; do echo "== $$f"; PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) $$f || exit 1; done
+
+# Every C++ source formatted as .clang-format says (a dry run: changes nothing).
+format-check: setup
+	clang-format --dry-run --Werror $$(git ls-files '*.h' '*.cpp')
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

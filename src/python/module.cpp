@@ -1,10 +1,9 @@
 // Module initialisation: the 15 classes and the two store functions, registered
 // in a fixed order that __all__ mirrors.
-#include "binder/compat.h"
-
 #include <array>
 
 #include "binder/binder.h"
+#include "binder/compat.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
 #include "support/entity.h"
@@ -108,7 +107,11 @@ PyModuleDef g_module_def = {
     "quorvelid_fast",
     "Python module",
     0,  // no per-module state; with -1 a second interpreter would get a silent copy
-    nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 PyObject* g_module = nullptr;

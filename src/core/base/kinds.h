@@ -26,7 +26,7 @@ inline constexpr int kKindCount = 8;
 }
 
 [[nodiscard]] constexpr std::string_view type_name(TopologyKind k) noexcept {
-  constexpr std::string_view names[kKindCount] = {"Vertex", "Edge",  "Wire",        "Face",
+  constexpr std::string_view names[kKindCount] = {"Vertex", "Edge", "Wire",        "Face",
                                                   "Shell",  "Cell", "CellComplex", "Cluster"};
   return names[static_cast<unsigned>(k) & 7u];
 }

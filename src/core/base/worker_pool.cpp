@@ -1,5 +1,8 @@
 #include "base/worker_pool.h"
 
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -15,10 +18,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_scheduler_observer.h>
 
 namespace quorvelid::WorkerPool {
 
@@ -114,8 +113,7 @@ std::optional<std::size_t> cgroup_quota() {
 
 std::size_t configured_size() {
   const std::size_t n = size_from(std::getenv("RAYON_NUM_THREADS"),
-                                  std::getenv("RAYON_RS_NUM_CPUS"),
-                                  available_cpus().value_or(1));
+                                  std::getenv("RAYON_RS_NUM_CPUS"), available_cpus().value_or(1));
   // The library cannot run more threads than this; a larger setting is capped.
   constexpr std::size_t kMaxThreads = std::size_t{1} << 12;
   return std::clamp<std::size_t>(n, 1, kMaxThreads);
@@ -212,7 +210,8 @@ void start_all_workers(Pool& p) {
         },
         tbb::simple_partitioner());
   };
-  enqueue_and_wait(p, [](void* c) { (*static_cast<decltype(rendezvous)*>(c))(); }, &rendezvous);
+  enqueue_and_wait(
+      p, [](void* c) { (*static_cast<decltype(rendezvous)*>(c))(); }, &rendezvous);
 }
 
 Pool& pool() {
@@ -236,8 +235,7 @@ Pool& pool() {
 
 }  // namespace
 
-std::size_t size_from(const char* num_threads, const char* rs_num_cpus,
-                      std::size_t cpus) noexcept {
+std::size_t size_from(const char* num_threads, const char* rs_num_cpus, std::size_t cpus) noexcept {
   if (const auto n = parse_count(num_threads)) return *n == 0 ? cpus : *n;
   if (const auto n = parse_count(rs_num_cpus); n && *n > 0) return *n;
   return cpus;

@@ -13,15 +13,15 @@
 // contiguous halves down to a fixed grain, whatever the number of threads.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
-#include <optional>
-#include <string_view>
-
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 #include <oneapi/tbb/partitioner.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string_view>
 
 namespace quorvelid::WorkerPool {
 
@@ -106,8 +106,7 @@ double deterministic_sum(std::size_t n, std::size_t grain, Term&& term) {
           for (std::size_t i = r.begin(); i != r.end(); ++i) s += term(i);
           return s;
         },
-        [](double first, double second) { return first + second; },
-        tbb::simple_partitioner());
+        [](double first, double second) { return first + second; }, tbb::simple_partitioner());
   });
   return result;
 }

@@ -113,7 +113,8 @@ struct DictionaryDetail {
   }
 
   // Appends an entry for an absent key; requires used < capacity.
-  static void append(Impl* impl, std::uint64_t h, std::string&& key, DictionaryValue&& value) noexcept {
+  static void append(Impl* impl, std::uint64_t h, std::string&& key,
+                     DictionaryValue&& value) noexcept {
     const std::size_t mask = impl->index_size - 1;
     std::uint32_t* index = impl->index();
     std::size_t pos = h & mask;
@@ -280,12 +281,14 @@ struct DictionaryDetail {
           break;
         case Kind::List:
           if (a->list_.size() != b->list_.size()) return false;
-          for (std::size_t i = 0; i < a->list_.size(); ++i) work.emplace_back(&a->list_[i], &b->list_[i]);
+          for (std::size_t i = 0; i < a->list_.size(); ++i)
+            work.emplace_back(&a->list_[i], &b->list_[i]);
           break;
         case Kind::Map:
           if (!maps_equal_shallow(a->map_, b->map_, work)) return false;
           break;
-        case Kind::Null: break;
+        case Kind::Null:
+          break;
       }
     }
     return true;
@@ -414,13 +417,27 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
 
 DictionaryValue::DictionaryValue(const DictionaryValue& other) : kind_(other.kind_) {
   switch (kind_) {
-    case Kind::Int: int_ = other.int_; return;
-    case Kind::Float: float_ = other.float_; return;
-    case Kind::Bool: bool_ = other.bool_; return;
-    case Kind::Null: int_ = 0; return;
-    case Kind::String: ::new (&string_) std::string(other.string_); return;
-    case Kind::List: ::new (&list_) List(); break;
-    case Kind::Map: ::new (&map_) Dictionary(); break;
+    case Kind::Int:
+      int_ = other.int_;
+      return;
+    case Kind::Float:
+      float_ = other.float_;
+      return;
+    case Kind::Bool:
+      bool_ = other.bool_;
+      return;
+    case Kind::Null:
+      int_ = 0;
+      return;
+    case Kind::String:
+      ::new (&string_) std::string(other.string_);
+      return;
+    case Kind::List:
+      ::new (&list_) List();
+      break;
+    case Kind::Map:
+      ::new (&map_) Dictionary();
+      break;
   }
   if (!other.is_nonempty_container()) return;
   DictionaryDetail::CopyWork work;
@@ -469,10 +486,17 @@ void DictionaryValue::teardown() noexcept {
 
 void DictionaryValue::drop_shallow() noexcept {
   switch (kind_) {
-    case Kind::String: string_.~basic_string(); break;
-    case Kind::List: list_.~List(); break;
-    case Kind::Map: map_.~Dictionary(); break;
-    default: break;
+    case Kind::String:
+      string_.~basic_string();
+      break;
+    case Kind::List:
+      list_.~List();
+      break;
+    case Kind::Map:
+      map_.~Dictionary();
+      break;
+    default:
+      break;
   }
   kind_ = Kind::Null;
   int_ = 0;

@@ -24,8 +24,8 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -254,13 +254,27 @@ struct Dictionary::Impl {
 
 inline DictionaryValue::DictionaryValue(DictionaryValue&& other) noexcept : kind_(other.kind_) {
   switch (kind_) {
-    case Kind::Int: int_ = other.int_; break;
-    case Kind::Float: float_ = other.float_; break;
-    case Kind::Bool: bool_ = other.bool_; break;
-    case Kind::String: ::new (&string_) std::string(std::move(other.string_)); break;
-    case Kind::List: ::new (&list_) List(std::move(other.list_)); break;
-    case Kind::Map: ::new (&map_) Dictionary(std::move(other.map_)); break;
-    case Kind::Null: int_ = 0; break;
+    case Kind::Int:
+      int_ = other.int_;
+      break;
+    case Kind::Float:
+      float_ = other.float_;
+      break;
+    case Kind::Bool:
+      bool_ = other.bool_;
+      break;
+    case Kind::String:
+      ::new (&string_) std::string(std::move(other.string_));
+      break;
+    case Kind::List:
+      ::new (&list_) List(std::move(other.list_));
+      break;
+    case Kind::Map:
+      ::new (&map_) Dictionary(std::move(other.map_));
+      break;
+    case Kind::Null:
+      int_ = 0;
+      break;
   }
 }
 
@@ -338,7 +352,9 @@ inline bool DictionaryValue::is_nonempty_container() const noexcept {
 
 inline void DictionaryValue::destroy() noexcept {
   switch (kind_) {
-    case Kind::String: string_.~basic_string(); break;
+    case Kind::String:
+      string_.~basic_string();
+      break;
     case Kind::List:
       if (!list_.empty()) teardown();
       list_.~List();
@@ -347,7 +363,8 @@ inline void DictionaryValue::destroy() noexcept {
       if (!map_.empty()) teardown();
       map_.~Dictionary();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -35,7 +35,9 @@ using Kind = DictionaryValue::Kind;
 
 // ---- shared helpers ----
 
-inline bool is_string_special(unsigned char c) noexcept { return c == '"' || c == '\\' || c < 0x20; }
+inline bool is_string_special(unsigned char c) noexcept {
+  return c == '"' || c == '\\' || c < 0x20;
+}
 
 // First byte in [p, end) that is a double quote, a backslash or below 0x20;
 // `end` when there is none.
@@ -117,13 +119,27 @@ class Out {
 inline std::size_t write_escape(char* o, unsigned char c) noexcept {
   o[0] = '\\';
   switch (c) {
-    case '"': o[1] = '"'; return 2;
-    case '\\': o[1] = '\\'; return 2;
-    case 0x08: o[1] = 'b'; return 2;
-    case 0x0C: o[1] = 'f'; return 2;
-    case 0x0A: o[1] = 'n'; return 2;
-    case 0x0D: o[1] = 'r'; return 2;
-    case 0x09: o[1] = 't'; return 2;
+    case '"':
+      o[1] = '"';
+      return 2;
+    case '\\':
+      o[1] = '\\';
+      return 2;
+    case 0x08:
+      o[1] = 'b';
+      return 2;
+    case 0x0C:
+      o[1] = 'f';
+      return 2;
+    case 0x0A:
+      o[1] = 'n';
+      return 2;
+    case 0x0D:
+      o[1] = 'r';
+      return 2;
+    case 0x09:
+      o[1] = 't';
+      return 2;
     default:
       o[1] = 'u';
       o[2] = '0';
@@ -165,7 +181,7 @@ void write_string(Out& out, std::string_view text) {
     }
     while (p < end && !is_string_special(static_cast<unsigned char>(*p))) *o++ = *p++;
     if (p == end) break;
-  escape: {
+  escape : {
     const std::size_t written = static_cast<std::size_t>(o - out.cursor());
     out.advance(written);
     out.need(6 + static_cast<std::size_t>(end - p) + 1 + 16);
@@ -260,9 +276,15 @@ void write_float(Out& out, double x) {
 // Writes one scalar (or an empty container); false for a non-empty container.
 bool write_leaf(Out& out, const DictionaryValue& v) {
   switch (v.kind()) {
-    case Kind::Int: write_int(out, v.as_int()); return true;
-    case Kind::Float: write_float(out, v.as_float()); return true;
-    case Kind::String: write_string(out, v.as_string()); return true;
+    case Kind::Int:
+      write_int(out, v.as_int());
+      return true;
+    case Kind::Float:
+      write_float(out, v.as_float());
+      return true;
+    case Kind::String:
+      write_string(out, v.as_string());
+      return true;
     case Kind::Bool:
       if (v.as_bool()) {
         out.put("true", 4);
@@ -270,7 +292,9 @@ bool write_leaf(Out& out, const DictionaryValue& v) {
         out.put("false", 5);
       }
       return true;
-    case Kind::Null: out.put("null", 4); return true;
+    case Kind::Null:
+      out.put("null", 4);
+      return true;
     case Kind::List:
       if (v.as_list().empty()) {
         out.put("[]", 2);
@@ -358,7 +382,8 @@ void write_tree(Out& out, const DictionaryValue* v, const Dictionary* top) {
         if (f.list_next != f.list_end) {
           out.put(',');
           v = f.list_next++;
-          if (f.list_end - f.list_next > kPrefetchAhead) prefetch_payload(f.list_next[kPrefetchAhead]);
+          if (f.list_end - f.list_next > kPrefetchAhead)
+            prefetch_payload(f.list_next[kPrefetchAhead]);
           break;
         }
         out.put(']');
@@ -405,7 +430,8 @@ constexpr const char* kExpectedValue = "expected value";
 constexpr const char* kInvalidEscape = "invalid escape";
 constexpr const char* kInvalidNumber = "invalid number";
 constexpr const char* kNumberOutOfRange = "number out of range";
-constexpr const char* kControlCharacter = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* kControlCharacter =
+    "control character (\\u0000-\\u001F) found while parsing a string";
 constexpr const char* kKeyMustBeString = "key must be a string";
 constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
 constexpr const char* kUnexpectedEndOfHex = "unexpected end of hex escape";
@@ -454,12 +480,14 @@ void append_utf8(std::string& s, std::uint32_t cp) {
     const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
     s.append(b, 2);
   } else if (cp < 0x10000) {
-    const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+    const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)),
+                       static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
                        static_cast<char>(0x80 | (cp & 0x3F))};
     s.append(b, 3);
   } else {
-    const char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                       static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    const char b[4] = {
+        static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+        static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
     s.append(b, 4);
   }
 }
@@ -470,8 +498,8 @@ void append_utf8(std::string& s, std::uint32_t cp) {
 bool is_unprintable(std::uint32_t cp) noexcept {
   return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
          (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
-         (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xFFF0 && cp <= 0xFFFB) || (cp & 0xFFFE) == 0xFFFE ||
-         cp >= 0xF0000;
+         (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xFFF0 && cp <= 0xFFFB) ||
+         (cp & 0xFFFE) == 0xFFFE || cp >= 0xF0000;
 }
 
 // The text in double quotes with backslash escapes, as the reader
@@ -495,14 +523,27 @@ std::string debug_quoted(std::string_view s) {
       cp = c & 0x1F;
     }
     if (i + len > s.size()) len = s.size() - i;
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     switch (cp) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
-      case 0: r += "\\0"; break;
+      case '"':
+        r += "\\\"";
+        break;
+      case '\\':
+        r += "\\\\";
+        break;
+      case '\n':
+        r += "\\n";
+        break;
+      case '\r':
+        r += "\\r";
+        break;
+      case '\t':
+        r += "\\t";
+        break;
+      case 0:
+        r += "\\0";
+        break;
       default:
         if (is_unprintable(cp)) {
           char buf[8];
@@ -747,16 +788,34 @@ void Reader::parse_escape(std::string& s) {
   if (p_ == end_) fail(kEofString);
   const char c = *p_++;
   switch (c) {
-    case '"': s.push_back('"'); return;
-    case '\\': s.push_back('\\'); return;
-    case '/': s.push_back('/'); return;
-    case 'b': s.push_back('\b'); return;
-    case 'f': s.push_back('\f'); return;
-    case 'n': s.push_back('\n'); return;
-    case 'r': s.push_back('\r'); return;
-    case 't': s.push_back('\t'); return;
-    case 'u': break;
-    default: fail(kInvalidEscape);
+    case '"':
+      s.push_back('"');
+      return;
+    case '\\':
+      s.push_back('\\');
+      return;
+    case '/':
+      s.push_back('/');
+      return;
+    case 'b':
+      s.push_back('\b');
+      return;
+    case 'f':
+      s.push_back('\f');
+      return;
+    case 'n':
+      s.push_back('\n');
+      return;
+    case 'r':
+      s.push_back('\r');
+      return;
+    case 't':
+      s.push_back('\t');
+      return;
+    case 'u':
+      break;
+    default:
+      fail(kInvalidEscape);
   }
   const std::uint32_t n = decode_hex4();
   if (n >= 0xDC00 && n <= 0xDFFF) fail(kLoneSurrogate);
@@ -834,9 +893,15 @@ void Reader::fail_invalid_type(int c) {
   if (parse_scalar(c, scalar)) {
     const Number& n = scalar.number;
     switch (scalar.kind) {
-      case Scalar::Null: what = "null"; break;
-      case Scalar::True: what = "boolean `true`"; break;
-      case Scalar::False: what = "boolean `false`"; break;
+      case Scalar::Null:
+        what = "null";
+        break;
+      case Scalar::True:
+        what = "boolean `true`";
+        break;
+      case Scalar::False:
+        what = "boolean `false`";
+        break;
       case Scalar::Num:
         if (n.type == Number::U64) {
           what = "integer `" + std::to_string(n.u) + "`";
@@ -877,7 +942,8 @@ void Reader::close_container() {
     }
   } else {
     const auto first = values_.begin() + static_cast<std::ptrdiff_t>(f.values_base);
-    DictionaryValue::List list(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+    DictionaryValue::List list(std::make_move_iterator(first),
+                               std::make_move_iterator(values_.end()));
     values_.erase(first, values_.end());
     values_.push_back(DictionaryValue::from_list(std::move(list)));
   }
@@ -945,7 +1011,8 @@ Dictionary Reader::read() {
     // One value.
     c = peek_after_whitespace();
     switch (c) {
-      case -1: fail_peek(kEofValue);
+      case -1:
+        fail_peek(kEofValue);
       case '{':
       case '[':
         if (frames_.size() >= kJsonMaxDepth) fail_peek(kRecursionLimit);
@@ -961,15 +1028,22 @@ Dictionary Reader::read() {
         if (!parse_scalar(c, scalar)) fail_peek(kExpectedValue);
         const Number& n = scalar.number;
         switch (scalar.kind) {
-          case Scalar::Null: values_.emplace_back(); break;
-          case Scalar::True: values_.push_back(DictionaryValue::from_bool(true)); break;
-          case Scalar::False: values_.push_back(DictionaryValue::from_bool(false)); break;
+          case Scalar::Null:
+            values_.emplace_back();
+            break;
+          case Scalar::True:
+            values_.push_back(DictionaryValue::from_bool(true));
+            break;
+          case Scalar::False:
+            values_.push_back(DictionaryValue::from_bool(false));
+            break;
           case Scalar::Num:
             if (n.type == Number::I64) {
               values_.push_back(DictionaryValue::from_int(n.i));
             } else if (n.type == Number::F64) {
               values_.push_back(DictionaryValue::from_float(n.f));
-            } else if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            } else if (n.u <=
+                       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
               values_.push_back(DictionaryValue::from_int(static_cast<std::int64_t>(n.u)));
             } else {
               values_.push_back(DictionaryValue::from_float(static_cast<double>(n.u)));

@@ -78,8 +78,10 @@ RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>&
   for (std::uint32_t i = 0; i < count_; ++i) {
     const std::size_t node = leaves_ + i / kRunLength;
     const Point3 q = points[i];
-    lo_[node] = {std::min(lo_[node].x, q.x), std::min(lo_[node].y, q.y), std::min(lo_[node].z, q.z)};
-    hi_[node] = {std::max(hi_[node].x, q.x), std::max(hi_[node].y, q.y), std::max(hi_[node].z, q.z)};
+    lo_[node] = {std::min(lo_[node].x, q.x), std::min(lo_[node].y, q.y),
+                 std::min(lo_[node].z, q.z)};
+    hi_[node] = {std::max(hi_[node].x, q.x), std::max(hi_[node].y, q.y),
+                 std::max(hi_[node].z, q.z)};
     ++alive_[node];
   }
   if (!uv.empty()) {
@@ -122,20 +124,20 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
   const Point3 lo = lo_[node] - b.origin;
   const Point3 hi = hi_[node] - b.origin;
   const Point3 span{std::max(std::fabs(lo.x), std::fabs(hi.x)),
-                     std::max(std::fabs(lo.y), std::fabs(hi.y)),
-                     std::max(std::fabs(lo.z), std::fabs(hi.z))};
+                    std::max(std::fabs(lo.y), std::fabs(hi.y)),
+                    std::max(std::fabs(lo.z), std::fabs(hi.z))};
   const double se = dot(b.abs_e, span);
   const double sf = dot(b.abs_f, span);
   const double err_a = b.ka_e * se + b.ka_f * sf + b.slack;
   const double err_b = b.kb_e * se + b.kb_f * sf + b.slack;
-  const double a = (max_over(b.a.x, lo.x, hi.x) + max_over(b.a.y, lo.y, hi.y)) +
-                   max_over(b.a.z, lo.z, hi.z);
+  const double a =
+      (max_over(b.a.x, lo.x, hi.x) + max_over(b.a.y, lo.y, hi.y)) + max_over(b.a.z, lo.z, hi.z);
   if (a < -err_a) return false;
-  const double bb = (max_over(b.b.x, lo.x, hi.x) + max_over(b.b.y, lo.y, hi.y)) +
-                    max_over(b.b.z, lo.z, hi.z);
+  const double bb =
+      (max_over(b.b.x, lo.x, hi.x) + max_over(b.b.y, lo.y, hi.y)) + max_over(b.b.z, lo.z, hi.z);
   if (bb < -err_b) return false;
-  const double s = (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) +
-                   min_over(b.s.z, lo.z, hi.z);
+  const double s =
+      (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) + min_over(b.s.z, lo.z, hi.z);
   return !(s > b.reach + err_a + err_b);
 }
 

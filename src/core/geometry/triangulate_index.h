@@ -68,7 +68,8 @@ class PointGrid {
     for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
     items_.resize(count);
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < count; ++i) items_[fill[cell_of[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < count; ++i)
+      items_[fill[cell_of[i]]++] = static_cast<std::uint32_t>(i);
   }
 
   // About how many cells a query visits: one per row and column the triangle
@@ -112,7 +113,8 @@ class PointGrid {
   static int cells_along(double extent, double cell, std::size_t count) {
     if (!(extent > 0.0) || !(cell > 0.0)) return 1;
     const double k = std::ceil(extent / cell);
-    return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(std::min<std::size_t>(count, 1u << 15))));
+    return static_cast<int>(
+        std::clamp(k, 1.0, static_cast<double>(std::min<std::size_t>(count, 1u << 15))));
   }
   int col(double u) const {
     return static_cast<int>(std::clamp(std::floor((u - u0_) / cu_), 0.0, nu_ - 1.0));
@@ -149,7 +151,6 @@ class PointGrid {
   std::vector<std::uint32_t> items_;
 };
 
-
 // A candidate ear (prev p, tip k, next q) and the constants of its test:
 // e = C - P, f = N - P, ee = e.e, ff = f.f, ef = e.f, w = 1 / (ee ff - ef ef).
 struct Corner {
@@ -164,15 +165,16 @@ struct Corner {
 // reach + err_a + err_b, where err grows with |t| component by component.
 struct AcceptBounds {
   Point3 origin;
-  Point3 a, b, s;        // sigma a, sigma b, their sum
-  Point3 abs_e, abs_f;   // componentwise |e| and |f|
-  double ka_e, ka_f;     // err_a = ka_e sum |e_i| |t_i| + ka_f sum |f_i| |t_i|
-  double kb_e, kb_f;     // err_b likewise
-  double slack;          // absolute allowance for subnormal results
-  double reach;          // 1 / |w| with its rounding
+  Point3 a, b, s;       // sigma a, sigma b, their sum
+  Point3 abs_e, abs_f;  // componentwise |e| and |f|
+  double ka_e, ka_f;    // err_a = ka_e sum |e_i| |t_i| + ka_f sum |f_i| |t_i|
+  double kb_e, kb_f;    // err_b likewise
+  double slack;         // absolute allowance for subnormal results
+  double reach;         // 1 / |w| with its rounding
   // A box of plane coordinates outside which no entry passes either (the
   // grid's margin analysis), or all of the plane when that does not apply.
-  Vec2 window_lo{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  Vec2 window_lo{-std::numeric_limits<double>::infinity(),
+                 -std::numeric_limits<double>::infinity()};
   Vec2 window_hi{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 };
 

@@ -7,8 +7,8 @@
 #include "base/numeric.h"
 #include "topology/cluster/cluster.h"
 #include "topology/face/face.h"
-#include "topology/wire/wire_shapes.h"
 #include "topology/vertex/vertex.h"
+#include "topology/wire/wire_shapes.h"
 
 namespace quorvelid::GridUtil {
 
@@ -104,12 +104,12 @@ ClusterHandle edges_by_distances(TopologyStore& store, std::uint32_t face_index,
   std::vector<EdgeHandle> edges;
   edges.reserve(u_distances.size() + v_distances.size());
   for (const double a : u_distances) {
-    edges.push_back(line(store, at(ou, basis.u, a, basis.v, v_first),
-                         at(ou, basis.u, a, basis.v, v_last)));
+    edges.push_back(
+        line(store, at(ou, basis.u, a, basis.v, v_first), at(ou, basis.u, a, basis.v, v_last)));
   }
   for (const double b : v_distances) {
-    edges.push_back(line(store, at(ov, basis.u, u_first, basis.v, b),
-                         at(ov, basis.u, u_last, basis.v, b)));
+    edges.push_back(
+        line(store, at(ov, basis.u, u_first, basis.v, b), at(ov, basis.u, u_last, basis.v, b)));
   }
   return Cluster::by_edges(store, edges);
 }

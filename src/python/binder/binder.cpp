@@ -97,8 +97,8 @@ bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObje
       }
       if (!missing.empty()) {
         set_type_error(sig.full_name + " missing " + std::to_string(missing.size()) +
-                       " required positional argument" + (missing.size() == 1 ? "" : "s") +
-                       ": " + quoted_list(missing));
+                       " required positional argument" + (missing.size() == 1 ? "" : "s") + ": " +
+                       quoted_list(missing));
         return false;
       }
     }
@@ -116,7 +116,8 @@ Signature* make_signature(const char* owner, const char* name, std::initializer_
   }
   // Signatures live as long as the process: method tables point into them.
   auto* sig = new Signature();
-  sig->full_name = owner != nullptr ? std::string(owner) + "." + name + "()" : std::string(name) + "()";
+  sig->full_name =
+      owner != nullptr ? std::string(owner) + "." + name + "()" : std::string(name) + "()";
   std::string text = std::string(name) + "(";
   bool first = true;
   if (has_self) {
@@ -177,8 +178,8 @@ PyTypeObject* ClassBuilder::build() {
   slots->push_back({Py_tp_methods, methods->data()});
   slots->push_back({0, nullptr});
   auto* qualified = new std::string(std::string("quorvelid_fast.") + name_);
-  auto* spec = new PyType_Spec{qualified->c_str(), basicsize_, 0, Py_TPFLAGS_DEFAULT,
-                               slots->data()};
+  auto* spec =
+      new PyType_Spec{qualified->c_str(), basicsize_, 0, Py_TPFLAGS_DEFAULT, slots->data()};
   return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(spec));
 }
 

@@ -8,13 +8,12 @@
 // (unknown name, or a parameter already given), then missing required ones.
 #pragma once
 
-#include "binder/compat.h"
-
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "binder/compat.h"
 #include "binder/errors.h"
 
 namespace quorvelid::py {
@@ -114,8 +113,7 @@ class ClassBuilder {
   template <MethodImpl F>
   ClassBuilder& static_method(const char* name, std::initializer_list<Param> params,
                               const char* doc) {
-    methods_.push_back(
-        Method<F>::def(make_signature(name_, name, params, doc, false), name, true));
+    methods_.push_back(Method<F>::def(make_signature(name_, name, params, doc, false), name, true));
     return *this;
   }
 

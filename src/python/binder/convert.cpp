@@ -30,8 +30,7 @@ std::string downcast_text(PyObject* obj, const char* target) {
   }
   Ref text = Ref::steal(PyObject_Str(exc.get()));
   if (!text) throw PyErrSet{};
-  Ref wrapped =
-      Ref::steal(PyUnicode_FromFormat("argument '%s': %U", a.name(i), text.get()));
+  Ref wrapped = Ref::steal(PyUnicode_FromFormat("argument '%s': %U", a.name(i), text.get()));
   if (!wrapped) throw PyErrSet{};
   Ref replacement = Ref::steal(PyObject_CallOneArg(PyExc_TypeError, wrapped.get()));
   if (!replacement) throw PyErrSet{};

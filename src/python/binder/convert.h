@@ -3,14 +3,13 @@
 // On failure they set the Python error and throw PyErrSet.
 #pragma once
 
-#include "binder/compat.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "binder/binder.h"
+#include "binder/compat.h"
 
 namespace quorvelid::py {
 

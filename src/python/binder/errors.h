@@ -4,9 +4,9 @@
 // Python error and a nullptr result.
 #pragma once
 
-#include "binder/compat.h"
-
 #include <string>
+
+#include "binder/compat.h"
 
 namespace quorvelid::py {
 

@@ -2,8 +2,8 @@
 // registers them in this order.
 #pragma once
 
-#include "binder/binder.h"
 #include "base/kinds.h"
+#include "binder/binder.h"
 
 namespace quorvelid::py {
 

@@ -12,9 +12,9 @@
 #include "binder/convert.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
+#include "dictionary/json.h"
 #include "support/dict_convert.h"
 #include "support/entity.h"
-#include "dictionary/json.h"
 
 namespace quorvelid::py {
 
@@ -49,8 +49,8 @@ PyObject* new_dictionary(PyTypeObject*, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
     const Py_ssize_t n = PyTuple_GET_SIZE(args);
     if (n > 0) {
-      raise(PyExc_TypeError, "Dictionary() takes 0 positional arguments but " +
-                                 std::to_string(n) + (n == 1 ? " was given" : " were given"));
+      raise(PyExc_TypeError, "Dictionary() takes 0 positional arguments but " + std::to_string(n) +
+                                 (n == 1 ? " was given" : " were given"));
     }
     if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0) {
       Py_ssize_t pos = 0;

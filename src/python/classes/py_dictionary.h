@@ -2,16 +2,14 @@
 // use rule that keeps a running method's map from changing under it.
 #pragma once
 
-#include "binder/compat.h"
-
 #include "binder/binder.h"
+#include "binder/compat.h"
 #include "dictionary/dictionary.h"
 
 namespace quorvelid::py {
 
 struct PyDictionaryObject {
-  PyObject_HEAD
-  Dictionary map;
+  PyObject_HEAD Dictionary map;
   // 0: free; n > 0: in shared use by n running methods; -1: in exclusive use.
   int uses;
 };

@@ -6,12 +6,12 @@
 
 #include "binder/convert.h"
 #include "binder/format.h"
-#include "support/geometry_args.h"
 #include "binder/ref.h"
-#include "support/wire_args.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/geometry_args.h"
+#include "support/wire_args.h"
 #include "topology/edge/edge.h"
 #include "topology/vertex/vertex.h"
 

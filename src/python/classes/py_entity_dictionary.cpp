@@ -9,10 +9,10 @@
 
 #include "binder/convert.h"
 #include "classes/classes.h"
+#include "classes/py_dictionary.h"
 #include "support/dict_convert.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "classes/py_dictionary.h"
 #include "topology/store/entity_dictionary.h"
 
 namespace quorvelid::py {
@@ -69,7 +69,7 @@ PyObject* get_dictionary_value_method(PyObject* self, const Args& a) {
 }
 
 // The noun of each kind in the docstrings.
-constexpr const char* kNouns[kKindCount] = {"vertex", "edge",  "wire",         "face",
+constexpr const char* kNouns[kKindCount] = {"vertex", "edge", "wire",         "face",
                                             "shell",  "cell", "cell complex", "cluster"};
 
 template <TopologyKind K>

@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "binder/convert.h"
-#include "support/geometry_args.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/geometry_args.h"
 #include "topology/face/face_derived.h"
 #include "topology/face/face_links.h"
 

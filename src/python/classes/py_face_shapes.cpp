@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "binder/convert.h"
-#include "support/shape_args.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/shape_args.h"
 #include "topology/face/face_shapes.h"
 
 namespace quorvelid::py {
@@ -126,8 +126,7 @@ PyObject* trapezoid(PyObject*, const Args& a) {
   });
 }
 
-using TwoThicknessProfile = FaceHandle (*)(TopologyStore&, Point3, double, double, double,
-                                           double);
+using TwoThicknessProfile = FaceHandle (*)(TopologyStore&, Point3, double, double, double, double);
 
 // L-, T- and cross shapes: width, length and thicknesses a and b.
 template <TwoThicknessProfile Kernel>
@@ -155,7 +154,7 @@ PyObject* i_shape(PyObject*, const Args& a) {
 
 // The parameters every face shape ends with.
 #define QV_SHAPE_TAIL \
-  {"direction", "None"}, {"placement", "\"center\""}, {"tolerance", "0.0001"}
+  {"direction", "None"}, {"placement", "\"center\""}, { "tolerance", "0.0001" }
 
 }  // namespace
 
@@ -209,29 +208,48 @@ void add_face_shape_methods(ClassBuilder& b) {
                               {"length", "1.0"},
                               QV_SHAPE_TAIL},
                              "Create a trapezoid face");
-  b.static_method<two_thickness_profile<Face::l_shape>>(
-      "LShape",
-      {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"}, {"a", "0.25"}, {"b", "0.25"},
-       QV_SHAPE_TAIL},
-      "Create an L-shaped face");
-  b.static_method<two_thickness_profile<Face::t_shape>>(
-      "TShape",
-      {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"}, {"a", "0.25"}, {"b", "0.25"},
-       QV_SHAPE_TAIL},
-      "Create a T-shaped face");
+  b.static_method<two_thickness_profile<Face::l_shape>>("LShape",
+                                                        {{"origin", "None"},
+                                                         {"width", "1.0"},
+                                                         {"length", "1.0"},
+                                                         {"a", "0.25"},
+                                                         {"b", "0.25"},
+                                                         QV_SHAPE_TAIL},
+                                                        "Create an L-shaped face");
+  b.static_method<two_thickness_profile<Face::t_shape>>("TShape",
+                                                        {{"origin", "None"},
+                                                         {"width", "1.0"},
+                                                         {"length", "1.0"},
+                                                         {"a", "0.25"},
+                                                         {"b", "0.25"},
+                                                         QV_SHAPE_TAIL},
+                                                        "Create a T-shaped face");
   b.static_method<c_shape>("CShape",
-                           {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"},
-                            {"a", "0.25"}, {"b", "0.25"}, {"c", "0.25"}, QV_SHAPE_TAIL},
+                           {{"origin", "None"},
+                            {"width", "1.0"},
+                            {"length", "1.0"},
+                            {"a", "0.25"},
+                            {"b", "0.25"},
+                            {"c", "0.25"},
+                            QV_SHAPE_TAIL},
                            "Create a C-shaped face");
   b.static_method<i_shape>("IShape",
-                           {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"},
-                            {"a", "0.25"}, {"b", "0.25"}, {"c", "0.25"}, QV_SHAPE_TAIL},
+                           {{"origin", "None"},
+                            {"width", "1.0"},
+                            {"length", "1.0"},
+                            {"a", "0.25"},
+                            {"b", "0.25"},
+                            {"c", "0.25"},
+                            QV_SHAPE_TAIL},
                            "Create an I-shaped face");
-  b.static_method<two_thickness_profile<Face::cross_shape>>(
-      "CrossShape",
-      {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"}, {"a", "0.25"}, {"b", "0.25"},
-       QV_SHAPE_TAIL},
-      "Create a cross-shaped face");
+  b.static_method<two_thickness_profile<Face::cross_shape>>("CrossShape",
+                                                            {{"origin", "None"},
+                                                             {"width", "1.0"},
+                                                             {"length", "1.0"},
+                                                             {"a", "0.25"},
+                                                             {"b", "0.25"},
+                                                             QV_SHAPE_TAIL},
+                                                            "Create a cross-shaped face");
 
   add_face_derived_methods(b);
 }

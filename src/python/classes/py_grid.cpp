@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "binder/convert.h"
-#include "support/shape_args.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/shape_args.h"
 #include "topology/vertex/vertex.h"
 #include "utilities/grid.h"
 

@@ -7,17 +7,16 @@
 #include <utility>
 
 #include "classes/classes.h"
+#include "mesh/mesh_generator.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "mesh/mesh_generator.h"
 
 namespace quorvelid::py {
 
 namespace {
 
 struct PyMesh {
-  PyObject_HEAD
-  TriangleMesh mesh;
+  PyObject_HEAD TriangleMesh mesh;
 };
 
 // Set once when the module creates the class.

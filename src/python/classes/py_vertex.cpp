@@ -5,10 +5,10 @@
 #include "binder/convert.h"
 #include "binder/format.h"
 #include "binder/ref.h"
-#include "support/wire_args.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/wire_args.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::py {

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "binder/convert.h"
-#include "support/shape_args.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/shape_args.h"
 #include "topology/wire/wire_shapes.h"
 
 namespace quorvelid::py {
@@ -162,8 +162,7 @@ PyObject* trapezoid(PyObject*, const Args& a) {
   });
 }
 
-using TwoThicknessProfile = WireHandle (*)(TopologyStore&, Point3, double, double, double,
-                                           double);
+using TwoThicknessProfile = WireHandle (*)(TopologyStore&, Point3, double, double, double, double);
 
 // L-, T- and cross shapes: width, length and thicknesses a and b.
 template <TwoThicknessProfile Kernel>
@@ -190,9 +189,11 @@ PyObject* i_shape(PyObject*, const Args& a) {
 }
 
 // The parameters every profile method ends with.
-#define QV_PROFILE_TAIL                                     \
-  {"flip_horizontal", "False"}, {"flip_vertical", "False"}, \
-      {"direction", "None"}, {"placement", "\"center\""}, {"tolerance", "0.0001"}
+#define QV_PROFILE_TAIL                                                            \
+  {"flip_horizontal", "False"}, {"flip_vertical", "False"}, {"direction", "None"}, \
+      {"placement", "\"center\""}, {                                               \
+    "tolerance", "0.0001"                                                          \
+  }
 
 }  // namespace
 
@@ -286,29 +287,48 @@ void add_wire_shape_methods(ClassBuilder& b) {
                               {"placement", "\"center\""},
                               {"tolerance", "0.0001"}},
                              "Create a trapezoid wire");
-  b.static_method<two_thickness_profile<Wire::l_shape>>(
-      "LShape",
-      {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"}, {"a", "0.25"}, {"b", "0.25"},
-       QV_PROFILE_TAIL},
-      "Create an L-shaped wire");
-  b.static_method<two_thickness_profile<Wire::t_shape>>(
-      "TShape",
-      {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"}, {"a", "0.25"}, {"b", "0.25"},
-       QV_PROFILE_TAIL},
-      "Create a T-shaped wire");
+  b.static_method<two_thickness_profile<Wire::l_shape>>("LShape",
+                                                        {{"origin", "None"},
+                                                         {"width", "1.0"},
+                                                         {"length", "1.0"},
+                                                         {"a", "0.25"},
+                                                         {"b", "0.25"},
+                                                         QV_PROFILE_TAIL},
+                                                        "Create an L-shaped wire");
+  b.static_method<two_thickness_profile<Wire::t_shape>>("TShape",
+                                                        {{"origin", "None"},
+                                                         {"width", "1.0"},
+                                                         {"length", "1.0"},
+                                                         {"a", "0.25"},
+                                                         {"b", "0.25"},
+                                                         QV_PROFILE_TAIL},
+                                                        "Create a T-shaped wire");
   b.static_method<c_shape>("CShape",
-                           {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"},
-                            {"a", "0.25"}, {"b", "0.25"}, {"c", "0.25"}, QV_PROFILE_TAIL},
+                           {{"origin", "None"},
+                            {"width", "1.0"},
+                            {"length", "1.0"},
+                            {"a", "0.25"},
+                            {"b", "0.25"},
+                            {"c", "0.25"},
+                            QV_PROFILE_TAIL},
                            "Create a C-shaped wire");
   b.static_method<i_shape>("IShape",
-                           {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"},
-                            {"a", "0.25"}, {"b", "0.25"}, {"c", "0.25"}, QV_PROFILE_TAIL},
+                           {{"origin", "None"},
+                            {"width", "1.0"},
+                            {"length", "1.0"},
+                            {"a", "0.25"},
+                            {"b", "0.25"},
+                            {"c", "0.25"},
+                            QV_PROFILE_TAIL},
                            "Create an I-shaped wire");
-  b.static_method<two_thickness_profile<Wire::cross_shape>>(
-      "CrossShape",
-      {{"origin", "None"}, {"width", "1.0"}, {"length", "1.0"}, {"a", "0.25"}, {"b", "0.25"},
-       QV_PROFILE_TAIL},
-      "Create a cross-shaped wire");
+  b.static_method<two_thickness_profile<Wire::cross_shape>>("CrossShape",
+                                                            {{"origin", "None"},
+                                                             {"width", "1.0"},
+                                                             {"length", "1.0"},
+                                                             {"a", "0.25"},
+                                                             {"b", "0.25"},
+                                                             QV_PROFILE_TAIL},
+                                                            "Create a cross-shaped wire");
 }
 
 #undef QV_PROFILE_TAIL

@@ -217,15 +217,26 @@ class ToValue {
 PyObject* new_shell(const DictionaryValue& v) {
   PyObject* o = nullptr;
   switch (v.kind()) {
-    case DictionaryValue::Kind::Int: o = PyLong_FromLongLong(v.as_int()); break;
-    case DictionaryValue::Kind::Float: o = PyFloat_FromDouble(v.as_float()); break;
-    case DictionaryValue::Kind::String: return text_to_python(v.as_string());
-    case DictionaryValue::Kind::Bool: o = PyBool_FromLong(v.as_bool() ? 1 : 0); break;
+    case DictionaryValue::Kind::Int:
+      o = PyLong_FromLongLong(v.as_int());
+      break;
+    case DictionaryValue::Kind::Float:
+      o = PyFloat_FromDouble(v.as_float());
+      break;
+    case DictionaryValue::Kind::String:
+      return text_to_python(v.as_string());
+    case DictionaryValue::Kind::Bool:
+      o = PyBool_FromLong(v.as_bool() ? 1 : 0);
+      break;
     case DictionaryValue::Kind::List:
       o = PyList_New(static_cast<Py_ssize_t>(v.as_list().size()));
       break;
-    case DictionaryValue::Kind::Map: o = PyDict_New(); break;
-    case DictionaryValue::Kind::Null: o = Py_NewRef(Py_None); break;
+    case DictionaryValue::Kind::Map:
+      o = PyDict_New();
+      break;
+    case DictionaryValue::Kind::Null:
+      o = Py_NewRef(Py_None);
+      break;
   }
   if (o == nullptr) throw PyErrSet{};
   return o;

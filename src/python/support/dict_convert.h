@@ -2,11 +2,10 @@
 // Neither direction recurses on the nesting depth of the data.
 #pragma once
 
-#include "binder/compat.h"
-
 #include <cstddef>
 #include <string_view>
 
+#include "binder/compat.h"
 #include "dictionary/dictionary.h"
 
 namespace quorvelid::py {

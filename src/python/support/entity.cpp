@@ -5,7 +5,7 @@ namespace quorvelid::py {
 PyTypeObject* g_entity_types[kKindCount] = {};
 
 const char* entity_class_name(TopologyKind k) noexcept {
-  static constexpr const char* names[kKindCount] = {"Vertex", "Edge",  "Wire",        "Face",
+  static constexpr const char* names[kKindCount] = {"Vertex", "Edge", "Wire",        "Face",
                                                     "Shell",  "Cell", "CellComplex", "Cluster"};
   return names[static_cast<int>(k) & 7];
 }

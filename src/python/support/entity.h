@@ -3,12 +3,11 @@
 // handles live here.
 #pragma once
 
-#include "binder/compat.h"
-
 #include <optional>
 #include <vector>
 
 #include "binder/binder.h"
+#include "binder/compat.h"
 #include "binder/convert.h"
 #include "binder/errors.h"
 #include "topology/store/handles.h"
@@ -16,8 +15,7 @@
 namespace quorvelid::py {
 
 struct PyEntity {
-  PyObject_HEAD
-  TopologyId id;
+  PyObject_HEAD TopologyId id;
   std::uint32_t index;
 };
 

@@ -3,10 +3,9 @@
 // family has its own rule for the components a short list leaves out.
 #pragma once
 
-#include "binder/compat.h"
-
 #include "base/vec3.h"
 #include "binder/binder.h"
+#include "binder/compat.h"
 
 namespace quorvelid::py {
 

@@ -2,11 +2,10 @@
 // floats and bools. Each returns a new reference or throws PyErrSet.
 #pragma once
 
-#include "binder/compat.h"
-
 #include <vector>
 
 #include "base/vec3.h"
+#include "binder/compat.h"
 
 namespace quorvelid::py {
 

@@ -71,7 +71,8 @@ TEST(DictionaryMap, EmptyMapIsOnePointerAndAllocatesNothing) {
     AllocationCounter counter;
     {
       Dictionary d;
-      all_empty = d.empty() && d.size() == 0 && d.begin() == d.end() && d.find("a") == nullptr && !d.remove("a");
+      all_empty = d.empty() && d.size() == 0 && d.begin() == d.end() && d.find("a") == nullptr &&
+                  !d.remove("a");
       Dictionary copy(d);
       Dictionary moved(std::move(d));
       copy = moved;
@@ -179,8 +180,8 @@ TEST(DictionaryMap, KeysAreComparedByteForByte) {
   Dictionary d;
   d.set("Key", V::from_int(1));
   d.set("key", V::from_int(2));
-  d.set("\xC3\xA9", V::from_int(3));    // U+00E9 precomposed
-  d.set("e\xCC\x81", V::from_int(4));   // e + U+0301 combining acute
+  d.set("\xC3\xA9", V::from_int(3));   // U+00E9 precomposed
+  d.set("e\xCC\x81", V::from_int(4));  // e + U+0301 combining acute
   d.set(std::string("a\0b", 3), V::from_int(5));
   d.set("a", V::from_int(6));
   d.set("", V::from_int(7));
@@ -362,7 +363,8 @@ TEST(DictionaryValueTest, FactoriesAndAccessors) {
 TEST(DictionaryValueTest, CopiesAreDeep) {
   Dictionary inner;
   inner.set("s", V::from_string("text"));
-  V original = V::from_list({V::from_int(1), V::from_map(inner), V::from_list({V::from_float(2.5)})});
+  V original =
+      V::from_list({V::from_int(1), V::from_map(inner), V::from_list({V::from_float(2.5)})});
   V copy = original;
   EXPECT_EQ(copy, original);
   copy.as_list()[1].as_map().set("s", V::from_string("other"));

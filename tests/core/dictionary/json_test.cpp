@@ -102,7 +102,8 @@ TEST(JsonFloatText, RandomDoublesReadBackBitForBitAndFollowTheLayout) {
   for (int i = 0; i < 200000; ++i) {
     double x = std::bit_cast<double>(rng());
     if (i % 4 == 1) x = static_cast<double>(static_cast<std::int64_t>(rng() >> (rng() % 64)));
-    if (i % 4 == 2) x = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 120) - 90);
+    if (i % 4 == 2)
+      x = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 120) - 90);
     if (!std::isfinite(x) || x == 0.0) continue;
     const std::string t = float_text(x);
     double back = 0.0;
@@ -130,7 +131,8 @@ TEST(JsonWrite, EveryKind) {
   d.set("f", V::null());
   d.set("g", V::from_list({}));
   d.set("h", V::from_map({}));
-  d.set("i", V::from_list({V::from_int(-12), V::from_list({V::from_int(0)}), V::from_map(one("k", V::null()))}));
+  d.set("i", V::from_list({V::from_int(-12), V::from_list({V::from_int(0)}),
+                           V::from_map(one("k", V::null()))}));
   d.set("j", V::from_int(std::numeric_limits<std::int64_t>::max()));
   d.set("k", V::from_int(std::numeric_limits<std::int64_t>::min()));
   d.set("l", V::from_float(std::nan("")));
@@ -154,7 +156,9 @@ TEST(JsonWrite, MembersFollowTheIterationOrder) {
 TEST(JsonWrite, StringEscapes) {
   std::string s = "\t\"\\\x1f/\xC3\xA9\x7f";
   s += std::string("\0\x01\x08\x0c\n\r", 6);
-  const std::string expected = R"({"s":"\t\"\\\u001f/)" "\xC3\xA9\x7f" R"(\u0000\u0001\b\f\n\r"})";
+  const std::string expected = R"({"s":"\t\"\\\u001f/)"
+                               "\xC3\xA9\x7f"
+                               R"(\u0000\u0001\b\f\n\r"})";
   EXPECT_EQ(to_json(one("s", V::from_string(s))), expected);
   // Keys are escaped the same way.
   EXPECT_EQ(to_json(one("k\"\n", V::null())), R"({"k\"\n":null})");
@@ -303,8 +307,11 @@ TEST(JsonRead, NumberTable) {
 }
 
 TEST(JsonRead, StringEscapes) {
-  const V v = read_a(R"({"a":"q\"b\\s\/B\bF\fN\nR\rT\t\u00e9\u00E9\u0041\u0000\ud83d\ude00\u20AC"})");
-  const std::string want = std::string("q\"b\\s/B\bF\fN\nR\rT\t\xC3\xA9\xC3\xA9" "A") +
+  const V v =
+      read_a(R"({"a":"q\"b\\s\/B\bF\fN\nR\rT\t\u00e9\u00E9\u0041\u0000\ud83d\ude00\u20AC"})");
+  const std::string want = std::string(
+                               "q\"b\\s/B\bF\fN\nR\rT\t\xC3\xA9\xC3\xA9"
+                               "A") +
                            std::string(1, '\0') + "\xF0\x9F\x98\x80\xE2\x82\xAC";
   EXPECT_EQ(v.as_string(), want);
   // Raw non-ASCII bytes, 0x7F and the slash pass unchanged.
@@ -334,7 +341,8 @@ TEST(JsonRead, RepeatedKeysKeepTheFirstPlaceAndTheLastValue) {
 
 TEST(JsonRead, NestingLimitIs127Levels) {
   auto arrays = [](int n) {
-    return "{\"a\":" + std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']') + "}";
+    return "{\"a\":" + std::string(static_cast<std::size_t>(n), '[') +
+           std::string(static_cast<std::size_t>(n), ']') + "}";
   };
   auto objects = [](int n) {
     std::string s = "{\"a\":";
@@ -357,7 +365,8 @@ TEST(JsonRead, NestingLimitIs127Levels) {
   EXPECT_EQ(error_of(arrays(127)), "recursion limit exceeded at line 1 column 132");
   EXPECT_EQ(error_of(objects(127)), "recursion limit exceeded at line 1 column 636");
   // Far deeper input stops at the limit without exhausting anything.
-  EXPECT_EQ(error_of("{\"a\":" + std::string(10'000'000, '[')), "recursion limit exceeded at line 1 column 132");
+  EXPECT_EQ(error_of("{\"a\":" + std::string(10'000'000, '[')),
+            "recursion limit exceeded at line 1 column 132");
 }
 
 struct ErrorCase {
@@ -367,119 +376,130 @@ struct ErrorCase {
 
 TEST(JsonRead, ErrorMessagesAndPositions) {
   const ErrorCase cases[] = {
-    {"", "EOF while parsing a value at line 1 column 0"},
-    {"   ", "EOF while parsing a value at line 1 column 3"},
-    {" \n  ", "EOF while parsing a value at line 2 column 2"},
-    {"\n\n", "EOF while parsing a value at line 3 column 0"},
-    {"5", "invalid type: integer `5`, expected a map at line 1 column 1"},
-    {"  5", "invalid type: integer `5`, expected a map at line 1 column 3"},
-    {"-5", "invalid type: integer `-5`, expected a map at line 1 column 2"},
-    {"\"abc\"", "invalid type: string \"abc\", expected a map at line 1 column 5"},
-    {"\"a\\tb\\\"c\"", "invalid type: string \"a\\tb\\\"c\", expected a map at line 1 column 9"},
-    {"true", "invalid type: boolean `true`, expected a map at line 1 column 4"},
-    {"false", "invalid type: boolean `false`, expected a map at line 1 column 5"},
-    {"[1]", "invalid type: sequence, expected a map at line 1 column 0"},
-    {" [1]", "invalid type: sequence, expected a map at line 1 column 1"},
-    {"[]", "invalid type: sequence, expected a map at line 1 column 0"},
-    {"\n[", "invalid type: sequence, expected a map at line 2 column 0"},
-    {"x", "expected value at line 1 column 1"},
-    {"+1", "expected value at line 1 column 1"},
-    {"]", "expected value at line 1 column 1"},
-    {"-", "EOF while parsing a value at line 1 column 1"},
-    {"-a", "invalid number at line 1 column 2"},
-    {"nul", "EOF while parsing a value at line 1 column 3"},
-    {"nulx", "expected ident at line 1 column 4"},
-    {"tx", "expected ident at line 1 column 2"},
-    {"01", "invalid number at line 1 column 2"},
-    {"{}x", "trailing characters at line 1 column 3"},
-    {"{} x", "trailing characters at line 1 column 4"},
-    {"{}\n  x", "trailing characters at line 2 column 3"},
-    {"{}}", "trailing characters at line 1 column 3"},
-    {"{\"a\":1}{}", "trailing characters at line 1 column 8"},
-    {"{", "EOF while parsing an object at line 1 column 1"},
-    {"{ ", "EOF while parsing an object at line 1 column 2"},
-    {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
-    {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
-    {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
-    {"{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
-    {"{\"a\":[", "EOF while parsing a list at line 1 column 6"},
-    {"{\"a\":[1", "EOF while parsing a list at line 1 column 7"},
-    {"{\"a\":[1,", "EOF while parsing a value at line 1 column 8"},
-    {"{\"a\":\"", "EOF while parsing a string at line 1 column 6"},
-    {"{\"a\":\"b", "EOF while parsing a string at line 1 column 7"},
-    {"{\"a\":\"\\", "EOF while parsing a string at line 1 column 7"},
-    {"{\"a\":\"\\u00", "EOF while parsing a string at line 1 column 10"},
-    {"{\"a\":\"\\ud800", "EOF while parsing a string at line 1 column 12"},
-    {"{\"a\":\"\\ud800\\", "EOF while parsing a string at line 1 column 13"},
-    {"{\"a\":\"\\ud800\\u", "EOF while parsing a string at line 1 column 14"},
-    {"{\"a\" 1}", "expected `:` at line 1 column 6"},
-    {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
-    {"{\"a\":[1 2]}", "expected `,` or `]` at line 1 column 9"},
-    {"{\"a\":[1:2]}", "expected `,` or `]` at line 1 column 8"},
-    {"{\"a\":tru}", "expected ident at line 1 column 9"},
-    {"{\"a\":trux}", "expected ident at line 1 column 9"},
-    {"{\"a\":nulL}", "expected ident at line 1 column 9"},
-    {"{\"a\":fals}", "expected ident at line 1 column 10"},
-    {"{\"a\":x}", "expected value at line 1 column 6"},
-    {"{\"a\":+1}", "expected value at line 1 column 6"},
-    {"{\"a\":.5}", "expected value at line 1 column 6"},
-    {"{\"a\":NaN}", "expected value at line 1 column 6"},
-    {"{\"a\":Infinity}", "expected value at line 1 column 6"},
-    {"{'a':1}", "key must be a string at line 1 column 2"},
-    {"{\"a\":1}/**/", "trailing characters at line 1 column 8"},
-    {"{\"a\":-}", "invalid number at line 1 column 7"},
-    {"{\"a\":-x}", "invalid number at line 1 column 7"},
-    {"{\"a\":01}", "invalid number at line 1 column 7"},
-    {"{\"a\":-01}", "invalid number at line 1 column 8"},
-    {"{\"a\":1.}", "invalid number at line 1 column 8"},
-    {"{\"a\":1.x}", "invalid number at line 1 column 8"},
-    {"{\"a\":1e}", "invalid number at line 1 column 8"},
-    {"{\"a\":1e+}", "invalid number at line 1 column 9"},
-    {"{\"a\":1ex}", "invalid number at line 1 column 8"},
-    {"{\"a\":1E-x}", "invalid number at line 1 column 9"},
-    {"{\"a\":1e400}", "number out of range at line 1 column 10"},
-    {"{\"a\":-1e400}", "number out of range at line 1 column 11"},
-    {"{\"a\":1e99999999999}", "number out of range at line 1 column 17"},
-    {"{\"a\":123456789012345678901234567890e300}", "number out of range at line 1 column 39"},
-    {"{\"a\":\"\\x\"}", "invalid escape at line 1 column 8"},
-    {"{\"a\":\"\\U0041\"}", "invalid escape at line 1 column 8"},
-    {"{\"a\":\"\\u12g4\"}", "invalid escape at line 1 column 11"},
-    {"{\"a\":\"\\udc00\"}", "lone leading surrogate in hex escape at line 1 column 12"},
-    {"{\"a\":\"\\ud800x\"}", "unexpected end of hex escape at line 1 column 13"},
-    {"{\"a\":\"\\ud800\\n\"}", "unexpected end of hex escape at line 1 column 14"},
-    {"{\"a\":\"\\ud800\\u0041\"}", "lone leading surrogate in hex escape at line 1 column 18"},
-    {"{\"a\":\"\\ud800\\ud800\"}", "lone leading surrogate in hex escape at line 1 column 18"},
-    {"{\"a\":\"x\x01""\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
-    {"{\"a\":\"tab\there\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 10"},
-    {"{\"a\":\"line\nbreak\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
-    {"{\"a\":\"\x1f""\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
-    {"{1:2}", "key must be a string at line 1 column 2"},
-    {"{,}", "key must be a string at line 1 column 2"},
-    {"{\"a\":1,,}", "key must be a string at line 1 column 8"},
-    {"{null:1}", "key must be a string at line 1 column 2"},
-    {"{\"a\":1,}", "trailing comma at line 1 column 8"},
-    {"{\"a\":[1,]}", "trailing comma at line 1 column 9"},
-    {"{\"a\":[1,2,]}", "trailing comma at line 1 column 11"},
-    {"{\"a\":[,1]}", "expected value at line 1 column 7"},
-    {"{\"a\":[1,,2]}", "expected value at line 1 column 9"},
-    {"{\n  \"a\": [\n    1,\n    2,\n  ]\n}", "trailing comma at line 5 column 3"},
-    {"{\n\"a\":\n  1e400\n}", "number out of range at line 3 column 7"},
-    {"{\r\n\"a\":\r\n  x}", "expected value at line 3 column 3"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"   ", "EOF while parsing a value at line 1 column 3"},
+      {" \n  ", "EOF while parsing a value at line 2 column 2"},
+      {"\n\n", "EOF while parsing a value at line 3 column 0"},
+      {"5", "invalid type: integer `5`, expected a map at line 1 column 1"},
+      {"  5", "invalid type: integer `5`, expected a map at line 1 column 3"},
+      {"-5", "invalid type: integer `-5`, expected a map at line 1 column 2"},
+      {"\"abc\"", "invalid type: string \"abc\", expected a map at line 1 column 5"},
+      {"\"a\\tb\\\"c\"", "invalid type: string \"a\\tb\\\"c\", expected a map at line 1 column 9"},
+      {"true", "invalid type: boolean `true`, expected a map at line 1 column 4"},
+      {"false", "invalid type: boolean `false`, expected a map at line 1 column 5"},
+      {"[1]", "invalid type: sequence, expected a map at line 1 column 0"},
+      {" [1]", "invalid type: sequence, expected a map at line 1 column 1"},
+      {"[]", "invalid type: sequence, expected a map at line 1 column 0"},
+      {"\n[", "invalid type: sequence, expected a map at line 2 column 0"},
+      {"x", "expected value at line 1 column 1"},
+      {"+1", "expected value at line 1 column 1"},
+      {"]", "expected value at line 1 column 1"},
+      {"-", "EOF while parsing a value at line 1 column 1"},
+      {"-a", "invalid number at line 1 column 2"},
+      {"nul", "EOF while parsing a value at line 1 column 3"},
+      {"nulx", "expected ident at line 1 column 4"},
+      {"tx", "expected ident at line 1 column 2"},
+      {"01", "invalid number at line 1 column 2"},
+      {"{}x", "trailing characters at line 1 column 3"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"{}\n  x", "trailing characters at line 2 column 3"},
+      {"{}}", "trailing characters at line 1 column 3"},
+      {"{\"a\":1}{}", "trailing characters at line 1 column 8"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"{ ", "EOF while parsing an object at line 1 column 2"},
+      {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+      {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
+      {"{\"a\":[", "EOF while parsing a list at line 1 column 6"},
+      {"{\"a\":[1", "EOF while parsing a list at line 1 column 7"},
+      {"{\"a\":[1,", "EOF while parsing a value at line 1 column 8"},
+      {"{\"a\":\"", "EOF while parsing a string at line 1 column 6"},
+      {"{\"a\":\"b", "EOF while parsing a string at line 1 column 7"},
+      {"{\"a\":\"\\", "EOF while parsing a string at line 1 column 7"},
+      {"{\"a\":\"\\u00", "EOF while parsing a string at line 1 column 10"},
+      {"{\"a\":\"\\ud800", "EOF while parsing a string at line 1 column 12"},
+      {"{\"a\":\"\\ud800\\", "EOF while parsing a string at line 1 column 13"},
+      {"{\"a\":\"\\ud800\\u", "EOF while parsing a string at line 1 column 14"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+      {"{\"a\":[1 2]}", "expected `,` or `]` at line 1 column 9"},
+      {"{\"a\":[1:2]}", "expected `,` or `]` at line 1 column 8"},
+      {"{\"a\":tru}", "expected ident at line 1 column 9"},
+      {"{\"a\":trux}", "expected ident at line 1 column 9"},
+      {"{\"a\":nulL}", "expected ident at line 1 column 9"},
+      {"{\"a\":fals}", "expected ident at line 1 column 10"},
+      {"{\"a\":x}", "expected value at line 1 column 6"},
+      {"{\"a\":+1}", "expected value at line 1 column 6"},
+      {"{\"a\":.5}", "expected value at line 1 column 6"},
+      {"{\"a\":NaN}", "expected value at line 1 column 6"},
+      {"{\"a\":Infinity}", "expected value at line 1 column 6"},
+      {"{'a':1}", "key must be a string at line 1 column 2"},
+      {"{\"a\":1}/**/", "trailing characters at line 1 column 8"},
+      {"{\"a\":-}", "invalid number at line 1 column 7"},
+      {"{\"a\":-x}", "invalid number at line 1 column 7"},
+      {"{\"a\":01}", "invalid number at line 1 column 7"},
+      {"{\"a\":-01}", "invalid number at line 1 column 8"},
+      {"{\"a\":1.}", "invalid number at line 1 column 8"},
+      {"{\"a\":1.x}", "invalid number at line 1 column 8"},
+      {"{\"a\":1e}", "invalid number at line 1 column 8"},
+      {"{\"a\":1e+}", "invalid number at line 1 column 9"},
+      {"{\"a\":1ex}", "invalid number at line 1 column 8"},
+      {"{\"a\":1E-x}", "invalid number at line 1 column 9"},
+      {"{\"a\":1e400}", "number out of range at line 1 column 10"},
+      {"{\"a\":-1e400}", "number out of range at line 1 column 11"},
+      {"{\"a\":1e99999999999}", "number out of range at line 1 column 17"},
+      {"{\"a\":123456789012345678901234567890e300}", "number out of range at line 1 column 39"},
+      {"{\"a\":\"\\x\"}", "invalid escape at line 1 column 8"},
+      {"{\"a\":\"\\U0041\"}", "invalid escape at line 1 column 8"},
+      {"{\"a\":\"\\u12g4\"}", "invalid escape at line 1 column 11"},
+      {"{\"a\":\"\\udc00\"}", "lone leading surrogate in hex escape at line 1 column 12"},
+      {"{\"a\":\"\\ud800x\"}", "unexpected end of hex escape at line 1 column 13"},
+      {"{\"a\":\"\\ud800\\n\"}", "unexpected end of hex escape at line 1 column 14"},
+      {"{\"a\":\"\\ud800\\u0041\"}", "lone leading surrogate in hex escape at line 1 column 18"},
+      {"{\"a\":\"\\ud800\\ud800\"}", "lone leading surrogate in hex escape at line 1 column 18"},
+      {"{\"a\":\"x\x01"
+       "\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+      {"{\"a\":\"tab\there\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 10"},
+      {"{\"a\":\"line\nbreak\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"{\"a\":\"\x1f"
+       "\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"{,}", "key must be a string at line 1 column 2"},
+      {"{\"a\":1,,}", "key must be a string at line 1 column 8"},
+      {"{null:1}", "key must be a string at line 1 column 2"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{\"a\":[1,]}", "trailing comma at line 1 column 9"},
+      {"{\"a\":[1,2,]}", "trailing comma at line 1 column 11"},
+      {"{\"a\":[,1]}", "expected value at line 1 column 7"},
+      {"{\"a\":[1,,2]}", "expected value at line 1 column 9"},
+      {"{\n  \"a\": [\n    1,\n    2,\n  ]\n}", "trailing comma at line 5 column 3"},
+      {"{\n\"a\":\n  1e400\n}", "number out of range at line 3 column 7"},
+      {"{\r\n\"a\":\r\n  x}", "expected value at line 3 column 3"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error) << "input: " << c.text;
   // Raw control bytes and a NUL inside a string.
   EXPECT_EQ(error_of(std::string_view("{\"a\":\"\0\"}", 9)),
             "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7");
   // A top-level number that is a float, and a top-level -0.
-  EXPECT_EQ(error_of("1.5"), "invalid type: floating point `1.5`, expected a map at line 1 column 3");
-  EXPECT_EQ(error_of(" 1e16 "), "invalid type: floating point `1e+16`, expected a map at line 1 column 5");
-  EXPECT_EQ(error_of("-0"), "invalid type: floating point `-0.0`, expected a map at line 1 column 2");
+  EXPECT_EQ(error_of("1.5"),
+            "invalid type: floating point `1.5`, expected a map at line 1 column 3");
+  EXPECT_EQ(error_of(" 1e16 "),
+            "invalid type: floating point `1e+16`, expected a map at line 1 column 5");
+  EXPECT_EQ(error_of("-0"),
+            "invalid type: floating point `-0.0`, expected a map at line 1 column 2");
   EXPECT_EQ(error_of("null"), "invalid type: null, expected a map at line 1 column 4");
   EXPECT_EQ(error_of("18446744073709551615"),
             "invalid type: integer `18446744073709551615`, expected a map at line 1 column 20");
-  EXPECT_EQ(error_of("\"a\\u0001\x7f\""), "invalid type: string \"a\\u{1}\\u{7f}\", expected a map at line 1 column 10");
+  EXPECT_EQ(error_of("\"a\\u0001\x7f\""),
+            "invalid type: string \"a\\u{1}\\u{7f}\", expected a map at line 1 column 10");
   EXPECT_EQ(error_of("\"\\uedc0\xC3\xA9\\n\\\"\\\\\\u0000\""),
-            "invalid type: string \"\\u{edc0}\xC3\xA9\\n\\\"\\\\\\0\", expected a map at line 1 column 22");
+            "invalid type: string \"\\u{edc0}\xC3\xA9\\n\\\"\\\\\\0\", expected a map at line 1 "
+            "column 22");
 }
 
 TEST(JsonRead, FailureThrowsDomainErrorAndLeavesTheTargetAlone) {
@@ -514,10 +534,12 @@ TEST(JsonRead, FailureThrowsDomainErrorAndLeavesTheTargetAlone) {
 V random_value(std::mt19937_64& rng, int depth) {
   const auto pick = rng() % (depth > 4 ? 5 : 8);
   switch (pick) {
-    case 0: return V::from_int(static_cast<std::int64_t>(rng()) >> (rng() % 64));
+    case 0:
+      return V::from_int(static_cast<std::int64_t>(rng()) >> (rng() % 64));
     case 1: {
       double x = std::bit_cast<double>(rng());
-      if (rng() % 3 == 0) x = std::ldexp(static_cast<double>(rng() % 100000), static_cast<int>(rng() % 40) - 20);
+      if (rng() % 3 == 0)
+        x = std::ldexp(static_cast<double>(rng() % 100000), static_cast<int>(rng() % 40) - 20);
       if (rng() % 17 == 0) x = (rng() % 2 == 0) ? 0.0 : -0.0;
       return V::from_float(x);
     }
@@ -538,8 +560,10 @@ V random_value(std::mt19937_64& rng, int depth) {
       }
       return V::from_string(std::move(s));
     }
-    case 3: return V::from_bool(rng() % 2 == 0);
-    case 4: return V::null();
+    case 3:
+      return V::from_bool(rng() % 2 == 0);
+    case 4:
+      return V::null();
     case 5:
     case 6: {
       V::List l;
@@ -550,7 +574,8 @@ V random_value(std::mt19937_64& rng, int depth) {
     default: {
       Dictionary m;
       const auto n = rng() % 6;
-      for (std::size_t i = 0; i < n; ++i) m.set("k" + std::to_string(rng() % 10), random_value(rng, depth + 1));
+      for (std::size_t i = 0; i < n; ++i)
+        m.set("k" + std::to_string(rng() % 10), random_value(rng, depth + 1));
       return V::from_map(std::move(m));
     }
   }
@@ -559,7 +584,8 @@ V random_value(std::mt19937_64& rng, int depth) {
 // What a round trip should give: non-finite floats become null.
 V expected_after_round_trip(const V& v) {
   switch (v.kind()) {
-    case Kind::Float: return std::isfinite(v.as_float()) ? v : V::null();
+    case Kind::Float:
+      return std::isfinite(v.as_float()) ? v : V::null();
     case Kind::List: {
       V::List l;
       for (const V& x : v.as_list()) l.push_back(expected_after_round_trip(x));
@@ -570,7 +596,8 @@ V expected_after_round_trip(const V& v) {
       for (const auto& [key, value] : v.as_map()) m.set(key, expected_after_round_trip(value));
       return V::from_map(std::move(m));
     }
-    default: return v;
+    default:
+      return v;
   }
 }
 
@@ -579,7 +606,8 @@ TEST(JsonRoundTrip, RandomMapsComeBackBitForBit) {
   for (int i = 0; i < 3000; ++i) {
     Dictionary d;
     const auto n = rng() % 12;
-    for (std::size_t k = 0; k < n; ++k) d.set("key" + std::to_string(rng() % 20), random_value(rng, 1));
+    for (std::size_t k = 0; k < n; ++k)
+      d.set("key" + std::to_string(rng() % 20), random_value(rng, 1));
     const std::string text = to_json(d);
     const Dictionary back = from_json(text);
     const V expected = expected_after_round_trip(V::from_map(d));
@@ -592,8 +620,18 @@ TEST(JsonRoundTrip, RandomMapsComeBackBitForBit) {
 TEST(JsonRoundTrip, EveryFiniteFloatIsExact) {
   std::mt19937_64 rng(99);
   Dictionary d;
-  std::vector<double> xs = {5e-324, -5e-324, 2.2250738585072014e-308, 1022506271.8284061, 210683417688.13574,
-                            3773824308631289.5, std::numeric_limits<double>::max(), -0.0, 0.0, 1e15, 1e16, 1e-5};
+  std::vector<double> xs = {5e-324,
+                            -5e-324,
+                            2.2250738585072014e-308,
+                            1022506271.8284061,
+                            210683417688.13574,
+                            3773824308631289.5,
+                            std::numeric_limits<double>::max(),
+                            -0.0,
+                            0.0,
+                            1e15,
+                            1e16,
+                            1e-5};
   for (int i = 0; i < 20000; ++i) {
     const double x = std::bit_cast<double>(rng());
     if (std::isfinite(x)) xs.push_back(x);

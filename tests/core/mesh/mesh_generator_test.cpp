@@ -1,8 +1,8 @@
 #include "mesh/mesh_generator.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "support/face_fixture.h"
 #include "topology/face/triangulate.h"

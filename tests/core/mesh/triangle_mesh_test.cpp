@@ -1,9 +1,9 @@
 #include "mesh/triangle_mesh.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace quorvelid {
 namespace {

@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "topology/face/face.h"
 #include "support/wire_fixture.h"
+#include "topology/face/face.h"
 
 namespace quorvelid::testing {
 

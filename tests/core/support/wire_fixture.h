@@ -2,11 +2,11 @@
 // vertices and wires from coordinates.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "topology/store/store.h"
 #include "topology/vertex/vertex.h"

@@ -1,9 +1,9 @@
 #include "utilities/grid.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "support/face_fixture.h"
 
@@ -69,14 +69,14 @@ TEST_F(GridTest, UnitSquareIsOneFaceOnFourNewVertices) {
 
 TEST_F(GridTest, BasisOfTiltedCollinearAndTinyFaces) {
   // First edge along +y, turning towards -x: u = +y, v = -x.
-  const auto tilted = GridUtil::compute_face_basis(
-      store, face({{1, 1, 1}, {1, 3, 1}, {0, 3, 1}, {0, 1, 1}}).index);
+  const auto tilted =
+      GridUtil::compute_face_basis(store, face({{1, 1, 1}, {1, 3, 1}, {0, 3, 1}, {0, 1, 1}}).index);
   EXPECT_TRUE(same(tilted.origin, {1, 1, 1}));
   EXPECT_TRUE(same(tilted.u, {0, 1, 0}));
   EXPECT_TRUE(same(tilted.v, {-1, 0, 0}));
   // Collinear first three: no plane, so v is the zero vector; later vertices do not help.
-  const auto collinear = GridUtil::compute_face_basis(
-      store, face({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}).index);
+  const auto collinear =
+      GridUtil::compute_face_basis(store, face({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}).index);
   EXPECT_TRUE(same(collinear.u, {1, 0, 0}));
   EXPECT_TRUE(same(collinear.v, {0, 0, 0}));
   // Fewer than three vertices: the world axes at the origin.
@@ -137,7 +137,8 @@ TEST_F(GridTest, EdgesByDistancesUsesFirstAndLastValuesAndOrigins) {
 
 TEST_F(GridTest, VerticesByDistancesAreAMajorAroundTheFirstVertex) {
   const FaceHandle f = GridUtil::unit_square(store);
-  const std::vector<Point3> got = points(GridUtil::vertices_by_distances(store, f.index, {}, dists, dists));
+  const std::vector<Point3> got =
+      points(GridUtil::vertices_by_distances(store, f.index, {}, dists, dists));
   ASSERT_EQ(got.size(), 25u);
   for (std::size_t i = 0; i < dists.size(); ++i) {
     for (std::size_t j = 0; j < dists.size(); ++j) {
@@ -145,10 +146,12 @@ TEST_F(GridTest, VerticesByDistancesAreAMajorAroundTheFirstVertex) {
     }
   }
   const auto before = store.stats();
-  EXPECT_TRUE(points(GridUtil::vertices_by_distances(store, f.index, Point3{1, 1, 1}, {}, dists)).empty());
+  EXPECT_TRUE(
+      points(GridUtil::vertices_by_distances(store, f.index, Point3{1, 1, 1}, {}, dists)).empty());
   EXPECT_EQ(store.stats()[0], before[0]);
-  EXPECT_TRUE(same(points(GridUtil::vertices_by_distances(store, f.index, Point3{1, 1, 1}, {2}, {3}))[0],
-                   {3, 4, 1}));
+  EXPECT_TRUE(
+      same(points(GridUtil::vertices_by_distances(store, f.index, Point3{1, 1, 1}, {2}, {3}))[0],
+           {3, 4, 1}));
 }
 
 // Collinear first vertices give a zero v axis: lines collapse but are still made.

@@ -23,8 +23,8 @@ EdgeHandle by_origin_direction_length(TopologyStore& store, Point3 origin, Point
                                       double length) {
   const Point3 u = normalize_or_zero(direction);
   const VertexHandle a = store.add_vertex(origin.x, origin.y, origin.z);
-  const VertexHandle b = store.add_vertex(u.x * length + origin.x, u.y * length + origin.y,
-                                          u.z * length + origin.z);
+  const VertexHandle b =
+      store.add_vertex(u.x * length + origin.x, u.y * length + origin.y, u.z * length + origin.z);
   return store.add_edge(a, b);
 }
 

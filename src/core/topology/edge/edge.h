@@ -132,8 +132,8 @@ VertexHandle bisect(TopologyStore& store, std::uint32_t index, double t);
 [[nodiscard]] std::vector<EdgeHandle> adjacent_edges(const TopologyStore& store, EdgeHandle edge);
 // Vertices of a that are also vertices of b, a's start first; a self-loop
 // sharing its vertex yields it once.
-[[nodiscard]] std::vector<VertexHandle> shared_vertices(const TopologyStore& store,
-                                                        std::uint32_t a, std::uint32_t b);
+[[nodiscard]] std::vector<VertexHandle> shared_vertices(const TopologyStore& store, std::uint32_t a,
+                                                        std::uint32_t b);
 // Exactly two faces use the edge.
 [[nodiscard]] bool is_manifold(const TopologyStore& store, std::uint32_t index);
 

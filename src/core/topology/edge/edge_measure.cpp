@@ -106,8 +106,7 @@ bool is_parallel(const TopologyStore& store, std::uint32_t a, std::uint32_t b, d
   return tolerance * tolerance > dot(c, c);
 }
 
-bool is_collinear(const TopologyStore& store, std::uint32_t a, std::uint32_t b,
-                  double tolerance) {
+bool is_collinear(const TopologyStore& store, std::uint32_t a, std::uint32_t b, double tolerance) {
   if (!is_parallel(store, a, b, tolerance)) return false;
   // Distance from one edge's start to the other's infinite line, compared
   // squared like the parallel test. The line is a's unless a has length 0; two

@@ -133,8 +133,7 @@ std::vector<FaceHandle> adjacent_faces(const TopologyStore& store, FaceHandle fa
   return out;
 }
 
-std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a,
-                                     std::uint32_t b) {
+std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a, std::uint32_t b) {
   const std::vector<EdgeHandle> list_a = edges(store, a);
   const std::vector<EdgeHandle> list_b = edges(store, b);
   const HandleSet<TopologyKind::Edge> set_a(list_a.begin(), list_a.end());
@@ -151,7 +150,8 @@ std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a
 
 bool is_manifold(const TopologyStore& store, std::uint32_t index) {
   for (const EdgeHandle& e : edges(store, index)) {
-    const bool two = store.edges.read(e.index, [](const EdgeRecord& r) { return r.faces.size() == 2; });
+    const bool two =
+        store.edges.read(e.index, [](const EdgeRecord& r) { return r.faces.size() == 2; });
     if (!two) return false;
   }
   return true;

@@ -8,10 +8,10 @@
 // record fields are copied, never across a call into the wire functions.
 #pragma once
 
+#include <tsl/robin_set.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <tsl/robin_set.h>
 
 #include "base/hash.h"
 #include "base/vec3.h"

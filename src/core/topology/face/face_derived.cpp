@@ -13,9 +13,9 @@
 #include "topology/face/face.h"
 #include "topology/face/face_links.h"
 #include "topology/face/face_measure.h"
+#include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 #include "topology/wire/wire_offset.h"
-#include "topology/vertex/vertex.h"
 
 namespace quorvelid::Face {
 

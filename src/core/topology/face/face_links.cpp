@@ -36,7 +36,8 @@ std::optional<Wire::Projection> Wire::projection(const TopologyStore& store, std
   out.closed = Wire::is_closed(store, wire);
   const Point3 n = Face::normal(store, face).value_or(Point3{0.0, 0.0, 1.0});
   const Point3 c = Face::center_of_mass(store, face);
-  const double d2 = (direction.x * direction.x + direction.y * direction.y) + direction.z * direction.z;
+  const double d2 =
+      (direction.x * direction.x + direction.y * direction.y) + direction.z * direction.z;
   Point3 dir = n;
   if (d2 >= kShortDirection2) {
     const double len = std::sqrt(d2);

@@ -7,9 +7,9 @@
 
 #include "base/numeric.h"
 #include "topology/face/face.h"
+#include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 #include "topology/wire/wire_measure.h"
-#include "topology/vertex/vertex.h"
 
 namespace quorvelid::Face {
 

@@ -55,8 +55,7 @@ namespace quorvelid::Face {
 
 // Bearing of the normal's horizontal direction in degrees, from +Y towards +X,
 // in [0, 360); none without a normal.
-[[nodiscard]] std::optional<double> compass_angle(const TopologyStore& store,
-                                                  std::uint32_t index);
+[[nodiscard]] std::optional<double> compass_angle(const TopologyStore& store, std::uint32_t index);
 
 // The normal points strictly towards p as seen from the centre (false without
 // a normal or at the centre).

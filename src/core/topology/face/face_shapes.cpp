@@ -57,8 +57,7 @@ FaceHandle ring(TopologyStore& store, Point3 p, std::uint64_t sides, double inne
 
 FaceHandle trapezoid(TopologyStore& store, Point3 p, double width_a, double width_b,
                      double offset_a, double offset_b, double length) {
-  return on_outline(store,
-                    Wire::trapezoid(store, p, width_a, width_b, offset_a, offset_b, length));
+  return on_outline(store, Wire::trapezoid(store, p, width_a, width_b, offset_a, offset_b, length));
 }
 
 FaceHandle l_shape(TopologyStore& store, Point3 p, double width, double length, double a,

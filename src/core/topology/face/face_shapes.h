@@ -44,12 +44,9 @@ FaceHandle ring(TopologyStore& store, Point3 p, std::uint64_t sides, double inne
 
 FaceHandle trapezoid(TopologyStore& store, Point3 p, double width_a, double width_b,
                      double offset_a, double offset_b, double length);
-FaceHandle l_shape(TopologyStore& store, Point3 p, double width, double length, double a,
-                   double b);
-FaceHandle t_shape(TopologyStore& store, Point3 p, double width, double length, double a,
-                   double b);
-FaceHandle c_shape(TopologyStore& store, Point3 p, double width, double length, double a,
-                   double c);
+FaceHandle l_shape(TopologyStore& store, Point3 p, double width, double length, double a, double b);
+FaceHandle t_shape(TopologyStore& store, Point3 p, double width, double length, double a, double b);
+FaceHandle c_shape(TopologyStore& store, Point3 p, double width, double length, double a, double c);
 FaceHandle i_shape(TopologyStore& store, Point3 p, double width, double length, double a, double b,
                    double c);
 FaceHandle cross_shape(TopologyStore& store, Point3 p, double width, double length, double a,

@@ -33,9 +33,9 @@
 #include <queue>
 #include <utility>
 
+#include "geometry/triangulate_index.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
-#include "geometry/triangulate_index.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::Face {
@@ -81,7 +81,9 @@ constexpr double kGridCellCost = 16.0;
 
 using detail::Vec2;
 
-double orient(Vec2 a, Vec2 b, Vec2 c) { return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u); }
+double orient(Vec2 a, Vec2 b, Vec2 c) {
+  return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
+}
 
 // ---- the ear loop -------------------------------------------------------------
 
@@ -104,8 +106,7 @@ class EarLoop {
     const bool indexed = test != detail::EmptinessTest::Scan;
     grid_first_ = test == detail::EmptinessTest::GridFirst;
     if (indexed && m_ >= kIndexMinimum) prepare_grid();
-    if (indexed && m_ >= kIndexMinimum &&
-        detail::RingIndex::applies(points)) {
+    if (indexed && m_ >= kIndexMinimum && detail::RingIndex::applies(points)) {
       index_.emplace(points, uv_);
     }
   }
@@ -448,7 +449,8 @@ class BridgedRing {
         const double s1 = orient(m, i, R);
         const double s2 = orient(i, e, R);
         const double s3 = orient(e, m, R);
-        const bool in = (s1 >= 0.0 && s2 >= 0.0 && s3 >= 0.0) || (s1 <= 0.0 && s2 <= 0.0 && s3 <= 0.0);
+        const bool in =
+            (s1 >= 0.0 && s2 >= 0.0 && s3 >= 0.0) || (s1 <= 0.0 && s2 <= 0.0 && s3 <= 0.0);
         if (!in) continue;
         const double tan = std::fabs(R.v - m.v) / (R.u - m.u);
         const double dist = R.u - m.u;
@@ -540,7 +542,8 @@ std::vector<Triangle> clip_ears(const std::vector<VertexHandle>& ring,
   const std::size_t m = ring.size();
   if (m < 3) return {};
   if (m == 3) return {{ring[0], ring[1], ring[2]}};
-  if (m > kNone - 1) throw OverflowError("a ring of more than 4294967294 entries cannot be triangulated");
+  if (m > kNone - 1)
+    throw OverflowError("a ring of more than 4294967294 entries cannot be triangulated");
   return EarLoop(ring, points, n, test).run();
 }
 

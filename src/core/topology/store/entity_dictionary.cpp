@@ -3,9 +3,8 @@
 namespace quorvelid {
 
 Dictionary get_dictionary(const TopologyStore& store, TopologyHandle entity) {
-  return dispatch_kind(entity.kind, [&]<TopologyKind K>() {
-    return get_dictionary<K>(store, entity.index);
-  });
+  return dispatch_kind(entity.kind,
+                       [&]<TopologyKind K>() { return get_dictionary<K>(store, entity.index); });
 }
 
 void set_dictionary(TopologyStore& store, TopologyHandle entity, const Dictionary& map) {

@@ -59,14 +59,22 @@ template <TopologyKind K>
 template <class F>
 decltype(auto) dispatch_kind(TopologyKind kind, F&& f) {
   switch (kind) {
-    case TopologyKind::Vertex: return f.template operator()<TopologyKind::Vertex>();
-    case TopologyKind::Edge: return f.template operator()<TopologyKind::Edge>();
-    case TopologyKind::Wire: return f.template operator()<TopologyKind::Wire>();
-    case TopologyKind::Face: return f.template operator()<TopologyKind::Face>();
-    case TopologyKind::Shell: return f.template operator()<TopologyKind::Shell>();
-    case TopologyKind::Cell: return f.template operator()<TopologyKind::Cell>();
-    case TopologyKind::CellComplex: return f.template operator()<TopologyKind::CellComplex>();
-    case TopologyKind::Cluster: break;
+    case TopologyKind::Vertex:
+      return f.template operator()<TopologyKind::Vertex>();
+    case TopologyKind::Edge:
+      return f.template operator()<TopologyKind::Edge>();
+    case TopologyKind::Wire:
+      return f.template operator()<TopologyKind::Wire>();
+    case TopologyKind::Face:
+      return f.template operator()<TopologyKind::Face>();
+    case TopologyKind::Shell:
+      return f.template operator()<TopologyKind::Shell>();
+    case TopologyKind::Cell:
+      return f.template operator()<TopologyKind::Cell>();
+    case TopologyKind::CellComplex:
+      return f.template operator()<TopologyKind::CellComplex>();
+    case TopologyKind::Cluster:
+      break;
   }
   return f.template operator()<TopologyKind::Cluster>();
 }

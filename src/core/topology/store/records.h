@@ -3,10 +3,9 @@
 // volume); the cell-complex merge also rewrites edge ends and shell face lists.
 #pragma once
 
+#include <boost/container/small_vector.hpp>
 #include <optional>
 #include <vector>
-
-#include <boost/container/small_vector.hpp>
 
 #include "base/vec3.h"
 #include "dictionary/dictionary.h"

@@ -6,20 +6,26 @@ namespace {
 std::atomic<TopologyId> g_next_id{1};
 }  // namespace
 
-TopologyId next_topology_id() noexcept {
-  return g_next_id.fetch_add(1, std::memory_order_relaxed);
-}
+TopologyId next_topology_id() noexcept { return g_next_id.fetch_add(1, std::memory_order_relaxed); }
 
 bool TopologyStore::contains(TopologyHandle h) const {
   switch (h.kind) {
-    case TopologyKind::Vertex: return vertices.contains(h.index);
-    case TopologyKind::Edge: return edges.contains(h.index);
-    case TopologyKind::Wire: return wires.contains(h.index);
-    case TopologyKind::Face: return faces.contains(h.index);
-    case TopologyKind::Shell: return shells.contains(h.index);
-    case TopologyKind::Cell: return cells.contains(h.index);
-    case TopologyKind::CellComplex: return cell_complexes.contains(h.index);
-    case TopologyKind::Cluster: return clusters.contains(h.index);
+    case TopologyKind::Vertex:
+      return vertices.contains(h.index);
+    case TopologyKind::Edge:
+      return edges.contains(h.index);
+    case TopologyKind::Wire:
+      return wires.contains(h.index);
+    case TopologyKind::Face:
+      return faces.contains(h.index);
+    case TopologyKind::Shell:
+      return shells.contains(h.index);
+    case TopologyKind::Cell:
+      return cells.contains(h.index);
+    case TopologyKind::CellComplex:
+      return cell_complexes.contains(h.index);
+    case TopologyKind::Cluster:
+      return clusters.contains(h.index);
   }
   return false;
 }
@@ -176,8 +182,8 @@ std::array<std::size_t, kKindCount> TopologyStore::stats() const {
   std::shared_lock l2(wires.mutex);
   std::shared_lock l1(edges.mutex);
   std::shared_lock l0(vertices.mutex);
-  return {vertices.size_locked(),       edges.size_locked(), wires.size_locked(),
-          faces.size_locked(),          shells.size_locked(), cells.size_locked(),
+  return {vertices.size_locked(),       edges.size_locked(),   wires.size_locked(),
+          faces.size_locked(),          shells.size_locked(),  cells.size_locked(),
           cell_complexes.size_locked(), clusters.size_locked()};
 }
 

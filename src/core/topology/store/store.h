@@ -9,6 +9,8 @@
 // holds one.
 #pragma once
 
+#include <tsl/robin_map.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -18,8 +20,6 @@
 #include <shared_mutex>
 #include <string>
 #include <vector>
-
-#include <tsl/robin_map.h>
 
 #include "base/errors.h"
 #include "base/hash.h"
@@ -50,7 +50,9 @@ class ChunkedRows {
 
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  [[nodiscard]] R& operator[](std::size_t i) noexcept { return chunks_[i >> kShift]->at(i & (kChunk - 1)); }
+  [[nodiscard]] R& operator[](std::size_t i) noexcept {
+    return chunks_[i >> kShift]->at(i & (kChunk - 1));
+  }
   [[nodiscard]] const R& operator[](std::size_t i) const noexcept {
     return chunks_[i >> kShift]->at(i & (kChunk - 1));
   }
@@ -181,14 +183,22 @@ class TopologyStore {
 
   template <TopologyKind K>
   [[nodiscard]] auto& table() noexcept {
-    if constexpr (K == TopologyKind::Vertex) return vertices;
-    else if constexpr (K == TopologyKind::Edge) return edges;
-    else if constexpr (K == TopologyKind::Wire) return wires;
-    else if constexpr (K == TopologyKind::Face) return faces;
-    else if constexpr (K == TopologyKind::Shell) return shells;
-    else if constexpr (K == TopologyKind::Cell) return cells;
-    else if constexpr (K == TopologyKind::CellComplex) return cell_complexes;
-    else return clusters;
+    if constexpr (K == TopologyKind::Vertex)
+      return vertices;
+    else if constexpr (K == TopologyKind::Edge)
+      return edges;
+    else if constexpr (K == TopologyKind::Wire)
+      return wires;
+    else if constexpr (K == TopologyKind::Face)
+      return faces;
+    else if constexpr (K == TopologyKind::Shell)
+      return shells;
+    else if constexpr (K == TopologyKind::Cell)
+      return cells;
+    else if constexpr (K == TopologyKind::CellComplex)
+      return cell_complexes;
+    else
+      return clusters;
   }
   template <TopologyKind K>
   [[nodiscard]] const auto& table() const noexcept {

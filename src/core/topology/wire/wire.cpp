@@ -1,8 +1,8 @@
 #include "topology/wire/wire.h"
 
-#include "topology/vertex/vertex.h"
-
 #include <shared_mutex>
+
+#include "topology/vertex/vertex.h"
 
 namespace quorvelid::Wire {
 
@@ -12,7 +12,6 @@ namespace {
 bool forward_at(const WireRecord& w, std::size_t i) {
   return i < w.orientations.size() ? w.orientations[i] : true;
 }
-
 
 }  // namespace
 
@@ -25,7 +24,8 @@ WireHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices,
   flags.reserve(n);
   auto append = [&](VertexHandle from, VertexHandle to) {
     const EdgeHandle e = store.add_edge(from, to);
-    const VertexHandle start = store.edges.read(e.index, [](const EdgeRecord& r) { return r.start; });
+    const VertexHandle start =
+        store.edges.read(e.index, [](const EdgeRecord& r) { return r.start; });
     edge_list.push_back(e);
     flags.push_back(start == from);
   };
@@ -73,7 +73,8 @@ WireHandle reverse(TopologyStore& store, std::uint32_t index) {
   store.wires.read(index, [&](const WireRecord& r) {
     edge_list.assign(r.edges.rbegin(), r.edges.rend());
     flags.reserve(r.orientations.size());
-    for (auto it = r.orientations.rbegin(); it != r.orientations.rend(); ++it) flags.push_back(!*it);
+    for (auto it = r.orientations.rbegin(); it != r.orientations.rend(); ++it)
+      flags.push_back(!*it);
     closed = r.closed;
   });
   return store.add_wire(std::move(edge_list), std::move(flags), closed);

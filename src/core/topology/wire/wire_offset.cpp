@@ -149,7 +149,8 @@ WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uin
     if (std::fabs(sweep) > kPi) sweep = sweep > 0.0 ? sweep - kTwoPi : sweep + kTwoPi;
     for (std::uint64_t j = 0; j <= s; ++j) {
       const double phi = (static_cast<double>(j) / steps) * sweep + a1;
-      out.push_back(store.add_vertex(o.x + radius * std::cos(phi), o.y + radius * std::sin(phi), k.z));
+      out.push_back(
+          store.add_vertex(o.x + radius * std::cos(phi), o.y + radius * std::sin(phi), k.z));
     }
   }
   return by_vertices(store, std::move(out), closed);

@@ -1,11 +1,11 @@
 #include "topology/edge/edge.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "topology/vertex/vertex.h"
 
@@ -152,14 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
     EdgeLines, EdgeCollinear,
     ::testing::Values(LineCase{{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {2, 0, 0}, 1e-4, true, true},
                       LineCase{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, 1e-4, true, false},
-                      LineCase{{0, 0, 0}, {1, 0, 0}, {0, 0, 5e-5}, {1, 0, 5e-5}, 1e-4, true,
-                               true},
+                      LineCase{{0, 0, 0}, {1, 0, 0}, {0, 0, 5e-5}, {1, 0, 5e-5}, 1e-4, true, true},
                       LineCase{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3.1}, 1e-4, false, false},
                       LineCase{{5, 0, 0}, {5, 0, 0}, {0, 0, 0}, {1, 0, 0}, 1e-4, true, true},
                       LineCase{{5, 1, 0}, {5, 1, 0}, {0, 0, 0}, {1, 0, 0}, 1e-4, true, false},
                       LineCase{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 1e-4, true, true},
-                      LineCase{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, 0.0, false,
-                               false}));
+                      LineCase{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, 0.0, false, false}));
 
 TEST_F(EdgeKernel, Intersect2DMarginsAndInterpolatedZ) {
   const EdgeHandle a = edge({0, 0, 0}, {2, 0, 2});

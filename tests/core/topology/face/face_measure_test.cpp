@@ -67,7 +67,8 @@ TEST_F(FaceMeasure, NormalIsCachedOnceItExists) {
 
 TEST_F(FaceMeasure, MeasuresRunConcurrentlyWithFaceCreation) {
   std::vector<FaceHandle> faces;
-  for (int i = 0; i < 200; ++i) faces.push_back(face({{0, 0, 0}, {1, 0, double(i)}, {1, 1, 0}, {0, 1, 0}}));
+  for (int i = 0; i < 200; ++i)
+    faces.push_back(face({{0, 0, 0}, {1, 0, double(i)}, {1, 1, 0}, {0, 1, 0}}));
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
@@ -80,8 +81,9 @@ TEST_F(FaceMeasure, MeasuresRunConcurrentlyWithFaceCreation) {
   for (int i = 0; i < 100; ++i) (void)unit_square_face();
   for (std::thread& t : threads) t.join();
   for (const FaceHandle& f : faces) {
-    EXPECT_TRUE(near(*store.faces.read(f.index, [](const FaceRecord& r) { return r.cached_normal; }),
-                     *Wire::normal(store, Face::external_boundary(store, f.index).index), 0.0));
+    EXPECT_TRUE(
+        near(*store.faces.read(f.index, [](const FaceRecord& r) { return r.cached_normal; }),
+             *Wire::normal(store, Face::external_boundary(store, f.index).index), 0.0));
   }
 }
 

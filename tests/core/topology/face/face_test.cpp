@@ -41,7 +41,8 @@ TEST_F(FaceStructure, VerticesDropRepeatsAcrossAndWithinWires) {
   for (int i = 0; i < 40; ++i) many.push_back(v(i, i * i));
   std::vector<VertexHandle> twice = many;
   twice.insert(twice.end(), many.begin(), many.end());
-  const FaceHandle g = face(Wire::by_vertices(store, many, true), {Wire::by_vertices(store, twice, true)});
+  const FaceHandle g =
+      face(Wire::by_vertices(store, many, true), {Wire::by_vertices(store, twice, true)});
   EXPECT_EQ(Face::vertices(store, g.index), many);
 }
 

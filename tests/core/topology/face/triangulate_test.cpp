@@ -92,8 +92,9 @@ TEST_F(Triangulate, LShapeRefusesTheEarWithDOnItsLongSide) {
   const auto p = vs({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}});
   const FaceHandle f = face(Wire::by_vertices(store, p, true));
   // A B C D E F = p[0..5]
-  EXPECT_EQ(tri(f), (Triangles{{p[0], p[1], p[2]}, {p[0], p[2], p[3]}, {p[5], p[0], p[3]},
-                               {p[3], p[4], p[5]}}));
+  EXPECT_EQ(
+      tri(f),
+      (Triangles{{p[0], p[1], p[2]}, {p[0], p[2], p[3]}, {p[5], p[0], p[3]}, {p[3], p[4], p[5]}}));
 }
 
 TEST_F(Triangulate, StraightCornerIsNeverATipButIsACorner) {
@@ -104,7 +105,8 @@ TEST_F(Triangulate, StraightCornerIsNeverATipButIsACorner) {
 
 TEST_F(Triangulate, DegenerateRings) {
   const auto tri3 = vs({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
-  EXPECT_EQ(tri(face(Wire::by_vertices(store, tri3, true))), (Triangles{{tri3[0], tri3[1], tri3[2]}}));
+  EXPECT_EQ(tri(face(Wire::by_vertices(store, tri3, true))),
+            (Triangles{{tri3[0], tri3[1], tri3[2]}}));
   EXPECT_TRUE(tri(face({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}})).empty());
   EXPECT_TRUE(tri(face({{0, 0, 0}, {1, 0, 0}})).empty());
   EXPECT_TRUE(tri(face(store.add_wire({}, {}, false))).empty());
@@ -135,7 +137,8 @@ TEST_F(Triangulate, IndexedLoopMatchesThePlainScan) {
       normal = *Face::normal(store, f.index);
     }
     const Triangles fast = Face::detail::clip_ears(hs, pts, normal);
-    const Triangles scan = Face::detail::clip_ears(hs, pts, normal, Face::detail::EmptinessTest::Scan);
+    const Triangles scan =
+        Face::detail::clip_ears(hs, pts, normal, Face::detail::EmptinessTest::Scan);
     const Triangles grid =
         Face::detail::clip_ears(hs, pts, normal, Face::detail::EmptinessTest::GridFirst);
     const Triangles plain = reference_clip(hs, pts, normal);
@@ -191,8 +194,8 @@ std::vector<Point3> large_ring(const std::string& name, std::size_t n) {
 }
 
 TEST_F(Triangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
-  const LargeRing rings[] = {{"circle", 3000}, {"tilted circle", 2000}, {"strip", 3000},
-                             {"flat strip", 2000}, {"comb", 3000},   {"star", 3000}};
+  const LargeRing rings[] = {{"circle", 3000},     {"tilted circle", 2000}, {"strip", 3000},
+                             {"flat strip", 2000}, {"comb", 3000},          {"star", 3000}};
   for (const LargeRing& r : rings) {
     const std::vector<Point3> pts = large_ring(r.name, r.n);
     std::vector<VertexHandle> hs;
@@ -202,7 +205,8 @@ TEST_F(Triangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
     const Triangles plain = reference_clip(hs, pts, normal);
     EXPECT_EQ(Face::detail::clip_ears(hs, pts, normal), plain) << r.name;
     // Long triangles move to the grid once the run tree proves costly on a ring.
-    EXPECT_EQ(Face::detail::clip_ears(hs, pts, normal, Face::detail::EmptinessTest::GridFirst), plain)
+    EXPECT_EQ(Face::detail::clip_ears(hs, pts, normal, Face::detail::EmptinessTest::GridFirst),
+              plain)
         << r.name;
   }
 }
@@ -312,7 +316,8 @@ TEST_F(TriangulateHoles, RandomHolesInARandomPolygon) {
     for (int h = 0; h < count; ++h) {
       const double a = 6.283185307179586 * h / count;
       std::vector<Point3> hole = star_polygon(rng, 5 + static_cast<std::size_t>(trial), 0.5);
-      for (Point3& q : hole) q = q * (count == 1 ? 1.5 : 0.8) + Point3{2 * std::cos(a), 2 * std::sin(a), 0};
+      for (Point3& q : hole)
+        q = q * (count == 1 ? 1.5 : 0.8) + Point3{2 * std::cos(a), 2 * std::sin(a), 0};
       if (trial % 2) std::reverse(hole.begin(), hole.end());
       entries += hole.size();
       holes.push_back(wire_of(hole));

@@ -1,12 +1,12 @@
 #include "topology/store/entity_dictionary.h"
 
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace quorvelid {
 namespace {

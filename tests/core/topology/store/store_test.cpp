@@ -1,10 +1,10 @@
 #include "topology/store/store.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "topology/cluster/cluster.h"
 #include "topology/vertex/vertex.h"
@@ -164,7 +164,8 @@ TEST(StoreStress, ConcurrentInsertionKeepsParentListsConsistent) {
         const VertexHandle p = store.add_vertex(t, r, 1);
         const VertexHandle q = store.add_vertex(t, r, 2);
         // Shared pairs race on the edge map; private pairs do not.
-        const WireHandle w = Wire::by_vertices(store, {shared[r % 4], p, q, shared[(r + 1) % 4]}, true);
+        const WireHandle w =
+            Wire::by_vertices(store, {shared[r % 4], p, q, shared[(r + 1) % 4]}, true);
         store.add_face(w, {});
         (void)store.stats();
       }
@@ -178,7 +179,9 @@ TEST(StoreStress, ConcurrentInsertionKeepsParentListsConsistent) {
   EXPECT_EQ(counts[3], static_cast<std::size_t>(kThreads * kRounds));
   // Every edge is listed on both of its vertices; every wire on each of its edges.
   for (std::uint32_t e = 0; e < counts[1]; ++e) {
-    const auto [s, t] = store.edges.read(e, [](const EdgeRecord& r) { return std::pair{r.start, r.end}; });
+    const auto [s, t] = store.edges.read(e, [](const EdgeRecord& r) {
+      return std::pair{r.start, r.end};
+    });
     const EdgeHandle h{store.edges.read(e, [](const EdgeRecord& r) { return r.id; }), e};
     for (VertexHandle v : {s, t}) {
       const auto list = Vertex::edges(store, v.index);

@@ -66,8 +66,9 @@ TEST_P(WireOffsetDegenerate, StaysFinite) {
   std::vector<VertexHandle> list;
   for (const Point3& p : GetParam().points) list.push_back(v(p.x, p.y, p.z));
   const WireHandle w = Wire::by_vertices(store, list, GetParam().close);
-  for (const WireHandle r : {Wire::by_offset(store, w, 0.1, 2.0), Wire::by_offset(store, w, -1.0, 50.0),
-                             Wire::fillet(store, w, 0.1, 8)}) {
+  for (const WireHandle r :
+       {Wire::by_offset(store, w, 0.1, 2.0), Wire::by_offset(store, w, -1.0, 50.0),
+        Wire::fillet(store, w, 0.1, 8)}) {
     for (const Point3& p : points(r)) EXPECT_TRUE(finite(p)) << p.x << " " << p.y << " " << p.z;
   }
 }

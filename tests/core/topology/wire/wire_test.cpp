@@ -63,8 +63,7 @@ TEST_F(WireBuild, ReverseWalksBackwards) {
   const auto p = vs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
   const WireHandle open = Wire::by_vertices(store, p, false);
   const WireHandle back = Wire::reverse(store, open.index);
-  EXPECT_EQ(Wire::vertices(store, back.index),
-            (std::vector<VertexHandle>{p[2], p[1], p[0]}));
+  EXPECT_EQ(Wire::vertices(store, back.index), (std::vector<VertexHandle>{p[2], p[1], p[0]}));
   EXPECT_EQ(Wire::orientations(store, back.index), (std::vector<bool>{false, false}));
   const WireHandle loop = Wire::by_vertices(store, p, true);
   EXPECT_EQ(Wire::vertices(store, Wire::reverse(store, loop.index).index),
