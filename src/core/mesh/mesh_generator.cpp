@@ -8,8 +8,8 @@
 
 namespace quorvelid::MeshGenerator {
 
-TriangleMesh from_face(const TopologyStore& store, std::uint32_t face_index) {
-  const std::vector<Face::Triangle> triangles = Face::triangulate(store, face_index);
+TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
+  const std::vector<Face::Triangle> triangles = Face::triangulate(store, face);
   TriangleMesh mesh;
   // Room for the worst case: three new corners per triangle.
   std::vector<VertexHandle> distinct;

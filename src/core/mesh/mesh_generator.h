@@ -14,6 +14,6 @@ namespace quorvelid::MeshGenerator {
 // computed. A face that triangulates to nothing gives the empty mesh (normals
 // present and empty). Reads the store only (the face's normal may be cached);
 // the caller holds no table lock. Cost: one hash lookup per corner.
-[[nodiscard]] TriangleMesh from_face(const TopologyStore& store, std::uint32_t face_index);
+[[nodiscard]] TriangleMesh from_face(const TopologyStore& store, FaceHandle face);
 
 }  // namespace quorvelid::MeshGenerator

@@ -25,8 +25,8 @@ FaceBasis basis_of(const std::vector<Point3>& p) {
 }
 
 // The first three entries are all the basis needs.
-std::vector<Point3> leading_positions(const TopologyStore& store, std::uint32_t face_index) {
-  std::vector<VertexHandle> vs = Face::vertices(store, face_index);
+std::vector<Point3> leading_positions(const TopologyStore& store, FaceHandle face) {
+  std::vector<VertexHandle> vs = Face::vertices(store, face);
   if (vs.size() > 3) vs.resize(3);
   return Vertex::points(store, vs);
 }
@@ -43,8 +43,8 @@ EdgeHandle line(TopologyStore& store, Point3 from, Point3 to) {
 
 }  // namespace
 
-FaceBasis compute_face_basis(const TopologyStore& store, std::uint32_t face_index) {
-  return basis_of(leading_positions(store, face_index));
+FaceBasis compute_face_basis(const TopologyStore& store, FaceHandle face) {
+  return basis_of(leading_positions(store, face));
 }
 
 FaceHandle unit_square(TopologyStore& store) {
@@ -52,10 +52,10 @@ FaceHandle unit_square(TopologyStore& store) {
   return store.add_face(outline, {});
 }
 
-ClusterHandle edges_by_parameters(TopologyStore& store, std::uint32_t face_index,
+ClusterHandle edges_by_parameters(TopologyStore& store, FaceHandle face,
                                   const std::vector<double>& u_parameters,
                                   const std::vector<double>& v_parameters) {
-  const std::vector<VertexHandle> vs = Face::vertices(store, face_index);
+  const std::vector<VertexHandle> vs = Face::vertices(store, face);
   if (vs.size() < 3) return Cluster::by_edges(store, {});
   const std::vector<Point3> positions = Vertex::points(store, vs);
   const FaceBasis basis = basis_of(positions);
@@ -89,11 +89,11 @@ ClusterHandle edges_by_parameters(TopologyStore& store, std::uint32_t face_index
   return Cluster::by_edges(store, edges);
 }
 
-ClusterHandle edges_by_distances(TopologyStore& store, std::uint32_t face_index,
+ClusterHandle edges_by_distances(TopologyStore& store, FaceHandle face,
                                  std::optional<Point3> u_origin, std::optional<Point3> v_origin,
                                  const std::vector<double>& u_distances,
                                  const std::vector<double>& v_distances) {
-  const FaceBasis basis = compute_face_basis(store, face_index);
+  const FaceBasis basis = compute_face_basis(store, face);
   const Point3 ou = u_origin.value_or(basis.origin);
   const Point3 ov = v_origin.value_or(basis.origin);
   // Only the first and last values of a list span the other family's lines.
@@ -114,11 +114,11 @@ ClusterHandle edges_by_distances(TopologyStore& store, std::uint32_t face_index,
   return Cluster::by_edges(store, edges);
 }
 
-ClusterHandle vertices_by_distances(TopologyStore& store, std::uint32_t face_index,
+ClusterHandle vertices_by_distances(TopologyStore& store, FaceHandle face,
                                     std::optional<Point3> origin,
                                     const std::vector<double>& u_distances,
                                     const std::vector<double>& v_distances) {
-  const FaceBasis basis = compute_face_basis(store, face_index);
+  const FaceBasis basis = compute_face_basis(store, face);
   const Point3 o = origin.value_or(basis.origin);
   // The whole count is checked before the first vertex is made: a product the
   // vertex table cannot hold fails without creating anything.

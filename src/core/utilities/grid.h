@@ -23,7 +23,7 @@ struct FaceBasis {
   Point3 v{0.0, 1.0, 0.0};
 };
 
-[[nodiscard]] FaceBasis compute_face_basis(const TopologyStore& store, std::uint32_t face_index);
+[[nodiscard]] FaceBasis compute_face_basis(const TopologyStore& store, FaceHandle face);
 
 // The unit square every grid call creates first: a face on the closed wire
 // (0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), without holes.
@@ -34,7 +34,7 @@ FaceHandle unit_square(TopologyStore& store);
 // u parameter q a line across the v extent at u_min + q (u_max - u_min), then
 // for each v parameter one across the u extent. Parameters are not clamped.
 // A face with fewer than 3 vertices gives an empty cluster and creates no line.
-ClusterHandle edges_by_parameters(TopologyStore& store, std::uint32_t face_index,
+ClusterHandle edges_by_parameters(TopologyStore& store, FaceHandle face,
                                   const std::vector<double>& u_parameters,
                                   const std::vector<double>& v_parameters);
 
@@ -43,13 +43,13 @@ ClusterHandle edges_by_parameters(TopologyStore& store, std::uint32_t face_index
 // line from (v_origin + u_first u) + b v to (v_origin + u_last u) + b v. The
 // spans are the first and last values of the other list, -10 and 10 when it is
 // empty. Origins default to the basis origin.
-ClusterHandle edges_by_distances(TopologyStore& store, std::uint32_t face_index,
+ClusterHandle edges_by_distances(TopologyStore& store, FaceHandle face,
                                  std::optional<Point3> u_origin, std::optional<Point3> v_origin,
                                  const std::vector<double>& u_distances,
                                  const std::vector<double>& v_distances);
 
 // A vertex at (origin + a u) + b v for each a (outer loop) and each b (inner).
-ClusterHandle vertices_by_distances(TopologyStore& store, std::uint32_t face_index,
+ClusterHandle vertices_by_distances(TopologyStore& store, FaceHandle face,
                                     std::optional<Point3> origin,
                                     const std::vector<double>& u_distances,
                                     const std::vector<double>& v_distances);

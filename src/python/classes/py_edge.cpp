@@ -22,18 +22,6 @@ namespace {
 constexpr TopologyKind kEdge = TopologyKind::Edge;
 constexpr TopologyKind kVertex = TopologyKind::Vertex;
 
-// The edge kernel takes rows: adapt the shared frame helpers.
-template <class F>
-auto on_self(PyObject* self, F&& f) {
-  return with_self<kEdge>(self, [&](TopologyStore& s, EdgeHandle e) { return f(s, e.index); });
-}
-
-template <class F>
-auto on_pair(EdgeHandle a, EdgeHandle b, F&& f) {
-  return with_pair(
-      a, b, [&](TopologyStore& s, EdgeHandle x, EdgeHandle y) { return f(s, x.index, y.index); });
-}
-
 // A tuple of two new entity objects.
 template <TopologyKind K>
 PyObject* handle_pair(std::pair<Handle<K>, Handle<K>> p) {
@@ -84,7 +72,7 @@ PyObject* by_origin_direction_length(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     frame.check(origin);
-    const Point3 o = Vertex::point(frame.store(), origin.index);
+    const Point3 o = Vertex::point(frame.store(), origin);
     e = Edge::by_origin_direction_length(frame.store(), o, direction, length);
   }
   return wrap_handle(e);
@@ -94,18 +82,18 @@ PyObject* by_origin_direction_length(PyObject*, const Args& a) {
 
 PyObject* length(PyObject* self, const Args& a) {
   const auto mantissa = mantissa_default6(a, 0);
-  const double len = on_self(self, Edge::length);
+  const double len = with_self<kEdge>(self, Edge::length);
   return PyFloat_FromDouble(round_optional(len, mantissa));
 }
 
-template <double (*F)(const TopologyStore&, std::uint32_t)>
+template <double (*F)(const TopologyStore&, EdgeHandle)>
 PyObject* float_query(PyObject* self, const Args&) {
-  return PyFloat_FromDouble(on_self(self, F));
+  return PyFloat_FromDouble(with_self<kEdge>(self, F));
 }
 
-template <Point3 (*F)(const TopologyStore&, std::uint32_t)>
+template <Point3 (*F)(const TopologyStore&, EdgeHandle)>
 PyObject* point_query(PyObject* self, const Args&) {
-  return tuple_of_point(on_self(self, F));
+  return tuple_of_point(with_self<kEdge>(self, F));
 }
 
 // The same value as Midpoint; a trampoline of its own carries its own signature.
@@ -115,15 +103,15 @@ PyObject* center_of_mass(PyObject* self, const Args& a) {
 
 PyObject* evaluate(PyObject* self, const Args& a) {
   const double t = to_f64(a, 0);
-  return tuple_of_point(on_self(
-      self, [&](const TopologyStore& s, std::uint32_t i) { return Edge::evaluate(s, i, t); }));
+  return tuple_of_point(with_self<kEdge>(
+      self, [&](const TopologyStore& s, EdgeHandle i) { return Edge::evaluate(s, i, t); }));
 }
 
 // A query of the point given as a coordinate list.
-template <class R, R (*F)(const TopologyStore&, std::uint32_t, Point3)>
+template <class R, R (*F)(const TopologyStore&, EdgeHandle, Point3)>
 R at_point(PyObject* self, const Args& a) {
   const Point3 p = to_point(a, 0);
-  return on_self(self, [&](const TopologyStore& s, std::uint32_t i) { return F(s, i, p); });
+  return with_self<kEdge>(self, [&](const TopologyStore& s, EdgeHandle i) { return F(s, i, p); });
 }
 
 PyObject* closest_parameter(PyObject* self, const Args& a) {
@@ -146,28 +134,27 @@ PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(e);
     frame.check(v);
-    const Point3 p = Vertex::point(frame.store(), v.index);
-    t = Edge::projection_parameter(frame.store(), e.index, p);
+    const Point3 p = Vertex::point(frame.store(), v);
+    t = Edge::projection_parameter(frame.store(), e, p);
   }
   return PyFloat_FromDouble(t);
 }
 
-template <double (*F)(const TopologyStore&, std::uint32_t, std::uint32_t)>
+template <double (*F)(const TopologyStore&, EdgeHandle, EdgeHandle)>
 PyObject* pair_measure(PyObject*, const Args& a) {
   const EdgeHandle e1 = to_handle<kEdge>(a, 0);
   const EdgeHandle e2 = to_handle<kEdge>(a, 1);
-  return PyFloat_FromDouble(on_pair(e1, e2, F));
+  return PyFloat_FromDouble(with_pair(e1, e2, F));
 }
 
-template <bool (*F)(const TopologyStore&, std::uint32_t, std::uint32_t, double)>
+template <bool (*F)(const TopologyStore&, EdgeHandle, EdgeHandle, double)>
 PyObject* pair_test(PyObject*, const Args& a) {
   const EdgeHandle e1 = to_handle<kEdge>(a, 0);
   const EdgeHandle e2 = to_handle<kEdge>(a, 1);
   const double tolerance = to_f64(a, 2, 0.0001);
-  return PyBool_FromLong(
-      on_pair(e1, e2, [&](const TopologyStore& s, std::uint32_t i, std::uint32_t j) {
-        return F(s, i, j, tolerance);
-      }));
+  return PyBool_FromLong(with_pair(e1, e2, [&](const TopologyStore& s, EdgeHandle i, EdgeHandle j) {
+    return F(s, i, j, tolerance);
+  }));
 }
 
 PyObject* intersect_2d(PyObject*, const Args& a) {
@@ -175,7 +162,7 @@ PyObject* intersect_2d(PyObject*, const Args& a) {
   const EdgeHandle e2 = to_handle<kEdge>(a, 1);
   const double tolerance = to_f64(a, 2, 0.0001);
   const std::optional<Point3> p =
-      on_pair(e1, e2, [&](const TopologyStore& s, std::uint32_t i, std::uint32_t j) {
+      with_pair(e1, e2, [&](const TopologyStore& s, EdgeHandle i, EdgeHandle j) {
         return Edge::intersect_2d(s, i, j, tolerance);
       });
   if (!p) Py_RETURN_NONE;
@@ -184,30 +171,30 @@ PyObject* intersect_2d(PyObject*, const Args& a) {
 
 PyObject* repr(PyObject* self) {
   return guarded([&] {
-    const std::string text = "Edge(length=" + fixed4(on_self(self, Edge::length)) + ")";
+    const std::string text = "Edge(length=" + fixed4(with_self<kEdge>(self, Edge::length)) + ")";
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   });
 }
 
 // ---- derived entities ----
 
-template <EdgeHandle (*F)(TopologyStore&, std::uint32_t)>
+template <EdgeHandle (*F)(TopologyStore&, EdgeHandle)>
 PyObject* derived_edge(PyObject* self, const Args&) {
-  return wrap_handle(on_self(self, F));
+  return wrap_handle(with_self<kEdge>(self, F));
 }
 
 // A derived entity with one float parameter.
-template <class H, H (*F)(TopologyStore&, std::uint32_t, double)>
+template <class H, H (*F)(TopologyStore&, EdgeHandle, double)>
 PyObject* derived_by_value(PyObject* self, const Args& a) {
   const double value = to_f64(a, 0);
   return wrap_handle(
-      on_self(self, [&](TopologyStore& s, std::uint32_t i) { return F(s, i, value); }));
+      with_self<kEdge>(self, [&](TopologyStore& s, EdgeHandle i) { return F(s, i, value); }));
 }
 
 PyObject* extend(PyObject* self, const Args& a) {
   const double distance = to_f64(a, 0);
   const bool both_sides = to_bool(a, 1, false);
-  return wrap_handle(on_self(self, [&](TopologyStore& s, std::uint32_t i) {
+  return wrap_handle(with_self<kEdge>(self, [&](TopologyStore& s, EdgeHandle i) {
     return Edge::extend(s, i, distance, both_sides);
   }));
 }
@@ -215,43 +202,43 @@ PyObject* extend(PyObject* self, const Args& a) {
 PyObject* trim(PyObject* self, const Args& a) {
   const double t1 = to_f64(a, 0);
   const double t2 = to_f64(a, 1);
-  return wrap_handle(
-      on_self(self, [&](TopologyStore& s, std::uint32_t i) { return Edge::trim(s, i, t1, t2); }));
+  return wrap_handle(with_self<kEdge>(
+      self, [&](TopologyStore& s, EdgeHandle i) { return Edge::trim(s, i, t1, t2); }));
 }
 
 PyObject* split_at(PyObject* self, const Args& a) {
   const double t = to_f64(a, 0);
-  return handle_pair(
-      on_self(self, [&](TopologyStore& s, std::uint32_t i) { return Edge::split_at(s, i, t); }));
+  return handle_pair(with_self<kEdge>(
+      self, [&](TopologyStore& s, EdgeHandle i) { return Edge::split_at(s, i, t); }));
 }
 
 // ExtendToEdge and TrimByEdge: another edge and a tolerance, an edge or None.
-template <std::optional<EdgeHandle> (*F)(TopologyStore&, std::uint32_t, std::uint32_t, double)>
+template <std::optional<EdgeHandle> (*F)(TopologyStore&, EdgeHandle, EdgeHandle, double)>
 PyObject* to_other_edge(PyObject* self, const Args& a) {
   const EdgeHandle other = to_handle<kEdge>(a, 0);
   const double tolerance = to_f64(a, 1, 0.0001);
-  return wrap_or_none(on_pair(
+  return wrap_or_none(with_pair(
       self_handle<kEdge>(self), other,
-      [&](TopologyStore& s, std::uint32_t i, std::uint32_t j) { return F(s, i, j, tolerance); }));
+      [&](TopologyStore& s, EdgeHandle i, EdgeHandle j) { return F(s, i, j, tolerance); }));
 }
 
 // ---- navigation ----
 
 PyObject* start_vertex(PyObject* self, const Args&) {
-  return wrap_handle(on_self(self, Edge::vertices).first);
+  return wrap_handle(with_self<kEdge>(self, Edge::vertices).first);
 }
 
 PyObject* end_vertex(PyObject* self, const Args&) {
-  return wrap_handle(on_self(self, Edge::vertices).second);
+  return wrap_handle(with_self<kEdge>(self, Edge::vertices).second);
 }
 
 PyObject* vertices(PyObject* self, const Args&) {
-  return handle_pair(on_self(self, Edge::vertices));
+  return handle_pair(with_self<kEdge>(self, Edge::vertices));
 }
 
-template <class H, std::vector<H> (*F)(const TopologyStore&, std::uint32_t)>
+template <class H, std::vector<H> (*F)(const TopologyStore&, EdgeHandle)>
 PyObject* parent_list(PyObject* self, const Args&) {
-  return wrap_list(on_self(self, F));
+  return wrap_list(with_self<kEdge>(self, F));
 }
 
 PyObject* adjacent_edges(PyObject* self, const Args&) {
@@ -261,11 +248,11 @@ PyObject* adjacent_edges(PyObject* self, const Args&) {
 PyObject* shared_vertices(PyObject*, const Args& a) {
   const EdgeHandle e1 = to_handle<kEdge>(a, 0);
   const EdgeHandle e2 = to_handle<kEdge>(a, 1);
-  return wrap_list(on_pair(e1, e2, Edge::shared_vertices));
+  return wrap_list(with_pair(e1, e2, Edge::shared_vertices));
 }
 
 PyObject* is_manifold(PyObject* self, const Args&) {
-  return PyBool_FromLong(on_self(self, Edge::is_manifold));
+  return PyBool_FromLong(with_self<kEdge>(self, Edge::is_manifold));
 }
 
 void add_construction(ClassBuilder& b) {

@@ -26,7 +26,7 @@ PyObject* get_dictionary_method(PyObject* self, const Args&) {
   {
     StoreFrame frame;
     frame.check(h);
-    copy = get_dictionary<K>(frame.store(), h.index);
+    copy = get_dictionary<K>(frame.store(), h);
   }
   return wrap_dictionary(std::move(copy));
 }
@@ -49,7 +49,7 @@ PyObject* set_dictionary_value_method(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(h);
     DictionaryValue value = python_to_dict_value(a[1]);
-    set_dictionary_value<K>(frame.store(), h.index, key, std::move(value));
+    set_dictionary_value<K>(frame.store(), h, key, std::move(value));
   }
   Py_RETURN_NONE;
 }
@@ -62,7 +62,7 @@ PyObject* get_dictionary_value_method(PyObject* self, const Args& a) {
   {
     StoreFrame frame;
     frame.check(h);
-    value = get_dictionary_value<K>(frame.store(), h.index, key);
+    value = get_dictionary_value<K>(frame.store(), h, key);
   }
   if (!value) Py_RETURN_NONE;
   return dict_value_to_python(*value);

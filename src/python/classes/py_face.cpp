@@ -94,8 +94,8 @@ PyObject* add_internal_boundaries(PyObject* self, const Args& a) {
     frame.check(self_face);
     frame.check(internal);
     TopologyStore& store = frame.store();
-    const WireHandle outer = Face::external_boundary(store, self_face.index);
-    std::vector<WireHandle> holes = Face::internal_boundaries(store, self_face.index);
+    const WireHandle outer = Face::external_boundary(store, self_face);
+    std::vector<WireHandle> holes = Face::internal_boundaries(store, self_face);
     holes.insert(holes.end(), internal.begin(), internal.end());
     f = store.add_face(outer, std::move(holes));
   }
@@ -103,45 +103,45 @@ PyObject* add_internal_boundaries(PyObject* self, const Args& a) {
 }
 
 PyObject* invert(PyObject* self, const Args&) {
-  return wrap_handle(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::flip(s, h.index); }));
+  return wrap_handle(
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::flip(s, h); }));
 }
 
 // ---- navigation ----
 
 PyObject* external_boundary(PyObject* self, const Args&) {
   return wrap_handle(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::external_boundary(s, h.index); }));
+      self, [](TopologyStore& s, FaceHandle h) { return Face::external_boundary(s, h); }));
 }
 
 PyObject* internal_boundaries(PyObject* self, const Args&) {
   return wrap_list(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::internal_boundaries(s, h.index); }));
+      self, [](TopologyStore& s, FaceHandle h) { return Face::internal_boundaries(s, h); }));
 }
 
 PyObject* wires(PyObject* self, const Args&) {
-  return wrap_list(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::wires(s, h.index); }));
+  return wrap_list(
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::wires(s, h); }));
 }
 
 PyObject* edges(PyObject* self, const Args&) {
-  return wrap_list(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::edges(s, h.index); }));
+  return wrap_list(
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::edges(s, h); }));
 }
 
 PyObject* vertices(PyObject* self, const Args&) {
-  return wrap_list(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::vertices(s, h.index); }));
+  return wrap_list(
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::vertices(s, h); }));
 }
 
 PyObject* shells(PyObject* self, const Args&) {
-  return wrap_list(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::shells(s, h.index); }));
+  return wrap_list(
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::shells(s, h); }));
 }
 
 PyObject* cells(PyObject* self, const Args&) {
-  return wrap_list(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::cells(s, h.index); }));
+  return wrap_list(
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::cells(s, h); }));
 }
 
 PyObject* adjacent_faces(PyObject* self, const Args&) {
@@ -153,13 +153,13 @@ PyObject* shared_edges(PyObject*, const Args& a) {
   const FaceHandle f1 = to_handle<kFace>(a, 0);
   const FaceHandle f2 = to_handle<kFace>(a, 1);
   return wrap_list(with_pair(f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) {
-    return Face::shared_edges(s, x.index, y.index);
+    return Face::shared_edges(s, x, y);
   }));
 }
 
 PyObject* is_manifold(PyObject* self, const Args&) {
   return PyBool_FromLong(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::is_manifold(s, h.index); }));
+      self, [](TopologyStore& s, FaceHandle h) { return Face::is_manifold(s, h); }));
 }
 
 // ---- measures ----
@@ -167,41 +167,41 @@ PyObject* is_manifold(PyObject* self, const Args&) {
 PyObject* area(PyObject* self, const Args& a) {
   const auto mantissa = mantissa_default6(a, 0);
   const double v =
-      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h.index); });
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h); });
   return PyFloat_FromDouble(round_optional(v, mantissa));
 }
 
 PyObject* normal(PyObject* self, const Args&) {
-  const std::optional<Point3> n = with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::normal(s, h.index); });
+  const std::optional<Point3> n =
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::normal(s, h); });
   if (!n) Py_RETURN_NONE;
   return tuple_of_point(*n);
 }
 
 PyObject* center_of_mass(PyObject* self, const Args&) {
   return tuple_of_point(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::center_of_mass(s, h.index); }));
+      self, [](TopologyStore& s, FaceHandle h) { return Face::center_of_mass(s, h); }));
 }
 
 PyObject* bounding_box(PyObject* self, const Args&) {
   const std::array<double, 6> b = with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::bounding_box(s, h.index); });
+      self, [](TopologyStore& s, FaceHandle h) { return Face::bounding_box(s, h); });
   return tuple_of_box({b[0], b[1], b[2]}, {b[3], b[4], b[5]});
 }
 
 PyObject* perimeter(PyObject* self, const Args&) {
-  return PyFloat_FromDouble(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::perimeter(s, h.index); }));
+  return PyFloat_FromDouble(
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::perimeter(s, h); }));
 }
 
 PyObject* compactness(PyObject* self, const Args&) {
   return PyFloat_FromDouble(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::compactness(s, h.index); }));
+      self, [](TopologyStore& s, FaceHandle h) { return Face::compactness(s, h); }));
 }
 
 PyObject* plane_equation(PyObject* self, const Args&) {
   const std::optional<std::array<double, 4>> e = with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::plane_equation(s, h.index); });
+      self, [](TopologyStore& s, FaceHandle h) { return Face::plane_equation(s, h); });
   if (!e) Py_RETURN_NONE;
   PyObject* t = Py_BuildValue("(dddd)", (*e)[0], (*e)[1], (*e)[2], (*e)[3]);
   if (t == nullptr) throw PyErrSet{};
@@ -211,20 +211,19 @@ PyObject* plane_equation(PyObject* self, const Args&) {
 PyObject* angle(PyObject*, const Args& a) {
   const FaceHandle f1 = to_handle<kFace>(a, 0);
   const FaceHandle f2 = to_handle<kFace>(a, 1);
-  return float_or_none(with_pair(f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) {
-    return Face::angle(s, x.index, y.index);
-  }));
+  return float_or_none(with_pair(
+      f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) { return Face::angle(s, x, y); }));
 }
 
 PyObject* compass_angle(PyObject* self, const Args&) {
   return float_or_none(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::compass_angle(s, h.index); }));
+      self, [](TopologyStore& s, FaceHandle h) { return Face::compass_angle(s, h); }));
 }
 
 PyObject* facing_toward(PyObject* self, const Args& a) {
   const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
   return PyBool_FromLong(with_self<kFace>(
-      self, [&](TopologyStore& s, FaceHandle h) { return Face::facing_toward(s, h.index, p); }));
+      self, [&](TopologyStore& s, FaceHandle h) { return Face::facing_toward(s, h, p); }));
 }
 
 PyObject* is_coplanar(PyObject*, const Args& a) {
@@ -232,36 +231,36 @@ PyObject* is_coplanar(PyObject*, const Args& a) {
   const FaceHandle f2 = to_handle<kFace>(a, 1);
   const double tolerance = to_f64(a, 2, 0.0001);
   return PyBool_FromLong(with_pair(f1, f2, [&](TopologyStore& s, FaceHandle x, FaceHandle y) {
-    return Face::is_coplanar(s, x.index, y.index, tolerance);
+    return Face::is_coplanar(s, x, y, tolerance);
   }));
 }
 
 PyObject* is_convex(PyObject* self, const Args&) {
-  return PyBool_FromLong(with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::is_convex(s, h.index); }));
+  return PyBool_FromLong(
+      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::is_convex(s, h); }));
 }
 
 PyObject* is_planar(PyObject* self, const Args&) {
   return PyBool_FromLong(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
-    return Wire::is_planar(s, Face::external_boundary(s, h.index).index);
+    return Wire::is_planar(s, Face::external_boundary(s, h));
   }));
 }
 
 // tolerance and mantissa are converted (and their errors raised) but do not
 // change the angles, which are those of the outer wire.
-template <std::vector<double> (*Angles)(const TopologyStore&, std::uint32_t)>
+template <std::vector<double> (*Angles)(const TopologyStore&, WireHandle)>
 PyObject* angles(PyObject* self, const Args& a) {
   (void)to_f64(a, 0, 0.0001);
   (void)mantissa_u32(a, 1);
   return list_of_floats(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
-    return Angles(s, Face::external_boundary(s, h.index).index);
+    return Angles(s, Face::external_boundary(s, h));
   }));
 }
 
 PyObject* repr(PyObject* self) {
   return guarded([&] {
-    const double a = with_self<kFace>(
-        self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h.index); });
+    const double a =
+        with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h); });
     const std::string text = "Face(area=" + fixed4(a) + ")";
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   });
@@ -272,12 +271,12 @@ PyObject* repr(PyObject* self) {
 PyObject* contains_point(PyObject* self, const Args& a) {
   const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
   return PyBool_FromLong(with_self<kFace>(
-      self, [&](TopologyStore& s, FaceHandle h) { return Face::contains_point(s, h.index, p); }));
+      self, [&](TopologyStore& s, FaceHandle h) { return Face::contains_point(s, h, p); }));
 }
 
 PyObject* triangulate(PyObject* self, const Args&) {
   const std::vector<Face::Triangle> triangles = with_self<kFace>(
-      self, [](TopologyStore& s, FaceHandle h) { return Face::triangulate(s, h.index); });
+      self, [](TopologyStore& s, FaceHandle h) { return Face::triangulate(s, h); });
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(triangles.size())));
   if (!list) throw PyErrSet{};
   for (std::size_t k = 0; k < triangles.size(); ++k) {

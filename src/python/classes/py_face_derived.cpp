@@ -16,12 +16,6 @@ namespace {
 
 constexpr TopologyKind kFace = TopologyKind::Face;
 
-// The face kernel takes rows: adapt the shared frame helper.
-template <class F>
-auto on_self(PyObject* self, F&& f) {
-  return with_self<kFace>(self, [&](TopologyStore& s, FaceHandle h) { return f(s, h.index); });
-}
-
 PyObject* project(PyObject* self, const Args& a) {
   const FaceHandle target = to_handle<kFace>(a, 0);
   const Point3 direction = to_projection_direction(a, 1);
@@ -32,7 +26,7 @@ PyObject* project(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(face);
     frame.check(target);
-    f = Face::project(frame.store(), face.index, target.index, direction);
+    f = Face::project(frame.store(), face, target, direction);
   }
   return wrap_or_none(f);
 }
@@ -57,28 +51,28 @@ PyObject* by_offset_area(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     frame.check(face);
-    f = Face::by_offset_area(frame.store(), face.index, target_area, tolerance);
+    f = Face::by_offset_area(frame.store(), face, target_area, tolerance);
   }
   return wrap_or_none(f);
 }
 
 PyObject* normal_edge(PyObject* self, const Args& a) {
   const double length = to_f64(a, 0);
-  return wrap_or_none(on_self(
-      self, [&](TopologyStore& s, std::uint32_t i) { return Edge::by_face_normal(s, i, length); }));
+  return wrap_or_none(with_self<kFace>(
+      self, [&](TopologyStore& s, FaceHandle i) { return Edge::by_face_normal(s, i, length); }));
 }
 
 PyObject* vertex_by_parameters(PyObject* self, const Args& a) {
   const double u = to_f64(a, 0);
   const double v = to_f64(a, 1);
-  return wrap_handle(on_self(self, [&](TopologyStore& s, std::uint32_t i) {
+  return wrap_handle(with_self<kFace>(self, [&](TopologyStore& s, FaceHandle i) {
     return Face::vertex_by_parameters(s, i, u, v);
   }));
 }
 
 PyObject* internal_vertex(PyObject* self, const Args&) {
-  return wrap_handle(
-      on_self(self, [](TopologyStore& s, std::uint32_t i) { return Face::internal_vertex(s, i); }));
+  return wrap_handle(with_self<kFace>(
+      self, [](TopologyStore& s, FaceHandle i) { return Face::internal_vertex(s, i); }));
 }
 
 }  // namespace

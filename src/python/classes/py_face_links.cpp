@@ -19,7 +19,7 @@ PyObject* by_face_normal(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     frame.check(face);
-    e = Edge::by_face_normal(frame.store(), face.index, length);
+    e = Edge::by_face_normal(frame.store(), face, length);
   }
   return wrap_or_none(e);
 }
@@ -34,7 +34,7 @@ PyObject* project(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(wire);
     frame.check(face);
-    w = Wire::project(frame.store(), wire.index, face.index, direction);
+    w = Wire::project(frame.store(), wire, face, direction);
   }
   return wrap_or_none(w);
 }

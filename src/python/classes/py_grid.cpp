@@ -46,10 +46,10 @@ void accept_clip_and_tolerance(const Args& a, int clip) {
 // The unit square is made in every call; the given face, when there is one,
 // is the working face. Call it after every other stale check: nothing may be
 // created before they pass.
-std::uint32_t working_face(const StoreFrame& frame, const std::optional<FaceHandle>& face) {
+FaceHandle working_face(const StoreFrame& frame, const std::optional<FaceHandle>& face) {
   if (face) frame.check(*face);
   const FaceHandle square = GridUtil::unit_square(frame.store());
-  return face ? face->index : square.index;
+  return face ? *face : square;
 }
 
 PyObject* edges_by_parameters(PyObject*, const Args& a) {
@@ -60,7 +60,7 @@ PyObject* edges_by_parameters(PyObject*, const Args& a) {
   ClusterHandle cluster;
   {
     StoreFrame frame;
-    const std::uint32_t f = working_face(frame, face);
+    const FaceHandle f = working_face(frame, face);
     cluster = GridUtil::edges_by_parameters(frame.store(), f, u, v);
   }
   return wrap_handle(cluster);
@@ -78,7 +78,7 @@ PyObject* edges_by_distances(PyObject*, const Args& a) {
     StoreFrame frame;
     const std::optional<Point3> ou = origin_position(frame, u_origin);
     const std::optional<Point3> ov = origin_position(frame, v_origin);
-    const std::uint32_t f = working_face(frame, face);
+    const FaceHandle f = working_face(frame, face);
     cluster = GridUtil::edges_by_distances(frame.store(), f, ou, ov, u, v);
   }
   return wrap_handle(cluster);
@@ -94,7 +94,7 @@ PyObject* vertices_by_distances(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     const std::optional<Point3> o = origin_position(frame, origin);
-    const std::uint32_t f = working_face(frame, face);
+    const FaceHandle f = working_face(frame, face);
     cluster = GridUtil::vertices_by_distances(frame.store(), f, o, u, v);
   }
   return wrap_handle(cluster);

@@ -58,7 +58,7 @@ PyObject* by_face(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     frame.check(face);
-    mesh = MeshGenerator::from_face(frame.store(), face.index);
+    mesh = MeshGenerator::from_face(frame.store(), face);
   }
   return wrap_mesh(std::move(mesh));
 }

@@ -18,8 +18,8 @@ namespace {
 constexpr TopologyKind kVertex = TopologyKind::Vertex;
 
 Point3 read_point(PyObject* self) {
-  return with_self<kVertex>(
-      self, [](TopologyStore& s, VertexHandle v) { return Vertex::point(s, v.index); });
+  return with_self<kVertex>(self,
+                            [](TopologyStore& s, VertexHandle v) { return Vertex::point(s, v); });
 }
 
 PyObject* by_coordinates(PyObject*, const Args& a) {
@@ -84,8 +84,8 @@ PyObject* distance(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(v);
     frame.check(other);
-    p = Vertex::point(frame.store(), v.index);
-    q = Vertex::point(frame.store(), other.index);
+    p = Vertex::point(frame.store(), v);
+    q = Vertex::point(frame.store(), other);
   }
   const double dx = q.x - p.x;
   const double dy = q.y - p.y;

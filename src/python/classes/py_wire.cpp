@@ -57,101 +57,101 @@ PyObject* close(PyObject* self, const Args&) {
 // function per registration.
 template <int>
 PyObject* reverse(PyObject* self, const Args&) {
-  const WireHandle w = with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::reverse(s, h.index); });
+  const WireHandle w =
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::reverse(s, h); });
   return wrap_handle(w);
 }
 
 PyObject* split(PyObject* self, const Args&) {
-  return wrap_list(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::split(s, h.index); }));
+  return wrap_list(
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::split(s, h); }));
 }
 
 PyObject* edges(PyObject* self, const Args&) {
-  return wrap_list(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::edges(s, h.index); }));
+  return wrap_list(
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::edges(s, h); }));
 }
 
 PyObject* vertices(PyObject* self, const Args&) {
-  return wrap_list(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::vertices(s, h.index); }));
+  return wrap_list(
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::vertices(s, h); }));
 }
 
 PyObject* faces(PyObject* self, const Args&) {
-  return wrap_list(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::faces(s, h.index); }));
+  return wrap_list(
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::faces(s, h); }));
 }
 
 PyObject* start_vertex(PyObject* self, const Args&) {
   return wrap_or_none(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::start_vertex(s, h.index); }));
+      self, [](TopologyStore& s, WireHandle h) { return Wire::start_vertex(s, h); }));
 }
 
 PyObject* end_vertex(PyObject* self, const Args&) {
   return wrap_or_none(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::end_vertex(s, h.index); }));
+      self, [](TopologyStore& s, WireHandle h) { return Wire::end_vertex(s, h); }));
 }
 
 PyObject* debug_orientations(PyObject* self, const Args&) {
   return list_of_bools(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::orientations(s, h.index); }));
+      self, [](TopologyStore& s, WireHandle h) { return Wire::orientations(s, h); }));
 }
 
 PyObject* is_closed(PyObject* self, const Args&) {
-  return PyBool_FromLong(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::is_closed(s, h.index); }));
+  return PyBool_FromLong(
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::is_closed(s, h); }));
 }
 
 // ---- measures and queries ----
 
 PyObject* length(PyObject* self, const Args& a) {
   const auto mantissa = mantissa_default6(a, 0);
-  const double len = with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::length(s, h.index); });
+  const double len =
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::length(s, h); });
   return PyFloat_FromDouble(round_optional(len, mantissa));
 }
 
 PyObject* area(PyObject* self, const Args&) {
-  return PyFloat_FromDouble(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::area(s, h.index); }));
+  return PyFloat_FromDouble(
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::area(s, h); }));
 }
 
 PyObject* normal(PyObject* self, const Args&) {
-  const std::optional<Point3> n = with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::normal(s, h.index); });
+  const std::optional<Point3> n =
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::normal(s, h); });
   if (!n) Py_RETURN_NONE;
   return tuple_of_point(*n);
 }
 
 PyObject* center_of_mass(PyObject* self, const Args&) {
   return tuple_of_point(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::center_of_mass(s, h.index); }));
+      self, [](TopologyStore& s, WireHandle h) { return Wire::center_of_mass(s, h); }));
 }
 
 PyObject* is_planar(PyObject* self, const Args&) {
-  return PyBool_FromLong(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::is_planar(s, h.index); }));
+  return PyBool_FromLong(
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::is_planar(s, h); }));
 }
 
 PyObject* bounding_box(PyObject* self, const Args&) {
   const auto [lo, hi] = with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::bounding_box(s, h.index); });
+      self, [](TopologyStore& s, WireHandle h) { return Wire::bounding_box(s, h); });
   return tuple_of_box(lo, hi);
 }
 
 PyObject* is_manifold(PyObject* self, const Args&) {
   return PyBool_FromLong(with_self<kWire>(
-      self, [](TopologyStore& s, WireHandle h) { return Wire::is_manifold(s, h.index); }));
+      self, [](TopologyStore& s, WireHandle h) { return Wire::is_manifold(s, h); }));
 }
 
 // tolerance and mantissa are converted (and their errors raised) but do not
 // change the angles.
-template <std::vector<double> (*Angles)(const TopologyStore&, std::uint32_t)>
+template <std::vector<double> (*Angles)(const TopologyStore&, WireHandle)>
 PyObject* angles(PyObject* self, const Args& a) {
   (void)to_f64(a, 0, 0.0001);
   (void)mantissa_u32(a, 1);
   return list_of_floats(
-      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Angles(s, h.index); }));
+      with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Angles(s, h); }));
 }
 
 PyObject* is_similar(PyObject*, const Args& a) {
@@ -164,16 +164,15 @@ PyObject* is_similar(PyObject*, const Args& a) {
     StoreFrame frame;
     frame.check(wa);
     frame.check(wb);
-    similar = Wire::is_similar(frame.store(), wa.index, wb.index, ang_tolerance);
+    similar = Wire::is_similar(frame.store(), wa, wb, ang_tolerance);
   }
   return PyBool_FromLong(similar);
 }
 
 PyObject* vertex_by_parameter(PyObject* self, const Args& a) {
   const double u = to_f64(a, 0);
-  return wrap_handle(with_self<kWire>(self, [u](TopologyStore& s, WireHandle h) {
-    return Wire::vertex_by_parameter(s, h.index, u);
-  }));
+  return wrap_handle(with_self<kWire>(
+      self, [u](TopologyStore& s, WireHandle h) { return Wire::vertex_by_parameter(s, h, u); }));
 }
 
 PyObject* vertex_by_distance(PyObject* self, const Args& a) {
@@ -188,7 +187,7 @@ PyObject* vertex_by_distance(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(w);
     if (origin) frame.check(*origin);
-    v = Wire::vertex_by_distance(frame.store(), w.index, distance);
+    v = Wire::vertex_by_distance(frame.store(), w, distance);
   }
   return wrap_handle(v);
 }
@@ -202,8 +201,8 @@ PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(w);
     frame.check(vertex);
-    const Point3 p = Vertex::point(frame.store(), vertex.index);
-    t = Wire::parameter_at_point(frame.store(), w.index, p, tolerance);
+    const Point3 p = Vertex::point(frame.store(), vertex);
+    t = Wire::parameter_at_point(frame.store(), w, p, tolerance);
   }
   return PyFloat_FromDouble(t);
 }
@@ -211,7 +210,7 @@ PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
 PyObject* repr(PyObject* self) {
   return guarded([&] {
     const auto [closed, len] = with_self<kWire>(self, [](TopologyStore& s, WireHandle h) {
-      return std::pair{Wire::is_closed(s, h.index), Wire::length(s, h.index)};
+      return std::pair{Wire::is_closed(s, h), Wire::length(s, h)};
     });
     const std::string text =
         std::string("Wire(closed=") + bool_text(closed) + ", length=" + fixed4(len) + ")";

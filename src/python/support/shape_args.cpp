@@ -16,7 +16,7 @@ std::optional<VertexHandle> to_origin(const Args& a, int i) {
 Point3 origin_point(const StoreFrame& frame, const std::optional<VertexHandle>& origin) {
   if (!origin) return {0.0, 0.0, 0.0};
   frame.check(*origin);
-  return Vertex::point(frame.store(), origin->index);
+  return Vertex::point(frame.store(), *origin);
 }
 
 std::optional<std::vector<double>> to_direction(const Args& a, int i) {

@@ -14,7 +14,7 @@ using testing::FaceFixture;
 
 class MeshGeneratorTest : public FaceFixture {
  protected:
-  TriangleMesh mesh(FaceHandle f) { return MeshGenerator::from_face(store, f.index); }
+  TriangleMesh mesh(FaceHandle f) { return MeshGenerator::from_face(store, f); }
 };
 
 bool same(Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -39,7 +39,7 @@ TEST_F(MeshGeneratorTest, LShapeListsVerticesByFirstUse) {
 // The mesh reproduces the triangulation corner by corner, whatever the face.
 TEST_F(MeshGeneratorTest, TrianglesMatchTheTriangulationOfAHoledFace) {
   const FaceHandle f = holed_square(true);
-  const auto triangles = Face::triangulate(store, f.index);
+  const auto triangles = Face::triangulate(store, f);
   const TriangleMesh m = mesh(f);
   ASSERT_EQ(m.triangles.size(), triangles.size());
   EXPECT_EQ(m.vertices.size(), 8u);
@@ -81,7 +81,7 @@ TEST_F(MeshGeneratorTest, ReadsTheStoreWithoutCreatingAnything) {
 }
 
 TEST_F(MeshGeneratorTest, StaleFaceThrows) {
-  EXPECT_THROW((void)MeshGenerator::from_face(store, 7), StaleHandleError);
+  EXPECT_THROW((void)MeshGenerator::from_face(store, FaceHandle{0, 7}), StaleHandleError);
 }
 
 }  // namespace

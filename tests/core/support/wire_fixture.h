@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "topology/store/store.h"
@@ -35,10 +37,18 @@ class WireFixture : public ::testing::Test {
     return wire({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, close);
   }
 
-  Point3 at(VertexHandle h) const { return Vertex::point(store, h.index); }
+  Point3 at(VertexHandle h) const { return Vertex::point(store, h); }
 
-  std::vector<Point3> points(WireHandle w) const { return Wire::vertex_points(store, w.index); }
+  std::vector<Point3> points(WireHandle w) const { return Wire::vertex_points(store, w); }
 };
+
+// The handle of the record in a row, for tests that walk a table row by row.
+template <TopologyKind K>
+Handle<K> handle_at(const TopologyStore& store, std::uint32_t row) {
+  const auto& table = store.table<K>();
+  std::shared_lock lock(table.mutex);
+  return Handle<K>{table.at_locked(row).id, row};
+}
 
 inline bool same_bits(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);

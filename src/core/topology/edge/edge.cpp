@@ -5,18 +5,18 @@
 
 namespace quorvelid::Edge {
 
-std::pair<VertexHandle, VertexHandle> vertices(const TopologyStore& store, std::uint32_t index) {
-  return store.edges.read(index, [](const EdgeRecord& r) { return std::pair{r.start, r.end}; });
+std::pair<VertexHandle, VertexHandle> vertices(const TopologyStore& store, EdgeHandle edge) {
+  return store.edges.read(edge, [](const EdgeRecord& r) { return std::pair{r.start, r.end}; });
 }
 
-Point3 start_point(const TopologyStore& store, std::uint32_t index) {
-  const VertexHandle v = store.edges.read(index, [](const EdgeRecord& r) { return r.start; });
-  return Vertex::point(store, v.index);
+Point3 start_point(const TopologyStore& store, EdgeHandle edge) {
+  const VertexHandle v = store.edges.read(edge, [](const EdgeRecord& r) { return r.start; });
+  return Vertex::point(store, v);
 }
 
-Point3 end_point(const TopologyStore& store, std::uint32_t index) {
-  const VertexHandle v = store.edges.read(index, [](const EdgeRecord& r) { return r.end; });
-  return Vertex::point(store, v.index);
+Point3 end_point(const TopologyStore& store, EdgeHandle edge) {
+  const VertexHandle v = store.edges.read(edge, [](const EdgeRecord& r) { return r.end; });
+  return Vertex::point(store, v);
 }
 
 EdgeHandle by_origin_direction_length(TopologyStore& store, Point3 origin, Point3 direction,
@@ -28,25 +28,25 @@ EdgeHandle by_origin_direction_length(TopologyStore& store, Point3 origin, Point
   return store.add_edge(a, b);
 }
 
-std::vector<WireHandle> wires(const TopologyStore& store, std::uint32_t index) {
-  return store.edges.read(index, [](const EdgeRecord& r) {
+std::vector<WireHandle> wires(const TopologyStore& store, EdgeHandle edge) {
+  return store.edges.read(edge, [](const EdgeRecord& r) {
     return std::vector<WireHandle>(r.wires.begin(), r.wires.end());
   });
 }
 
-std::vector<FaceHandle> faces(const TopologyStore& store, std::uint32_t index) {
-  return store.edges.read(index, [](const EdgeRecord& r) {
+std::vector<FaceHandle> faces(const TopologyStore& store, EdgeHandle edge) {
+  return store.edges.read(edge, [](const EdgeRecord& r) {
     return std::vector<FaceHandle>(r.faces.begin(), r.faces.end());
   });
 }
 
 std::vector<EdgeHandle> adjacent_edges(const TopologyStore& store, EdgeHandle edge) {
-  const auto [start, end] = vertices(store, edge.index);
+  const auto [start, end] = vertices(store, edge);
   std::vector<EdgeHandle> result;
   // Vertex::edges takes the vertex table lock itself; the edge table lock was
   // released above, so the two are never held together.
   for (const VertexHandle v : {start, end}) {
-    for (const EdgeHandle& h : Vertex::edges(store, v.index)) {
+    for (const EdgeHandle& h : Vertex::edges(store, v)) {
       if (h == edge) continue;
       bool seen = false;
       for (const EdgeHandle& r : result) {
@@ -61,8 +61,7 @@ std::vector<EdgeHandle> adjacent_edges(const TopologyStore& store, EdgeHandle ed
   return result;
 }
 
-std::vector<VertexHandle> shared_vertices(const TopologyStore& store, std::uint32_t a,
-                                          std::uint32_t b) {
+std::vector<VertexHandle> shared_vertices(const TopologyStore& store, EdgeHandle a, EdgeHandle b) {
   const auto [s1, e1] = vertices(store, a);
   const auto [s2, e2] = vertices(store, b);
   std::vector<VertexHandle> result;
@@ -73,8 +72,8 @@ std::vector<VertexHandle> shared_vertices(const TopologyStore& store, std::uint3
   return result;
 }
 
-bool is_manifold(const TopologyStore& store, std::uint32_t index) {
-  return store.edges.read(index, [](const EdgeRecord& r) { return r.faces.size() == 2; });
+bool is_manifold(const TopologyStore& store, EdgeHandle edge) {
+  return store.edges.read(edge, [](const EdgeRecord& r) { return r.faces.size() == 2; });
 }
 
 }  // namespace quorvelid::Edge

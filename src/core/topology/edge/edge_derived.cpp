@@ -23,38 +23,38 @@ EdgeHandle new_edge(TopologyStore& store, Point3 p, Point3 q) {
 }
 
 // The edge from the kept start vertex to a new vertex at p.
-EdgeHandle edge_from_start(TopologyStore& store, std::uint32_t index, Point3 p) {
-  const VertexHandle start = vertices(store, index).first;
+EdgeHandle edge_from_start(TopologyStore& store, EdgeHandle edge, Point3 p) {
+  const VertexHandle start = vertices(store, edge).first;
   const VertexHandle v = add_vertex_at(store, p);
   return store.add_edge(start, v);
 }
 
 }  // namespace
 
-EdgeHandle normalized(TopologyStore& store, std::uint32_t index) {
-  const Point3 s = start_point(store, index);
-  const Point3 u = direction(store, index);
+EdgeHandle normalized(TopologyStore& store, EdgeHandle edge) {
+  const Point3 s = start_point(store, edge);
+  const Point3 u = direction(store, edge);
   return new_edge(store, s, s + u);
 }
 
-EdgeHandle with_length(TopologyStore& store, std::uint32_t index, double new_length) {
-  const Point3 s = start_point(store, index);
-  const Point3 u = direction(store, index);
+EdgeHandle with_length(TopologyStore& store, EdgeHandle edge, double new_length) {
+  const Point3 s = start_point(store, edge);
+  const Point3 u = direction(store, edge);
   return new_edge(store, s,
                   {u.x * new_length + s.x, u.y * new_length + s.y, u.z * new_length + s.z});
 }
 
-EdgeHandle align_2d(TopologyStore& store, std::uint32_t index) {
-  const Point3 s = start_point(store, index);
-  const Point3 e = end_point(store, index);
+EdgeHandle align_2d(TopologyStore& store, EdgeHandle edge) {
+  const Point3 s = start_point(store, edge);
+  const Point3 e = end_point(store, edge);
   return new_edge(store, {s.x, s.y, 0.0}, {e.x, e.y, 0.0});
 }
 
-EdgeHandle extend(TopologyStore& store, std::uint32_t index, double distance, bool both_sides) {
-  const Point3 u = direction(store, index);
+EdgeHandle extend(TopologyStore& store, EdgeHandle edge, double distance, bool both_sides) {
+  const Point3 u = direction(store, edge);
   const double a = std::fabs(distance);
-  Point3 p = start_point(store, index);
-  Point3 q = end_point(store, index);
+  Point3 p = start_point(store, edge);
+  Point3 q = end_point(store, edge);
   if (both_sides) {
     p = p - u * a;
     q = q + u * a;
@@ -67,39 +67,39 @@ EdgeHandle extend(TopologyStore& store, std::uint32_t index, double distance, bo
   return new_edge(store, p, q);
 }
 
-EdgeHandle trim(TopologyStore& store, std::uint32_t index, double t1, double t2) {
+EdgeHandle trim(TopologyStore& store, EdgeHandle edge, double t1, double t2) {
   const double c1 = detail::clamp_unit(t1);
   const double c2 = detail::clamp_unit(t2);
-  const Point3 s = start_point(store, index);
-  const Point3 e = end_point(store, index);
+  const Point3 s = start_point(store, edge);
+  const Point3 e = end_point(store, edge);
   return new_edge(store, detail::at_parameter(s, e, c1), detail::at_parameter(s, e, c2));
 }
 
-EdgeHandle offset_2d(TopologyStore& store, std::uint32_t index, double offset) {
-  const Point3 n = xy_normal(store, index);
-  const Point3 s = start_point(store, index);
-  const Point3 e = end_point(store, index);
+EdgeHandle offset_2d(TopologyStore& store, EdgeHandle edge, double offset) {
+  const Point3 n = xy_normal(store, edge);
+  const Point3 s = start_point(store, edge);
+  const Point3 e = end_point(store, edge);
   // n.z is 0, so z gains offset * 0 (NaN for an infinite or NaN offset).
   return new_edge(store, s + n * offset, e + n * offset);
 }
 
-EdgeHandle reverse(TopologyStore& store, std::uint32_t index) {
-  const auto [start, end] = vertices(store, index);
+EdgeHandle reverse(TopologyStore& store, EdgeHandle edge) {
+  const auto [start, end] = vertices(store, edge);
   return store.add_edge_no_share(end, start);
 }
 
-std::pair<EdgeHandle, EdgeHandle> split_at(TopologyStore& store, std::uint32_t index, double t) {
-  const auto [start, end] = vertices(store, index);
-  const VertexHandle m = add_vertex_at(store, evaluate(store, index, t));
+std::pair<EdgeHandle, EdgeHandle> split_at(TopologyStore& store, EdgeHandle edge, double t) {
+  const auto [start, end] = vertices(store, edge);
+  const VertexHandle m = add_vertex_at(store, evaluate(store, edge, t));
   const EdgeHandle first = store.add_edge(start, m);
   const EdgeHandle second = store.add_edge(m, end);
   return {first, second};
 }
 
-std::optional<EdgeHandle> extend_to_edge(TopologyStore& store, std::uint32_t index,
-                                         std::uint32_t other, double tolerance) {
-  const Point3 s0 = start_point(store, index);
-  const Point3 e0 = end_point(store, index);
+std::optional<EdgeHandle> extend_to_edge(TopologyStore& store, EdgeHandle edge, EdgeHandle other,
+                                         double tolerance) {
+  const Point3 s0 = start_point(store, edge);
+  const Point3 e0 = end_point(store, edge);
   const Point3 s1 = start_point(store, other);
   const Point3 e1 = end_point(store, other);
   const double d0x = e0.x - s0.x;
@@ -114,30 +114,30 @@ std::optional<EdgeHandle> extend_to_edge(TopologyStore& store, std::uint32_t ind
   // No range test: the crossing may lie before, on or beyond this edge.
   const double t = (d1x * (s0.y - s1.y) - d1y * (s0.x - s1.x)) / den;
   const Point3 p{s0.x + d0x * t, s0.y + d0y * t, s0.z + t * (e0.z - s0.z)};
-  return edge_from_start(store, index, p);
+  return edge_from_start(store, edge, p);
 }
 
-std::optional<EdgeHandle> trim_by_edge(TopologyStore& store, std::uint32_t index,
-                                       std::uint32_t cutter, double tolerance) {
-  const std::optional<Point3> p = intersect_2d(store, index, cutter, tolerance);
+std::optional<EdgeHandle> trim_by_edge(TopologyStore& store, EdgeHandle edge, EdgeHandle cutter,
+                                       double tolerance) {
+  const std::optional<Point3> p = intersect_2d(store, edge, cutter, tolerance);
   if (!p) return std::nullopt;
-  return edge_from_start(store, index, *p);
+  return edge_from_start(store, edge, *p);
 }
 
-VertexHandle vertex_by_distance(TopologyStore& store, std::uint32_t index, double distance) {
-  const double len = length(store, index);
+VertexHandle vertex_by_distance(TopologyStore& store, EdgeHandle edge, double distance) {
+  const double len = length(store, edge);
   const double k = len > 1e-10 ? detail::clamp_unit(distance / len) : 0.0;
-  const Point3 s = start_point(store, index);
-  const Point3 e = end_point(store, index);
+  const Point3 s = start_point(store, edge);
+  const Point3 e = end_point(store, edge);
   return add_vertex_at(store, detail::at_parameter(s, e, k));
 }
 
-VertexHandle vertex_by_parameter(TopologyStore& store, std::uint32_t index, double t) {
-  return add_vertex_at(store, evaluate(store, index, detail::clamp_unit(t)));
+VertexHandle vertex_by_parameter(TopologyStore& store, EdgeHandle edge, double t) {
+  return add_vertex_at(store, evaluate(store, edge, detail::clamp_unit(t)));
 }
 
-VertexHandle bisect(TopologyStore& store, std::uint32_t index, double t) {
-  return add_vertex_at(store, evaluate(store, index, t));
+VertexHandle bisect(TopologyStore& store, EdgeHandle edge, double t) {
+  return add_vertex_at(store, evaluate(store, edge, t));
 }
 
 }  // namespace quorvelid::Edge

@@ -15,45 +15,45 @@ struct Ends {
 };
 
 // S then E, each through its own reader.
-Ends ends(const TopologyStore& store, std::uint32_t index) {
-  const Point3 s = start_point(store, index);
-  const Point3 e = end_point(store, index);
+Ends ends(const TopologyStore& store, EdgeHandle edge) {
+  const Point3 s = start_point(store, edge);
+  const Point3 e = end_point(store, edge);
   return {s, e};
 }
 
 }  // namespace
 
-double quadrance(const TopologyStore& store, std::uint32_t index) {
-  const Ends p = ends(store, index);
+double quadrance(const TopologyStore& store, EdgeHandle edge) {
+  const Ends p = ends(store, edge);
   const Point3 d = p.e - p.s;
   return dot(d, d);
 }
 
-double length(const TopologyStore& store, std::uint32_t index) {
-  return std::sqrt(quadrance(store, index));
+double length(const TopologyStore& store, EdgeHandle edge) {
+  return std::sqrt(quadrance(store, edge));
 }
 
-Point3 direction(const TopologyStore& store, std::uint32_t index) {
-  const Ends p = ends(store, index);
+Point3 direction(const TopologyStore& store, EdgeHandle edge) {
+  const Ends p = ends(store, edge);
   return normalize_or_zero(p.e - p.s);
 }
 
-Point3 midpoint(const TopologyStore& store, std::uint32_t index) {
-  const Ends p = ends(store, index);
+Point3 midpoint(const TopologyStore& store, EdgeHandle edge) {
+  const Ends p = ends(store, edge);
   return {(p.s.x + p.e.x) * 0.5, (p.s.y + p.e.y) * 0.5, (p.s.z + p.e.z) * 0.5};
 }
 
-Point3 xy_normal(const TopologyStore& store, std::uint32_t index) {
-  return detail::xy_normal_of(direction(store, index));
+Point3 xy_normal(const TopologyStore& store, EdgeHandle edge) {
+  return detail::xy_normal_of(direction(store, edge));
 }
 
-Point3 evaluate(const TopologyStore& store, std::uint32_t index, double t) {
-  const Ends p = ends(store, index);
+Point3 evaluate(const TopologyStore& store, EdgeHandle edge, double t) {
+  const Ends p = ends(store, edge);
   return detail::at_parameter(p.s, p.e, t);
 }
 
-double projection_parameter(const TopologyStore& store, std::uint32_t index, Point3 point) {
-  const Ends p = ends(store, index);
+double projection_parameter(const TopologyStore& store, EdgeHandle edge, Point3 point) {
+  const Ends p = ends(store, edge);
   const Point3 d = p.e - p.s;
   const double along = dot(point - p.s, d);
   if (along <= 0.0) return 0.0;
@@ -63,21 +63,21 @@ double projection_parameter(const TopologyStore& store, std::uint32_t index, Poi
   return along / q;
 }
 
-Point3 closest_point(const TopologyStore& store, std::uint32_t index, Point3 point) {
-  const double t = projection_parameter(store, index, point);
-  return evaluate(store, index, t);
+Point3 closest_point(const TopologyStore& store, EdgeHandle edge, Point3 point) {
+  const double t = projection_parameter(store, edge, point);
+  return evaluate(store, edge, t);
 }
 
-double distance_to_point(const TopologyStore& store, std::uint32_t index, Point3 point) {
-  const Point3 c = closest_point(store, index, point);
+double distance_to_point(const TopologyStore& store, EdgeHandle edge, Point3 point) {
+  const Point3 c = closest_point(store, edge, point);
   const double dx = point.x - c.x;
   const double dy = point.y - c.y;
   const double dz = point.z - c.z;
   return std::sqrt(dz * dz + (dy * dy + dx * dx));
 }
 
-Point3 equation_2d(const TopologyStore& store, std::uint32_t index) {
-  const Ends p = ends(store, index);
+Point3 equation_2d(const TopologyStore& store, EdgeHandle edge) {
+  const Ends p = ends(store, edge);
   const double sx = p.s.x - p.e.x;
   const double ey = p.e.y - p.s.y;
   const double h = std::sqrt(sx * sx + ey * ey);
@@ -86,7 +86,7 @@ Point3 equation_2d(const TopologyStore& store, std::uint32_t index) {
   return {ey / h, sx / h, (p.e.x * p.s.y - p.s.x * p.e.y) / h};
 }
 
-double angle(const TopologyStore& store, std::uint32_t a, std::uint32_t b) {
+double angle(const TopologyStore& store, EdgeHandle a, EdgeHandle b) {
   const Point3 ua = direction(store, a);
   const Point3 ub = direction(store, b);
   double c = dot(ua, ub);
@@ -96,17 +96,17 @@ double angle(const TopologyStore& store, std::uint32_t a, std::uint32_t b) {
   return std::acos(c) * 57.29577951308232;
 }
 
-double spread(const TopologyStore& store, std::uint32_t a, std::uint32_t b) {
+double spread(const TopologyStore& store, EdgeHandle a, EdgeHandle b) {
   const Point3 c = cross(direction(store, a), direction(store, b));
   return dot(c, c);
 }
 
-bool is_parallel(const TopologyStore& store, std::uint32_t a, std::uint32_t b, double tolerance) {
+bool is_parallel(const TopologyStore& store, EdgeHandle a, EdgeHandle b, double tolerance) {
   const Point3 c = cross(direction(store, a), direction(store, b));
   return tolerance * tolerance > dot(c, c);
 }
 
-bool is_collinear(const TopologyStore& store, std::uint32_t a, std::uint32_t b, double tolerance) {
+bool is_collinear(const TopologyStore& store, EdgeHandle a, EdgeHandle b, double tolerance) {
   if (!is_parallel(store, a, b, tolerance)) return false;
   // Distance from one edge's start to the other's infinite line, compared
   // squared like the parallel test. The line is a's unless a has length 0; two
@@ -123,7 +123,7 @@ bool is_collinear(const TopologyStore& store, std::uint32_t a, std::uint32_t b, 
   return tolerance * tolerance > d2;
 }
 
-bool is_coplanar(const TopologyStore& store, std::uint32_t a, std::uint32_t b, double tolerance) {
+bool is_coplanar(const TopologyStore& store, EdgeHandle a, EdgeHandle b, double tolerance) {
   const Ends p1 = ends(store, a);
   const Ends p2 = ends(store, b);
   const Point3 va = p1.e - p1.s;
@@ -132,7 +132,7 @@ bool is_coplanar(const TopologyStore& store, std::uint32_t a, std::uint32_t b, d
   return tolerance > std::fabs(dot(va, cross(vb, vc)));
 }
 
-std::optional<Point3> intersect_2d(const TopologyStore& store, std::uint32_t a, std::uint32_t b,
+std::optional<Point3> intersect_2d(const TopologyStore& store, EdgeHandle a, EdgeHandle b,
                                    double tolerance) {
   const Ends p1 = ends(store, a);
   const Ends p2 = ends(store, b);

@@ -47,16 +47,16 @@ std::vector<VertexHandle> distinct(const std::vector<VertexHandle>& from) {
 
 }  // namespace
 
-WireHandle external_boundary(const TopologyStore& store, std::uint32_t index) {
-  return store.faces.read(index, [](const FaceRecord& r) { return r.external_boundary; });
+WireHandle external_boundary(const TopologyStore& store, FaceHandle face) {
+  return store.faces.read(face, [](const FaceRecord& r) { return r.external_boundary; });
 }
 
-std::vector<WireHandle> internal_boundaries(const TopologyStore& store, std::uint32_t index) {
-  return store.faces.read(index, [](const FaceRecord& r) { return r.internal_boundaries; });
+std::vector<WireHandle> internal_boundaries(const TopologyStore& store, FaceHandle face) {
+  return store.faces.read(face, [](const FaceRecord& r) { return r.internal_boundaries; });
 }
 
-std::vector<WireHandle> wires(const TopologyStore& store, std::uint32_t index) {
-  return store.faces.read(index, [](const FaceRecord& r) {
+std::vector<WireHandle> wires(const TopologyStore& store, FaceHandle face) {
+  return store.faces.read(face, [](const FaceRecord& r) {
     std::vector<WireHandle> out;
     out.reserve(r.internal_boundaries.size() + 1);
     out.push_back(r.external_boundary);
@@ -65,60 +65,59 @@ std::vector<WireHandle> wires(const TopologyStore& store, std::uint32_t index) {
   });
 }
 
-std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index) {
+std::vector<EdgeHandle> edges(const TopologyStore& store, FaceHandle face) {
   std::vector<EdgeHandle> out;
-  for (const WireHandle& w : wires(store, index)) {
-    const std::vector<EdgeHandle> part = Wire::edges(store, w.index);
+  for (const WireHandle& w : wires(store, face)) {
+    const std::vector<EdgeHandle> part = Wire::edges(store, w);
     out.insert(out.end(), part.begin(), part.end());
   }
   return out;
 }
 
-std::vector<VertexHandle> vertices(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<WireHandle> ws = wires(store, index);
-  if (ws.size() == 1) return distinct(Wire::vertices(store, ws[0].index));
+std::vector<VertexHandle> vertices(const TopologyStore& store, FaceHandle face) {
+  const std::vector<WireHandle> ws = wires(store, face);
+  if (ws.size() == 1) return distinct(Wire::vertices(store, ws[0]));
   std::vector<VertexHandle> out;
   HandleSet<TopologyKind::Vertex> seen;
-  for (const WireHandle& w : ws) append_unseen(out, seen, Wire::vertices(store, w.index));
+  for (const WireHandle& w : ws) append_unseen(out, seen, Wire::vertices(store, w));
   return out;
 }
 
-std::vector<std::vector<VertexHandle>> vertex_rings(const TopologyStore& store,
-                                                    std::uint32_t index) {
+std::vector<std::vector<VertexHandle>> vertex_rings(const TopologyStore& store, FaceHandle face) {
   std::vector<std::vector<VertexHandle>> out;
-  for (const WireHandle& w : wires(store, index)) {
-    out.push_back(distinct(Wire::vertices(store, w.index)));
+  for (const WireHandle& w : wires(store, face)) {
+    out.push_back(distinct(Wire::vertices(store, w)));
   }
   return out;
 }
 
-std::vector<ShellHandle> shells(const TopologyStore& store, std::uint32_t index) {
-  return store.faces.read(index, [](const FaceRecord& r) {
+std::vector<ShellHandle> shells(const TopologyStore& store, FaceHandle face) {
+  return store.faces.read(face, [](const FaceRecord& r) {
     return std::vector<ShellHandle>(r.shells.begin(), r.shells.end());
   });
 }
 
-std::vector<CellHandle> cells(const TopologyStore& store, std::uint32_t index) {
-  return store.faces.read(index, [](const FaceRecord& r) {
+std::vector<CellHandle> cells(const TopologyStore& store, FaceHandle face) {
+  return store.faces.read(face, [](const FaceRecord& r) {
     return std::vector<CellHandle>(r.cells.begin(), r.cells.end());
   });
 }
 
-FaceHandle flip(TopologyStore& store, std::uint32_t index) {
-  const WireHandle outer = external_boundary(store, index);
-  const std::vector<WireHandle> holes = internal_boundaries(store, index);
+FaceHandle flip(TopologyStore& store, FaceHandle face) {
+  const WireHandle outer = external_boundary(store, face);
+  const std::vector<WireHandle> holes = internal_boundaries(store, face);
   // The reversed outer wire first, so its id is the smallest of the new wires.
-  const WireHandle reversed_outer = Wire::reverse(store, outer.index);
+  const WireHandle reversed_outer = Wire::reverse(store, outer);
   std::vector<WireHandle> reversed_holes;
   reversed_holes.reserve(holes.size());
-  for (const WireHandle& h : holes) reversed_holes.push_back(Wire::reverse(store, h.index));
+  for (const WireHandle& h : holes) reversed_holes.push_back(Wire::reverse(store, h));
   return store.add_face(reversed_outer, std::move(reversed_holes));
 }
 
 std::vector<FaceHandle> adjacent_faces(const TopologyStore& store, FaceHandle face) {
   std::vector<FaceHandle> out;
-  for (const EdgeHandle& e : edges(store, face.index)) {
-    for (const FaceHandle& f : Edge::faces(store, e.index)) {
+  for (const EdgeHandle& e : edges(store, face)) {
+    for (const FaceHandle& f : Edge::faces(store, e)) {
       if (f == face) continue;
       bool listed = false;
       for (const FaceHandle& g : out) {
@@ -133,7 +132,7 @@ std::vector<FaceHandle> adjacent_faces(const TopologyStore& store, FaceHandle fa
   return out;
 }
 
-std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a, std::uint32_t b) {
+std::vector<EdgeHandle> shared_edges(const TopologyStore& store, FaceHandle a, FaceHandle b) {
   const std::vector<EdgeHandle> list_a = edges(store, a);
   const std::vector<EdgeHandle> list_b = edges(store, b);
   const HandleSet<TopologyKind::Edge> set_a(list_a.begin(), list_a.end());
@@ -148,10 +147,9 @@ std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a
   return out;
 }
 
-bool is_manifold(const TopologyStore& store, std::uint32_t index) {
-  for (const EdgeHandle& e : edges(store, index)) {
-    const bool two =
-        store.edges.read(e.index, [](const EdgeRecord& r) { return r.faces.size() == 2; });
+bool is_manifold(const TopologyStore& store, FaceHandle face) {
+  for (const EdgeHandle& e : edges(store, face)) {
+    const bool two = store.edges.read(e, [](const EdgeRecord& r) { return r.faces.size() == 2; });
     if (!two) return false;
   }
   return true;

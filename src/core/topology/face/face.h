@@ -3,7 +3,7 @@
 // A face is one outer wire and any number of hole wires, fixed at creation.
 // Nothing about them is validated: the outer wire may be open, empty or
 // non-planar, holes may lie anywhere and a wire may be given twice; every
-// function here copes with such faces. Each takes the face's row and expects
+// function here copes with such faces. Each takes the face's handle and expects
 // its caller to hold no table lock: the face table is held shared only while
 // record fields are copied, never across a call into the wire functions.
 #pragma once
@@ -20,34 +20,34 @@
 namespace quorvelid::Face {
 
 // The outer wire, read under a shared hold of the face table.
-[[nodiscard]] WireHandle external_boundary(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] WireHandle external_boundary(const TopologyStore& store, FaceHandle face);
 // The hole wires in stored order.
 [[nodiscard]] std::vector<WireHandle> internal_boundaries(const TopologyStore& store,
-                                                          std::uint32_t index);
+                                                          FaceHandle face);
 // The outer wire, then the holes in stored order (repeats kept).
-[[nodiscard]] std::vector<WireHandle> wires(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<WireHandle> wires(const TopologyStore& store, FaceHandle face);
 
 // Wire::edges of each wire of wires(), concatenated; repeats kept.
-[[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, FaceHandle face);
 // Wire::vertices of each wire of wires(), flattened, each vertex once (first
 // occurrence kept): the repeated start of a wire that returns to its first
 // vertex and the vertices a hole shares with an earlier wire are dropped.
-[[nodiscard]] std::vector<VertexHandle> vertices(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<VertexHandle> vertices(const TopologyStore& store, FaceHandle face);
 
 // One entry per wire of wires(): its Wire::vertices with repeats within that
 // wire dropped (first occurrence kept). The outer ring is the head of
 // vertices(); a hole keeps the vertices it shares with other wires, so each
 // ring stays a closed loop of its own.
 [[nodiscard]] std::vector<std::vector<VertexHandle>> vertex_rings(const TopologyStore& store,
-                                                                  std::uint32_t index);
+                                                                  FaceHandle face);
 
 // Parent lists: shells created with the face (repeats kept), cells listing it.
-[[nodiscard]] std::vector<ShellHandle> shells(const TopologyStore& store, std::uint32_t index);
-[[nodiscard]] std::vector<CellHandle> cells(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<ShellHandle> shells(const TopologyStore& store, FaceHandle face);
+[[nodiscard]] std::vector<CellHandle> cells(const TopologyStore& store, FaceHandle face);
 
 // A new face on the reversed outer wire (created first) and the reversed holes in
 // stored order; it shares every edge with the given face, which is unchanged.
-FaceHandle flip(TopologyStore& store, std::uint32_t index);
+FaceHandle flip(TopologyStore& store, FaceHandle face);
 
 // Faces that list an edge of this face, in order of first meeting along edges(),
 // each once, this face excluded.
@@ -56,12 +56,12 @@ FaceHandle flip(TopologyStore& store, std::uint32_t index);
 // Edges common to both faces, each once, in the iteration order of a hash set
 // of the smaller edge set (a's when both have as many distinct edges). The
 // hasher has fixed keys, so the same store history gives the same order.
-[[nodiscard]] std::vector<EdgeHandle> shared_edges(const TopologyStore& store, std::uint32_t a,
-                                                   std::uint32_t b);
+[[nodiscard]] std::vector<EdgeHandle> shared_edges(const TopologyStore& store, FaceHandle a,
+                                                   FaceHandle b);
 
 // Every edge of edges() is used by exactly two faces anywhere in the store
 // (true without edges).
-[[nodiscard]] bool is_manifold(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] bool is_manifold(const TopologyStore& store, FaceHandle face);
 
 namespace detail {
 // Fixed-key mix of a handle's id and row: the iteration order of a set built

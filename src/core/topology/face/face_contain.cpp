@@ -18,9 +18,9 @@ struct RingPoints {
   std::vector<std::vector<Point3>> points;
 };
 
-RingPoints ring_points(const TopologyStore& store, std::uint32_t index) {
+RingPoints ring_points(const TopologyStore& store, FaceHandle face) {
   RingPoints r;
-  r.handles = vertex_rings(store, index);
+  r.handles = vertex_rings(store, face);
   r.points.reserve(r.handles.size());
   for (const std::vector<VertexHandle>& ring : r.handles) {
     r.points.push_back(Vertex::points(store, ring));
@@ -60,10 +60,10 @@ PlaneBasis plane_basis(Point3 n) {
   return {u, cross(n, u)};
 }
 
-bool contains_point(const TopologyStore& store, std::uint32_t index, Point3 p) {
-  const std::optional<Point3> n = normal(store, index);
+bool contains_point(const TopologyStore& store, FaceHandle face, Point3 p) {
+  const std::optional<Point3> n = normal(store, face);
   if (!n) return false;
-  const RingPoints rings = ring_points(store, index);
+  const RingPoints rings = ring_points(store, face);
   const Point3 c = center_of_rings(rings);
   const double s = dot(p - c, *n);
   // Written as a negated comparison so that a NaN distance goes on.

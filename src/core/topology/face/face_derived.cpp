@@ -56,7 +56,7 @@ double half_min_extent(const std::vector<Point3>& points) {
 
 }  // namespace
 
-std::optional<FaceHandle> project(TopologyStore& store, std::uint32_t face, std::uint32_t target,
+std::optional<FaceHandle> project(TopologyStore& store, FaceHandle face, FaceHandle target,
                                   Point3 direction) {
   const std::vector<WireHandle> wires = Face::wires(store, face);
   std::vector<std::optional<Wire::Projection>> projected;
@@ -64,7 +64,7 @@ std::optional<FaceHandle> project(TopologyStore& store, std::uint32_t face, std:
   // All wires first: a short wire anywhere raises even when another wire has
   // already shown the direction to be parallel.
   for (const WireHandle& w : wires) {
-    projected.push_back(Wire::projection(store, w.index, target, direction));
+    projected.push_back(Wire::projection(store, w, target, direction));
   }
   for (const auto& p : projected) {
     if (!p) return std::nullopt;
@@ -84,10 +84,10 @@ FaceHandle scale_to_area(TopologyStore& store, FaceHandle face, double target_ar
   if (!(target_area >= 0.0) || !std::isfinite(target_area)) {
     throw DomainError(kScaleTargetInvalid);
   }
-  const double a = area(store, face.index);
+  const double a = area(store, face);
   if (kDegenerateArea > a) return face;
-  const Point3 c = center_of_mass(store, face.index);
-  const std::vector<VertexHandle> distinct = vertices(store, face.index);
+  const Point3 c = center_of_mass(store, face);
+  const std::vector<VertexHandle> distinct = vertices(store, face);
   const double s = std::sqrt(target_area / a);
 
   const std::vector<Point3> points = Vertex::points(store, distinct);
@@ -101,7 +101,7 @@ FaceHandle scale_to_area(TopologyStore& store, FaceHandle face, double target_ar
 
   // Each wire keeps its own ring: merging the holes into the outer ring would
   // make one self-overlapping boundary.
-  const std::vector<std::vector<VertexHandle>> rings = vertex_rings(store, face.index);
+  const std::vector<std::vector<VertexHandle>> rings = vertex_rings(store, face);
   std::vector<WireHandle> wires;
   wires.reserve(rings.size());
   for (std::size_t r = 0; r < rings.size(); ++r) {
@@ -118,14 +118,14 @@ FaceHandle scale_to_area(TopologyStore& store, FaceHandle face, double target_ar
   return store.add_face(outer, std::move(wires));
 }
 
-std::optional<FaceHandle> by_offset_area(TopologyStore& store, std::uint32_t face,
-                                         double target_area, double tolerance) {
+std::optional<FaceHandle> by_offset_area(TopologyStore& store, FaceHandle face, double target_area,
+                                         double tolerance) {
   const double a0 = area(store, face);
   const WireHandle outer = external_boundary(store, face);
   // Written so that a NaN area, target or tolerance goes on to the search.
   if (a0 <= target_area || target_area < tolerance) return std::nullopt;
 
-  const std::vector<Wire::WalkSegment> segments = Wire::walk_segments(store, outer.index);
+  const std::vector<Wire::WalkSegment> segments = Wire::walk_segments(store, outer);
   for (const Wire::WalkSegment& s : segments) {
     if (!has_xy_extent(s)) return std::nullopt;
   }
@@ -144,7 +144,7 @@ std::optional<FaceHandle> by_offset_area(TopologyStore& store, std::uint32_t fac
     const double mid = (hi + lo) * 0.5;
     const WireHandle w = Wire::by_offset(store, outer, inward(mid), kOffsetMiterThreshold);
     const FaceHandle f = store.add_face(w, {});
-    const double a = area(store, f.index);
+    const double a = area(store, f);
     if (tolerance > std::fabs(a - target_area)) return f;
     if (a > target_area) {
       lo = mid;
@@ -158,7 +158,7 @@ std::optional<FaceHandle> by_offset_area(TopologyStore& store, std::uint32_t fac
   return store.add_face(w, {});
 }
 
-VertexHandle vertex_by_parameters(TopologyStore& store, std::uint32_t face, double u, double v) {
+VertexHandle vertex_by_parameters(TopologyStore& store, FaceHandle face, double u, double v) {
   const std::array<double, 6> box = bounding_box(store, face);
   const Point3 n = normal(store, face).value_or(Point3{0.0, 0.0, 1.0});
   const PlaneBasis basis = plane_basis(n);
@@ -172,7 +172,7 @@ VertexHandle vertex_by_parameters(TopologyStore& store, std::uint32_t face, doub
                           (c.z + a * basis.u.z) + b * basis.v.z);
 }
 
-VertexHandle internal_vertex(TopologyStore& store, std::uint32_t face) {
+VertexHandle internal_vertex(TopologyStore& store, FaceHandle face) {
   const Point3 c = center_of_mass(store, face);
   return store.add_vertex(c.x, c.y, c.z);
 }

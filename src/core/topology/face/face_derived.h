@@ -23,7 +23,7 @@ inline constexpr const char* kScaleTargetInvalid =
 // is projected before anything is created: none when the direction runs
 // parallel to the plane, DomainError kWireTooShort when a wire has fewer than 2
 // walk vertices.
-std::optional<FaceHandle> project(TopologyStore& store, std::uint32_t face, std::uint32_t target,
+std::optional<FaceHandle> project(TopologyStore& store, FaceHandle face, FaceHandle target,
                                   Point3 direction);
 
 // A copy scaled about the centre by sqrt(target_area / area): one new vertex
@@ -42,16 +42,16 @@ FaceHandle scale_to_area(TopologyStore& store, FaceHandle face, double target_ar
 // face for either winding. None, with nothing created, when the area does not
 // exceed the target, the target is below tolerance, or an outer edge has no XY
 // extent (vertical or zero length: the offset has no direction there).
-std::optional<FaceHandle> by_offset_area(TopologyStore& store, std::uint32_t face,
-                                         double target_area, double tolerance);
+std::optional<FaceHandle> by_offset_area(TopologyStore& store, FaceHandle face, double target_area,
+                                         double tolerance);
 
 // A new vertex at c + (dx (u - 0.5)) U + (dy (v - 0.5)) V: c the centre, dx and
 // dy the world X and Y extents of the bounding box, U and V the in-plane basis
 // of the normal ((0, 0, 1) without one). Not tested against the face.
-VertexHandle vertex_by_parameters(TopologyStore& store, std::uint32_t face, double u, double v);
+VertexHandle vertex_by_parameters(TopologyStore& store, FaceHandle face, double u, double v);
 
 // A new vertex at the centre (mean of the distinct vertices); the origin
 // without vertices. Not tested against the face.
-VertexHandle internal_vertex(TopologyStore& store, std::uint32_t face);
+VertexHandle internal_vertex(TopologyStore& store, FaceHandle face);
 
 }  // namespace quorvelid::Face

@@ -20,7 +20,7 @@ bool finite(Point3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::
 
 }  // namespace
 
-std::optional<EdgeHandle> Edge::by_face_normal(TopologyStore& store, std::uint32_t face,
+std::optional<EdgeHandle> Edge::by_face_normal(TopologyStore& store, FaceHandle face,
                                                double length) {
   const Point3 c = Face::center_of_mass(store, face);
   const std::optional<Point3> n = Face::normal(store, face);
@@ -28,8 +28,8 @@ std::optional<EdgeHandle> Edge::by_face_normal(TopologyStore& store, std::uint32
   return Edge::by_origin_direction_length(store, c, *n, length);
 }
 
-std::optional<Wire::Projection> Wire::projection(const TopologyStore& store, std::uint32_t wire,
-                                                 std::uint32_t face, Point3 direction) {
+std::optional<Wire::Projection> Wire::projection(const TopologyStore& store, WireHandle wire,
+                                                 FaceHandle face, Point3 direction) {
   const std::vector<VertexHandle> v = Wire::vertices(store, wire);
   if (v.size() < 2) throw DomainError(kWireTooShort);
   Projection out;
@@ -49,7 +49,7 @@ std::optional<Wire::Projection> Wire::projection(const TopologyStore& store, std
   // infinity) yields none rather than vertices at non-finite coordinates.
   out.points.reserve(v.size());
   for (const VertexHandle& h : v) {
-    const Point3 p = Vertex::point(store, h.index);
+    const Point3 p = Vertex::point(store, h);
     const double t = dot(c - p, n) / den;
     const Point3 q{p.x + t * dir.x, p.y + t * dir.y, p.z + t * dir.z};
     if (finite(p) && !finite(q)) return std::nullopt;
@@ -66,8 +66,8 @@ WireHandle Wire::build_projection(TopologyStore& store, const Projection& projec
   return Wire::by_vertices(store, std::move(created), projected.closed);
 }
 
-std::optional<WireHandle> Wire::project(TopologyStore& store, std::uint32_t wire,
-                                        std::uint32_t face, Point3 direction) {
+std::optional<WireHandle> Wire::project(TopologyStore& store, WireHandle wire, FaceHandle face,
+                                        Point3 direction) {
   const std::optional<Projection> projected = projection(store, wire, face, direction);
   if (!projected) return std::nullopt;
   return build_projection(store, *projected);

@@ -14,7 +14,7 @@ namespace quorvelid::Edge {
 
 // Two new vertices, at the face centre and at centre + length * normal, and a
 // new edge between them. None, and nothing created, without a normal.
-std::optional<EdgeHandle> by_face_normal(TopologyStore& store, std::uint32_t face, double length);
+std::optional<EdgeHandle> by_face_normal(TopologyStore& store, FaceHandle face, double length);
 
 }  // namespace quorvelid::Edge
 
@@ -27,7 +27,7 @@ namespace quorvelid::Wire {
 // Throws DomainError "Wire requires at least 2 vertices" for fewer than 2 walk
 // vertices, and returns none when the direction runs parallel to the plane (the
 // points would have no finite landing place); either way nothing is created.
-std::optional<WireHandle> project(TopologyStore& store, std::uint32_t wire, std::uint32_t face,
+std::optional<WireHandle> project(TopologyStore& store, WireHandle wire, FaceHandle face,
                                   Point3 direction);
 
 // project() in two steps, so that a caller projecting several wires can refuse
@@ -37,8 +37,8 @@ struct Projection {
   std::vector<Point3> points;
   bool closed = false;
 };
-[[nodiscard]] std::optional<Projection> projection(const TopologyStore& store, std::uint32_t wire,
-                                                   std::uint32_t face, Point3 direction);
+[[nodiscard]] std::optional<Projection> projection(const TopologyStore& store, WireHandle wire,
+                                                   FaceHandle face, Point3 direction);
 WireHandle build_projection(TopologyStore& store, const Projection& projected);
 
 }  // namespace quorvelid::Wire

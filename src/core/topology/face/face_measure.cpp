@@ -24,29 +24,29 @@ constexpr double kConvexSlack = -1e-10;
 
 }  // namespace
 
-double area(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<WireHandle> ws = wires(store, index);  // outer first, then holes
-  const double a = Wire::area(store, ws[0].index);
+double area(const TopologyStore& store, FaceHandle face) {
+  const std::vector<WireHandle> ws = wires(store, face);  // outer first, then holes
+  const double a = Wire::area(store, ws[0]);
   double holes = -0.0;
-  for (std::size_t k = 1; k < ws.size(); ++k) holes += Wire::area(store, ws[k].index);
+  for (std::size_t k = 1; k < ws.size(); ++k) holes += Wire::area(store, ws[k]);
   return a - holes;
 }
 
-std::optional<Point3> normal(const TopologyStore& store, std::uint32_t index) {
+std::optional<Point3> normal(const TopologyStore& store, FaceHandle face) {
   const std::optional<Point3> cached =
-      store.faces.read(index, [](const FaceRecord& r) { return r.cached_normal; });
+      store.faces.read(face, [](const FaceRecord& r) { return r.cached_normal; });
   if (cached) return cached;
-  const WireHandle outer = external_boundary(store, index);
-  const std::optional<Point3> n = Wire::normal(store, outer.index);
+  const WireHandle outer = external_boundary(store, face);
+  const std::optional<Point3> n = Wire::normal(store, outer);
   if (!n) return std::nullopt;
   // The cache is the one field a query writes. Racing callers compute the same
   // value; the last store wins and readers never see a partial value.
-  store.faces.write_cache(index, [&](const FaceRecord& r) { r.cached_normal = n; });
+  store.faces.write_cache(face, [&](const FaceRecord& r) { r.cached_normal = n; });
   return n;
 }
 
-Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<Point3> ps = Vertex::points(store, vertices(store, index));
+Point3 center_of_mass(const TopologyStore& store, FaceHandle face) {
+  const std::vector<Point3> ps = Vertex::points(store, vertices(store, face));
   if (ps.empty()) return {0.0, 0.0, 0.0};
   Point3 sum{0.0, 0.0, 0.0};
   for (const Point3& p : ps) sum = sum + p;
@@ -54,8 +54,8 @@ Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
   return {sum.x / n, sum.y / n, sum.z / n};
 }
 
-std::array<double, 6> bounding_box(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<Point3> ps = Vertex::points(store, vertices(store, index));
+std::array<double, 6> bounding_box(const TopologyStore& store, FaceHandle face) {
+  const std::vector<Point3> ps = Vertex::points(store, vertices(store, face));
   if (ps.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   Point3 lo = ps[0];
   Point3 hi = ps[0];
@@ -67,29 +67,28 @@ std::array<double, 6> bounding_box(const TopologyStore& store, std::uint32_t ind
   return {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
 }
 
-double perimeter(const TopologyStore& store, std::uint32_t index) {
+double perimeter(const TopologyStore& store, FaceHandle face) {
   double sum = -0.0;
-  for (const WireHandle& w : wires(store, index)) sum += Wire::length(store, w.index);
+  for (const WireHandle& w : wires(store, face)) sum += Wire::length(store, w);
   return sum;
 }
 
-double compactness(const TopologyStore& store, std::uint32_t index) {
-  const double a = area(store, index);
-  const double p = perimeter(store, index);
+double compactness(const TopologyStore& store, FaceHandle face) {
+  const double a = area(store, face);
+  const double p = perimeter(store, face);
   if (p < kDegenerate) return 0.0;
   return (a * kFourPi) / (p * p);
 }
 
-std::optional<std::array<double, 4>> plane_equation(const TopologyStore& store,
-                                                    std::uint32_t index) {
-  const std::optional<Point3> n = normal(store, index);
+std::optional<std::array<double, 4>> plane_equation(const TopologyStore& store, FaceHandle face) {
+  const std::optional<Point3> n = normal(store, face);
   if (!n) return std::nullopt;
-  const Point3 c = center_of_mass(store, index);
+  const Point3 c = center_of_mass(store, face);
   const double d = -((c.x * n->x + c.y * n->y) + c.z * n->z);
   return std::array<double, 4>{n->x, n->y, n->z, d};
 }
 
-std::optional<double> angle(const TopologyStore& store, std::uint32_t a, std::uint32_t b) {
+std::optional<double> angle(const TopologyStore& store, FaceHandle a, FaceHandle b) {
   const std::optional<Point3> p = normal(store, a);
   if (!p) return std::nullopt;
   const std::optional<Point3> q = normal(store, b);
@@ -101,23 +100,23 @@ std::optional<double> angle(const TopologyStore& store, std::uint32_t a, std::ui
   return std::acos(t) * kDegrees;
 }
 
-std::optional<double> compass_angle(const TopologyStore& store, std::uint32_t index) {
-  const std::optional<Point3> n = normal(store, index);
+std::optional<double> compass_angle(const TopologyStore& store, FaceHandle face) {
+  const std::optional<Point3> n = normal(store, face);
   if (!n) return std::nullopt;
   // x first: the bearing is measured from +Y towards +X.
   const double a = std::atan2(n->x, n->y) * kDegrees;
   return a < 0.0 ? 360.0 + a : a;
 }
 
-bool facing_toward(const TopologyStore& store, std::uint32_t index, Point3 p) {
-  const std::optional<Point3> n = normal(store, index);
+bool facing_toward(const TopologyStore& store, FaceHandle face, Point3 p) {
+  const std::optional<Point3> n = normal(store, face);
   if (!n) return false;
-  const Point3 c = center_of_mass(store, index);
+  const Point3 c = center_of_mass(store, face);
   const Point3 u = normalize_or_zero(p - c);
   return dot(*n, u) > 0.0;
 }
 
-bool is_coplanar(const TopologyStore& store, std::uint32_t a, std::uint32_t b, double tolerance) {
+bool is_coplanar(const TopologyStore& store, FaceHandle a, FaceHandle b, double tolerance) {
   const std::optional<Point3> p = normal(store, a);
   const std::optional<Point3> q = normal(store, b);
   if (!p || !q) return false;
@@ -128,13 +127,13 @@ bool is_coplanar(const TopologyStore& store, std::uint32_t a, std::uint32_t b, d
   return std::fabs(dot(*p, c2 - c1)) < tolerance;
 }
 
-bool is_convex(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<WireHandle> ws = wires(store, index);  // outer first, then holes
+bool is_convex(const TopologyStore& store, FaceHandle face) {
+  const std::vector<WireHandle> ws = wires(store, face);  // outer first, then holes
   if (ws.size() > 1) return false;
-  const std::vector<Wire::WalkSegment> walk = Wire::walk_segments(store, ws[0].index);
+  const std::vector<Wire::WalkSegment> walk = Wire::walk_segments(store, ws[0]);
   const std::size_t m = walk.size();
   if (m < 3) return true;
-  const std::optional<Point3> n = normal(store, index);
+  const std::optional<Point3> n = normal(store, face);
   if (!n) return true;
   // Turns are judged along the walk (each edge from its walk start to its walk
   // end), so an edge shared with a neighbouring face and walked against its

@@ -549,8 +549,8 @@ std::vector<Triangle> clip_ears(const std::vector<VertexHandle>& ring,
 
 }  // namespace detail
 
-std::vector<Triangle> triangulate(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<std::vector<VertexHandle>> rings = vertex_rings(store, index);
+std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
+  const std::vector<std::vector<VertexHandle>> rings = vertex_rings(store, face);
   // Face::vertices, from the rings already read.
   std::vector<VertexHandle> vertices = rings.empty() ? std::vector<VertexHandle>{} : rings[0];
   if (rings.size() > 1) {
@@ -564,7 +564,7 @@ std::vector<Triangle> triangulate(const TopologyStore& store, std::uint32_t inde
   const std::size_t m = vertices.size();
   if (m < 3) return {};
   if (m == 3) return {{vertices[0], vertices[1], vertices[2]}};
-  const std::optional<Point3> n = normal(store, index);
+  const std::optional<Point3> n = normal(store, face);
   if (!n) return {};
   if (rings.size() == 1 || rings[0].size() < 3) {
     // Without holes (or without an outer ring to bridge them into) the ring is

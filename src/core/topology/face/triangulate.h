@@ -39,7 +39,7 @@ using Triangle = std::array<VertexHandle, 3>;
 // or a tree of boxes over runs of ring entries (long fans) for the entries the
 // rounded test could accept, so circles, stars and straight rows cost about
 // O(m log m) and not O(m^3). The triangles are those of the plain scan.
-[[nodiscard]] std::vector<Triangle> triangulate(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face);
 
 namespace detail {
 

@@ -2,7 +2,7 @@
 // record, one instance per kind. Each function takes the kind's table lock
 // itself (shared to read, exclusive to write) and never holds it while it
 // copies or drops a whole map, so a writer blocks readers only for a swap or
-// one insertion. Callers hold no table lock; every index must denote an
+// one insertion. Callers hold no table lock; every handle must denote an
 // existing row (a row past the table throws StaleHandleError).
 #pragma once
 
@@ -18,24 +18,24 @@ namespace quorvelid {
 
 // A copy of the entity's map; it iterates in the order of the stored map.
 template <TopologyKind K>
-[[nodiscard]] Dictionary get_dictionary(const TopologyStore& store, std::uint32_t index) {
-  return store.table<K>().read(index, [](const auto& record) { return record.dictionary; });
+[[nodiscard]] Dictionary get_dictionary(const TopologyStore& store, Handle<K> entity) {
+  return store.table<K>().read(entity, [](const auto& record) { return record.dictionary; });
 }
 
 // Replaces the entity's map by a copy of `map`. The copy is made before the
 // lock is taken and the old map is dropped after it is released.
 template <TopologyKind K>
-void set_dictionary(TopologyStore& store, std::uint32_t index, const Dictionary& map) {
+void set_dictionary(TopologyStore& store, Handle<K> entity, const Dictionary& map) {
   Dictionary copy(map);
-  store.table<K>().write(index, [&](auto& record) { std::swap(record.dictionary, copy); });
+  store.table<K>().write(entity, [&](auto& record) { std::swap(record.dictionary, copy); });
 }
 
 // Stores the value under the key: a present key keeps its place and gets the
 // new value (the old one is dropped after the lock is released).
 template <TopologyKind K>
-void set_dictionary_value(TopologyStore& store, std::uint32_t index, std::string_view key,
+void set_dictionary_value(TopologyStore& store, Handle<K> entity, std::string_view key,
                           DictionaryValue value) {
-  store.table<K>().write(index, [&](auto& record) {
+  store.table<K>().write(entity, [&](auto& record) {
     if (DictionaryValue* present = record.dictionary.find(key)) {
       std::swap(*present, value);
     } else {
@@ -47,9 +47,9 @@ void set_dictionary_value(TopologyStore& store, std::uint32_t index, std::string
 // A copy of the value stored under the key, or nullopt when the key is absent.
 template <TopologyKind K>
 [[nodiscard]] std::optional<DictionaryValue> get_dictionary_value(const TopologyStore& store,
-                                                                  std::uint32_t index,
+                                                                  Handle<K> entity,
                                                                   std::string_view key) {
-  return store.table<K>().read(index, [&](const auto& record) -> std::optional<DictionaryValue> {
+  return store.table<K>().read(entity, [&](const auto& record) -> std::optional<DictionaryValue> {
     if (const DictionaryValue* v = record.dictionary.find(key)) return *v;
     return std::nullopt;
   });
@@ -85,7 +85,7 @@ void set_dictionary(TopologyStore& store, TopologyHandle entity, const Dictionar
 
 namespace Shell {
 // The shell kind's instance of get_dictionary.
-[[nodiscard]] Dictionary get_dictionary(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] Dictionary get_dictionary(const TopologyStore& store, ShellHandle shell);
 }  // namespace Shell
 
 }  // namespace quorvelid

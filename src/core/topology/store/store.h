@@ -108,6 +108,9 @@ class Table {
     if (i >= rows_.size()) throw StaleHandleError();
     return rows_[i];
   }
+  // The same through a handle.
+  [[nodiscard]] const R& at_locked(HandleType h) const { return at_locked(h.index); }
+  [[nodiscard]] R& at_locked(HandleType h) { return at_locked(h.index); }
 
   // Appends a record under the exclusive hold the caller took: the row is the
   // table length before the append and the id is drawn while the lock is held,
@@ -126,24 +129,24 @@ class Table {
 
   // Reads one record under a shared hold: f gets the record and must copy out.
   template <class F>
-  decltype(auto) read(std::uint32_t i, F&& f) const {
+  decltype(auto) read(HandleType h, F&& f) const {
     std::shared_lock lock(mutex);
-    return f(at_locked(i));
+    return f(at_locked(h));
   }
 
   // Changes one record under an exclusive hold.
   template <class F>
-  decltype(auto) write(std::uint32_t i, F&& f) {
+  decltype(auto) write(HandleType h, F&& f) {
     std::unique_lock lock(mutex);
-    return f(at_locked(i));
+    return f(at_locked(h));
   }
 
   // Fills a record's cache (a mutable field) under an exclusive hold. Caches are
   // the only fields a query writes, so queries keep taking a const store.
   template <class F>
-  void write_cache(std::uint32_t i, F&& f) const {
+  void write_cache(HandleType h, F&& f) const {
     std::unique_lock lock(mutex);
-    f(at_locked(i));
+    f(at_locked(h));
   }
 
   [[nodiscard]] std::size_t size() const {

@@ -2,8 +2,8 @@
 
 namespace quorvelid::Vertex {
 
-Point3 point(const TopologyStore& store, std::uint32_t index) {
-  return store.vertices.read(index, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
+Point3 point(const TopologyStore& store, VertexHandle vertex) {
+  return store.vertices.read(vertex, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
 }
 
 std::vector<Point3> points(const TopologyStore& store, const std::vector<VertexHandle>& vertices) {
@@ -11,25 +11,25 @@ std::vector<Point3> points(const TopologyStore& store, const std::vector<VertexH
   out.reserve(vertices.size());
   std::shared_lock lock(store.vertices.mutex);
   for (const VertexHandle& v : vertices) {
-    const VertexRecord& r = store.vertices.at_locked(v.index);
+    const VertexRecord& r = store.vertices.at_locked(v);
     out.push_back({r.x, r.y, r.z});
   }
   return out;
 }
 
-std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index) {
-  return store.vertices.read(index, [](const VertexRecord& r) {
+std::vector<EdgeHandle> edges(const TopologyStore& store, VertexHandle vertex) {
+  return store.vertices.read(vertex, [](const VertexRecord& r) {
     return std::vector<EdgeHandle>(r.edges.begin(), r.edges.end());
   });
 }
 
 std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, VertexHandle vertex) {
-  const std::vector<EdgeHandle> list = edges(store, vertex.index);
+  const std::vector<EdgeHandle> list = edges(store, vertex);
   std::vector<VertexHandle> result;
   result.reserve(list.size());
   std::shared_lock lock(store.edges.mutex);
   for (const EdgeHandle& e : list) {
-    const EdgeRecord& r = store.edges.at_locked(e.index);
+    const EdgeRecord& r = store.edges.at_locked(e);
     if (r.start == vertex) {
       result.push_back(r.end);
     } else if (r.end == vertex) {

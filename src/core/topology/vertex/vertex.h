@@ -10,14 +10,14 @@
 namespace quorvelid::Vertex {
 
 // The vertex's coordinates, copied under a shared hold of the vertex table.
-[[nodiscard]] Point3 point(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] Point3 point(const TopologyStore& store, VertexHandle vertex);
 
 // Positions of the given vertices, read under one shared hold of the vertex table.
 [[nodiscard]] std::vector<Point3> points(const TopologyStore& store,
                                          const std::vector<VertexHandle>& vertices);
 
 // Every edge created with the vertex as start or end, in creation order, each once.
-[[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, VertexHandle vertex);
 
 // For each edge of edges(): its far end (the vertex itself once for a self-loop).
 // Edges that no longer touch the vertex (after a cell-complex merge) are skipped;

@@ -24,8 +24,7 @@ WireHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices,
   flags.reserve(n);
   auto append = [&](VertexHandle from, VertexHandle to) {
     const EdgeHandle e = store.add_edge(from, to);
-    const VertexHandle start =
-        store.edges.read(e.index, [](const EdgeRecord& r) { return r.start; });
+    const VertexHandle start = store.edges.read(e, [](const EdgeRecord& r) { return r.start; });
     edge_list.push_back(e);
     flags.push_back(start == from);
   };
@@ -44,7 +43,7 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
   {
     std::shared_lock lock(store.edges.mutex);
     for (const EdgeHandle& e : edge_list) {
-      const EdgeRecord& r = store.edges.at_locked(e.index);
+      const EdgeRecord& r = store.edges.at_locked(e);
       ends.emplace_back(r.start, r.end);
     }
   }
@@ -66,11 +65,11 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
   return store.add_wire(std::move(edge_list), std::move(flags), closed);
 }
 
-WireHandle reverse(TopologyStore& store, std::uint32_t index) {
+WireHandle reverse(TopologyStore& store, WireHandle wire) {
   std::vector<EdgeHandle> edge_list;
   std::vector<bool> flags;
   bool closed = false;
-  store.wires.read(index, [&](const WireRecord& r) {
+  store.wires.read(wire, [&](const WireRecord& r) {
     edge_list.assign(r.edges.rbegin(), r.edges.rend());
     flags.reserve(r.orientations.size());
     for (auto it = r.orientations.rbegin(); it != r.orientations.rend(); ++it)
@@ -80,44 +79,44 @@ WireHandle reverse(TopologyStore& store, std::uint32_t index) {
   return store.add_wire(std::move(edge_list), std::move(flags), closed);
 }
 
-std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index) {
-  return store.wires.read(index, [](const WireRecord& r) { return r.edges; });
+std::vector<EdgeHandle> edges(const TopologyStore& store, WireHandle wire) {
+  return store.wires.read(wire, [](const WireRecord& r) { return r.edges; });
 }
 
-std::vector<bool> orientations(const TopologyStore& store, std::uint32_t index) {
-  return store.wires.read(index, [](const WireRecord& r) { return r.orientations; });
+std::vector<bool> orientations(const TopologyStore& store, WireHandle wire) {
+  return store.wires.read(wire, [](const WireRecord& r) { return r.orientations; });
 }
 
-bool is_closed(const TopologyStore& store, std::uint32_t index) {
-  return store.wires.read(index, [](const WireRecord& r) { return r.closed; });
+bool is_closed(const TopologyStore& store, WireHandle wire) {
+  return store.wires.read(wire, [](const WireRecord& r) { return r.closed; });
 }
 
-std::vector<VertexHandle> vertices(const TopologyStore& store, std::uint32_t index) {
+std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) {
   std::shared_lock wire_lock(store.wires.mutex);
-  const WireRecord& w = store.wires.at_locked(index);
+  const WireRecord& w = store.wires.at_locked(wire);
   std::vector<VertexHandle> out;
   const std::size_t n = w.edges.size();
   out.reserve(n + 1);
   std::shared_lock edge_lock(store.edges.mutex);
   for (std::size_t i = 0; i < n; ++i) {
-    const EdgeRecord& e = store.edges.at_locked(w.edges[i].index);
+    const EdgeRecord& e = store.edges.at_locked(w.edges[i]);
     out.push_back(forward_at(w, i) ? e.start : e.end);
   }
   if (!w.closed && n > 0) {
-    const EdgeRecord& last = store.edges.at_locked(w.edges[n - 1].index);
+    const EdgeRecord& last = store.edges.at_locked(w.edges[n - 1]);
     out.push_back(forward_at(w, n - 1) ? last.end : last.start);
   }
   return out;
 }
 
-std::vector<FaceHandle> faces(const TopologyStore& store, std::uint32_t index) {
-  return store.wires.read(index, [](const WireRecord& r) {
+std::vector<FaceHandle> faces(const TopologyStore& store, WireHandle wire) {
+  return store.wires.read(wire, [](const WireRecord& r) {
     return std::vector<FaceHandle>(r.faces.begin(), r.faces.end());
   });
 }
 
-Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<Point3> ps = vertex_points(store, index);
+Point3 center_of_mass(const TopologyStore& store, WireHandle wire) {
+  const std::vector<Point3> ps = vertex_points(store, wire);
   if (ps.empty()) return {0.0, 0.0, 0.0};
   // Each coordinate summed separately from +0.0 in list order, then divided.
   Point3 sum{0.0, 0.0, 0.0};
@@ -126,14 +125,14 @@ Point3 center_of_mass(const TopologyStore& store, std::uint32_t index) {
   return {sum.x / n, sum.y / n, sum.z / n};
 }
 
-std::vector<Point3> vertex_points(const TopologyStore& store, std::uint32_t index) {
-  return Vertex::points(store, vertices(store, index));
+std::vector<Point3> vertex_points(const TopologyStore& store, WireHandle wire) {
+  return Vertex::points(store, vertices(store, wire));
 }
 
-std::vector<WalkEdge> walk(const TopologyStore& store, std::uint32_t index) {
+std::vector<WalkEdge> walk(const TopologyStore& store, WireHandle wire) {
   std::vector<EdgeHandle> edge_list;
   std::vector<bool> flags;
-  store.wires.read(index, [&](const WireRecord& r) {
+  store.wires.read(wire, [&](const WireRecord& r) {
     edge_list = r.edges;
     flags.reserve(r.edges.size());
     for (std::size_t i = 0; i < r.edges.size(); ++i) flags.push_back(forward_at(r, i));
@@ -142,14 +141,14 @@ std::vector<WalkEdge> walk(const TopologyStore& store, std::uint32_t index) {
   out.reserve(edge_list.size());
   std::shared_lock lock(store.edges.mutex);
   for (std::size_t i = 0; i < edge_list.size(); ++i) {
-    const EdgeRecord& e = store.edges.at_locked(edge_list[i].index);
+    const EdgeRecord& e = store.edges.at_locked(edge_list[i]);
     out.push_back(flags[i] ? WalkEdge{e.start, e.end} : WalkEdge{e.end, e.start});
   }
   return out;
 }
 
-std::vector<WalkSegment> walk_segments(const TopologyStore& store, std::uint32_t index) {
-  return walk_segments(store, walk(store, index));
+std::vector<WalkSegment> walk_segments(const TopologyStore& store, WireHandle wire) {
+  return walk_segments(store, walk(store, wire));
 }
 
 std::vector<WalkSegment> walk_segments(const TopologyStore& store,
@@ -158,45 +157,45 @@ std::vector<WalkSegment> walk_segments(const TopologyStore& store,
   out.reserve(ends.size());
   std::shared_lock lock(store.vertices.mutex);
   for (const WalkEdge& e : ends) {
-    const VertexRecord& s = store.vertices.at_locked(e.start.index);
-    const VertexRecord& t = store.vertices.at_locked(e.end.index);
+    const VertexRecord& s = store.vertices.at_locked(e.start);
+    const VertexRecord& t = store.vertices.at_locked(e.end);
     out.push_back({{s.x, s.y, s.z}, {t.x, t.y, t.z}});
   }
   return out;
 }
 
-std::optional<VertexHandle> start_vertex(const TopologyStore& store, std::uint32_t index) {
+std::optional<VertexHandle> start_vertex(const TopologyStore& store, WireHandle wire) {
   std::shared_lock wire_lock(store.wires.mutex);
-  const WireRecord& w = store.wires.at_locked(index);
+  const WireRecord& w = store.wires.at_locked(wire);
   if (w.edges.empty()) return std::nullopt;
   std::shared_lock edge_lock(store.edges.mutex);
-  const EdgeRecord& e = store.edges.at_locked(w.edges.front().index);
+  const EdgeRecord& e = store.edges.at_locked(w.edges.front());
   return forward_at(w, 0) ? e.start : e.end;
 }
 
-std::optional<VertexHandle> end_vertex(const TopologyStore& store, std::uint32_t index) {
+std::optional<VertexHandle> end_vertex(const TopologyStore& store, WireHandle wire) {
   std::shared_lock wire_lock(store.wires.mutex);
-  const WireRecord& w = store.wires.at_locked(index);
+  const WireRecord& w = store.wires.at_locked(wire);
   if (w.edges.empty()) return std::nullopt;
   const std::size_t last = w.edges.size() - 1;
   std::shared_lock edge_lock(store.edges.mutex);
-  const EdgeRecord& e = store.edges.at_locked(w.edges[last].index);
+  const EdgeRecord& e = store.edges.at_locked(w.edges[last]);
   return forward_at(w, last) ? e.end : e.start;
 }
 
 WireHandle close(TopologyStore& store, WireHandle wire) {
-  if (is_closed(store, wire.index)) return wire;
-  std::vector<EdgeHandle> edge_list = edges(store, wire.index);
+  if (is_closed(store, wire)) return wire;
+  std::vector<EdgeHandle> edge_list = edges(store, wire);
   if (edge_list.empty()) return wire;
   // The closing edge joins the walk's ends, whatever the stored directions.
-  const VertexHandle s = *start_vertex(store, wire.index);
-  const VertexHandle t = *end_vertex(store, wire.index);
+  const VertexHandle s = *start_vertex(store, wire);
+  const VertexHandle t = *end_vertex(store, wire);
   edge_list.push_back(store.add_edge(t, s));
   return by_edges(store, std::move(edge_list));
 }
 
-std::vector<WireHandle> split(TopologyStore& store, std::uint32_t index) {
-  const std::vector<EdgeHandle> edge_list = edges(store, index);
+std::vector<WireHandle> split(TopologyStore& store, WireHandle wire) {
+  const std::vector<EdgeHandle> edge_list = edges(store, wire);
   std::vector<WireHandle> out;
   out.reserve(edge_list.size());
   for (const EdgeHandle& e : edge_list) out.push_back(by_edges(store, {e}));

@@ -27,27 +27,27 @@ WireHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices,
 WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edges);
 
 // The same edges in reverse order with negated flags and the same closed flag.
-WireHandle reverse(TopologyStore& store, std::uint32_t index);
+WireHandle reverse(TopologyStore& store, WireHandle wire);
 
 // Copy of the edge list (order and repeats kept).
-[[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, WireHandle wire);
 // Copy of the orientation flags.
-[[nodiscard]] std::vector<bool> orientations(const TopologyStore& store, std::uint32_t index);
-[[nodiscard]] bool is_closed(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<bool> orientations(const TopologyStore& store, WireHandle wire);
+[[nodiscard]] bool is_closed(const TopologyStore& store, WireHandle wire);
 
 // The walk starts of the edges in order, plus the last walk end when the wire is
 // not closed: n entries for a closed wire of n edges, n + 1 for an open one, none
 // without edges. No de-duplication.
-[[nodiscard]] std::vector<VertexHandle> vertices(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire);
 
 // Faces created with the wire as outer or hole wire (creation order, repeats kept).
-[[nodiscard]] std::vector<FaceHandle> faces(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<FaceHandle> faces(const TopologyStore& store, WireHandle wire);
 
 // Arithmetic mean of the coordinates of vertices() (repeats count); origin when empty.
-[[nodiscard]] Point3 center_of_mass(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] Point3 center_of_mass(const TopologyStore& store, WireHandle wire);
 
 // Positions of vertices(), in the same order.
-[[nodiscard]] std::vector<Point3> vertex_points(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<Point3> vertex_points(const TopologyStore& store, WireHandle wire);
 
 // One edge-list entry as the wire walks it.
 struct WalkEdge {
@@ -55,7 +55,7 @@ struct WalkEdge {
   VertexHandle end;
 };
 // Every edge-list entry from its walk start to its walk end, in list order.
-[[nodiscard]] std::vector<WalkEdge> walk(const TopologyStore& store, std::uint32_t index);
+[[nodiscard]] std::vector<WalkEdge> walk(const TopologyStore& store, WireHandle wire);
 
 // The positions of one walked edge.
 struct WalkSegment {
@@ -63,16 +63,13 @@ struct WalkSegment {
   Point3 end;
 };
 // walk() with the positions of each entry's ends.
-[[nodiscard]] std::vector<WalkSegment> walk_segments(const TopologyStore& store,
-                                                     std::uint32_t index);
+[[nodiscard]] std::vector<WalkSegment> walk_segments(const TopologyStore& store, WireHandle wire);
 [[nodiscard]] std::vector<WalkSegment> walk_segments(const TopologyStore& store,
                                                      const std::vector<WalkEdge>& ends);
 
 // Walk start of the first entry and walk end of the last; none without edges.
-[[nodiscard]] std::optional<VertexHandle> start_vertex(const TopologyStore& store,
-                                                       std::uint32_t index);
-[[nodiscard]] std::optional<VertexHandle> end_vertex(const TopologyStore& store,
-                                                     std::uint32_t index);
+[[nodiscard]] std::optional<VertexHandle> start_vertex(const TopologyStore& store, WireHandle wire);
+[[nodiscard]] std::optional<VertexHandle> end_vertex(const TopologyStore& store, WireHandle wire);
 
 // A new wire over the edges plus the edge joining the walk's end back to its
 // start, with orientation and closedness derived as by_edges does. A wire that
@@ -80,6 +77,6 @@ struct WalkSegment {
 WireHandle close(TopologyStore& store, WireHandle wire);
 
 // One open one-edge wire per edge-list entry, in list order.
-std::vector<WireHandle> split(TopologyStore& store, std::uint32_t index);
+std::vector<WireHandle> split(TopologyStore& store, WireHandle wire);
 
 }  // namespace quorvelid::Wire

@@ -58,17 +58,17 @@ double joint_angle(Point3 incoming, Point3 outgoing) {
 
 }  // namespace
 
-double length(const TopologyStore& store, std::uint32_t index) {
-  return total_length(walk_segments(store, index));
+double length(const TopologyStore& store, WireHandle wire) {
+  return total_length(walk_segments(store, wire));
 }
 
-std::optional<Point3> normal(const TopologyStore& store, std::uint32_t index) {
-  return newell_normal(vertex_points(store, index));
+std::optional<Point3> normal(const TopologyStore& store, WireHandle wire) {
+  return newell_normal(vertex_points(store, wire));
 }
 
-double area(const TopologyStore& store, std::uint32_t index) {
-  if (!is_closed(store, index)) return 0.0;
-  const std::vector<Point3> p = vertex_points(store, index);
+double area(const TopologyStore& store, WireHandle wire) {
+  if (!is_closed(store, wire)) return 0.0;
+  const std::vector<Point3> p = vertex_points(store, wire);
   const std::size_t m = p.size();
   if (m < 3) return 0.0;
   const std::optional<Point3> n = newell_normal(p);
@@ -78,8 +78,8 @@ double area(const TopologyStore& store, std::uint32_t index) {
   return std::fabs(0.5 * ((n->x * s.x + n->y * s.y) + n->z * s.z));
 }
 
-bool is_planar(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<Point3> p = vertex_points(store, index);
+bool is_planar(const TopologyStore& store, WireHandle wire) {
+  const std::vector<Point3> p = vertex_points(store, wire);
   const std::size_t m = p.size();
   if (m < 4) return true;
   // The plane comes from p0 and the first pair (i, j) that spans a triangle
@@ -102,8 +102,8 @@ bool is_planar(const TopologyStore& store, std::uint32_t index) {
   return true;
 }
 
-std::pair<Point3, Point3> bounding_box(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<Point3> p = vertex_points(store, index);
+std::pair<Point3, Point3> bounding_box(const TopologyStore& store, WireHandle wire) {
+  const std::vector<Point3> p = vertex_points(store, wire);
   if (p.empty()) return {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
   Point3 lo = p[0];
   Point3 hi = p[0];
@@ -114,19 +114,19 @@ std::pair<Point3, Point3> bounding_box(const TopologyStore& store, std::uint32_t
   return {lo, hi};
 }
 
-bool is_manifold(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<WalkEdge> w = walk(store, index);
+bool is_manifold(const TopologyStore& store, WireHandle wire) {
+  const std::vector<WalkEdge> w = walk(store, wire);
   const std::size_t n = w.size();
   if (n < 2) return false;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     if (!(w[i].end == w[i + 1].start)) return false;
   }
-  if (is_closed(store, index)) return w[n - 1].end == w[0].start;
+  if (is_closed(store, wire)) return w[n - 1].end == w[0].start;
   return true;
 }
 
-std::vector<double> interior_angles(const TopologyStore& store, std::uint32_t index) {
-  const std::vector<WalkSegment> segments = walk_segments(store, index);
+std::vector<double> interior_angles(const TopologyStore& store, WireHandle wire) {
+  const std::vector<WalkSegment> segments = walk_segments(store, wire);
   const std::size_t n = segments.size();
   std::vector<double> out;
   if (n < 2) return out;
@@ -134,7 +134,7 @@ std::vector<double> interior_angles(const TopologyStore& store, std::uint32_t in
   u.reserve(n);
   for (const WalkSegment& s : segments) u.push_back(normalize_or_zero(s.end - s.start));
   out.reserve(n);
-  if (is_closed(store, index)) {
+  if (is_closed(store, wire)) {
     for (std::size_t j = 0; j < n; ++j) out.push_back(joint_angle(u[j == 0 ? n - 1 : j - 1], u[j]));
   } else {
     for (std::size_t j = 1; j < n; ++j) out.push_back(joint_angle(u[j - 1], u[j]));
@@ -143,13 +143,13 @@ std::vector<double> interior_angles(const TopologyStore& store, std::uint32_t in
   return out;
 }
 
-std::vector<double> exterior_angles(const TopologyStore& store, std::uint32_t index) {
-  std::vector<double> out = interior_angles(store, index);
+std::vector<double> exterior_angles(const TopologyStore& store, WireHandle wire) {
+  std::vector<double> out = interior_angles(store, wire);
   for (double& a : out) a = 180.0 - a;
   return out;
 }
 
-bool is_similar(const TopologyStore& store, std::uint32_t wire_a, std::uint32_t wire_b,
+bool is_similar(const TopologyStore& store, WireHandle wire_a, WireHandle wire_b,
                 double ang_tolerance) {
   const std::vector<double> a = interior_angles(store, wire_a);
   const std::vector<double> b = interior_angles(store, wire_b);
@@ -167,8 +167,8 @@ bool is_similar(const TopologyStore& store, std::uint32_t wire_a, std::uint32_t 
   return false;
 }
 
-VertexHandle vertex_by_parameter(TopologyStore& store, std::uint32_t index, double u) {
-  const std::vector<WalkEdge> ends = walk(store, index);
+VertexHandle vertex_by_parameter(TopologyStore& store, WireHandle wire, double u) {
+  const std::vector<WalkEdge> ends = walk(store, wire);
   if (ends.empty()) return store.add_vertex(0.0, 0.0, 0.0);
   const std::vector<WalkSegment> segments = walk_segments(store, ends);
   const double total = total_length(segments);
@@ -191,18 +191,17 @@ VertexHandle vertex_by_parameter(TopologyStore& store, std::uint32_t index, doub
   return ends.back().end;
 }
 
-VertexHandle vertex_by_distance(TopologyStore& store, std::uint32_t index, double distance) {
-  const double total = length(store, index);
+VertexHandle vertex_by_distance(TopologyStore& store, WireHandle wire, double distance) {
+  const double total = length(store, wire);
   if (total < kDegenerate) {
-    if (const std::optional<VertexHandle> s = start_vertex(store, index)) return *s;
+    if (const std::optional<VertexHandle> s = start_vertex(store, wire)) return *s;
     return store.add_vertex(0.0, 0.0, 0.0);
   }
-  return vertex_by_parameter(store, index, distance / total);
+  return vertex_by_parameter(store, wire, distance / total);
 }
 
-double parameter_at_point(const TopologyStore& store, std::uint32_t index, Point3 p,
-                          double tolerance) {
-  const std::vector<WalkSegment> segments = walk_segments(store, index);
+double parameter_at_point(const TopologyStore& store, WireHandle wire, Point3 p, double tolerance) {
+  const std::vector<WalkSegment> segments = walk_segments(store, wire);
   const double total = total_length(segments);
   if (total < kDegenerate) return 0.0;
   double acc = 0.0;

@@ -61,11 +61,11 @@ std::vector<Point3> edge_normals(const std::vector<WalkSegment>& segments, bool 
 }  // namespace
 
 WireHandle by_offset(TopologyStore& store, WireHandle wire, double offset, double miter_threshold) {
-  const std::vector<Point3> points = vertex_points(store, wire.index);
+  const std::vector<Point3> points = vertex_points(store, wire);
   const std::size_t m = points.size();
   if (m < 2) return wire;
-  const bool closed = is_closed(store, wire.index);
-  const std::vector<Point3> n = edge_normals(walk_segments(store, wire.index), closed);
+  const bool closed = is_closed(store, wire);
+  const std::vector<Point3> n = edge_normals(walk_segments(store, wire), closed);
   const std::size_t k_count = n.size();
   std::vector<VertexHandle> moved;
   moved.reserve(m);
@@ -97,7 +97,7 @@ WireHandle by_offset(TopologyStore& store, WireHandle wire, double offset, doubl
 
 WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uint64_t segments) {
   const std::uint64_t s = segments >= 3 ? segments : 2;
-  const std::vector<VertexHandle> vs = vertices(store, wire.index);
+  const std::vector<VertexHandle> vs = vertices(store, wire);
   const std::size_t m = vs.size();
   if (m < 3) return wire;
   // Every corner may add s + 1 vertices; refuse before creating any when that
@@ -105,10 +105,10 @@ WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uin
   if (s >= kMaxTableRows / m) {
     throw OverflowError("the vertex table cannot hold more than 4294967296 records");
   }
-  const bool closed = is_closed(store, wire.index);
+  const bool closed = is_closed(store, wire);
   std::vector<Point3> p;
   p.reserve(m);
-  for (const VertexHandle& v : vs) p.push_back(Vertex::point(store, v.index));
+  for (const VertexHandle& v : vs) p.push_back(Vertex::point(store, v));
 
   const double steps = static_cast<double>(s);
   std::vector<VertexHandle> out;

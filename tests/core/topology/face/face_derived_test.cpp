@@ -17,7 +17,9 @@ using FaceDerived = FaceFixture;
 std::vector<Point3> first_points_from(const TopologyStore& store, std::uint32_t first) {
   std::vector<Point3> out;
   for (std::uint32_t i = first; i < store.faces.size(); ++i) {
-    out.push_back(Wire::vertex_points(store, Face::external_boundary(store, i).index).front());
+    out.push_back(Wire::vertex_points(store, Face::external_boundary(
+                                                 store, handle_at<TopologyKind::Face>(store, i)))
+                      .front());
   }
   return out;
 }
@@ -30,7 +32,7 @@ TEST_F(FaceDerived, OffsetAreaTrialSequenceForEitherWinding) {
     const FaceHandle f =
         clockwise ? face({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}) : unit_square_face();
     const std::uint32_t first = static_cast<std::uint32_t>(store.faces.size());
-    const std::optional<FaceHandle> r = Face::by_offset_area(store, f.index, 0.5, 0.01);
+    const std::optional<FaceHandle> r = Face::by_offset_area(store, f, 0.5, 0.01);
     ASSERT_TRUE(r.has_value());
     const std::vector<Point3> p = first_points_from(store, first);
     ASSERT_EQ(p.size(), 6u);
@@ -39,14 +41,14 @@ TEST_F(FaceDerived, OffsetAreaTrialSequenceForEitherWinding) {
       EXPECT_EQ(p[k].y, trials[k]) << k;
     }
     EXPECT_EQ(r->index, store.faces.size() - 1);
-    EXPECT_EQ(Face::area(store, r->index), 0.494384765625);
+    EXPECT_EQ(Face::area(store, *r), 0.494384765625);
   }
 }
 
 TEST_F(FaceDerived, OffsetAreaRefusesEdgesWithoutXYExtent) {
   const FaceHandle vertical = face({{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {2, 2, 1}, {0, 2, 0}});
   const auto before = store.stats();
-  EXPECT_FALSE(Face::by_offset_area(store, vertical.index, 1.0, 0.01).has_value());
+  EXPECT_FALSE(Face::by_offset_area(store, vertical, 1.0, 0.01).has_value());
   EXPECT_EQ(store.stats(), before);
 }
 
@@ -58,26 +60,26 @@ TEST_F(FaceDerived, ScaleToAreaMapsSharedVerticesOnce) {
   const WireHandle outer = Wire::by_vertices(store, o, true);
   const WireHandle hole = Wire::by_vertices(store, {o[1], h[1], h[0]}, true);
   const FaceHandle f = face(outer, {hole});
-  const double a = Face::area(store, f.index);
+  const double a = Face::area(store, f);
   const auto before = store.stats();
   const FaceHandle r = Face::scale_to_area(store, f, a / 4.0);
   EXPECT_EQ(store.stats()[0] - before[0], 7u);  // one per distinct vertex
   EXPECT_EQ(store.stats()[2] - before[2], 2u);
-  const auto rings = Face::vertex_rings(store, r.index);
+  const auto rings = Face::vertex_rings(store, r);
   ASSERT_EQ(rings.size(), 2u);
   EXPECT_EQ(rings[0][1], rings[1][0]);
-  EXPECT_NEAR(Face::area(store, r.index), a / 4.0, 1e-12);
+  EXPECT_NEAR(Face::area(store, r), a / 4.0, 1e-12);
 }
 
 TEST_F(FaceDerived, ScaleToAreaLeavesOutHolesThatAreNoWire) {
   const WireHandle outer = unit_square();
   const VertexHandle p = v(0.5, 0.5);
   const WireHandle point_hole = Wire::by_vertices(store, {p, v(0.6, 0.5)}, true);  // one edge
-  ASSERT_EQ(Wire::vertices(store, point_hole.index).size(), 1u);
+  ASSERT_EQ(Wire::vertices(store, point_hole).size(), 1u);
   const FaceHandle f = face(outer, {point_hole});
   const FaceHandle r = Face::scale_to_area(store, f, 4.0);
-  EXPECT_TRUE(Face::internal_boundaries(store, r.index).empty());
-  EXPECT_DOUBLE_EQ(Face::area(store, r.index), 4.0);
+  EXPECT_TRUE(Face::internal_boundaries(store, r).empty());
+  EXPECT_DOUBLE_EQ(Face::area(store, r), 4.0);
 }
 
 TEST_F(FaceDerived, ScaleToAreaRefusesBadTargetsFirst) {
@@ -98,24 +100,23 @@ TEST_F(FaceDerived, ProjectIsAllOrNothing) {
   const WireHandle hole = wire({{1, 1, 1}, {3, 1, 1}, {3, 3, 1}});
   const FaceHandle f = face(outer, {hole});
   const Point3 grazing{1.0, 0.0, 1e-310};
-  ASSERT_TRUE(Wire::projection(store, outer.index, target.index, grazing).has_value());
+  ASSERT_TRUE(Wire::projection(store, outer, target, grazing).has_value());
   const auto before = store.stats();
-  EXPECT_FALSE(Face::project(store, f.index, target.index, grazing).has_value());
+  EXPECT_FALSE(Face::project(store, f, target, grazing).has_value());
   EXPECT_EQ(store.stats(), before);
-  const std::optional<FaceHandle> r = Face::project(store, f.index, target.index, {});
+  const std::optional<FaceHandle> r = Face::project(store, f, target, {});
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(Face::internal_boundaries(store, r->index).size(), 1u);
-  for (const Point3& q :
-       Wire::vertex_points(store, Face::internal_boundaries(store, r->index)[0].index)) {
+  EXPECT_EQ(Face::internal_boundaries(store, *r).size(), 1u);
+  for (const Point3& q : Wire::vertex_points(store, Face::internal_boundaries(store, *r)[0])) {
     EXPECT_EQ(q.z, 0.0);
   }
 }
 
 TEST_F(FaceDerived, VertexByParametersUsesWorldExtents) {
   const FaceHandle f = face({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
-  const VertexHandle p = Face::vertex_by_parameters(store, f.index, 0.0, 0.5);
+  const VertexHandle p = Face::vertex_by_parameters(store, f, 0.0, 0.5);
   EXPECT_TRUE(near(at(p), {1.0, 1.5, 0.0}));
-  const VertexHandle c = Face::internal_vertex(store, f.index);
+  const VertexHandle c = Face::internal_vertex(store, f);
   EXPECT_TRUE(near(at(c), {1.0, 0.5, 0.0}));
 }
 

@@ -14,15 +14,15 @@ TEST_F(FaceStructure, WiresEdgesAndVerticesOfAHoledFace) {
   const WireHandle outer = Wire::by_vertices(store, o, true);
   const WireHandle hole = Wire::by_vertices(store, h, true);
   const FaceHandle f = face(outer, {hole});
-  EXPECT_EQ(Face::wires(store, f.index), (std::vector<WireHandle>{outer, hole}));
-  EXPECT_EQ(Face::internal_boundaries(store, f.index), std::vector<WireHandle>{hole});
-  EXPECT_EQ(Face::edges(store, f.index).size(), 7u);
+  EXPECT_EQ(Face::wires(store, f), (std::vector<WireHandle>{outer, hole}));
+  EXPECT_EQ(Face::internal_boundaries(store, f), std::vector<WireHandle>{hole});
+  EXPECT_EQ(Face::edges(store, f).size(), 7u);
   std::vector<VertexHandle> all = o;
   all.insert(all.end(), h.begin(), h.end());
-  EXPECT_EQ(Face::vertices(store, f.index), all);
-  EXPECT_EQ(Face::vertex_rings(store, f.index), (std::vector<std::vector<VertexHandle>>{o, h}));
-  EXPECT_TRUE(Face::shells(store, f.index).empty());
-  EXPECT_TRUE(Face::cells(store, f.index).empty());
+  EXPECT_EQ(Face::vertices(store, f), all);
+  EXPECT_EQ(Face::vertex_rings(store, f), (std::vector<std::vector<VertexHandle>>{o, h}));
+  EXPECT_TRUE(Face::shells(store, f).empty());
+  EXPECT_TRUE(Face::cells(store, f).empty());
 }
 
 TEST_F(FaceStructure, VerticesDropRepeatsAcrossAndWithinWires) {
@@ -33,9 +33,9 @@ TEST_F(FaceStructure, VerticesDropRepeatsAcrossAndWithinWires) {
   const VertexHandle q = v(1, 1);
   const WireHandle hole = Wire::by_vertices(store, {p[1], q, p[2]}, true);
   const FaceHandle f = face(outer, {hole});
-  EXPECT_EQ(Face::vertices(store, f.index), (std::vector<VertexHandle>{p[0], p[1], p[2], q}));
+  EXPECT_EQ(Face::vertices(store, f), (std::vector<VertexHandle>{p[0], p[1], p[2], q}));
   // Each ring keeps its own loop.
-  EXPECT_EQ(Face::vertex_rings(store, f.index)[1], (std::vector<VertexHandle>{p[1], q, p[2]}));
+  EXPECT_EQ(Face::vertex_rings(store, f)[1], (std::vector<VertexHandle>{p[1], q, p[2]}));
   // Large rings go through the hash set: same rule.
   std::vector<VertexHandle> many;
   for (int i = 0; i < 40; ++i) many.push_back(v(i, i * i));
@@ -43,26 +43,26 @@ TEST_F(FaceStructure, VerticesDropRepeatsAcrossAndWithinWires) {
   twice.insert(twice.end(), many.begin(), many.end());
   const FaceHandle g =
       face(Wire::by_vertices(store, many, true), {Wire::by_vertices(store, twice, true)});
-  EXPECT_EQ(Face::vertices(store, g.index), many);
+  EXPECT_EQ(Face::vertices(store, g), many);
 }
 
 TEST_F(FaceStructure, FlipSharesEdgesAndReversesEveryWire) {
   const FaceHandle f = holed_square();
-  const std::vector<WireHandle> before = Face::wires(store, f.index);
-  const FaceHandle g = Face::flip(store, f.index);
-  const std::vector<WireHandle> after = Face::wires(store, g.index);
+  const std::vector<WireHandle> before = Face::wires(store, f);
+  const FaceHandle g = Face::flip(store, f);
+  const std::vector<WireHandle> after = Face::wires(store, g);
   ASSERT_EQ(after.size(), 2u);
   EXPECT_LT(after[0].id, after[1].id);  // the outer wire is reversed first
   for (std::size_t w = 0; w < 2; ++w) {
-    std::vector<EdgeHandle> e = Wire::edges(store, before[w].index);
+    std::vector<EdgeHandle> e = Wire::edges(store, before[w]);
     std::reverse(e.begin(), e.end());
-    EXPECT_EQ(Wire::edges(store, after[w].index), e);
+    EXPECT_EQ(Wire::edges(store, after[w]), e);
   }
-  EXPECT_EQ(Face::wires(store, f.index), before);
-  for (const EdgeHandle& e : Face::edges(store, f.index)) {
-    EXPECT_EQ(Edge::faces(store, e.index), (std::vector<FaceHandle>{f, g}));
+  EXPECT_EQ(Face::wires(store, f), before);
+  for (const EdgeHandle& e : Face::edges(store, f)) {
+    EXPECT_EQ(Edge::faces(store, e), (std::vector<FaceHandle>{f, g}));
   }
-  EXPECT_TRUE(Face::is_manifold(store, f.index));
+  EXPECT_TRUE(Face::is_manifold(store, f));
   EXPECT_EQ(Face::adjacent_faces(store, f), std::vector<FaceHandle>{g});
 }
 
@@ -73,20 +73,20 @@ TEST_F(FaceStructure, AdjacencyAndSharedEdgesFollowEdgeHandles) {
   const FaceHandle c = face(Wire::by_vertices(store, {p[0], p[1], p[5]}, true));
   const EdgeHandle bc = store.add_edge(p[1], p[2]);
   const EdgeHandle ab = store.add_edge(p[0], p[1]);
-  EXPECT_EQ(Face::shared_edges(store, a.index, b.index), std::vector<EdgeHandle>{bc});
-  EXPECT_EQ(Face::shared_edges(store, a.index, c.index), std::vector<EdgeHandle>{ab});
+  EXPECT_EQ(Face::shared_edges(store, a, b), std::vector<EdgeHandle>{bc});
+  EXPECT_EQ(Face::shared_edges(store, a, c), std::vector<EdgeHandle>{ab});
   EXPECT_EQ(Face::adjacent_faces(store, a), (std::vector<FaceHandle>{c, b}));
-  EXPECT_FALSE(Face::is_manifold(store, a.index));
+  EXPECT_FALSE(Face::is_manifold(store, a));
   // The same history gives the same order.
-  const std::vector<EdgeHandle> self = Face::shared_edges(store, a.index, a.index);
+  const std::vector<EdgeHandle> self = Face::shared_edges(store, a, a);
   EXPECT_EQ(self.size(), 4u);
-  EXPECT_EQ(Face::shared_edges(store, a.index, a.index), self);
-  EXPECT_TRUE(Face::is_manifold(store, face(store.add_wire({}, {}, false)).index));
+  EXPECT_EQ(Face::shared_edges(store, a, a), self);
+  EXPECT_TRUE(Face::is_manifold(store, face(store.add_wire({}, {}, false))));
 }
 
 TEST_F(FaceStructure, StaleRowsThrowInsteadOfReading) {
-  EXPECT_THROW((void)Face::wires(store, 5), StaleHandleError);
-  EXPECT_THROW((void)Face::flip(store, 5), StaleHandleError);
+  EXPECT_THROW((void)Face::wires(store, FaceHandle{0, 5}), StaleHandleError);
+  EXPECT_THROW((void)Face::flip(store, FaceHandle{0, 5}), StaleHandleError);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ double area_z(Point3 a, Point3 b, Point3 c) { return 0.5 * cross(b - a, c - a).z
 
 class Triangulate : public FaceFixture {
  protected:
-  Triangles tri(FaceHandle f) { return Face::triangulate(store, f.index); }
+  Triangles tri(FaceHandle f) { return Face::triangulate(store, f); }
 
   // Random star-shaped polygon about the origin (simple by construction).
   std::vector<Point3> star_polygon(std::mt19937_64& rng, std::size_t n, double jitter) {
@@ -134,7 +134,7 @@ TEST_F(Triangulate, IndexedLoopMatchesThePlainScan) {
       hs.clear();
       for (const Point3& q : pts) hs.push_back(v(q.x, q.y, q.z));
       const FaceHandle f = face(Wire::by_vertices(store, hs, true));
-      normal = *Face::normal(store, f.index);
+      normal = *Face::normal(store, f);
     }
     const Triangles fast = Face::detail::clip_ears(hs, pts, normal);
     const Triangles scan =
@@ -201,7 +201,7 @@ TEST_F(Triangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
     std::vector<VertexHandle> hs;
     for (const Point3& q : pts) hs.push_back(v(q.x, q.y, q.z));
     const FaceHandle f = face(Wire::by_vertices(store, hs, true));
-    const Point3 normal = *Face::normal(store, f.index);
+    const Point3 normal = *Face::normal(store, f);
     const Triangles plain = reference_clip(hs, pts, normal);
     EXPECT_EQ(Face::detail::clip_ears(hs, pts, normal), plain) << r.name;
     // Long triangles move to the grid once the run tree proves costly on a ring.
@@ -256,7 +256,7 @@ TEST_F(Triangulate, RandomSimplePolygonIsCompleteAndCounterClockwise) {
     EXPECT_GT(a, 0.0);
     sum += a;
   }
-  EXPECT_NEAR(sum, Face::area(store, f.index), 1e-9);
+  EXPECT_NEAR(sum, Face::area(store, f), 1e-9);
 }
 
 // ---- holes --------------------------------------------------------------------
@@ -269,7 +269,7 @@ class TriangulateHoles : public Triangulate {
   void expect_covers_material(FaceHandle f, std::size_t ring_entries, std::size_t holes) {
     const Triangles t = tri(f);
     ASSERT_EQ(t.size(), ring_entries + 2 * holes - 2);
-    const double up = Face::normal(store, f.index)->z;
+    const double up = Face::normal(store, f)->z;
     double sum = 0.0;
     for (const Face::Triangle& x : t) {
       const double a = up * area_z(at(x[0]), at(x[1]), at(x[2]));
@@ -278,10 +278,10 @@ class TriangulateHoles : public Triangulate {
       // The centroid of every triangle with area lies in the face.
       if (a > 1e-12) {
         const Point3 c = (at(x[0]) + at(x[1]) + at(x[2])) * (1.0 / 3.0);
-        EXPECT_TRUE(Face::contains_point(store, f.index, c)) << c.x << " " << c.y;
+        EXPECT_TRUE(Face::contains_point(store, f, c)) << c.x << " " << c.y;
       }
     }
-    EXPECT_NEAR(sum, Face::area(store, f.index), 1e-9 * std::max(1.0, sum));
+    EXPECT_NEAR(sum, Face::area(store, f), 1e-9 * std::max(1.0, sum));
   }
 };
 

@@ -37,46 +37,46 @@ class EntityDictionaryTest : public ::testing::TestWithParam<TopologyKind> {
 
 TEST_P(EntityDictionaryTest, ValuesAreStoredPerEntityAndReplacedInPlace) {
   dispatch_kind(GetParam(), [&]<TopologyKind K>() {
-    EXPECT_TRUE(get_dictionary<K>(store, first.index).empty());
-    EXPECT_FALSE(get_dictionary_value<K>(store, first.index, "k").has_value());
+    EXPECT_TRUE(get_dictionary<K>(store, first.as<K>()).empty());
+    EXPECT_FALSE(get_dictionary_value<K>(store, first.as<K>(), "k").has_value());
 
     for (const char* key : {"k", "b", "a", "z"}) {
-      set_dictionary_value<K>(store, first.index, key, DictionaryValue::from_int(1));
+      set_dictionary_value<K>(store, first.as<K>(), key, DictionaryValue::from_int(1));
     }
-    const auto before = keys_of(get_dictionary<K>(store, first.index));
-    set_dictionary_value<K>(store, first.index, "b", DictionaryValue::from_float(2.5));
-    EXPECT_EQ(keys_of(get_dictionary<K>(store, first.index)), before);
-    EXPECT_EQ(get_dictionary_value<K>(store, first.index, "b"), DictionaryValue::from_float(2.5));
-    EXPECT_TRUE(get_dictionary<K>(store, second.index).empty());
+    const auto before = keys_of(get_dictionary<K>(store, first.as<K>()));
+    set_dictionary_value<K>(store, first.as<K>(), "b", DictionaryValue::from_float(2.5));
+    EXPECT_EQ(keys_of(get_dictionary<K>(store, first.as<K>())), before);
+    EXPECT_EQ(get_dictionary_value<K>(store, first.as<K>(), "b"), DictionaryValue::from_float(2.5));
+    EXPECT_TRUE(get_dictionary<K>(store, second.as<K>()).empty());
   });
 }
 
 TEST_P(EntityDictionaryTest, WholeMapsCrossAsIndependentCopies) {
   dispatch_kind(GetParam(), [&]<TopologyKind K>() {
-    set_dictionary_value<K>(store, first.index, "old", DictionaryValue::null());
+    set_dictionary_value<K>(store, first.as<K>(), "old", DictionaryValue::null());
     Dictionary map;
     map.set("x", DictionaryValue::from_string("one"));
     map.set("y", DictionaryValue::from_bool(true));
-    set_dictionary<K>(store, first.index, map);
+    set_dictionary<K>(store, first.as<K>(), map);
     map.set("x", DictionaryValue::from_int(0));  // the stored copy does not follow
 
-    Dictionary out = get_dictionary<K>(store, first.index);
+    Dictionary out = get_dictionary<K>(store, first.as<K>());
     EXPECT_EQ(keys_of(out), keys_of(map));
     EXPECT_FALSE(out.contains("old"));
     EXPECT_EQ(*out.find("x"), DictionaryValue::from_string("one"));
     out.set("y", DictionaryValue::from_bool(false));  // nor does the store follow the copy
-    EXPECT_EQ(get_dictionary_value<K>(store, first.index, "y"), DictionaryValue::from_bool(true));
+    EXPECT_EQ(get_dictionary_value<K>(store, first.as<K>(), "y"), DictionaryValue::from_bool(true));
 
     // The run-time dispatch reaches the same record.
-    EXPECT_EQ(get_dictionary(store, first), get_dictionary<K>(store, first.index));
+    EXPECT_EQ(get_dictionary(store, first), get_dictionary<K>(store, first.as<K>()));
     set_dictionary(store, second, map);
-    EXPECT_EQ(get_dictionary<K>(store, second.index), map);
+    EXPECT_EQ(get_dictionary<K>(store, second.as<K>()), map);
   });
 }
 
 TEST_P(EntityDictionaryTest, RowsPastTheTableThrow) {
   dispatch_kind(GetParam(), [&]<TopologyKind K>() {
-    const std::uint32_t stale = 2;
+    const Handle<K> stale{0, 2};
     EXPECT_THROW((void)get_dictionary<K>(store, stale), StaleHandleError);
     EXPECT_THROW(set_dictionary<K>(store, stale, Dictionary()), StaleHandleError);
     EXPECT_THROW(set_dictionary_value<K>(store, stale, "k", DictionaryValue()), StaleHandleError);
@@ -94,8 +94,10 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, EntityDictionaryTest,
 TEST(EntityDictionary, ShellEntryPointReadsTheShellTable) {
   TopologyStore store;
   const TopologyHandle shell = add_record(store, TopologyKind::Shell);
-  set_dictionary_value<TopologyKind::Shell>(store, shell.index, "s", DictionaryValue::from_int(4));
-  EXPECT_EQ(*Shell::get_dictionary(store, shell.index).find("s"), DictionaryValue::from_int(4));
+  set_dictionary_value<TopologyKind::Shell>(store, shell.as<TopologyKind::Shell>(), "s",
+                                            DictionaryValue::from_int(4));
+  EXPECT_EQ(*Shell::get_dictionary(store, shell.as<TopologyKind::Shell>()).find("s"),
+            DictionaryValue::from_int(4));
 }
 
 // Writers and readers on several threads: every read sees a whole map
@@ -111,8 +113,8 @@ TEST(EntityDictionary, ConcurrentWritersAndReadersSeeWholeMaps) {
         Dictionary map;
         map.set("n", DictionaryValue::from_int(t * kRounds + i));
         map.set("copy", DictionaryValue::from_int(t * kRounds + i));
-        set_dictionary<TopologyKind::Vertex>(store, v.index, map);
-        set_dictionary_value<TopologyKind::Vertex>(store, v.index, "w" + std::to_string(t),
+        set_dictionary<TopologyKind::Vertex>(store, v, map);
+        set_dictionary_value<TopologyKind::Vertex>(store, v, "w" + std::to_string(t),
                                                    DictionaryValue::from_int(i));
       }
     });
@@ -120,7 +122,7 @@ TEST(EntityDictionary, ConcurrentWritersAndReadersSeeWholeMaps) {
   int torn = 0;
   threads.emplace_back([&] {
     for (int i = 0; i < kRounds; ++i) {
-      const Dictionary map = get_dictionary<TopologyKind::Vertex>(store, v.index);
+      const Dictionary map = get_dictionary<TopologyKind::Vertex>(store, v);
       const DictionaryValue* n = map.find("n");
       const DictionaryValue* copy = map.find("copy");
       if ((n == nullptr) != (copy == nullptr) || (n != nullptr && !(*n == *copy))) ++torn;
@@ -128,7 +130,7 @@ TEST(EntityDictionary, ConcurrentWritersAndReadersSeeWholeMaps) {
   });
   for (auto& t : threads) t.join();
   EXPECT_EQ(torn, 0);
-  EXPECT_TRUE(get_dictionary_value<TopologyKind::Vertex>(store, v.index, "n").has_value());
+  EXPECT_TRUE(get_dictionary_value<TopologyKind::Vertex>(store, v, "n").has_value());
 }
 
 }  // namespace

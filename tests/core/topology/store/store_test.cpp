@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/wire_fixture.h"
 #include "topology/cluster/cluster.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
@@ -45,14 +46,14 @@ TEST_F(StoreTest, AddEdgeSharesEitherDirection) {
   const EdgeHandle ab = store.add_edge(a, b);
   const EdgeHandle ba = store.add_edge(b, a);
   EXPECT_EQ(ab, ba);
-  EXPECT_EQ(store.edges.read(ab.index, [](const EdgeRecord& r) { return r.start; }), a);
+  EXPECT_EQ(store.edges.read(ab, [](const EdgeRecord& r) { return r.start; }), a);
   EXPECT_EQ(store.stats()[1], 1u);
 }
 
 TEST_F(StoreTest, SelfLoopIsListedOnce) {
   const EdgeHandle aa = store.add_edge(a, a);
   EXPECT_EQ(store.add_edge(a, a), aa);
-  EXPECT_EQ(Vertex::edges(store, a.index), std::vector<EdgeHandle>{aa});
+  EXPECT_EQ(Vertex::edges(store, a), std::vector<EdgeHandle>{aa});
   EXPECT_EQ(Vertex::adjacent_vertices(store, a), std::vector<VertexHandle>{a});
 }
 
@@ -60,8 +61,8 @@ TEST_F(StoreTest, NoShareEdgeIsNotRecordedInTheMap) {
   const EdgeHandle ab = store.add_edge(a, b);
   const EdgeHandle ba = store.add_edge_no_share(b, a);
   EXPECT_NE(ab, ba);
-  EXPECT_EQ(Vertex::edges(store, a.index), (std::vector<EdgeHandle>{ab, ba}));
-  EXPECT_EQ(Vertex::edges(store, b.index), (std::vector<EdgeHandle>{ab, ba}));
+  EXPECT_EQ(Vertex::edges(store, a), (std::vector<EdgeHandle>{ab, ba}));
+  EXPECT_EQ(Vertex::edges(store, b), (std::vector<EdgeHandle>{ab, ba}));
   EXPECT_EQ(store.add_edge(a, b), ab);
 }
 
@@ -80,25 +81,25 @@ TEST_F(StoreTest, WireNamingAnEdgeTwiceIsListedTwiceFaceOnce) {
   const EdgeHandle e = store.add_edge(a, b);
   const WireHandle w = store.add_wire({e, e}, {true, false}, true);
   const FaceHandle f = store.add_face(w, {});
-  store.edges.read(e.index, [&](const EdgeRecord& r) {
+  store.edges.read(e, [&](const EdgeRecord& r) {
     EXPECT_EQ(r.wires.size(), 2u);
     ASSERT_EQ(r.faces.size(), 1u);
     EXPECT_EQ(r.faces[0], f);
   });
-  EXPECT_EQ(Wire::faces(store, w.index), std::vector<FaceHandle>{f});
+  EXPECT_EQ(Wire::faces(store, w), std::vector<FaceHandle>{f});
 }
 
 TEST_F(StoreTest, HoleRepeatingTheOuterWireListsTheFaceTwice) {
   const WireHandle w = Wire::by_vertices(store, {a, b, c}, true);
   const FaceHandle f = store.add_face(w, {w});
-  EXPECT_EQ(Wire::faces(store, w.index), (std::vector<FaceHandle>{f, f}));
+  EXPECT_EQ(Wire::faces(store, w), (std::vector<FaceHandle>{f, f}));
 }
 
 TEST_F(StoreTest, OutOfRangeChildrenAreStoredButSkipped) {
   const VertexHandle ghost{999, 77};
   const EdgeHandle e = store.add_edge(a, ghost);
-  EXPECT_EQ(store.edges.read(e.index, [](const EdgeRecord& r) { return r.end; }), ghost);
-  EXPECT_EQ(Vertex::edges(store, a.index), std::vector<EdgeHandle>{e});
+  EXPECT_EQ(store.edges.read(e, [](const EdgeRecord& r) { return r.end; }), ghost);
+  EXPECT_EQ(Vertex::edges(store, a), std::vector<EdgeHandle>{e});
   const WireHandle w = store.add_wire({EdgeHandle{1, 500}}, {true}, false);
   store.add_face(w, {WireHandle{1, 900}});
   EXPECT_EQ(store.stats()[3], 1u);
@@ -115,8 +116,8 @@ TEST_F(StoreTest, CellListsItselfOnShellsAndFacesOfItsShells) {
     s = store.shells.append_locked(std::move(shell));
   }
   const CellHandle cell = store.add_cell(s, {s});
-  store.shells.read(s.index, [](const ShellRecord& r) { EXPECT_EQ(r.cells.size(), 2u); });
-  store.faces.read(f.index, [&](const FaceRecord& r) {
+  store.shells.read(s, [](const ShellRecord& r) { EXPECT_EQ(r.cells.size(), 2u); });
+  store.faces.read(f, [&](const FaceRecord& r) {
     ASSERT_EQ(r.cells.size(), 1u);
     EXPECT_EQ(r.cells[0], cell);
   });
@@ -126,7 +127,7 @@ TEST_F(StoreTest, ClustersKeepMembersAsGiven) {
   const ClusterHandle empty = Cluster::by_vertices(store, {});
   const ClusterHandle cl = Cluster::by_vertices(store, {a, a, VertexHandle{5, 1000}});
   EXPECT_EQ(empty.index, 0u);
-  store.clusters.read(cl.index, [&](const ClusterRecord& r) {
+  store.clusters.read(cl, [&](const ClusterRecord& r) {
     ASSERT_EQ(r.members.size(), 3u);
     EXPECT_EQ(r.members[0], TopologyHandle(a));
     EXPECT_EQ(r.members[2].index, 1000u);
@@ -134,8 +135,8 @@ TEST_F(StoreTest, ClustersKeepMembersAsGiven) {
 }
 
 TEST_F(StoreTest, ReadsPastTheTableThrowStaleHandle) {
-  EXPECT_THROW((void)Vertex::point(store, 3), StaleHandleError);
-  EXPECT_THROW((void)Wire::vertices(store, 0), StaleHandleError);
+  EXPECT_THROW((void)Vertex::point(store, VertexHandle{0, 3}), StaleHandleError);
+  EXPECT_THROW((void)Wire::vertices(store, WireHandle{0, 0}), StaleHandleError);
   EXPECT_FALSE(store.contains(VertexHandle{1, 3}));
   EXPECT_TRUE(store.contains(TopologyHandle(c)));
 }
@@ -179,27 +180,28 @@ TEST(StoreStress, ConcurrentInsertionKeepsParentListsConsistent) {
   EXPECT_EQ(counts[3], static_cast<std::size_t>(kThreads * kRounds));
   // Every edge is listed on both of its vertices; every wire on each of its edges.
   for (std::uint32_t e = 0; e < counts[1]; ++e) {
-    const auto [s, t] = store.edges.read(e, [](const EdgeRecord& r) {
+    const EdgeHandle h = testing::handle_at<TopologyKind::Edge>(store, e);
+    const auto [s, t] = store.edges.read(h, [](const EdgeRecord& r) {
       return std::pair{r.start, r.end};
     });
-    const EdgeHandle h{store.edges.read(e, [](const EdgeRecord& r) { return r.id; }), e};
     for (VertexHandle v : {s, t}) {
-      const auto list = Vertex::edges(store, v.index);
+      const auto list = Vertex::edges(store, v);
       EXPECT_EQ(std::count(list.begin(), list.end(), h), 1);
     }
   }
   std::size_t wire_entries = 0;
   for (std::uint32_t e = 0; e < counts[1]; ++e) {
-    wire_entries += store.edges.read(e, [](const EdgeRecord& r) { return r.wires.size(); });
+    const EdgeHandle h = testing::handle_at<TopologyKind::Edge>(store, e);
+    wire_entries += store.edges.read(h, [](const EdgeRecord& r) { return r.wires.size(); });
   }
   EXPECT_EQ(wire_entries, 4u * kThreads * kRounds);
   // Ids are unique across all tables.
   std::vector<TopologyId> ids;
   for (std::uint32_t v = 0; v < counts[0]; ++v) {
-    ids.push_back(store.vertices.read(v, [](const VertexRecord& r) { return r.id; }));
+    ids.push_back(testing::handle_at<TopologyKind::Vertex>(store, v).id);
   }
   for (std::uint32_t e = 0; e < counts[1]; ++e) {
-    ids.push_back(store.edges.read(e, [](const EdgeRecord& r) { return r.id; }));
+    ids.push_back(testing::handle_at<TopologyKind::Edge>(store, e).id);
   }
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());

@@ -19,7 +19,7 @@ TEST_F(WireOffset, UnitSquareMovesInwardAlongTheBisectors) {
 TEST_F(WireOffset, OpenEndsMoveAlongTheirEdgeNormal) {
   const WireHandle w = wire({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false);
   const WireHandle o = Wire::by_offset(store, w, 0.1, 2.0);
-  EXPECT_FALSE(Wire::is_closed(store, o.index));
+  EXPECT_FALSE(Wire::is_closed(store, o));
   const std::vector<Point3> p = points(o);
   EXPECT_TRUE(near(p[0], {0, 0.1, 0}) && near(p[1], {0.9, 0.1, 0}) && near(p[2], {0.9, 1, 0}));
 }

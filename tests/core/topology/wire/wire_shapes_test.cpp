@@ -22,8 +22,8 @@ constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 
 std::vector<Point3> wire_points(const TopologyStore& store, WireHandle w) {
   std::vector<Point3> out;
-  for (const VertexHandle& v : Wire::vertices(store, w.index)) {
-    out.push_back(Vertex::point(store, v.index));
+  for (const VertexHandle& v : Wire::vertices(store, w)) {
+    out.push_back(Vertex::point(store, v));
   }
   return out;
 }
@@ -54,7 +54,7 @@ TEST_P(WireShapeTable, PointsInWireOrder) {
   const ShapeCase& c = GetParam();
   TopologyStore store;
   const WireHandle w = c.build(store);
-  EXPECT_EQ(Wire::is_closed(store, w.index), c.closed);
+  EXPECT_EQ(Wire::is_closed(store, w), c.closed);
   const std::vector<Point3> got = wire_points(store, w);
   ASSERT_EQ(got.size(), c.points.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
@@ -67,7 +67,7 @@ TEST_P(WireShapeTable, PointsInWireOrder) {
   EXPECT_EQ(stats[0], got.size());
   EXPECT_EQ(stats[1], c.closed ? got.size() : got.size() - 1);
   EXPECT_EQ(stats[2], 1u);
-  for (bool forward : Wire::orientations(store, w.index)) EXPECT_TRUE(forward);
+  for (bool forward : Wire::orientations(store, w)) EXPECT_TRUE(forward);
 }
 
 const Point3 kO{0.0, 0.0, 0.0};
@@ -221,7 +221,7 @@ class WireShapeCount : public ::testing::TestWithParam<CountCase> {};
 TEST_P(WireShapeCount, VertexCount) {
   TopologyStore store;
   const WireHandle w = GetParam().build(store);
-  EXPECT_EQ(Wire::vertices(store, w.index).size(), GetParam().points);
+  EXPECT_EQ(Wire::vertices(store, w).size(), GetParam().points);
   EXPECT_EQ(store.stats()[0], GetParam().points);
 }
 
@@ -378,8 +378,8 @@ TEST(WireShapes, IdenticalCallsShareNothing) {
   const WireHandle b = Wire::l_shape(store, kO, 1, 1, 0.25, 0.25);
   EXPECT_EQ(store.stats()[0], 12u);
   EXPECT_EQ(store.stats()[1], 12u);
-  const auto ea = Wire::edges(store, a.index);
-  for (const EdgeHandle& e : Wire::edges(store, b.index)) {
+  const auto ea = Wire::edges(store, a);
+  for (const EdgeHandle& e : Wire::edges(store, b)) {
     for (const EdgeHandle& f : ea) EXPECT_FALSE(e == f);
   }
 }
@@ -387,8 +387,8 @@ TEST(WireShapes, IdenticalCallsShareNothing) {
 TEST(WireShapes, ZeroThicknessKeepsCoincidentVertices) {
   TopologyStore store;
   const WireHandle w = Wire::l_shape(store, kO, 1, 1, 0, 0.25);
-  EXPECT_EQ(Wire::edges(store, w.index).size(), 6u);
-  const auto vs = Wire::vertices(store, w.index);
+  EXPECT_EQ(Wire::edges(store, w).size(), 6u);
+  const auto vs = Wire::vertices(store, w);
   EXPECT_FALSE(vs[0] == vs[1]);
 }
 

@@ -11,19 +11,19 @@ using WireBuild = WireFixture;
 TEST_F(WireBuild, ByVerticesClosedSquareHasOneEdgePerVertex) {
   const auto p = vs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
   const WireHandle w = Wire::by_vertices(store, p, true);
-  EXPECT_EQ(Wire::edges(store, w.index).size(), 4u);
-  EXPECT_EQ(Wire::orientations(store, w.index), std::vector<bool>(4, true));
-  EXPECT_TRUE(Wire::is_closed(store, w.index));
-  EXPECT_EQ(Wire::vertices(store, w.index), p);
+  EXPECT_EQ(Wire::edges(store, w).size(), 4u);
+  EXPECT_EQ(Wire::orientations(store, w), std::vector<bool>(4, true));
+  EXPECT_TRUE(Wire::is_closed(store, w));
+  EXPECT_EQ(Wire::vertices(store, w), p);
 }
 
 TEST_F(WireBuild, TwoVerticesMakeOneEdgeEitherWay) {
   const auto p = vs({{0, 0, 0}, {1, 0, 0}});
   const WireHandle closed = Wire::by_vertices(store, p, true);
   const WireHandle open = Wire::by_vertices(store, p, false);
-  EXPECT_EQ(Wire::edges(store, closed.index), Wire::edges(store, open.index));
-  EXPECT_EQ(Wire::vertices(store, closed.index), std::vector<VertexHandle>{p[0]});
-  EXPECT_EQ(Wire::vertices(store, open.index), p);
+  EXPECT_EQ(Wire::edges(store, closed), Wire::edges(store, open));
+  EXPECT_EQ(Wire::vertices(store, closed), std::vector<VertexHandle>{p[0]});
+  EXPECT_EQ(Wire::vertices(store, open), p);
 }
 
 TEST_F(WireBuild, FewerThanTwoVerticesThrowsBeforeCreatingAnything) {
@@ -47,26 +47,25 @@ TEST_F(WireBuild, ByEdgesDerivesFlagsFromSharedVertices) {
   const EdgeHandle cd = store.add_edge(p[2], p[3]);
   const EdgeHandle da = store.add_edge(p[3], p[0]);
   const WireHandle swapped = Wire::by_edges(store, {da, bc, cd, ab});
-  EXPECT_EQ(Wire::orientations(store, swapped.index), std::vector<bool>(4, false));
-  EXPECT_TRUE(Wire::is_closed(store, swapped.index));
-  EXPECT_EQ(Wire::vertices(store, swapped.index),
-            (std::vector<VertexHandle>{p[0], p[2], p[3], p[1]}));
+  EXPECT_EQ(Wire::orientations(store, swapped), std::vector<bool>(4, false));
+  EXPECT_TRUE(Wire::is_closed(store, swapped));
+  EXPECT_EQ(Wire::vertices(store, swapped), (std::vector<VertexHandle>{p[0], p[2], p[3], p[1]}));
   const WireHandle apart = Wire::by_edges(store, {ab, cd});
-  EXPECT_EQ(Wire::orientations(store, apart.index), (std::vector<bool>{false, false}));
-  EXPECT_FALSE(Wire::is_closed(store, apart.index));
+  EXPECT_EQ(Wire::orientations(store, apart), (std::vector<bool>{false, false}));
+  EXPECT_FALSE(Wire::is_closed(store, apart));
   const WireHandle twice = Wire::by_edges(store, {ab, ab});
-  EXPECT_EQ(Wire::orientations(store, twice.index), (std::vector<bool>{true, false}));
-  EXPECT_TRUE(Wire::is_closed(store, twice.index));
+  EXPECT_EQ(Wire::orientations(store, twice), (std::vector<bool>{true, false}));
+  EXPECT_TRUE(Wire::is_closed(store, twice));
 }
 
 TEST_F(WireBuild, ReverseWalksBackwards) {
   const auto p = vs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
   const WireHandle open = Wire::by_vertices(store, p, false);
-  const WireHandle back = Wire::reverse(store, open.index);
-  EXPECT_EQ(Wire::vertices(store, back.index), (std::vector<VertexHandle>{p[2], p[1], p[0]}));
-  EXPECT_EQ(Wire::orientations(store, back.index), (std::vector<bool>{false, false}));
+  const WireHandle back = Wire::reverse(store, open);
+  EXPECT_EQ(Wire::vertices(store, back), (std::vector<VertexHandle>{p[2], p[1], p[0]}));
+  EXPECT_EQ(Wire::orientations(store, back), (std::vector<bool>{false, false}));
   const WireHandle loop = Wire::by_vertices(store, p, true);
-  EXPECT_EQ(Wire::vertices(store, Wire::reverse(store, loop.index).index),
+  EXPECT_EQ(Wire::vertices(store, Wire::reverse(store, loop)),
             (std::vector<VertexHandle>{p[0], p[2], p[1]}));
 }
 
@@ -77,34 +76,34 @@ TEST_F(WireBuild, EndsAndCloseFollowTheWalk) {
   const VertexHandle a = p[0], b = p[1], c = p[2], x = p[3];
   (void)Wire::by_vertices(store, {a, b, c}, true);
   const WireHandle w = Wire::by_vertices(store, {c, b, x}, false);
-  ASSERT_EQ(Wire::orientations(store, w.index), (std::vector<bool>{false, true}));
-  EXPECT_EQ(Wire::start_vertex(store, w.index), c);
-  EXPECT_EQ(Wire::end_vertex(store, w.index), x);
+  ASSERT_EQ(Wire::orientations(store, w), (std::vector<bool>{false, true}));
+  EXPECT_EQ(Wire::start_vertex(store, w), c);
+  EXPECT_EQ(Wire::end_vertex(store, w), x);
 
   const WireHandle closed = Wire::close(store, w);
-  EXPECT_TRUE(Wire::is_closed(store, closed.index));
-  EXPECT_EQ(Wire::vertices(store, closed.index), (std::vector<VertexHandle>{c, b, x}));
+  EXPECT_TRUE(Wire::is_closed(store, closed));
+  EXPECT_EQ(Wire::vertices(store, closed), (std::vector<VertexHandle>{c, b, x}));
   EXPECT_EQ(Wire::close(store, closed), closed);
 
-  const WireHandle back = Wire::reverse(store, Wire::by_vertices(store, {a, b, c}, false).index);
-  EXPECT_EQ(Wire::start_vertex(store, back.index), c);
-  EXPECT_EQ(Wire::end_vertex(store, back.index), a);
+  const WireHandle back = Wire::reverse(store, Wire::by_vertices(store, {a, b, c}, false));
+  EXPECT_EQ(Wire::start_vertex(store, back), c);
+  EXPECT_EQ(Wire::end_vertex(store, back), a);
   const WireHandle back_closed = Wire::close(store, back);
-  EXPECT_EQ(Wire::vertices(store, back_closed.index), (std::vector<VertexHandle>{c, b, a}));
+  EXPECT_EQ(Wire::vertices(store, back_closed), (std::vector<VertexHandle>{c, b, a}));
 }
 
 TEST_F(WireBuild, EmptyWireHasNoEndsAndClosesToItself) {
   const WireHandle w = Wire::by_edges(store, {});
-  EXPECT_FALSE(Wire::start_vertex(store, w.index));
-  EXPECT_FALSE(Wire::end_vertex(store, w.index));
+  EXPECT_FALSE(Wire::start_vertex(store, w));
+  EXPECT_FALSE(Wire::end_vertex(store, w));
   EXPECT_EQ(Wire::close(store, w), w);
-  EXPECT_TRUE(Wire::split(store, w.index).empty());
-  EXPECT_TRUE(Wire::walk(store, w.index).empty());
+  EXPECT_TRUE(Wire::split(store, w).empty());
+  EXPECT_TRUE(Wire::walk(store, w).empty());
 }
 
 TEST_F(WireBuild, StaleIndexThrows) {
-  EXPECT_THROW((void)Wire::vertices(store, 99), StaleHandleError);
-  EXPECT_THROW((void)Wire::walk(store, 99), StaleHandleError);
+  EXPECT_THROW((void)Wire::vertices(store, WireHandle{0, 99}), StaleHandleError);
+  EXPECT_THROW((void)Wire::walk(store, WireHandle{0, 99}), StaleHandleError);
 }
 
 }  // namespace
