@@ -56,10 +56,7 @@ PyObject* by_coordinates(PyObject*, const Args& a) {
   EdgeHandle e;
   {
     StoreFrame frame;
-    TopologyStore& store = frame.store();
-    const VertexHandle v1 = store.add_vertex(c[0], c[1], c[2]);
-    const VertexHandle v2 = store.add_vertex(c[3], c[4], c[5]);
-    e = store.add_edge(v1, v2);
+    e = Edge::by_coordinates(frame.store(), {c[0], c[1], c[2]}, {c[3], c[4], c[5]});
   }
   return wrap_handle(e);
 }
@@ -72,8 +69,7 @@ PyObject* by_origin_direction_length(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     frame.check(origin);
-    const Point3 o = Vertex::point(frame.store(), origin);
-    e = Edge::by_origin_direction_length(frame.store(), o, direction, length);
+    e = Edge::by_origin_direction_length(frame.store(), origin, direction, length);
   }
   return wrap_handle(e);
 }
@@ -134,8 +130,7 @@ PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(e);
     frame.check(v);
-    const Point3 p = Vertex::point(frame.store(), v);
-    t = Edge::projection_parameter(frame.store(), e, p);
+    t = Edge::parameter_at_vertex(frame.store(), e, v);
   }
   return PyFloat_FromDouble(t);
 }

@@ -40,7 +40,7 @@ PyObject* by_wire(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     frame.check(w);
-    f = frame.store().add_face(w, {});
+    f = Face::by_wire(frame.store(), w);
   }
   return wrap_handle(f);
 }
@@ -50,11 +50,8 @@ PyObject* by_wires(PyObject*, const Args& a) {
   FaceHandle f;
   {
     StoreFrame frame;
-    if (wires.empty()) throw DomainError("At least one wire required");
     frame.check(wires);
-    const WireHandle outer = wires.front();
-    wires.erase(wires.begin());
-    f = frame.store().add_face(outer, std::move(wires));
+    f = Face::by_wires(frame.store(), std::move(wires));
   }
   return wrap_handle(f);
 }
@@ -67,7 +64,7 @@ PyObject* by_external_internal_boundaries(PyObject*, const Args& a) {
     StoreFrame frame;
     frame.check(outer);
     frame.check(inner);
-    f = frame.store().add_face(outer, std::move(inner));
+    f = Face::by_external_internal_boundaries(frame.store(), outer, std::move(inner));
   }
   return wrap_handle(f);
 }
@@ -78,9 +75,7 @@ PyObject* by_vertices(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     frame.check(vertices);
-    // Fewer than 2 vertices: by_vertices refuses before creating anything.
-    const WireHandle w = Wire::by_vertices(frame.store(), std::move(vertices), true);
-    f = frame.store().add_face(w, {});
+    f = Face::by_vertices(frame.store(), std::move(vertices));
   }
   return wrap_handle(f);
 }
@@ -93,11 +88,7 @@ PyObject* add_internal_boundaries(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(self_face);
     frame.check(internal);
-    TopologyStore& store = frame.store();
-    const WireHandle outer = Face::external_boundary(store, self_face);
-    std::vector<WireHandle> holes = Face::internal_boundaries(store, self_face);
-    holes.insert(holes.end(), internal.begin(), internal.end());
-    f = store.add_face(outer, std::move(holes));
+    f = Face::add_internal_boundaries(frame.store(), self_face, internal);
   }
   return wrap_handle(f);
 }

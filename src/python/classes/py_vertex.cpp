@@ -78,19 +78,13 @@ PyObject* distance(PyObject* self, const Args& a) {
   const VertexHandle other = to_handle<kVertex>(a, 0);
   const auto mantissa = mantissa_or_none(a, 1);
   const VertexHandle v = self_handle<kVertex>(self);
-  Point3 p;
-  Point3 q;
+  double d = 0.0;
   {
     StoreFrame frame;
     frame.check(v);
     frame.check(other);
-    p = Vertex::point(frame.store(), v);
-    q = Vertex::point(frame.store(), other);
+    d = Vertex::distance(frame.store(), v, other);
   }
-  const double dx = q.x - p.x;
-  const double dy = q.y - p.y;
-  const double dz = q.z - p.z;
-  const double d = std::sqrt((dx * dx + dy * dy) + dz * dz);
   return PyFloat_FromDouble(round_optional(d, mantissa));
 }
 

@@ -201,8 +201,7 @@ PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
     StoreFrame frame;
     frame.check(w);
     frame.check(vertex);
-    const Point3 p = Vertex::point(frame.store(), vertex);
-    t = Wire::parameter_at_point(frame.store(), w, p, tolerance);
+    t = Wire::parameter_at_vertex(frame.store(), w, vertex, tolerance);
   }
   return PyFloat_FromDouble(t);
 }

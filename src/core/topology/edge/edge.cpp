@@ -28,6 +28,21 @@ EdgeHandle by_origin_direction_length(TopologyStore& store, Point3 origin, Point
   return store.add_edge(a, b);
 }
 
+EdgeHandle by_origin_direction_length(TopologyStore& store, VertexHandle origin, Point3 direction,
+                                      double length) {
+  return by_origin_direction_length(store, Vertex::point(store, origin), direction, length);
+}
+
+EdgeHandle by_coordinates(TopologyStore& store, Point3 start, Point3 end) {
+  const VertexHandle a = store.add_vertex(start.x, start.y, start.z);
+  const VertexHandle b = store.add_vertex(end.x, end.y, end.z);
+  return store.add_edge(a, b);
+}
+
+double parameter_at_vertex(const TopologyStore& store, EdgeHandle edge, VertexHandle vertex) {
+  return projection_parameter(store, edge, Vertex::point(store, vertex));
+}
+
 std::vector<WireHandle> wires(const TopologyStore& store, EdgeHandle edge) {
   return store.edges.read(edge, [](const EdgeRecord& r) {
     return std::vector<WireHandle>(r.wires.begin(), r.wires.end());

@@ -37,6 +37,11 @@ namespace quorvelid::Edge {
 // of length 0; a negative length points against the direction.
 EdgeHandle by_origin_direction_length(TopologyStore& store, Point3 origin, Point3 direction,
                                       double length);
+// The same from the position of an existing vertex (which is not reused).
+EdgeHandle by_origin_direction_length(TopologyStore& store, VertexHandle origin, Point3 direction,
+                                      double length);
+// Two new vertices at the given positions and a new edge from the first.
+EdgeHandle by_coordinates(TopologyStore& store, Point3 start, Point3 end);
 
 // ---- measures (edge_measure.cpp); none writes to the store --------------------
 
@@ -54,6 +59,9 @@ EdgeHandle by_origin_direction_length(TopologyStore& store, Point3 origin, Point
 // Parameter in [0, 1] of the segment point nearest to p (0 for a zero-length
 // edge; NaN when the projection is NaN).
 [[nodiscard]] double projection_parameter(const TopologyStore& store, EdgeHandle edge, Point3 p);
+// projection_parameter at the vertex's position.
+[[nodiscard]] double parameter_at_vertex(const TopologyStore& store, EdgeHandle edge,
+                                         VertexHandle vertex);
 // The segment point nearest to p.
 [[nodiscard]] Point3 closest_point(const TopologyStore& store, EdgeHandle edge, Point3 p);
 // Distance from p to closest_point(p).

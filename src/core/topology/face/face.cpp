@@ -155,4 +155,31 @@ bool is_manifold(const TopologyStore& store, FaceHandle face) {
   return true;
 }
 
+FaceHandle by_wire(TopologyStore& store, WireHandle outer) { return store.add_face(outer, {}); }
+
+FaceHandle by_wires(TopologyStore& store, std::vector<WireHandle> wires) {
+  if (wires.empty()) throw DomainError("At least one wire required");
+  const WireHandle outer = wires.front();
+  wires.erase(wires.begin());
+  return store.add_face(outer, std::move(wires));
+}
+
+FaceHandle by_external_internal_boundaries(TopologyStore& store, WireHandle outer,
+                                           std::vector<WireHandle> holes) {
+  return store.add_face(outer, std::move(holes));
+}
+
+FaceHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices) {
+  const WireHandle outer = Wire::by_vertices(store, std::move(vertices), true);
+  return store.add_face(outer, {});
+}
+
+FaceHandle add_internal_boundaries(TopologyStore& store, FaceHandle face,
+                                   const std::vector<WireHandle>& holes) {
+  const WireHandle outer = external_boundary(store, face);
+  std::vector<WireHandle> all = internal_boundaries(store, face);
+  all.insert(all.end(), holes.begin(), holes.end());
+  return store.add_face(outer, std::move(all));
+}
+
 }  // namespace quorvelid::Face

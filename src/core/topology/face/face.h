@@ -19,6 +19,27 @@
 
 namespace quorvelid::Face {
 
+// ---- construction -------------------------------------------------------------
+// A face records its wires as given: none is copied, closed or checked.
+
+// A face on the outer wire, without holes.
+FaceHandle by_wire(TopologyStore& store, WireHandle outer);
+// The first wire is the outer wire, the rest are holes in order. Throws
+// DomainError "At least one wire required" for an empty list.
+FaceHandle by_wires(TopologyStore& store, std::vector<WireHandle> wires);
+FaceHandle by_external_internal_boundaries(TopologyStore& store, WireHandle outer,
+                                           std::vector<WireHandle> holes);
+// A face on Wire::by_vertices(vertices, close = true): its edges are shared
+// through the edge map. Throws DomainError "Wire requires at least 2 vertices"
+// before creating anything when fewer than 2 vertices are given.
+FaceHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices);
+// A new face on the face's outer wire with its holes followed by the given ones;
+// the face itself is unchanged.
+FaceHandle add_internal_boundaries(TopologyStore& store, FaceHandle face,
+                                   const std::vector<WireHandle>& holes);
+
+// ---- structure and navigation ---------------------------------------------------
+
 // The outer wire, read under a shared hold of the face table.
 [[nodiscard]] WireHandle external_boundary(const TopologyStore& store, FaceHandle face);
 // The hole wires in stored order.

@@ -57,18 +57,22 @@ EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end
 }
 
 EdgeHandle TopologyStore::add_edge(VertexHandle start, VertexHandle end) {
+  return add_edge_directed(start, end).edge;
+}
+
+TopologyStore::DirectedEdge TopologyStore::add_edge_directed(VertexHandle start, VertexHandle end) {
   const std::uint64_t key = pair_key(start.index, end.index);
   {
     std::shared_lock lock(edge_map_mutex_);
     auto it = edge_map_.find(key);
-    if (it != edge_map_.end()) return it->second;
+    if (it != edge_map_.end()) return {it->second.edge, runs_forward(it->second, start, end)};
   }
   const EdgeHandle edge = add_edge_no_share(start, end);
   // Another thread may have recorded the pair meanwhile: the last insert wins,
   // and each caller keeps the edge it created.
   std::unique_lock lock(edge_map_mutex_);
-  edge_map_.insert_or_assign(key, edge);
-  return edge;
+  edge_map_.insert_or_assign(key, PairEdge{edge, start.index <= end.index});
+  return {edge, true};
 }
 
 WireHandle TopologyStore::add_wire(std::vector<EdgeHandle> edge_list,

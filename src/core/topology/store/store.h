@@ -226,6 +226,13 @@ class TopologyStore {
   // The edge recorded for the unordered pair of vertex rows, whatever its
   // direction, or a new edge from start to end recorded for the pair.
   EdgeHandle add_edge(VertexHandle start, VertexHandle end);
+  // add_edge, and whether the edge it returns runs from start to end (an edge
+  // recorded for the pair earlier may run either way; a self-loop runs forward).
+  struct DirectedEdge {
+    EdgeHandle edge;
+    bool forward = true;
+  };
+  DirectedEdge add_edge_directed(VertexHandle start, VertexHandle end);
   // Always a new edge; not entered in the edge map.
   EdgeHandle add_edge_no_share(VertexHandle start, VertexHandle end);
   WireHandle add_wire(std::vector<EdgeHandle> edge_list, std::vector<bool> orientations,
@@ -255,8 +262,19 @@ class TopologyStore {
     std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
   };
 
+  // The edge recorded for a pair and whether its start is the lower row, so a
+  // lookup learns the direction without reading the edge table.
+  struct PairEdge {
+    EdgeHandle edge;
+    bool lower_first = true;
+  };
+  static constexpr bool runs_forward(const PairEdge& p, VertexHandle start,
+                                     VertexHandle end) noexcept {
+    return start.index == end.index || p.lower_first == (start.index < end.index);
+  }
+
   mutable std::shared_mutex edge_map_mutex_;
-  tsl::robin_map<std::uint64_t, EdgeHandle, PairKeyHash> edge_map_;
+  tsl::robin_map<std::uint64_t, PairEdge, PairKeyHash> edge_map_;
 };
 
 }  // namespace quorvelid

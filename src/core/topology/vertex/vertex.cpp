@@ -1,5 +1,7 @@
 #include "topology/vertex/vertex.h"
 
+#include <cmath>
+
 namespace quorvelid::Vertex {
 
 Point3 point(const TopologyStore& store, VertexHandle vertex) {
@@ -37,6 +39,15 @@ std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, VertexHa
     }
   }
   return result;
+}
+
+double distance(const TopologyStore& store, VertexHandle a, VertexHandle b) {
+  const Point3 p = point(store, a);
+  const Point3 q = point(store, b);
+  const double dx = q.x - p.x;
+  const double dy = q.y - p.y;
+  const double dz = q.z - p.z;
+  return std::sqrt((dx * dx + dy * dy) + dz * dz);
 }
 
 }  // namespace quorvelid::Vertex

@@ -12,6 +12,10 @@ namespace quorvelid::Vertex {
 // The vertex's coordinates, copied under a shared hold of the vertex table.
 [[nodiscard]] Point3 point(const TopologyStore& store, VertexHandle vertex);
 
+// Euclidean distance between the two positions, summed (dx^2 + dy^2) + dz^2
+// before the root.
+[[nodiscard]] double distance(const TopologyStore& store, VertexHandle a, VertexHandle b);
+
 // Positions of the given vertices, read under one shared hold of the vertex table.
 [[nodiscard]] std::vector<Point3> points(const TopologyStore& store,
                                          const std::vector<VertexHandle>& vertices);

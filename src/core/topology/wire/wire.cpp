@@ -23,10 +23,9 @@ WireHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices,
   edge_list.reserve(n);
   flags.reserve(n);
   auto append = [&](VertexHandle from, VertexHandle to) {
-    const EdgeHandle e = store.add_edge(from, to);
-    const VertexHandle start = store.edges.read(e, [](const EdgeRecord& r) { return r.start; });
-    edge_list.push_back(e);
-    flags.push_back(start == from);
+    const TopologyStore::DirectedEdge e = store.add_edge_directed(from, to);
+    edge_list.push_back(e.edge);
+    flags.push_back(e.forward);
   };
   for (std::size_t i = 1; i < n; ++i) append(vertices[i - 1], vertices[i]);
   // With two vertices the closing edge would be the first edge again.

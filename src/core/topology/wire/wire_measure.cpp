@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/numeric.h"
+#include "topology/vertex/vertex.h"
 
 namespace quorvelid::Wire {
 
@@ -236,6 +237,11 @@ double parameter_at_point(const TopologyStore& store, WireHandle wire, Point3 p,
     acc += len;
   }
   return result;
+}
+
+double parameter_at_vertex(const TopologyStore& store, WireHandle wire, VertexHandle vertex,
+                           double tolerance) {
+  return parameter_at_point(store, wire, Vertex::point(store, vertex), tolerance);
 }
 
 }  // namespace quorvelid::Wire

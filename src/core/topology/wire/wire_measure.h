@@ -68,5 +68,8 @@ VertexHandle vertex_by_distance(TopologyStore& store, WireHandle wire, double di
 // parameter of the closest point on the wire. 0.0 for a wire shorter than 1e-10.
 [[nodiscard]] double parameter_at_point(const TopologyStore& store, WireHandle wire, Point3 p,
                                         double tolerance);
+// parameter_at_point at the vertex's position.
+[[nodiscard]] double parameter_at_vertex(const TopologyStore& store, WireHandle wire,
+                                         VertexHandle vertex, double tolerance);
 
 }  // namespace quorvelid::Wire

@@ -1,5 +1,6 @@
 #include "topology/face/face.h"
 
+#include "base/errors.h"
 #include "support/face_fixture.h"
 #include "topology/edge/edge.h"
 
@@ -23,6 +24,37 @@ TEST_F(FaceStructure, WiresEdgesAndVerticesOfAHoledFace) {
   EXPECT_EQ(Face::vertex_rings(store, f), (std::vector<std::vector<VertexHandle>>{o, h}));
   EXPECT_TRUE(Face::shells(store, f).empty());
   EXPECT_TRUE(Face::cells(store, f).empty());
+}
+
+TEST_F(FaceStructure, ConstructorsRecordTheWiresAsGiven) {
+  const WireHandle outer = wire({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+  const WireHandle h1 = wire({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}});
+  const WireHandle h2 = wire({{3, 3, 0}, {3.5, 3, 0}, {3.5, 3.5, 0}});
+  const FaceHandle by_wire = Face::by_wire(store, outer);
+  const FaceHandle by_wires = Face::by_wires(store, {outer, h1, h2});
+  EXPECT_EQ(Face::wires(store, by_wire), std::vector<WireHandle>{outer});
+  EXPECT_EQ(Face::wires(store, by_wires), (std::vector<WireHandle>{outer, h1, h2}));
+  EXPECT_EQ(Face::wires(store, Face::by_external_internal_boundaries(store, outer, {h2, h1})),
+            (std::vector<WireHandle>{outer, h2, h1}));
+  const FaceHandle more = Face::add_internal_boundaries(store, by_wires, {h1});
+  EXPECT_EQ(Face::wires(store, more), (std::vector<WireHandle>{outer, h1, h2, h1}));
+  EXPECT_EQ(Face::wires(store, by_wires), (std::vector<WireHandle>{outer, h1, h2}));
+
+  const auto before = store.stats();
+  EXPECT_THROW((void)Face::by_wires(store, {}), DomainError);
+  EXPECT_THROW((void)Face::by_vertices(store, {v(0, 0)}), DomainError);
+  EXPECT_EQ(store.stats()[0], before[0] + 1);
+  EXPECT_EQ(store.stats()[3], before[3]);
+}
+
+TEST_F(FaceStructure, ByVerticesSharesEdgesLikeTheWireItMakes) {
+  const auto p = vs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+  const WireHandle w = Wire::by_vertices(store, p, true);
+  const FaceHandle f = Face::by_vertices(store, p);
+  const WireHandle outer = Face::external_boundary(store, f);
+  EXPECT_EQ(outer.index, w.index + 1);
+  EXPECT_EQ(Wire::edges(store, outer), Wire::edges(store, w));
+  EXPECT_EQ(Face::vertices(store, f), p);
 }
 
 TEST_F(FaceStructure, VerticesDropRepeatsAcrossAndWithinWires) {

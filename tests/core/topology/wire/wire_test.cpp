@@ -26,6 +26,21 @@ TEST_F(WireBuild, TwoVerticesMakeOneEdgeEitherWay) {
   EXPECT_EQ(Wire::vertices(store, open), p);
 }
 
+TEST_F(WireBuild, ByVerticesFlagsFollowEdgesSharedInEitherDirection) {
+  // b -> a and c -> b already exist (a row above and a row below the walk
+  // start); a -> b -> c -> a walks them backwards, then makes c -> a forward.
+  const auto p = vs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+  const EdgeHandle ba = store.add_edge(p[1], p[0]);
+  const EdgeHandle cb = store.add_edge(p[2], p[1]);
+  const WireHandle w = Wire::by_vertices(store, p, true);
+  EXPECT_EQ(Wire::orientations(store, w), (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(Wire::edges(store, w)[0], ba);
+  EXPECT_EQ(Wire::edges(store, w)[1], cb);
+  EXPECT_EQ(Wire::vertices(store, w), p);
+  const WireHandle back = Wire::by_vertices(store, {p[0], p[2]}, false);
+  EXPECT_EQ(Wire::orientations(store, back), std::vector<bool>{false});
+}
+
 TEST_F(WireBuild, FewerThanTwoVerticesThrowsBeforeCreatingAnything) {
   const VertexHandle a = v(0, 0);
   const auto before = store.stats();
