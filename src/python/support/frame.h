@@ -29,23 +29,17 @@ class StoreFrame {
 
   [[nodiscard]] TopologyStore& store() const noexcept { return store_; }
 
-  // A handle kept across clear_store() may point past its table: refuse it
-  // before any work is done.
+  // A handle kept across clear_store() may point past its table or at a row that
+  // now holds another entity: refuse it before any work is done.
   template <TopologyKind K>
   void check(Handle<K> h) const {
     store_.check(h);
   }
   template <TopologyKind K>
   void check(const std::vector<Handle<K>>& handles) const {
-    if (handles.empty()) return;
-    const std::size_t size = store_.table<K>().size();
-    for (const Handle<K>& h : handles) {
-      if (h.index >= size) throw StaleHandleError();
-    }
+    store_.check(handles);
   }
-  void check(TopologyHandle h) const {
-    if (!store_.contains(h)) throw StaleHandleError();
-  }
+  void check(TopologyHandle h) const { store_.check(h); }
 
  private:
   TopologyStore& store_;

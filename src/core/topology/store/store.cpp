@@ -11,21 +11,21 @@ TopologyId next_topology_id() noexcept { return g_next_id.fetch_add(1, std::memo
 bool TopologyStore::contains(TopologyHandle h) const {
   switch (h.kind) {
     case TopologyKind::Vertex:
-      return vertices.contains(h.index);
+      return contains(h.as<TopologyKind::Vertex>());
     case TopologyKind::Edge:
-      return edges.contains(h.index);
+      return contains(h.as<TopologyKind::Edge>());
     case TopologyKind::Wire:
-      return wires.contains(h.index);
+      return contains(h.as<TopologyKind::Wire>());
     case TopologyKind::Face:
-      return faces.contains(h.index);
+      return contains(h.as<TopologyKind::Face>());
     case TopologyKind::Shell:
-      return shells.contains(h.index);
+      return contains(h.as<TopologyKind::Shell>());
     case TopologyKind::Cell:
-      return cells.contains(h.index);
+      return contains(h.as<TopologyKind::Cell>());
     case TopologyKind::CellComplex:
-      return cell_complexes.contains(h.index);
+      return contains(h.as<TopologyKind::CellComplex>());
     case TopologyKind::Cluster:
-      return clusters.contains(h.index);
+      return contains(h.as<TopologyKind::Cluster>());
   }
   return false;
 }
@@ -65,13 +65,38 @@ TopologyStore::DirectedEdge TopologyStore::add_edge_directed(VertexHandle start,
   {
     std::shared_lock lock(edge_map_mutex_);
     auto it = edge_map_.find(key);
-    if (it != edge_map_.end()) return {it->second.edge, runs_forward(it->second, start, end)};
+    if (it != edge_map_.end() && !it->second.pending) {
+      return {it->second.edge, runs_forward(it->second, start, end)};
+    }
   }
-  const EdgeHandle edge = add_edge_no_share(start, end);
-  // Another thread may have recorded the pair meanwhile: the last insert wins,
-  // and each caller keeps the edge it created.
+  // Look again under the exclusive hold: the first thread to get here for a new
+  // pair marks it pending and creates the edge; the others wait for that edge.
   std::unique_lock lock(edge_map_mutex_);
-  edge_map_.insert_or_assign(key, PairEdge{edge, start.index <= end.index});
+  for (;;) {
+    auto it = edge_map_.find(key);
+    if (it == edge_map_.end()) break;
+    if (!it->second.pending) return {it->second.edge, runs_forward(it->second, start, end)};
+    edge_map_settled_.wait(lock);
+  }
+  const bool lower_first = start.index <= end.index;
+  edge_map_.insert({key, PairEdge{EdgeHandle{}, lower_first, true}});
+  lock.unlock();
+  EdgeHandle edge;
+  try {
+    edge = add_edge_no_share(start, end);
+  } catch (...) {
+    lock.lock();
+    edge_map_.erase(key);
+    lock.unlock();
+    edge_map_settled_.notify_all();
+    throw;
+  }
+  lock.lock();
+  // insert_or_assign, not a lookup of the pending entry: clear() may have
+  // dropped it meanwhile.
+  edge_map_.insert_or_assign(key, PairEdge{edge, lower_first, false});
+  lock.unlock();
+  edge_map_settled_.notify_all();
   return {edge, true};
 }
 
@@ -170,8 +195,12 @@ void TopologyStore::clear() {
   cells.clear();
   cell_complexes.clear();
   clusters.clear();
-  std::unique_lock lock(edge_map_mutex_);
-  edge_map_.clear();
+  {
+    std::unique_lock lock(edge_map_mutex_);
+    edge_map_.clear();
+  }
+  // A thread waiting for a pending pair finds it gone and creates the edge itself.
+  edge_map_settled_.notify_all();
 }
 
 std::array<std::size_t, kKindCount> TopologyStore::stats() const {

@@ -7,12 +7,19 @@
 // a table lock. Locks are not re-entrant: a kernel function is entered with no
 // table lock held by its caller and never calls another kernel function while it
 // holds one.
+//
+// add_edge creates the edge of a new pair once: the first thread records the pair
+// as pending under the edge-map lock, releases it, creates the edge (table locks
+// only) and then records the edge; a thread that finds the pair pending waits on
+// the map's condition variable, which releases the edge-map lock, and it holds
+// no table lock while it waits.
 #pragma once
 
 #include <tsl/robin_map.h>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -97,6 +104,11 @@ class Table {
 
   [[nodiscard]] std::size_t size_locked() const noexcept { return rows_.size(); }
   [[nodiscard]] bool contains_locked(std::uint32_t i) const noexcept { return i < rows_.size(); }
+  // The row exists and still holds the handle's entity: ids are never reused,
+  // so a different id in the row means the handle outlived its record.
+  [[nodiscard]] bool contains_locked(HandleType h) const noexcept {
+    return h.index < rows_.size() && rows_[h.index].id == h.id;
+  }
 
   // Bounds-checked record access: a row past the end (a handle kept across
   // clear_store()) throws instead of reading out of bounds.
@@ -108,7 +120,8 @@ class Table {
     if (i >= rows_.size()) throw StaleHandleError();
     return rows_[i];
   }
-  // The same through a handle.
+  // The same through a handle, by its row: callers that take handles from users
+  // check them first (TopologyStore::check); handles read from records are live.
   [[nodiscard]] const R& at_locked(HandleType h) const { return at_locked(h.index); }
   [[nodiscard]] R& at_locked(HandleType h) { return at_locked(h.index); }
 
@@ -122,9 +135,10 @@ class Table {
     }
     rows_.prepare_append();
     const auto index = static_cast<std::uint32_t>(rows_.size());
-    record.id = next_topology_id();
+    const TopologyId id = next_topology_id();
+    record.id = id;
     rows_.append_prepared(std::move(record));
-    return HandleType{record.id, index};
+    return HandleType{id, index};
   }
 
   // Reads one record under a shared hold: f gets the record and must copy out.
@@ -157,6 +171,18 @@ class Table {
   [[nodiscard]] bool contains(std::uint32_t i) const {
     std::shared_lock lock(mutex);
     return i < rows_.size();
+  }
+  [[nodiscard]] bool contains(HandleType h) const {
+    std::shared_lock lock(mutex);
+    return contains_locked(h);
+  }
+  // Throws StaleHandleError unless every handle's row holds its entity (one hold).
+  void check(const std::vector<HandleType>& handles) const {
+    if (handles.empty()) return;
+    std::shared_lock lock(mutex);
+    for (const HandleType& h : handles) {
+      if (!contains_locked(h)) throw StaleHandleError();
+    }
   }
 
   // Drops every record; the table keeps its capacity for reuse.
@@ -208,17 +234,26 @@ class TopologyStore {
     return const_cast<TopologyStore*>(this)->table<K>();
   }
 
-  // True when the handle's row exists (its id is not compared).
+  // True when the handle's row exists and holds the handle's entity (same id).
   template <TopologyKind K>
   [[nodiscard]] bool contains(Handle<K> h) const {
-    return table<K>().contains(h.index);
+    return table<K>().contains(h);
   }
   [[nodiscard]] bool contains(TopologyHandle h) const;
 
-  // Throws StaleHandleError when the handle's row does not exist.
+  // Throws StaleHandleError unless contains(h): the row is past its table (a
+  // handle kept across clear()) or holds another entity.
   template <TopologyKind K>
   void check(Handle<K> h) const {
     if (!contains(h)) throw StaleHandleError();
+  }
+  void check(TopologyHandle h) const {
+    if (!contains(h)) throw StaleHandleError();
+  }
+  // The same for every handle, under one shared hold of the table.
+  template <TopologyKind K>
+  void check(const std::vector<Handle<K>>& handles) const {
+    table<K>().check(handles);
   }
 
   // Creates a vertex; never reuses one at the same position.
@@ -264,9 +299,11 @@ class TopologyStore {
 
   // The edge recorded for a pair and whether its start is the lower row, so a
   // lookup learns the direction without reading the edge table.
+  // A pending entry names no edge yet: its creator is still appending it.
   struct PairEdge {
     EdgeHandle edge;
     bool lower_first = true;
+    bool pending = false;
   };
   static constexpr bool runs_forward(const PairEdge& p, VertexHandle start,
                                      VertexHandle end) noexcept {
@@ -274,6 +311,7 @@ class TopologyStore {
   }
 
   mutable std::shared_mutex edge_map_mutex_;
+  std::condition_variable_any edge_map_settled_;
   tsl::robin_map<std::uint64_t, PairEdge, PairKeyHash> edge_map_;
 };
 

@@ -141,6 +141,66 @@ TEST_F(StoreTest, ReadsPastTheTableThrowStaleHandle) {
   EXPECT_TRUE(store.contains(TopologyHandle(c)));
 }
 
+// Ids are never reused, so a handle whose row now holds another entity is as
+// stale as one past the table, whatever way it is checked.
+TEST_F(StoreTest, HandlesWhoseRowHoldsAnotherEntityAreStale) {
+  const EdgeHandle ab = store.add_edge(a, b);
+  store.clear();
+  const VertexHandle d = store.add_vertex(5, 5, 5);
+  const VertexHandle e = store.add_vertex(6, 6, 6);
+  const EdgeHandle de = store.add_edge(d, e);
+  ASSERT_EQ(d.index, a.index);
+  ASSERT_EQ(de.index, ab.index);
+  EXPECT_FALSE(store.contains(a));
+  EXPECT_FALSE(store.contains(TopologyHandle(ab)));
+  EXPECT_FALSE(store.contains(c));
+  EXPECT_TRUE(store.contains(d));
+  EXPECT_TRUE(store.contains(TopologyHandle(de)));
+  EXPECT_THROW(store.check(a), StaleHandleError);
+  EXPECT_THROW(store.check(TopologyHandle(ab)), StaleHandleError);
+  EXPECT_THROW(store.check(std::vector<VertexHandle>{d, e, b}), StaleHandleError);
+  EXPECT_THROW(store.check(std::vector<VertexHandle>{d, c}), StaleHandleError);
+  EXPECT_NO_THROW(store.check(std::vector<VertexHandle>{d, e, d}));
+  EXPECT_NO_THROW(store.check(std::vector<VertexHandle>{}));
+  EXPECT_NO_THROW(store.check(TopologyHandle(de)));
+}
+
+TEST_F(StoreTest, AppendReturnsTheIdItStored) {
+  const EdgeHandle ab = store.add_edge(a, b);
+  const WireHandle w = store.add_wire({ab}, {true}, false);
+  EXPECT_EQ(testing::handle_at<TopologyKind::Vertex>(store, c.index), c);
+  EXPECT_EQ(testing::handle_at<TopologyKind::Edge>(store, ab.index), ab);
+  EXPECT_EQ(testing::handle_at<TopologyKind::Wire>(store, w.index), w);
+  EXPECT_LT(ab.id, w.id);
+}
+
+// Threads race to add the same pairs in both directions: each pair gets one
+// edge, and every thread is handed that edge.
+TEST(StoreStress, ConcurrentAddsOfOnePairShareOneEdge) {
+  TopologyStore store;
+  constexpr int kThreads = 8;
+  constexpr int kVertices = 40;
+  std::vector<VertexHandle> v;
+  for (int i = 0; i < kVertices; ++i) v.push_back(store.add_vertex(i, 0, 0));
+  std::vector<std::vector<EdgeHandle>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i + 1 < kVertices; ++i) {
+        const bool flip = (t + i) % 2 == 1;
+        got[t].push_back(flip ? store.add_edge(v[i + 1], v[i]) : store.add_edge(v[i], v[i + 1]));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(store.stats()[1], static_cast<std::size_t>(kVertices - 1));
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(got[t], got[0]);
+  for (int i = 0; i + 1 < kVertices; ++i) {
+    EXPECT_EQ(store.add_edge(v[i], v[i + 1]), got[0][i]);
+    EXPECT_EQ(Vertex::edges(store, v[i + 1]).size(), i + 2 < kVertices ? 2u : 1u);
+  }
+}
+
 TEST(WireByVertices, RefusesFewerThanTwoVerticesBeforeCreating) {
   TopologyStore store;
   const VertexHandle a = store.add_vertex(0, 0, 0);
