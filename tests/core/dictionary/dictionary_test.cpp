@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/checks.h"
+
 // ---- allocation counting (replaces the global operator new/delete of the
 // test binary; counts only while a counter scope is active) ----
 namespace {
@@ -49,11 +51,7 @@ namespace {
 using Kind = DictionaryValueKind;
 using V = DictionaryValue;
 
-std::vector<std::string> keys_of(const Dictionary& d) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : d) keys.push_back(key);
-  return keys;
-}
+using testing::keys_of;
 
 using Keys = std::vector<std::string>;
 

@@ -4,20 +4,19 @@
 
 #include <cmath>
 
-#include "support/face_fixture.h"
+#include "support/shapes.h"
 #include "topology/face/triangulate.h"
 
 namespace quorvelid {
 namespace {
 
 using testing::FaceFixture;
+using testing::same;
 
 class MeshGeneratorTest : public FaceFixture {
  protected:
   TriangleMesh mesh(FaceHandle f) { return MeshGenerator::from_face(store, f); }
 };
-
-bool same(Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // Vertices in order of first use, each once; triangles keep the corner order of
 // the triangulation [(A, B, C), (A, C, D), (F, A, D), (D, E, F)].

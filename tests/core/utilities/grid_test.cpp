@@ -5,14 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "support/face_fixture.h"
+#include "support/shapes.h"
 
 namespace quorvelid {
 namespace {
 
 using testing::FaceFixture;
-
-bool same(Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+using testing::same;
 
 class GridTest : public FaceFixture {
  protected:

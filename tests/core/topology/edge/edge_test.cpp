@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/shapes.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid {
@@ -18,16 +19,7 @@ void expect_point(Point3 p, Point3 q) {
   EXPECT_EQ(p.z, q.z);
 }
 
-class EdgeKernel : public ::testing::Test {
- protected:
-  EdgeHandle edge(Point3 a, Point3 b) {
-    const VertexHandle va = store.add_vertex(a.x, a.y, a.z);
-    const VertexHandle vb = store.add_vertex(b.x, b.y, b.z);
-    return store.add_edge(va, vb);
-  }
-
-  TopologyStore store;
-};
+using EdgeKernel = testing::WireFixture;
 
 TEST_F(EdgeKernel, PointReadersFollowTheStoredDirection) {
   const EdgeHandle e = edge({1, 2, 3}, {4, 5, 6});

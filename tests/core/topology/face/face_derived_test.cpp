@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/errors.h"
-#include "support/face_fixture.h"
+#include "support/shapes.h"
 #include "topology/face/face_links.h"
 #include "topology/face/face_measure.h"
 #include "topology/wire/wire_measure.h"

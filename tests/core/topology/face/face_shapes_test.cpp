@@ -1,6 +1,6 @@
 #include "topology/face/face_shapes.h"
 
-#include "support/face_fixture.h"
+#include "support/shapes.h"
 #include "topology/face/face_measure.h"
 #include "topology/wire/wire_measure.h"
 

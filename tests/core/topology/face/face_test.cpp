@@ -1,7 +1,7 @@
 #include "topology/face/face.h"
 
 #include "base/errors.h"
-#include "support/face_fixture.h"
+#include "support/shapes.h"
 #include "topology/edge/edge.h"
 
 namespace quorvelid::testing {

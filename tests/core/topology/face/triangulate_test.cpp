@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "support/face_fixture.h"
+#include "support/shapes.h"
 #include "topology/face/face_measure.h"
 
 namespace quorvelid::testing {

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/checks.h"
+
 namespace quorvelid {
 namespace {
 
@@ -22,11 +24,7 @@ TopologyHandle add_record(TopologyStore& store, TopologyKind kind) {
   });
 }
 
-std::vector<std::string> keys_of(const Dictionary& map) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : map) keys.push_back(key);
-  return keys;
-}
+using testing::keys_of;
 
 class EntityDictionaryTest : public ::testing::TestWithParam<TopologyKind> {
  protected:

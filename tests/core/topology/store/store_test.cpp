@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/wire_fixture.h"
+#include "support/shapes.h"
 #include "topology/cluster/cluster.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"

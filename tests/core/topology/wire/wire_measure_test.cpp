@@ -1,6 +1,6 @@
 #include "topology/wire/wire_measure.h"
 
-#include "support/wire_fixture.h"
+#include "support/shapes.h"
 
 namespace quorvelid::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include "topology/wire/wire.h"
 
 #include "base/errors.h"
-#include "support/wire_fixture.h"
+#include "support/shapes.h"
 
 namespace quorvelid::testing {
 namespace {
