@@ -41,7 +41,7 @@ std::string_view item_text(PyObject* obj, const Args* a, int i) {
   return std::string_view(data, static_cast<std::size_t>(size));
 }
 
-std::string_view key_argument(const Args& a, int i) { return to_str(a, i, {}); }
+std::string_view key_argument(const Args& a, int i) { return to_str(a, i); }
 
 // ---- slots ----
 
@@ -131,7 +131,7 @@ PyObject* by_python_dictionary(PyObject*, const Args& a) {
 }
 
 PyObject* from_json_text(PyObject*, const Args& a) {
-  const std::string_view text = to_str(a, 0, {});
+  const std::string_view text = to_str(a, 0);
   return wrap_dictionary(from_json(text));
 }
 
