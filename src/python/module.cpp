@@ -4,6 +4,7 @@
 
 #include "binder/binder.h"
 #include "binder/compat.h"
+#include "binder/object.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
 #include "support/entity.h"
@@ -13,7 +14,7 @@ namespace quorvelid::py {
 
 ClassBuilder entity_class(TopologyKind kind, const char* doc) {
   ClassBuilder b(entity_class_name(kind), doc, static_cast<int>(sizeof(PyEntity)));
-  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&entity_dealloc));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_object<PyEntity>));
   add_dictionary_methods(b, kind);
   return b;
 }

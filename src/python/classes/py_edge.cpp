@@ -11,7 +11,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/geometry_args.h"
-#include "support/wire_args.h"
+#include "support/results.h"
 #include "topology/edge/edge.h"
 #include "topology/vertex/vertex.h"
 

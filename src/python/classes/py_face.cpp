@@ -10,7 +10,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "support/wire_args.h"
+#include "support/results.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/face/triangulate.h"

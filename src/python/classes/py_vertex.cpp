@@ -8,7 +8,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "support/wire_args.h"
+#include "support/results.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::py {

@@ -2,6 +2,7 @@
 
 #include "binder/convert.h"
 #include "binder/errors.h"
+#include "binder/sequence.h"
 #include "support/entity.h"
 
 namespace quorvelid::py {

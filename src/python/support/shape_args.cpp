@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "binder/convert.h"
+#include "binder/sequence.h"
 #include "support/entity.h"
 #include "topology/vertex/vertex.h"
 
