@@ -327,7 +327,6 @@ void add_queries(ClassBuilder& b) {
   b.static_method<intersect_2d>(
       "Intersect2D", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001", Conv::f64}},
       "Find intersection point of two edges in 2D");
-  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
 }
 
 void add_derived(ClassBuilder& b) {
@@ -373,9 +372,9 @@ void add_navigation(ClassBuilder& b) {
 }  // namespace
 
 PyTypeObject* make_edge_type() {
-  ClassBuilder b = entity_class(kEdge, "Python wrapper for Edge");
+  ClassBuilder b = entity_class(kEdge, "Python wrapper for Edge", &repr);
   add_construction(b);
-  add_edge_face_methods(b);
+  add_edge_face_methods(b);  // py_face_links.cpp
   add_queries(b);
   add_derived(b);
   add_navigation(b);

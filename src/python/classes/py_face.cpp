@@ -293,7 +293,7 @@ PyObject* triangulate(PyObject* self, const Args&) {
 }  // namespace
 
 PyTypeObject* make_face_type() {
-  ClassBuilder b = entity_class(kFace, "Python wrapper for Face");
+  ClassBuilder b = entity_class(kFace, "Python wrapper for Face", &repr);
   b.static_method<by_wire<0>>("ByWire", {{"wire", nullptr}}, "Create a face from a wire (alias)");
   b.static_method<by_wire<1>>("ByExternalBoundary", {{"wire", nullptr}},
                               "Create a face from a wire");
@@ -341,13 +341,14 @@ PyTypeObject* make_face_type() {
   b.method<angles<Wire::exterior_angles>>(
       "ExteriorAngles", {{"tolerance", "0.0001", Conv::f64}, {"mantissa", "6", Conv::mantissa}},
       "Get exterior angles");
-  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
 
   b.method<contains_point>("ContainsPoint", {{"x", nullptr}, {"y", nullptr}, {"z", nullptr}},
                            "Check if a point is contained in the face");
   b.method<triangulate>("Triangulate", {}, "Triangulate the face");
 
-  add_face_shape_methods(b);
+  // Face spans several files; every part is registered here, in this order.
+  add_face_shape_methods(b);    // py_face_shapes.cpp
+  add_face_derived_methods(b);  // py_face_derived.cpp
   return b.build();
 }
 

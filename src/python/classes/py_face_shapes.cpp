@@ -262,8 +262,6 @@ void add_face_shape_methods(ClassBuilder& b) {
                                                              {"b", "0.25", Conv::f64},
                                                              QV_SHAPE_TAIL},
                                                             "Create a cross-shaped face");
-
-  add_face_derived_methods(b);
 }
 
 #undef QV_SHAPE_TAIL

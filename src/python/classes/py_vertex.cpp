@@ -106,7 +106,7 @@ PyObject* repr(PyObject* self) {
 }  // namespace
 
 PyTypeObject* make_vertex_type() {
-  ClassBuilder b = entity_class(kVertex, "Python wrapper for Vertex");
+  ClassBuilder b = entity_class(kVertex, "Python wrapper for Vertex", &repr);
   b.static_method<by_coordinates>(
       "ByCoordinates", {{"x", "0.0", Conv::f64}, {"y", "0.0", Conv::f64}, {"z", "0.0", Conv::f64}},
       "Create a vertex from coordinates");
@@ -127,7 +127,6 @@ PyTypeObject* make_vertex_type() {
   b.method<adjacent_vertices>("AdjacentVertices", {}, "Get adjacent vertices");
   b.method<distance>("Distance", {{"other", nullptr}, {"mantissa", "None", Conv::mantissa}},
                      "Calculate distance to another vertex (optional mantissa rounding).");
-  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
   return b.build();
 }
 

@@ -252,7 +252,7 @@ PyObject* fillet(PyObject* self, const Args& a) {
 }  // namespace
 
 PyTypeObject* make_wire_type() {
-  ClassBuilder b = entity_class(kWire, "Python wrapper for Wire");
+  ClassBuilder b = entity_class(kWire, "Python wrapper for Wire", &repr);
   b.static_method<by_vertices>("ByVertices",
                                {{"vertices", nullptr}, {"close", "True", Conv::boolean}},
                                "Create a wire from vertices");
@@ -306,10 +306,10 @@ PyTypeObject* make_wire_type() {
       "Create an offset wire (2D offset)");
   b.method<fillet>("Fillet", {{"radius", nullptr}, {"segments", "8", Conv::u64}},
                    "Create a fillet (rounded corners) on the wire");
-  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
 
-  add_wire_shape_methods(b);
-  add_wire_face_methods(b);
+  // Wire spans several files; every part is registered here, in this order.
+  add_wire_shape_methods(b);  // py_wire_shapes.cpp
+  add_wire_face_methods(b);   // py_face_links.cpp
   return b.build();
 }
 
