@@ -1,9 +1,12 @@
 // Module initialisation: the 15 classes and the two store functions, registered
 // in a fixed order that __all__ mirrors.
 #include <array>
+#include <optional>
 
+#include "base/errors.h"
 #include "binder/binder.h"
 #include "binder/compat.h"
+#include "binder/object.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
 #include "support/entity.h"
@@ -11,9 +14,47 @@
 
 namespace quorvelid::py {
 
-ClassBuilder entity_class(TopologyKind kind, const char* doc) {
+namespace {
+
+// The describing repr of each entity class that has one, by kind; the others
+// show the interpreter's default "<quorvelid_fast.Shell object at 0x...>".
+EntityRepr g_entity_describe[kKindCount] = {};
+
+// An entity kept across clear_store() has lost its row: its repr says so
+// instead of raising, so that printing a list that holds one still works.
+PyObject* entity_repr(PyObject* self) noexcept {
+  return guarded([&]() -> PyObject* {
+    const std::optional<TopologyHandle> h = try_any_to_handle(self);
+    if (!h) raise(PyExc_SystemError, "repr of an object that is no entity");
+    bool exists = true;
+    {
+      StoreFrame frame;
+      try {
+        frame.check(*h);
+      } catch (const StaleHandleError&) {
+        exists = false;
+      }
+    }
+    if (!exists) {
+      return PyUnicode_FromFormat("<%s: the entity no longer exists>", entity_class_name(h->kind));
+    }
+    const EntityRepr describe = g_entity_describe[static_cast<int>(h->kind)];
+    if (describe == nullptr) {
+      PyObject* text = PyBaseObject_Type.tp_repr(self);
+      if (text == nullptr) throw PyErrSet{};
+      return text;
+    }
+    return describe(self);
+  });
+}
+
+}  // namespace
+
+ClassBuilder entity_class(TopologyKind kind, const char* doc, EntityRepr describe) {
   ClassBuilder b(entity_class_name(kind), doc, static_cast<int>(sizeof(PyEntity)));
-  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&entity_dealloc));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_object<PyEntity>));
+  g_entity_describe[static_cast<int>(kind)] = describe;
+  b.slot(Py_tp_repr, reinterpret_cast<void*>(&entity_repr));
   add_dictionary_methods(b, kind);
   return b;
 }

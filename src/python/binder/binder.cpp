@@ -1,5 +1,7 @@
 #include "binder/binder.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace quorvelid::py {
@@ -109,13 +111,55 @@ bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObje
   }
 }
 
+namespace {
+
+// The default as a Python object, created once at registration.
+PyObject* default_object(const DefaultValue& d) {
+  using Kind = DefaultValue::Kind;
+  PyObject* o = nullptr;
+  switch (d.kind) {
+    case Kind::none:
+      return Py_NewRef(Py_None);
+    case Kind::boolean:
+      return Py_NewRef(d.boolean ? Py_True : Py_False);
+    case Kind::ellipsis:
+      return Py_NewRef(Py_Ellipsis);
+    case Kind::integer:
+      o = PyLong_FromLongLong(d.integer);
+      break;
+    case Kind::real:
+      o = PyFloat_FromDouble(d.real);
+      break;
+    case Kind::text:
+      o = PyUnicode_FromStringAndSize(d.text.data(), static_cast<Py_ssize_t>(d.text.size()));
+      break;
+  }
+  if (o == nullptr) throw PyErrSet{};
+  return o;
+}
+
+[[noreturn]] void refuse_table(const Signature& sig, const char* param, const std::string& why) {
+  throw std::logic_error(sig.full_name + ": parameter '" + param + "': " + why);
+}
+
+}  // namespace
+
+const DefaultValue& Args::default_value(int i, Conv conv) const {
+  const ParamDefault& d = sig_->defaults[i];
+  if (d.conv != conv || d.object == nullptr) {
+    throw std::logic_error(sig_->full_name + ": parameter '" + sig_->names[i] +
+                           "' is read by a converter its table does not name");
+  }
+  return d.value;
+}
+
 Signature* make_signature(const char* owner, const char* name, std::initializer_list<Param> params,
                           const char* doc, bool has_self) {
   if (params.size() > static_cast<std::size_t>(kMaxParams)) {
     throw std::logic_error("too many parameters");
   }
   // Signatures live as long as the process: method tables point into them.
-  auto* sig = new Signature();
+  auto sig = std::make_unique<Signature>();
   sig->full_name =
       owner != nullptr ? std::string(owner) + "." + name + "()" : std::string(name) + "()";
   std::string text = std::string(name) + "(";
@@ -128,14 +172,29 @@ Signature* make_signature(const char* owner, const char* name, std::initializer_
     if (!first) text += ", ";
     first = false;
     text += p.name;
+    ParamDefault parsed;
     if (p.default_text != nullptr) {
       text += "=";
       text += p.default_text;
+      std::optional<DefaultValue> value = parse_default(p.default_text);
+      if (!value) {
+        refuse_table(*sig, p.name,
+                     std::string("cannot parse the default text '") + p.default_text + "'");
+      }
+      const std::string why = default_mismatch(p.conv, *value);
+      if (!why.empty()) refuse_table(*sig, p.name, why);
+      parsed.conv = p.conv;
+      parsed.value = std::move(*value);
+      parsed.object = default_object(parsed.value);
     } else {
+      if (!sig->defaults.empty() && sig->defaults.back().object != nullptr) {
+        refuse_table(*sig, p.name, "a required parameter follows a defaulted one");
+      }
       ++sig->required;
     }
     sig->names.emplace_back(p.name);
     sig->has_default.push_back(p.default_text != nullptr);
+    sig->defaults.push_back(std::move(parsed));
     PyObject* interned = PyUnicode_InternFromString(p.name);
     if (interned == nullptr) throw PyErrSet{};
     sig->interned.push_back(interned);
@@ -143,7 +202,7 @@ Signature* make_signature(const char* owner, const char* name, std::initializer_
   text += ")\n--\n\n";
   text += doc;
   sig->doc = std::move(text);
-  return sig;
+  return sig.release();
 }
 
 namespace {

@@ -3,6 +3,12 @@
 // text signature at the head of the docstring and the argument binding, so the
 // two cannot disagree.
 //
+// A default is written once, in the parameter table: the binder parses its text
+// at registration and converters read the parsed value when the argument is
+// omitted. A table whose default text cannot be parsed, whose default does not
+// suit the converter it names, or that puts a required parameter after a
+// defaulted one is refused when it is registered (std::logic_error).
+//
 // Binding follows the interpreter's own rules for positional-or-keyword
 // parameters, checked in this order: too many positionals, then each keyword
 // (unknown name, or a parameter already given), then missing required ones.
@@ -14,15 +20,25 @@
 #include <vector>
 
 #include "binder/compat.h"
+#include "binder/defaults.h"
 #include "binder/errors.h"
 
 namespace quorvelid::py {
 
-// One parameter: its name and the text of its default exactly as the signature
-// shows it ("None", "0.0001", "\"xyz\"", "..."); nullptr for a required one.
+// One parameter: its name, the text of its default exactly as the signature
+// shows it ("None", "0.0001", "\"xyz\"", "..."; nullptr for a required one) and,
+// for a defaulted one, the converter that reads it.
 struct Param {
   const char* name;
   const char* default_text = nullptr;
+  Conv conv = Conv::unspecified;
+};
+
+// The parsed default of one parameter (meaningful where the parameter has one).
+struct ParamDefault {
+  Conv conv = Conv::unspecified;
+  DefaultValue value;
+  PyObject* object = nullptr;  // the default as a Python object (kept for the process)
 };
 
 inline constexpr int kMaxParams = 24;
@@ -32,6 +48,7 @@ struct Signature {
   std::vector<std::string> names;
   std::vector<PyObject*> interned;  // interned parameter names (kept alive for the process)
   std::vector<bool> has_default;
+  std::vector<ParamDefault> defaults;
   int required = 0;
   std::string doc;  // "X($self, mantissa=None, silent=False)\n--\n\n..."
 };
@@ -42,6 +59,13 @@ class Args {
   explicit Args(const Signature* sig) noexcept : sig_(sig) {}
   [[nodiscard]] PyObject* operator[](int i) const noexcept { return values_[i]; }
   [[nodiscard]] bool given(int i) const noexcept { return values_[i] != nullptr; }
+  // The argument, or the parsed default object when it was omitted (borrowed).
+  [[nodiscard]] PyObject* value(int i) const noexcept {
+    return values_[i] != nullptr ? values_[i] : sig_->defaults[i].object;
+  }
+  // The parsed default of an omitted argument, read by a converter of kind conv.
+  // A converter that does not match the table throws std::logic_error.
+  [[nodiscard]] const DefaultValue& default_value(int i, Conv conv) const;
   [[nodiscard]] const char* name(int i) const noexcept { return sig_->names[i].c_str(); }
   [[nodiscard]] const Signature& signature() const noexcept { return *sig_; }
 

@@ -1,6 +1,7 @@
 #include "binder/convert.h"
 
 #include <climits>
+#include <stdexcept>
 
 #include "base/numeric.h"
 #include "binder/ref.h"
@@ -40,6 +41,7 @@ std::string downcast_text(PyObject* obj, const char* target) {
 }
 
 double to_f64(const Args& a, int i) {
+  if (!a.given(i)) return a.default_value(i, Conv::f64).real;
   PyObject* o = a[i];
   if (PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o);
   const double v = PyFloat_AsDouble(o);
@@ -47,34 +49,51 @@ double to_f64(const Args& a, int i) {
   return v;
 }
 
-double to_f64(const Args& a, int i, double fallback) {
-  return a.given(i) ? to_f64(a, i) : fallback;
-}
-
 namespace {
+
 long as_long(const Args& a, int i) {
   const long v = PyLong_AsLong(a[i]);
   if (v == -1 && PyErr_Occurred()) fail_argument(a, i);
   return v;
 }
-}  // namespace
 
-std::int32_t to_i32(const Args& a, int i, std::int32_t fallback) {
-  if (!a.given(i)) return fallback;
+// A given argument as a signed or unsigned 32-bit integer.
+std::int32_t given_i32(const Args& a, int i) {
   const long v = as_long(a, i);
   if (v < INT32_MIN || v > INT32_MAX) raise(PyExc_OverflowError, kOutOfRange);
   return static_cast<std::int32_t>(v);
 }
 
-std::uint32_t to_u32(const Args& a, int i, std::uint32_t fallback) {
-  if (!a.given(i)) return fallback;
+std::uint32_t given_u32(const Args& a, int i) {
   const long v = as_long(a, i);
   if (v < 0 || v > static_cast<long>(UINT32_MAX)) raise(PyExc_OverflowError, kOutOfRange);
   return static_cast<std::uint32_t>(v);
 }
 
-std::uint64_t to_u64(const Args& a, int i, std::uint64_t fallback) {
-  if (!a.given(i)) return fallback;
+// The parsed default of an omitted mantissa, which must be of the expected form.
+const DefaultValue& mantissa_default(const Args& a, int i, bool integer_form) {
+  const DefaultValue& d = a.default_value(i, Conv::mantissa);
+  if ((d.kind == DefaultValue::Kind::integer) != integer_form) {
+    throw std::logic_error(a.signature().full_name + ": parameter '" + a.name(i) +
+                           "': its default does not suit this mantissa converter");
+  }
+  return d;
+}
+
+}  // namespace
+
+std::int32_t to_i32(const Args& a, int i) {
+  if (!a.given(i)) return static_cast<std::int32_t>(a.default_value(i, Conv::i32).integer);
+  return given_i32(a, i);
+}
+
+std::uint32_t to_u32(const Args& a, int i) {
+  if (!a.given(i)) return static_cast<std::uint32_t>(a.default_value(i, Conv::u32).integer);
+  return given_u32(a, i);
+}
+
+std::uint64_t to_u64(const Args& a, int i) {
+  if (!a.given(i)) return static_cast<std::uint64_t>(a.default_value(i, Conv::u64).integer);
   Ref index = Ref::steal(PyNumber_Index(a[i]));
   if (!index) fail_argument(a, i);
   const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
@@ -112,8 +131,8 @@ std::optional<bool> as_bool(PyObject* o) {
   return truth != 0;
 }
 
-bool to_bool(const Args& a, int i, bool fallback) {
-  if (!a.given(i)) return fallback;
+bool to_bool(const Args& a, int i) {
+  if (!a.given(i)) return a.default_value(i, Conv::boolean).boolean;
   std::optional<bool> v;
   try {
     v = as_bool(a[i]);
@@ -124,8 +143,8 @@ bool to_bool(const Args& a, int i, bool fallback) {
   return *v;
 }
 
-std::string_view to_str(const Args& a, int i, std::string_view fallback) {
-  if (!a.given(i)) return fallback;
+std::string_view to_str(const Args& a, int i) {
+  if (!a.given(i)) return a.default_value(i, Conv::str).text;
   PyObject* o = a[i];
   if (!PyUnicode_Check(o)) raise_argument_error(a, i, downcast_text(o, "PyString"));
   Py_ssize_t size = 0;
@@ -134,18 +153,20 @@ std::string_view to_str(const Args& a, int i, std::string_view fallback) {
   return std::string_view(data, static_cast<std::size_t>(size));
 }
 
-std::optional<std::int32_t> mantissa_or_none(const Args& a, int i) {
-  if (!a.given(i) || a[i] == Py_None) return std::nullopt;
-  return to_i32(a, i, 0);
-}
-
-std::optional<std::int32_t> mantissa_default6(const Args& a, int i) {
-  if (!a.given(i)) return 6;
+std::optional<std::int32_t> to_mantissa(const Args& a, int i) {
+  if (!a.given(i)) {
+    const DefaultValue& d = mantissa_default(a, i, false);
+    if (d.kind == DefaultValue::Kind::ellipsis) return kStandardMantissa;
+    return std::nullopt;  // None
+  }
   if (a[i] == Py_None) return std::nullopt;
-  return to_i32(a, i, 0);
+  return given_i32(a, i);
 }
 
-std::uint32_t mantissa_u32(const Args& a, int i) { return to_u32(a, i, 6); }
+std::uint32_t to_mantissa_u32(const Args& a, int i) {
+  if (!a.given(i)) return static_cast<std::uint32_t>(mantissa_default(a, i, true).integer);
+  return given_u32(a, i);
+}
 
 double round_optional(double v, std::optional<std::int32_t> m) {
   return m ? round_to_mantissa(v, *m) : v;

@@ -21,27 +21,32 @@ std::string downcast_text(PyObject* obj, const char* target);
 // __cause__); any other pending exception passes unchanged. Then throws PyErrSet.
 [[noreturn]] void fail_argument(const Args& a, int i);
 
+// Each converter reads an omitted argument's default from the parameter table
+// (parsed once at registration); the table must name the converter's kind.
+
 // 64-bit float: a float is read directly, anything else through float().
-double to_f64(const Args& a, int i, double fallback);
 double to_f64(const Args& a, int i);
 // Signed and unsigned 32-bit integers; out of range: OverflowError
 // "out of range integral type conversion attempted".
-std::int32_t to_i32(const Args& a, int i, std::int32_t fallback);
-std::uint32_t to_u32(const Args& a, int i, std::uint32_t fallback);
+std::int32_t to_i32(const Args& a, int i);
+std::uint32_t to_u32(const Args& a, int i);
 // Counts: any object with __index__, as an unsigned 64-bit integer.
-std::uint64_t to_u64(const Args& a, int i, std::uint64_t fallback);
+std::uint64_t to_u64(const Args& a, int i);
 // Exactly a bool, or numpy's boolean scalar.
-bool to_bool(const Args& a, int i, bool fallback);
-// A str (or subclass) as UTF-8; the view lives as long as the argument.
-std::string_view to_str(const Args& a, int i, std::string_view fallback);
+bool to_bool(const Args& a, int i);
+// A str (or subclass) as UTF-8; the view lives as long as the argument (or, for
+// a default, as the process).
+std::string_view to_str(const Args& a, int i);
 
-// The three mantissa forms.
+// The three mantissa forms, told apart by the default in the table.
 // "mantissa=None": omitted or None means no rounding.
-std::optional<std::int32_t> mantissa_or_none(const Args& a, int i);
-// "mantissa=...": omitted means 6, None means no rounding.
-std::optional<std::int32_t> mantissa_default6(const Args& a, int i);
+// "mantissa=...": omitted means the standard mantissa (kStandardMantissa), None
+// means no rounding; an explicit Ellipsis is refused like any non-integer.
+std::optional<std::int32_t> to_mantissa(const Args& a, int i);
 // "mantissa=6": unsigned, None refused.
-std::uint32_t mantissa_u32(const Args& a, int i);
+std::uint32_t to_mantissa_u32(const Args& a, int i);
+
+inline constexpr std::int32_t kStandardMantissa = 6;
 
 // Applies an optional mantissa.
 double round_optional(double v, std::optional<std::int32_t> m);

@@ -23,21 +23,31 @@ PyTypeObject* make_grid_type();
 PyTypeObject* make_graph_type();
 PyTypeObject* make_mesh_type();
 
-// The builder of an entity class: instance layout, deallocation and the four
-// dictionary methods every entity class carries.
-ClassBuilder entity_class(TopologyKind kind, const char* doc);
+// The repr of an entity class, given a live entity (new reference).
+using EntityRepr = PyObject* (*)(PyObject* self);
 
-// The shape generators of Wire (regular, curved and profile outlines).
+// The builder of an entity class: instance layout, deallocation and the four
+// dictionary methods every entity class carries, and its repr: describe (or,
+// without one, the interpreter's default repr) for a live entity, and
+// "<Vertex: the entity no longer exists>" for a stale one, which never raises.
+ClassBuilder entity_class(TopologyKind kind, const char* doc, EntityRepr describe = nullptr);
+
+// Parts of a class kept in their own files. Each is called only from its
+// class's make_<class>_type, which registers every part of the class in order.
+
+// Wire (py_wire_shapes.cpp): the shape generators (regular, curved and profile
+// outlines).
 void add_wire_shape_methods(ClassBuilder& builder);
 
-// The shape constructors of Face (regular, curved and profile faces).
+// Face (py_face_shapes.cpp): the shape constructors (regular, curved and
+// profile faces).
 void add_face_shape_methods(ClassBuilder& builder);
-// The Face methods that derive faces, edges and points from a face; called by
-// add_face_shape_methods.
+// Face (py_face_derived.cpp): the methods that derive faces, edges and points
+// from a face.
 void add_face_derived_methods(ClassBuilder& builder);
 
-// Methods of Edge and Wire that take a face (edge along a face normal, wire
-// projection), kept with the face code.
+// Edge and Wire (py_face_links.cpp): the methods that take a face (edge along a
+// face normal, wire projection), kept with the face code.
 void add_edge_face_methods(ClassBuilder& builder);
 void add_wire_face_methods(ClassBuilder& builder);
 

@@ -3,14 +3,15 @@
 #include "classes/py_dictionary.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "binder/convert.h"
+#include "binder/object.h"
 #include "binder/ref.h"
+#include "binder/sequence.h"
 #include "classes/classes.h"
 #include "dictionary/json.h"
 #include "support/dict_convert.h"
@@ -41,7 +42,7 @@ std::string_view item_text(PyObject* obj, const Args* a, int i) {
   return std::string_view(data, static_cast<std::size_t>(size));
 }
 
-std::string_view key_argument(const Args& a, int i) { return to_str(a, i, {}); }
+std::string_view key_argument(const Args& a, int i) { return to_str(a, i); }
 
 // ---- slots ----
 
@@ -65,13 +66,6 @@ PyObject* new_dictionary(PyTypeObject*, PyObject* args, PyObject* kwargs) {
     }
     return wrap_dictionary(Dictionary());
   });
-}
-
-void dealloc_dictionary(PyObject* self) {
-  PyTypeObject* type = Py_TYPE(self);
-  as_dictionary(self)->map.~Dictionary();
-  PyObject_Free(self);
-  Py_DECREF(type);
 }
 
 PyObject* repr(PyObject* self) {
@@ -131,7 +125,7 @@ PyObject* by_python_dictionary(PyObject*, const Args& a) {
 }
 
 PyObject* from_json_text(PyObject*, const Args& a) {
-  const std::string_view text = to_str(a, 0, {});
+  const std::string_view text = to_str(a, 0);
   return wrap_dictionary(from_json(text));
 }
 
@@ -223,17 +217,7 @@ PyObject* to_json_text(PyObject* self, const Args&) {
 PyTypeObject* dictionary_type() noexcept { return g_dictionary_type; }
 
 PyObject* wrap_dictionary(Dictionary map) {
-  // Dictionary objects hold no Python references, so they skip the cyclic
-  // collector like the entity objects.
-  auto* obj = static_cast<PyDictionaryObject*>(PyObject_Malloc(sizeof(PyDictionaryObject)));
-  if (obj == nullptr) {
-    PyErr_NoMemory();
-    throw PyErrSet{};
-  }
-  PyObject_Init(reinterpret_cast<PyObject*>(obj), g_dictionary_type);
-  ::new (&obj->map) Dictionary(std::move(map));
-  obj->uses = 0;
-  return reinterpret_cast<PyObject*>(obj);
+  return new_object<PyDictionaryObject>(g_dictionary_type, std::move(map), 0);
 }
 
 SharedUse::SharedUse(PyObject* obj) : obj_(as_dictionary(obj)) {
@@ -258,7 +242,7 @@ PyTypeObject* make_dictionary_type() {
   ClassBuilder b("Dictionary", "Dictionary()\n--\n\nPython wrapper for Dictionary",
                  static_cast<int>(sizeof(PyDictionaryObject)));
   b.slot(Py_tp_new, reinterpret_cast<void*>(&new_dictionary));
-  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_dictionary));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_object<PyDictionaryObject>));
   b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
   b.static_method<by_key_value>("ByKeyValue", {{"key", nullptr}, {"value", nullptr}},
                                 "Create a dictionary from a single key-value pair");

@@ -11,7 +11,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/geometry_args.h"
-#include "support/wire_args.h"
+#include "support/results.h"
 #include "topology/edge/edge.h"
 #include "topology/vertex/vertex.h"
 
@@ -38,8 +38,8 @@ PyObject* by_start_vertex_end_vertex(PyObject*, const Args& a) {
   const VertexHandle start = to_handle<kVertex>(a, 0);
   const VertexHandle end = to_handle<kVertex>(a, 1);
   // Accepted for compatibility and type-checked; neither changes the result.
-  (void)to_f64(a, 2, 0.0001);
-  (void)to_bool(a, 3, false);
+  (void)to_f64(a, 2);
+  (void)to_bool(a, 3);
   EdgeHandle e;
   {
     StoreFrame frame;
@@ -77,7 +77,7 @@ PyObject* by_origin_direction_length(PyObject*, const Args& a) {
 // ---- queries ----
 
 PyObject* length(PyObject* self, const Args& a) {
-  const auto mantissa = mantissa_default6(a, 0);
+  const auto mantissa = to_mantissa(a, 0);
   const double len = with_self<kEdge>(self, Edge::length);
   return PyFloat_FromDouble(round_optional(len, mantissa));
 }
@@ -146,7 +146,7 @@ template <bool (*F)(const TopologyStore&, EdgeHandle, EdgeHandle, double)>
 PyObject* pair_test(PyObject*, const Args& a) {
   const EdgeHandle e1 = to_handle<kEdge>(a, 0);
   const EdgeHandle e2 = to_handle<kEdge>(a, 1);
-  const double tolerance = to_f64(a, 2, 0.0001);
+  const double tolerance = to_f64(a, 2);
   return PyBool_FromLong(with_pair(e1, e2, [&](const TopologyStore& s, EdgeHandle i, EdgeHandle j) {
     return F(s, i, j, tolerance);
   }));
@@ -155,7 +155,7 @@ PyObject* pair_test(PyObject*, const Args& a) {
 PyObject* intersect_2d(PyObject*, const Args& a) {
   const EdgeHandle e1 = to_handle<kEdge>(a, 0);
   const EdgeHandle e2 = to_handle<kEdge>(a, 1);
-  const double tolerance = to_f64(a, 2, 0.0001);
+  const double tolerance = to_f64(a, 2);
   const std::optional<Point3> p =
       with_pair(e1, e2, [&](const TopologyStore& s, EdgeHandle i, EdgeHandle j) {
         return Edge::intersect_2d(s, i, j, tolerance);
@@ -188,7 +188,7 @@ PyObject* derived_by_value(PyObject* self, const Args& a) {
 
 PyObject* extend(PyObject* self, const Args& a) {
   const double distance = to_f64(a, 0);
-  const bool both_sides = to_bool(a, 1, false);
+  const bool both_sides = to_bool(a, 1);
   return wrap_handle(with_self<kEdge>(self, [&](TopologyStore& s, EdgeHandle i) {
     return Edge::extend(s, i, distance, both_sides);
   }));
@@ -211,7 +211,7 @@ PyObject* split_at(PyObject* self, const Args& a) {
 template <std::optional<EdgeHandle> (*F)(TopologyStore&, EdgeHandle, EdgeHandle, double)>
 PyObject* to_other_edge(PyObject* self, const Args& a) {
   const EdgeHandle other = to_handle<kEdge>(a, 0);
-  const double tolerance = to_f64(a, 1, 0.0001);
+  const double tolerance = to_f64(a, 1);
   return wrap_or_none(with_pair(
       self_handle<kEdge>(self), other,
       [&](TopologyStore& s, EdgeHandle i, EdgeHandle j) { return F(s, i, j, tolerance); }));
@@ -251,10 +251,12 @@ PyObject* is_manifold(PyObject* self, const Args&) {
 }
 
 void add_construction(ClassBuilder& b) {
-  b.static_method<by_start_vertex_end_vertex>(
-      "ByStartVertexEndVertex",
-      {{"start", nullptr}, {"end", nullptr}, {"tolerance", "0.0001"}, {"silent", "False"}},
-      "Create an edge from start and end vertices");
+  b.static_method<by_start_vertex_end_vertex>("ByStartVertexEndVertex",
+                                              {{"start", nullptr},
+                                               {"end", nullptr},
+                                               {"tolerance", "0.0001", Conv::f64},
+                                               {"silent", "False", Conv::boolean}},
+                                              "Create an edge from start and end vertices");
   b.static_method<by_coordinates>("ByCoordinates",
                                   {{"x1", nullptr},
                                    {"y1", nullptr},
@@ -269,7 +271,7 @@ void add_construction(ClassBuilder& b) {
 }
 
 void add_queries(ClassBuilder& b) {
-  b.method<length>("Length", {{"mantissa", "..."}}, "Get the length");
+  b.method<length>("Length", {{"mantissa", "...", Conv::mantissa}}, "Get the length");
   b.method<float_query<Edge::quadrance>>("Quadrance", {},
                                          "Get the quadrance (squared length) of the edge");
   b.method<point_query<Edge::direction>>("Direction", {}, "Get the direction (normalized)");
@@ -296,18 +298,17 @@ void add_queries(ClassBuilder& b) {
       "Spread", {{"edge1", nullptr}, {"edge2", nullptr}},
       "Get the spread (squared sine of angle) between two edges");
   b.static_method<pair_test<Edge::is_parallel>>(
-      "IsParallel", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
+      "IsParallel", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001", Conv::f64}},
       "Check if two edges are parallel");
   b.static_method<pair_test<Edge::is_collinear>>(
-      "IsCollinear", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
+      "IsCollinear", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001", Conv::f64}},
       "Check if two edges are collinear");
   b.static_method<pair_test<Edge::is_coplanar>>(
-      "IsCoplanar", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
+      "IsCoplanar", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001", Conv::f64}},
       "Check if two edges are coplanar");
-  b.static_method<intersect_2d>("Intersect2D",
-                                {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001"}},
-                                "Find intersection point of two edges in 2D");
-  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+  b.static_method<intersect_2d>(
+      "Intersect2D", {{"edge1", nullptr}, {"edge2", nullptr}, {"tolerance", "0.0001", Conv::f64}},
+      "Find intersection point of two edges in 2D");
 }
 
 void add_derived(ClassBuilder& b) {
@@ -316,7 +317,7 @@ void add_derived(ClassBuilder& b) {
                                                             "Set the length of the edge");
   b.method<derived_edge<Edge::align_2d>>("Align2D", {},
                                          "Align the edge to 2D (project to XY plane)");
-  b.method<extend>("Extend", {{"distance", nullptr}, {"both_sides", "False"}},
+  b.method<extend>("Extend", {{"distance", nullptr}, {"both_sides", "False", Conv::boolean}},
                    "Extend the edge by a distance");
   b.method<trim>("Trim", {{"t1", nullptr}, {"t2", nullptr}},
                  "Trim the edge to a new parameter range");
@@ -324,12 +325,12 @@ void add_derived(ClassBuilder& b) {
                                                           "Create an offset edge in 2D (XY plane)");
   b.method<derived_edge<Edge::reverse>>("Reverse", {}, "Reverse the edge direction");
   b.method<split_at>("SplitAt", {{"t", nullptr}}, "Split the edge at parameter t");
-  b.method<to_other_edge<Edge::extend_to_edge>>("ExtendToEdge",
-                                                {{"other", nullptr}, {"tolerance", "0.0001"}},
-                                                "Extend edge to intersect another edge");
-  b.method<to_other_edge<Edge::trim_by_edge>>("TrimByEdge",
-                                              {{"cutter", nullptr}, {"tolerance", "0.0001"}},
-                                              "Trim edge by another edge (at intersection point)");
+  b.method<to_other_edge<Edge::extend_to_edge>>(
+      "ExtendToEdge", {{"other", nullptr}, {"tolerance", "0.0001", Conv::f64}},
+      "Extend edge to intersect another edge");
+  b.method<to_other_edge<Edge::trim_by_edge>>(
+      "TrimByEdge", {{"cutter", nullptr}, {"tolerance", "0.0001", Conv::f64}},
+      "Trim edge by another edge (at intersection point)");
   b.method<derived_by_value<VertexHandle, Edge::vertex_by_distance>>(
       "VertexByDistance", {{"distance", nullptr}}, "Get vertex by distance along the edge");
   b.method<derived_by_value<VertexHandle, Edge::vertex_by_parameter>>(
@@ -353,9 +354,9 @@ void add_navigation(ClassBuilder& b) {
 }  // namespace
 
 PyTypeObject* make_edge_type() {
-  ClassBuilder b = entity_class(kEdge, "Python wrapper for Edge");
+  ClassBuilder b = entity_class(kEdge, "Python wrapper for Edge", &repr);
   add_construction(b);
-  add_edge_face_methods(b);
+  add_edge_face_methods(b);  // py_face_links.cpp
   add_queries(b);
   add_derived(b);
   add_navigation(b);

@@ -43,7 +43,7 @@ PyObject* set_dictionary_method(PyObject* self, const Args& a) {
 // included), while clear_store() stays refused until the frame closes.
 template <TopologyKind K>
 PyObject* set_dictionary_value_method(PyObject* self, const Args& a) {
-  const std::string_view key = to_str(a, 0, {});
+  const std::string_view key = to_str(a, 0);
   const Handle<K> h = self_handle<K>(self);
   {
     StoreFrame frame;
@@ -56,7 +56,7 @@ PyObject* set_dictionary_value_method(PyObject* self, const Args& a) {
 
 template <TopologyKind K>
 PyObject* get_dictionary_value_method(PyObject* self, const Args& a) {
-  const std::string_view key = to_str(a, 0, {});
+  const std::string_view key = to_str(a, 0);
   const Handle<K> h = self_handle<K>(self);
   std::optional<DictionaryValue> value;
   {

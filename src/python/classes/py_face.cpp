@@ -10,7 +10,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "support/wire_args.h"
+#include "support/results.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/face/triangulate.h"
@@ -156,7 +156,7 @@ PyObject* is_manifold(PyObject* self, const Args&) {
 // ---- measures ----
 
 PyObject* area(PyObject* self, const Args& a) {
-  const auto mantissa = mantissa_default6(a, 0);
+  const auto mantissa = to_mantissa(a, 0);
   const double v =
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h); });
   return PyFloat_FromDouble(round_optional(v, mantissa));
@@ -220,7 +220,7 @@ PyObject* facing_toward(PyObject* self, const Args& a) {
 PyObject* is_coplanar(PyObject*, const Args& a) {
   const FaceHandle f1 = to_handle<kFace>(a, 0);
   const FaceHandle f2 = to_handle<kFace>(a, 1);
-  const double tolerance = to_f64(a, 2, 0.0001);
+  const double tolerance = to_f64(a, 2);
   return PyBool_FromLong(with_pair(f1, f2, [&](TopologyStore& s, FaceHandle x, FaceHandle y) {
     return Face::is_coplanar(s, x, y, tolerance);
   }));
@@ -241,8 +241,8 @@ PyObject* is_planar(PyObject* self, const Args&) {
 // change the angles, which are those of the outer wire.
 template <std::vector<double> (*Angles)(const TopologyStore&, WireHandle)>
 PyObject* angles(PyObject* self, const Args& a) {
-  (void)to_f64(a, 0, 0.0001);
-  (void)mantissa_u32(a, 1);
+  (void)to_f64(a, 0);
+  (void)to_mantissa_u32(a, 1);
   return list_of_floats(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
     return Angles(s, Face::external_boundary(s, h));
   }));
@@ -283,7 +283,7 @@ PyObject* triangulate(PyObject* self, const Args&) {
 }  // namespace
 
 PyTypeObject* make_face_type() {
-  ClassBuilder b = entity_class(kFace, "Python wrapper for Face");
+  ClassBuilder b = entity_class(kFace, "Python wrapper for Face", &repr);
   b.static_method<by_wire<0>>("ByWire", {{"wire", nullptr}}, "Create a face from a wire (alias)");
   b.static_method<by_wire<1>>("ByExternalBoundary", {{"wire", nullptr}},
                               "Create a face from a wire");
@@ -308,7 +308,7 @@ PyTypeObject* make_face_type() {
                                 "Get shared edges with another face");
   b.method<is_manifold>("IsManifold", {}, "Check if the face is manifold");
 
-  b.method<area>("Area", {{"mantissa", "..."}}, "Get the area");
+  b.method<area>("Area", {{"mantissa", "...", Conv::mantissa}}, "Get the area");
   b.method<normal>("Normal", {}, "Get the normal");
   b.method<center_of_mass>("CenterOfMass", {}, "Get the center of mass");
   b.method<bounding_box>("BoundingBox", {}, "Get the bounding box");
@@ -320,22 +320,25 @@ PyTypeObject* make_face_type() {
   b.method<compass_angle>("CompassAngle", {}, "Get the compass angle of the face normal");
   b.method<facing_toward>("FacingToward", {{"x", nullptr}, {"y", nullptr}, {"z", nullptr}},
                           "Check if the face is facing toward a point");
-  b.static_method<is_coplanar>("IsCoplanar",
-                               {{"face1", nullptr}, {"face2", nullptr}, {"tolerance", "0.0001"}},
-                               "Check if two faces are coplanar");
+  b.static_method<is_coplanar>(
+      "IsCoplanar", {{"face1", nullptr}, {"face2", nullptr}, {"tolerance", "0.0001", Conv::f64}},
+      "Check if two faces are coplanar");
   b.method<is_convex>("IsConvex", {}, "Check if the face is convex");
   b.method<is_planar>("IsPlanar", {}, "Check if the face is planar");
   b.method<angles<Wire::interior_angles>>(
-      "InteriorAngles", {{"tolerance", "0.0001"}, {"mantissa", "6"}}, "Get interior angles");
+      "InteriorAngles", {{"tolerance", "0.0001", Conv::f64}, {"mantissa", "6", Conv::mantissa}},
+      "Get interior angles");
   b.method<angles<Wire::exterior_angles>>(
-      "ExteriorAngles", {{"tolerance", "0.0001"}, {"mantissa", "6"}}, "Get exterior angles");
-  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+      "ExteriorAngles", {{"tolerance", "0.0001", Conv::f64}, {"mantissa", "6", Conv::mantissa}},
+      "Get exterior angles");
 
   b.method<contains_point>("ContainsPoint", {{"x", nullptr}, {"y", nullptr}, {"z", nullptr}},
                            "Check if a point is contained in the face");
   b.method<triangulate>("Triangulate", {}, "Triangulate the face");
 
-  add_face_shape_methods(b);
+  // Face spans several files; every part is registered here, in this order.
+  add_face_shape_methods(b);    // py_face_shapes.cpp
+  add_face_derived_methods(b);  // py_face_derived.cpp
   return b.build();
 }
 

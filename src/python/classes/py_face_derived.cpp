@@ -19,7 +19,7 @@ constexpr TopologyKind kFace = TopologyKind::Face;
 PyObject* project(PyObject* self, const Args& a) {
   const FaceHandle target = to_handle<kFace>(a, 0);
   const Point3 direction = to_projection_direction(a, 1);
-  (void)to_f64(a, 2, 0.0001);  // accepted; has no effect
+  (void)to_f64(a, 2);  // accepted; has no effect
   const FaceHandle face = self_handle<kFace>(self);
   std::optional<FaceHandle> f;
   {
@@ -46,7 +46,7 @@ PyObject* scale_to_area(PyObject* self, const Args& a) {
 PyObject* by_offset_area(PyObject*, const Args& a) {
   const FaceHandle face = to_handle<kFace>(a, 0);
   const double target_area = to_f64(a, 1);
-  const double tolerance = to_f64(a, 2, 0.01);
+  const double tolerance = to_f64(a, 2);
   std::optional<FaceHandle> f;
   {
     StoreFrame frame;
@@ -79,12 +79,15 @@ PyObject* internal_vertex(PyObject* self, const Args&) {
 
 void add_face_derived_methods(ClassBuilder& b) {
   b.method<project>("Project",
-                    {{"target", nullptr}, {"direction", "None"}, {"tolerance", "0.0001"}},
+                    {{"target", nullptr},
+                     {"direction", "None", Conv::object},
+                     {"tolerance", "0.0001", Conv::f64}},
                     "Project face onto another face");
   b.method<scale_to_area>("ScaleToArea", {{"target_area", nullptr}},
                           "Scale face to achieve target area");
   b.static_method<by_offset_area>(
-      "ByOffsetArea", {{"face", nullptr}, {"target_area", nullptr}, {"tolerance", "0.01"}},
+      "ByOffsetArea",
+      {{"face", nullptr}, {"target_area", nullptr}, {"tolerance", "0.01", Conv::f64}},
       "Create a face with target area by offsetting");
   b.method<normal_edge>("NormalEdge", {{"length", nullptr}},
                         "Create an edge along the face normal");

@@ -27,7 +27,7 @@ PyObject* by_face_normal(PyObject*, const Args& a) {
 PyObject* project(PyObject* self, const Args& a) {
   const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
   const Point3 direction = to_projection_direction(a, 1);
-  (void)to_f64(a, 2, 0.0001);  // accepted; has no effect
+  (void)to_f64(a, 2);  // accepted; has no effect
   const WireHandle wire = self_handle<TopologyKind::Wire>(self);
   std::optional<WireHandle> w;
   {
@@ -47,8 +47,10 @@ void add_edge_face_methods(ClassBuilder& b) {
 }
 
 void add_wire_face_methods(ClassBuilder& b) {
-  b.method<project>("Project", {{"face", nullptr}, {"direction", "None"}, {"tolerance", "0.0001"}},
-                    "Project wire onto a face");
+  b.method<project>(
+      "Project",
+      {{"face", nullptr}, {"direction", "None", Conv::object}, {"tolerance", "0.0001", Conv::f64}},
+      "Project wire onto a face");
 }
 
 }  // namespace quorvelid::py

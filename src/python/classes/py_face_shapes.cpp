@@ -35,7 +35,7 @@ PyObject* new_face(const std::optional<VertexHandle>& origin, Build&& build) {
 
 PyObject* square(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double size = to_f64(a, 1, 1.0);
+  const double size = to_f64(a, 1);
   const bool centred = to_shape_tail(a, 2);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::square(store, p, size, centred);
@@ -43,11 +43,11 @@ PyObject* square(PyObject*, const Args& a) {
 }
 
 PyObject* rectangle(PyObject*, const Args& a) {
-  const double x = to_f64(a, 0, 0.0);
-  const double y = to_f64(a, 1, 0.0);
-  const double z = to_f64(a, 2, 0.0);
-  const double width = to_f64(a, 3, 1.0);
-  const double length = to_f64(a, 4, 1.0);
+  const double x = to_f64(a, 0);
+  const double y = to_f64(a, 1);
+  const double z = to_f64(a, 2);
+  const double width = to_f64(a, 3);
+  const double length = to_f64(a, 4);
   const auto origin = to_origin(a, 5);
   const bool centred = to_shape_tail(a, 6);
   // An origin vertex wins over x, y and z.
@@ -58,8 +58,8 @@ PyObject* rectangle(PyObject*, const Args& a) {
 
 PyObject* circle(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double radius = to_f64(a, 1, 0.5);
-  const std::uint64_t sides = to_u64(a, 2, 16);
+  const double radius = to_f64(a, 1);
+  const std::uint64_t sides = to_u64(a, 2);
   (void)to_shape_tail(a, 3);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::circle(store, p, sides, radius);
@@ -68,9 +68,9 @@ PyObject* circle(PyObject*, const Args& a) {
 
 PyObject* ellipse(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double width = to_f64(a, 1, 2.0);
-  const double length = to_f64(a, 2, 1.0);
-  const std::uint64_t sides = to_u64(a, 3, 32);
+  const double width = to_f64(a, 1);
+  const double length = to_f64(a, 2);
+  const std::uint64_t sides = to_u64(a, 3);
   (void)to_shape_tail(a, 4);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::ellipse(store, p, sides, width, length);
@@ -79,9 +79,9 @@ PyObject* ellipse(PyObject*, const Args& a) {
 
 PyObject* star(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double radius_a = to_f64(a, 1, 0.5);
-  const double radius_b = to_f64(a, 2, 0.2);
-  const std::uint64_t rays = to_u64(a, 3, 8);
+  const double radius_a = to_f64(a, 1);
+  const double radius_b = to_f64(a, 2);
+  const std::uint64_t rays = to_u64(a, 3);
   (void)to_shape_tail(a, 4);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::star(store, p, rays, radius_a, radius_b);
@@ -90,10 +90,10 @@ PyObject* star(PyObject*, const Args& a) {
 
 PyObject* squircle(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double radius = to_f64(a, 1, 0.5);
-  const std::uint64_t sides = to_u64(a, 2, 121);
-  const double ea = to_f64(a, 3, 2.0);
-  const double eb = to_f64(a, 4, 2.0);
+  const double radius = to_f64(a, 1);
+  const std::uint64_t sides = to_u64(a, 2);
+  const double ea = to_f64(a, 3);
+  const double eb = to_f64(a, 4);
   (void)to_shape_tail(a, 5);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::squircle(store, p, sides, radius, ea, eb);
@@ -102,9 +102,9 @@ PyObject* squircle(PyObject*, const Args& a) {
 
 PyObject* ring(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double inner_radius = to_f64(a, 1, 0.25);
-  const double outer_radius = to_f64(a, 2, 0.5);
-  const std::uint64_t sides = to_u64(a, 3, 32);
+  const double inner_radius = to_f64(a, 1);
+  const double outer_radius = to_f64(a, 2);
+  const std::uint64_t sides = to_u64(a, 3);
   (void)to_shape_tail(a, 4);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::ring(store, p, sides, inner_radius, outer_radius);
@@ -115,11 +115,11 @@ PyObject* ring(PyObject*, const Args& a) {
 
 PyObject* trapezoid(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double width_a = to_f64(a, 1, 1.0);
-  const double width_b = to_f64(a, 2, 0.75);
-  const double offset_a = to_f64(a, 3, 0.0);
-  const double offset_b = to_f64(a, 4, 0.0);
-  const double length = to_f64(a, 5, 1.0);
+  const double width_a = to_f64(a, 1);
+  const double width_b = to_f64(a, 2);
+  const double offset_a = to_f64(a, 3);
+  const double offset_b = to_f64(a, 4);
+  const double length = to_f64(a, 5);
   (void)to_shape_tail(a, 6);
   return new_face(origin, [&](TopologyStore& store, Point3 p) {
     return Face::trapezoid(store, p, width_a, width_b, offset_a, offset_b, length);
@@ -153,105 +153,115 @@ PyObject* i_shape(PyObject*, const Args& a) {
 }
 
 // The parameters every face shape ends with.
-#define QV_SHAPE_TAIL \
-  {"direction", "None"}, {"placement", "\"center\""}, { "tolerance", "0.0001" }
+#define QV_SHAPE_TAIL                                                            \
+  {"direction", "None", Conv::object}, {"placement", "\"center\"", Conv::str}, { \
+    "tolerance", "0.0001", Conv::f64                                             \
+  }
 
 }  // namespace
 
 void add_face_shape_methods(ClassBuilder& b) {
-  b.static_method<square>("Square", {{"origin", "None"}, {"size", "1.0"}, QV_SHAPE_TAIL},
-                          "Create a square face");
+  b.static_method<square>(
+      "Square", {{"origin", "None", Conv::object}, {"size", "1.0", Conv::f64}, QV_SHAPE_TAIL},
+      "Create a square face");
   b.static_method<rectangle>("Rectangle",
-                             {{"x", "0.0"},
-                              {"y", "0.0"},
-                              {"z", "0.0"},
-                              {"width", "1.0"},
-                              {"length", "1.0"},
-                              {"origin", "None"},
+                             {{"x", "0.0", Conv::f64},
+                              {"y", "0.0", Conv::f64},
+                              {"z", "0.0", Conv::f64},
+                              {"width", "1.0", Conv::f64},
+                              {"length", "1.0", Conv::f64},
+                              {"origin", "None", Conv::object},
                               QV_SHAPE_TAIL},
                              "Create a rectangular face\n"
                              "Can be called as Face.Rectangle(x, y, z, width, length) or "
                              "Face.Rectangle(origin=vertex, width=w, length=l)");
   b.static_method<circle>("Circle",
-                          {{"origin", "None"}, {"radius", "0.5"}, {"sides", "16"}, QV_SHAPE_TAIL},
+                          {{"origin", "None", Conv::object},
+                           {"radius", "0.5", Conv::f64},
+                           {"sides", "16", Conv::u64},
+                           QV_SHAPE_TAIL},
                           "Create a circular face");
-  b.static_method<ellipse>(
-      "Ellipse",
-      {{"origin", "None"}, {"width", "2.0"}, {"length", "1.0"}, {"sides", "32"}, QV_SHAPE_TAIL},
-      "Create an ellipse face");
-  b.static_method<star>(
-      "Star",
-      {{"origin", "None"}, {"radius_a", "0.5"}, {"radius_b", "0.2"}, {"rays", "8"}, QV_SHAPE_TAIL},
-      "Create a star face");
+  b.static_method<ellipse>("Ellipse",
+                           {{"origin", "None", Conv::object},
+                            {"width", "2.0", Conv::f64},
+                            {"length", "1.0", Conv::f64},
+                            {"sides", "32", Conv::u64},
+                            QV_SHAPE_TAIL},
+                           "Create an ellipse face");
+  b.static_method<star>("Star",
+                        {{"origin", "None", Conv::object},
+                         {"radius_a", "0.5", Conv::f64},
+                         {"radius_b", "0.2", Conv::f64},
+                         {"rays", "8", Conv::u64},
+                         QV_SHAPE_TAIL},
+                        "Create a star face");
   b.static_method<squircle>("Squircle",
-                            {{"origin", "None"},
-                             {"radius", "0.5"},
-                             {"sides", "121"},
-                             {"a", "2.0"},
-                             {"b", "2.0"},
+                            {{"origin", "None", Conv::object},
+                             {"radius", "0.5", Conv::f64},
+                             {"sides", "121", Conv::u64},
+                             {"a", "2.0", Conv::f64},
+                             {"b", "2.0", Conv::f64},
                              QV_SHAPE_TAIL},
                             "Create a squircle face");
   b.static_method<ring>("Ring",
-                        {{"origin", "None"},
-                         {"inner_radius", "0.25"},
-                         {"outer_radius", "0.5"},
-                         {"sides", "32"},
+                        {{"origin", "None", Conv::object},
+                         {"inner_radius", "0.25", Conv::f64},
+                         {"outer_radius", "0.5", Conv::f64},
+                         {"sides", "32", Conv::u64},
                          QV_SHAPE_TAIL},
                         "Create a ring face (circle with a hole)");
 
   b.static_method<trapezoid>("Trapezoid",
-                             {{"origin", "None"},
-                              {"width_a", "1.0"},
-                              {"width_b", "0.75"},
-                              {"offset_a", "0.0"},
-                              {"offset_b", "0.0"},
-                              {"length", "1.0"},
+                             {{"origin", "None", Conv::object},
+                              {"width_a", "1.0", Conv::f64},
+                              {"width_b", "0.75", Conv::f64},
+                              {"offset_a", "0.0", Conv::f64},
+                              {"offset_b", "0.0", Conv::f64},
+                              {"length", "1.0", Conv::f64},
                               QV_SHAPE_TAIL},
                              "Create a trapezoid face");
   b.static_method<two_thickness_profile<Face::l_shape>>("LShape",
-                                                        {{"origin", "None"},
-                                                         {"width", "1.0"},
-                                                         {"length", "1.0"},
-                                                         {"a", "0.25"},
-                                                         {"b", "0.25"},
+                                                        {{"origin", "None", Conv::object},
+                                                         {"width", "1.0", Conv::f64},
+                                                         {"length", "1.0", Conv::f64},
+                                                         {"a", "0.25", Conv::f64},
+                                                         {"b", "0.25", Conv::f64},
                                                          QV_SHAPE_TAIL},
                                                         "Create an L-shaped face");
   b.static_method<two_thickness_profile<Face::t_shape>>("TShape",
-                                                        {{"origin", "None"},
-                                                         {"width", "1.0"},
-                                                         {"length", "1.0"},
-                                                         {"a", "0.25"},
-                                                         {"b", "0.25"},
+                                                        {{"origin", "None", Conv::object},
+                                                         {"width", "1.0", Conv::f64},
+                                                         {"length", "1.0", Conv::f64},
+                                                         {"a", "0.25", Conv::f64},
+                                                         {"b", "0.25", Conv::f64},
                                                          QV_SHAPE_TAIL},
                                                         "Create a T-shaped face");
   b.static_method<c_shape>("CShape",
-                           {{"origin", "None"},
-                            {"width", "1.0"},
-                            {"length", "1.0"},
-                            {"a", "0.25"},
-                            {"b", "0.25"},
-                            {"c", "0.25"},
+                           {{"origin", "None", Conv::object},
+                            {"width", "1.0", Conv::f64},
+                            {"length", "1.0", Conv::f64},
+                            {"a", "0.25", Conv::f64},
+                            {"b", "0.25", Conv::f64},
+                            {"c", "0.25", Conv::f64},
                             QV_SHAPE_TAIL},
                            "Create a C-shaped face");
   b.static_method<i_shape>("IShape",
-                           {{"origin", "None"},
-                            {"width", "1.0"},
-                            {"length", "1.0"},
-                            {"a", "0.25"},
-                            {"b", "0.25"},
-                            {"c", "0.25"},
+                           {{"origin", "None", Conv::object},
+                            {"width", "1.0", Conv::f64},
+                            {"length", "1.0", Conv::f64},
+                            {"a", "0.25", Conv::f64},
+                            {"b", "0.25", Conv::f64},
+                            {"c", "0.25", Conv::f64},
                             QV_SHAPE_TAIL},
                            "Create an I-shaped face");
   b.static_method<two_thickness_profile<Face::cross_shape>>("CrossShape",
-                                                            {{"origin", "None"},
-                                                             {"width", "1.0"},
-                                                             {"length", "1.0"},
-                                                             {"a", "0.25"},
-                                                             {"b", "0.25"},
+                                                            {{"origin", "None", Conv::object},
+                                                             {"width", "1.0", Conv::f64},
+                                                             {"length", "1.0", Conv::f64},
+                                                             {"a", "0.25", Conv::f64},
+                                                             {"b", "0.25", Conv::f64},
                                                              QV_SHAPE_TAIL},
                                                             "Create a cross-shaped face");
-
-  add_face_derived_methods(b);
 }
 
 #undef QV_SHAPE_TAIL

@@ -20,7 +20,7 @@ const std::vector<double> kParameterDefault = {0.0, 0.25, 0.5, 0.75, 1.0};
 const std::vector<double> kDistanceDefault = {-0.5, -0.25, 0.0, 0.25, 0.5};
 
 std::optional<FaceHandle> to_optional_face(const Args& a, int i) {
-  if (!a.given(i) || a[i] == Py_None) return std::nullopt;
+  if (a.value(i) == Py_None) return std::nullopt;
   return to_handle<TopologyKind::Face>(a, i);
 }
 
@@ -39,8 +39,8 @@ std::optional<Point3> origin_position(const StoreFrame& frame,
 
 // `clip` and `tolerance` are converted (their errors are raised) and have no effect.
 void accept_clip_and_tolerance(const Args& a, int clip) {
-  (void)to_bool(a, clip, true);
-  (void)to_f64(a, clip + 1, 0.001);
+  (void)to_bool(a, clip);
+  (void)to_f64(a, clip + 1);
 }
 
 // The unit square is made in every call; the given face, when there is one,
@@ -56,7 +56,7 @@ PyObject* edges_by_parameters(PyObject*, const Args& a) {
   const std::optional<FaceHandle> face = to_optional_face(a, 0);
   const std::vector<double> u = to_range(a, 1, kParameterDefault);
   const std::vector<double> v = to_range(a, 2, kParameterDefault);
-  (void)to_bool(a, 3, true);  // accepted; has no effect
+  (void)to_bool(a, 3);  // accepted; has no effect
   ClusterHandle cluster;
   {
     StoreFrame frame;
@@ -104,26 +104,28 @@ PyObject* vertices_by_distances(PyObject*, const Args& a) {
 
 PyTypeObject* make_grid_type() {
   ClassBuilder b("Grid", "Python wrapper for Grid utility class", sizeof(PyObject));
-  b.static_method<edges_by_parameters>(
-      "EdgesByParameters",
-      {{"face", "None"}, {"u_range", "None"}, {"v_range", "None"}, {"clip", "True"}},
-      "Generate grid edges by parameters");
+  b.static_method<edges_by_parameters>("EdgesByParameters",
+                                       {{"face", "None", Conv::object},
+                                        {"u_range", "None", Conv::object},
+                                        {"v_range", "None", Conv::object},
+                                        {"clip", "True", Conv::boolean}},
+                                       "Generate grid edges by parameters");
   b.static_method<edges_by_distances>("EdgesByDistances",
-                                      {{"face", "None"},
-                                       {"u_origin", "None"},
-                                       {"v_origin", "None"},
-                                       {"u_range", "None"},
-                                       {"v_range", "None"},
-                                       {"clip", "True"},
-                                       {"tolerance", "0.001"}},
+                                      {{"face", "None", Conv::object},
+                                       {"u_origin", "None", Conv::object},
+                                       {"v_origin", "None", Conv::object},
+                                       {"u_range", "None", Conv::object},
+                                       {"v_range", "None", Conv::object},
+                                       {"clip", "True", Conv::boolean},
+                                       {"tolerance", "0.001", Conv::f64}},
                                       "Generate grid edges by distances");
   b.static_method<vertices_by_distances>("VerticesByDistances",
-                                         {{"face", "None"},
-                                          {"origin", "None"},
-                                          {"u_range", "None"},
-                                          {"v_range", "None"},
-                                          {"clip", "True"},
-                                          {"tolerance", "0.001"}},
+                                         {{"face", "None", Conv::object},
+                                          {"origin", "None", Conv::object},
+                                          {"u_range", "None", Conv::object},
+                                          {"v_range", "None", Conv::object},
+                                          {"clip", "True", Conv::boolean},
+                                          {"tolerance", "0.001", Conv::f64}},
                                          "Generate grid vertices by distances");
   return b.build();
 }

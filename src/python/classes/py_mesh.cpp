@@ -2,10 +2,10 @@
 // constructors read the store; every other method reads the object alone, so a
 // mesh stays valid across clear_store().
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 
+#include "binder/object.h"
 #include "classes/classes.h"
 #include "mesh/mesh_generator.h"
 #include "support/entity.h"
@@ -27,21 +27,7 @@ const TriangleMesh& mesh_of(PyObject* self) noexcept {
 }
 
 PyObject* wrap_mesh(TriangleMesh&& mesh) {
-  auto* obj = static_cast<PyMesh*>(PyObject_Malloc(sizeof(PyMesh)));
-  if (obj == nullptr) {
-    PyErr_NoMemory();
-    throw PyErrSet{};
-  }
-  PyObject_Init(reinterpret_cast<PyObject*>(obj), g_mesh_type);
-  ::new (static_cast<void*>(&obj->mesh)) TriangleMesh(std::move(mesh));
-  return reinterpret_cast<PyObject*>(obj);
-}
-
-void mesh_dealloc(PyObject* self) {
-  PyTypeObject* type = Py_TYPE(self);
-  reinterpret_cast<PyMesh*>(self)->mesh.~TriangleMesh();
-  PyObject_Free(self);
-  Py_DECREF(type);
+  return new_object<PyMesh>(g_mesh_type, std::move(mesh));
 }
 
 // The texts are pure ASCII: copy them straight into a one-byte str.
@@ -99,7 +85,7 @@ PyTypeObject* make_mesh_type() {
   b.method<to_obj>("ToOBJ", {}, "Export to OBJ format");
   b.method<to_stl>("ToSTL", {}, "Export to STL format");
   b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
-  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&mesh_dealloc));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_object<PyMesh>));
   g_mesh_type = b.build();
   return g_mesh_type;
 }

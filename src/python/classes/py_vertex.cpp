@@ -8,7 +8,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "support/wire_args.h"
+#include "support/results.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::py {
@@ -23,9 +23,9 @@ Point3 read_point(PyObject* self) {
 }
 
 PyObject* by_coordinates(PyObject*, const Args& a) {
-  const double x = to_f64(a, 0, 0.0);
-  const double y = to_f64(a, 1, 0.0);
-  const double z = to_f64(a, 2, 0.0);
+  const double x = to_f64(a, 0);
+  const double y = to_f64(a, 1);
+  const double z = to_f64(a, 2);
   VertexHandle v;
   {
     StoreFrame frame;
@@ -45,15 +45,15 @@ PyObject* origin(PyObject*, const Args&) {
 
 template <double Point3::*Axis>
 PyObject* coordinate(PyObject* self, const Args& a) {
-  const auto mantissa = mantissa_or_none(a, 0);
-  (void)to_bool(a, 1, false);  // accepted for compatibility; has no effect
+  const auto mantissa = to_mantissa(a, 0);
+  (void)to_bool(a, 1);  // accepted for compatibility; has no effect
   const Point3 p = read_point(self);
   return PyFloat_FromDouble(round_optional(p.*Axis, mantissa));
 }
 
 PyObject* coordinates(PyObject* self, const Args& a) {
-  const std::string_view output_type = to_str(a, 0, "xyz");
-  const auto mantissa = mantissa_or_none(a, 1);
+  const std::string_view output_type = to_str(a, 0);
+  const auto mantissa = to_mantissa(a, 1);
   Point3 p = read_point(self);
   if (mantissa) {
     p = {round_optional(p.x, mantissa), round_optional(p.y, mantissa),
@@ -76,7 +76,7 @@ PyObject* adjacent_vertices(PyObject* self, const Args&) {
 
 PyObject* distance(PyObject* self, const Args& a) {
   const VertexHandle other = to_handle<kVertex>(a, 0);
-  const auto mantissa = mantissa_or_none(a, 1);
+  const auto mantissa = to_mantissa(a, 1);
   const VertexHandle v = self_handle<kVertex>(self);
   double d = 0.0;
   {
@@ -100,24 +100,27 @@ PyObject* repr(PyObject* self) {
 }  // namespace
 
 PyTypeObject* make_vertex_type() {
-  ClassBuilder b = entity_class(kVertex, "Python wrapper for Vertex");
-  b.static_method<by_coordinates>("ByCoordinates", {{"x", "0.0"}, {"y", "0.0"}, {"z", "0.0"}},
-                                  "Create a vertex from coordinates");
+  ClassBuilder b = entity_class(kVertex, "Python wrapper for Vertex", &repr);
+  b.static_method<by_coordinates>(
+      "ByCoordinates", {{"x", "0.0", Conv::f64}, {"y", "0.0", Conv::f64}, {"z", "0.0", Conv::f64}},
+      "Create a vertex from coordinates");
   b.static_method<origin>("Origin", {}, "Create a vertex at the origin");
   b.method<coordinate<&Point3::x>>(
-      "X", {{"mantissa", "None"}, {"silent", "False"}},
+      "X", {{"mantissa", "None", Conv::mantissa}, {"silent", "False", Conv::boolean}},
       "Get the X coordinate (quorvelidpy-compatible: optional mantissa rounding).");
-  b.method<coordinate<&Point3::y>>("Y", {{"mantissa", "None"}, {"silent", "False"}},
-                                   "Get the Y coordinate.");
-  b.method<coordinate<&Point3::z>>("Z", {{"mantissa", "None"}, {"silent", "False"}},
-                                   "Get the Z coordinate.");
-  b.method<coordinates>("Coordinates", {{"output_type", "\"xyz\""}, {"mantissa", "None"}},
-                        "Get the coordinates as a list, ordered/subset by `output_type`\n"
-                        "(a permutation/subset of \"xyz\"), optionally rounded to `mantissa`.");
+  b.method<coordinate<&Point3::y>>(
+      "Y", {{"mantissa", "None", Conv::mantissa}, {"silent", "False", Conv::boolean}},
+      "Get the Y coordinate.");
+  b.method<coordinate<&Point3::z>>(
+      "Z", {{"mantissa", "None", Conv::mantissa}, {"silent", "False", Conv::boolean}},
+      "Get the Z coordinate.");
+  b.method<coordinates>(
+      "Coordinates", {{"output_type", "\"xyz\"", Conv::str}, {"mantissa", "None", Conv::mantissa}},
+      "Get the coordinates as a list, ordered/subset by `output_type`\n"
+      "(a permutation/subset of \"xyz\"), optionally rounded to `mantissa`.");
   b.method<adjacent_vertices>("AdjacentVertices", {}, "Get adjacent vertices");
-  b.method<distance>("Distance", {{"other", nullptr}, {"mantissa", "None"}},
+  b.method<distance>("Distance", {{"other", nullptr}, {"mantissa", "None", Conv::mantissa}},
                      "Calculate distance to another vertex (optional mantissa rounding).");
-  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
   return b.build();
 }
 

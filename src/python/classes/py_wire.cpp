@@ -8,7 +8,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "support/wire_args.h"
+#include "support/results.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 #include "topology/wire/wire_measure.h"
@@ -26,7 +26,7 @@ constexpr TopologyKind kEdge = TopologyKind::Edge;
 
 PyObject* by_vertices(PyObject*, const Args& a) {
   std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
-  const bool close = to_bool(a, 1, true);
+  const bool close = to_bool(a, 1);
   WireHandle w;
   {
     StoreFrame frame;
@@ -105,7 +105,7 @@ PyObject* is_closed(PyObject* self, const Args&) {
 // ---- measures and queries ----
 
 PyObject* length(PyObject* self, const Args& a) {
-  const auto mantissa = mantissa_default6(a, 0);
+  const auto mantissa = to_mantissa(a, 0);
   const double len =
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::length(s, h); });
   return PyFloat_FromDouble(round_optional(len, mantissa));
@@ -148,8 +148,8 @@ PyObject* is_manifold(PyObject* self, const Args&) {
 // change the angles.
 template <std::vector<double> (*Angles)(const TopologyStore&, WireHandle)>
 PyObject* angles(PyObject* self, const Args& a) {
-  (void)to_f64(a, 0, 0.0001);
-  (void)mantissa_u32(a, 1);
+  (void)to_f64(a, 0);
+  (void)to_mantissa_u32(a, 1);
   return list_of_floats(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Angles(s, h); }));
 }
@@ -157,8 +157,8 @@ PyObject* angles(PyObject* self, const Args& a) {
 PyObject* is_similar(PyObject*, const Args& a) {
   const WireHandle wa = to_handle<kWire>(a, 0);
   const WireHandle wb = to_handle<kWire>(a, 1);
-  const double ang_tolerance = to_f64(a, 2, 0.1);
-  (void)to_f64(a, 3, 0.0001);  // accepted; has no effect
+  const double ang_tolerance = to_f64(a, 2);
+  (void)to_f64(a, 3);  // accepted; has no effect
   bool similar = false;
   {
     StoreFrame frame;
@@ -176,11 +176,11 @@ PyObject* vertex_by_parameter(PyObject* self, const Args& a) {
 }
 
 PyObject* vertex_by_distance(PyObject* self, const Args& a) {
-  const double distance = to_f64(a, 0, 0.0);
+  const double distance = to_f64(a, 0);
   // origin and tolerance are converted but have no effect.
   std::optional<VertexHandle> origin;
-  if (a.given(1) && a[1] != Py_None) origin = to_handle<kVertex>(a, 1);
-  (void)to_f64(a, 2, 0.0001);
+  if (a.value(1) != Py_None) origin = to_handle<kVertex>(a, 1);
+  (void)to_f64(a, 2);
   const WireHandle w = self_handle<kWire>(self);
   VertexHandle v;
   {
@@ -194,7 +194,7 @@ PyObject* vertex_by_distance(PyObject* self, const Args& a) {
 
 PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
   const VertexHandle vertex = to_handle<kVertex>(a, 0);
-  const double tolerance = to_f64(a, 1, 0.0001);
+  const double tolerance = to_f64(a, 1);
   const WireHandle w = self_handle<kWire>(self);
   double t = 0.0;
   {
@@ -221,7 +221,7 @@ PyObject* repr(PyObject* self) {
 
 PyObject* offset(PyObject* self, const Args& a) {
   const double distance = to_f64(a, 0);
-  const double miter_threshold = to_f64(a, 1, 2.0);
+  const double miter_threshold = to_f64(a, 1);
   return wrap_handle(with_self<kWire>(self, [&](TopologyStore& s, WireHandle h) {
     return Wire::by_offset(s, h, distance, miter_threshold);
   }));
@@ -230,7 +230,7 @@ PyObject* offset(PyObject* self, const Args& a) {
 PyObject* by_offset(PyObject*, const Args& a) {
   const WireHandle w = to_handle<kWire>(a, 0);
   const double distance = to_f64(a, 1);
-  const double miter_threshold = to_f64(a, 2, 2.0);
+  const double miter_threshold = to_f64(a, 2);
   WireHandle result;
   {
     StoreFrame frame;
@@ -242,7 +242,7 @@ PyObject* by_offset(PyObject*, const Args& a) {
 
 PyObject* fillet(PyObject* self, const Args& a) {
   const double radius = to_f64(a, 0);
-  const std::uint64_t segments = to_u64(a, 1, 8);
+  const std::uint64_t segments = to_u64(a, 1);
   return wrap_handle(with_self<kWire>(
       self, [&](TopologyStore& s, WireHandle h) { return Wire::fillet(s, h, radius, segments); }));
 }
@@ -250,8 +250,9 @@ PyObject* fillet(PyObject* self, const Args& a) {
 }  // namespace
 
 PyTypeObject* make_wire_type() {
-  ClassBuilder b = entity_class(kWire, "Python wrapper for Wire");
-  b.static_method<by_vertices>("ByVertices", {{"vertices", nullptr}, {"close", "True"}},
+  ClassBuilder b = entity_class(kWire, "Python wrapper for Wire", &repr);
+  b.static_method<by_vertices>("ByVertices",
+                               {{"vertices", nullptr}, {"close", "True", Conv::boolean}},
                                "Create a wire from vertices");
   b.static_method<by_edges>("ByEdges", {{"edges", nullptr}}, "Create a wire from edges");
   b.method<close>("Close", {}, "Close the wire if not already closed");
@@ -266,42 +267,47 @@ PyTypeObject* make_wire_type() {
   b.method<debug_orientations>("DebugOrientations", {}, "Debug: get edge orientations");
   b.method<is_closed>("IsClosed", {}, "Check if the wire is closed");
 
-  b.method<length>("Length", {{"mantissa", "..."}}, "Get the length");
+  b.method<length>("Length", {{"mantissa", "...", Conv::mantissa}}, "Get the length");
   b.method<area>("Area", {}, "Get the area (if closed)");
   b.method<normal>("Normal", {}, "Get the normal (if planar)");
   b.method<center_of_mass>("CenterOfMass", {}, "Get the center of mass");
   b.method<is_planar>("IsPlanar", {}, "Check if the wire is planar");
   b.method<bounding_box>("BoundingBox", {}, "Get the bounding box");
   b.method<is_manifold>("IsManifold", {}, "Check if the wire is manifold");
-  b.method<angles<Wire::interior_angles>>("InteriorAngles",
-                                          {{"tolerance", "0.0001"}, {"mantissa", "6"}},
-                                          "Get interior angles at each vertex");
-  b.method<angles<Wire::exterior_angles>>("ExteriorAngles",
-                                          {{"tolerance", "0.0001"}, {"mantissa", "6"}},
-                                          "Get exterior angles at each vertex");
-  b.static_method<is_similar>(
-      "IsSimilar",
-      {{"wire_a", nullptr}, {"wire_b", nullptr}, {"ang_tolerance", "0.1"}, {"tolerance", "0.0001"}},
-      "Check if two wires are similar");
+  b.method<angles<Wire::interior_angles>>(
+      "InteriorAngles", {{"tolerance", "0.0001", Conv::f64}, {"mantissa", "6", Conv::mantissa}},
+      "Get interior angles at each vertex");
+  b.method<angles<Wire::exterior_angles>>(
+      "ExteriorAngles", {{"tolerance", "0.0001", Conv::f64}, {"mantissa", "6", Conv::mantissa}},
+      "Get exterior angles at each vertex");
+  b.static_method<is_similar>("IsSimilar",
+                              {{"wire_a", nullptr},
+                               {"wire_b", nullptr},
+                               {"ang_tolerance", "0.1", Conv::f64},
+                               {"tolerance", "0.0001", Conv::f64}},
+                              "Check if two wires are similar");
   b.method<vertex_by_parameter>("VertexByParameter", {{"u", nullptr}},
                                 "Get vertex by parameter t in [0, 1]");
   b.method<vertex_by_distance>("VertexByDistance",
-                               {{"distance", "0.0"}, {"origin", "None"}, {"tolerance", "0.0001"}},
+                               {{"distance", "0.0", Conv::f64},
+                                {"origin", "None", Conv::object},
+                                {"tolerance", "0.0001", Conv::f64}},
                                "Get vertex by distance along the wire");
-  b.method<parameter_at_vertex>("ParameterAtVertex", {{"vertex", nullptr}, {"tolerance", "0.0001"}},
+  b.method<parameter_at_vertex>("ParameterAtVertex",
+                                {{"vertex", nullptr}, {"tolerance", "0.0001", Conv::f64}},
                                 "Get parameter at a vertex");
 
-  b.method<offset>("Offset", {{"offset", nullptr}, {"miter_threshold", "2.0"}},
+  b.method<offset>("Offset", {{"offset", nullptr}, {"miter_threshold", "2.0", Conv::f64}},
                    "Offset this wire (instance method)");
-  b.static_method<by_offset>("ByOffset",
-                             {{"wire", nullptr}, {"offset", nullptr}, {"miter_threshold", "2.0"}},
-                             "Create an offset wire (2D offset)");
-  b.method<fillet>("Fillet", {{"radius", nullptr}, {"segments", "8"}},
+  b.static_method<by_offset>(
+      "ByOffset", {{"wire", nullptr}, {"offset", nullptr}, {"miter_threshold", "2.0", Conv::f64}},
+      "Create an offset wire (2D offset)");
+  b.method<fillet>("Fillet", {{"radius", nullptr}, {"segments", "8", Conv::u64}},
                    "Create a fillet (rounded corners) on the wire");
-  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
 
-  add_wire_shape_methods(b);
-  add_wire_face_methods(b);
+  // Wire spans several files; every part is registered here, in this order.
+  add_wire_shape_methods(b);  // py_wire_shapes.cpp
+  add_wire_face_methods(b);   // py_face_links.cpp
   return b.build();
 }
 

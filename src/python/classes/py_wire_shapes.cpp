@@ -33,10 +33,10 @@ void accept_unused_tail(const Args& a, int direction) { (void)to_shape_tail(a, d
 
 PyObject* square(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double size = to_f64(a, 1, 1.0);
+  const double size = to_f64(a, 1);
   (void)to_direction(a, 2);
   const bool centred = to_placement(a, 3) == "center";
-  (void)to_f64(a, 4, 0.0001);
+  (void)to_f64(a, 4);
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     // Only the exact text "center" centres a square; every other text keeps the
     // corner at the origin.
@@ -47,11 +47,11 @@ PyObject* square(PyObject*, const Args& a) {
 
 PyObject* rectangle(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double width = to_f64(a, 1, 1.0);
-  const double length = to_f64(a, 2, 1.0);
+  const double width = to_f64(a, 1);
+  const double length = to_f64(a, 2);
   (void)to_direction(a, 3);
   const bool lower_left = to_placement(a, 4) == "lowerleft";
-  (void)to_f64(a, 5, 0.0001);
+  (void)to_f64(a, 5);
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     // Only the exact text "lowerleft" puts the corner at the origin; every other
     // text centres the rectangle.
@@ -62,12 +62,12 @@ PyObject* rectangle(PyObject*, const Args& a) {
 
 PyObject* circle(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double radius = to_f64(a, 1, 0.5);
-  const std::uint64_t sides = to_u64(a, 2, 16);
+  const double radius = to_f64(a, 1);
+  const std::uint64_t sides = to_u64(a, 2);
   // The circle is always a full closed polygon: the angles and close are inert.
-  (void)to_f64(a, 3, 0.0);
-  (void)to_f64(a, 4, 360.0);
-  (void)to_bool(a, 5, true);
+  (void)to_f64(a, 3);
+  (void)to_f64(a, 4);
+  (void)to_bool(a, 5);
   accept_unused_tail(a, 6);
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::circle(store, p, sides, radius);
@@ -76,12 +76,12 @@ PyObject* circle(PyObject*, const Args& a) {
 
 PyObject* ellipse(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double width = to_f64(a, 1, 2.0);
-  const double length = to_f64(a, 2, 1.0);
-  const std::uint64_t sides = to_u64(a, 3, 32);
-  const double from_angle = to_f64(a, 4, 0.0);
-  const double to_angle = to_f64(a, 5, 360.0);
-  const bool close = to_bool(a, 6, true);
+  const double width = to_f64(a, 1);
+  const double length = to_f64(a, 2);
+  const std::uint64_t sides = to_u64(a, 3);
+  const double from_angle = to_f64(a, 4);
+  const double to_angle = to_f64(a, 5);
+  const bool close = to_bool(a, 6);
   accept_unused_tail(a, 7);
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::ellipse(store, p, sides, close, width, length, from_angle, to_angle);
@@ -90,9 +90,9 @@ PyObject* ellipse(PyObject*, const Args& a) {
 
 PyObject* star(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double radius_a = to_f64(a, 1, 0.5);
-  const double radius_b = to_f64(a, 2, 0.2);
-  const std::uint64_t rays = to_u64(a, 3, 8);
+  const double radius_a = to_f64(a, 1);
+  const double radius_b = to_f64(a, 2);
+  const std::uint64_t rays = to_u64(a, 3);
   accept_unused_tail(a, 4);
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::star(store, p, rays, radius_a, radius_b);
@@ -101,10 +101,10 @@ PyObject* star(PyObject*, const Args& a) {
 
 PyObject* squircle(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double radius = to_f64(a, 1, 0.5);
-  const std::uint64_t sides = to_u64(a, 2, 121);
-  const double ea = to_f64(a, 3, 2.0);
-  const double eb = to_f64(a, 4, 2.0);
+  const double radius = to_f64(a, 1);
+  const std::uint64_t sides = to_u64(a, 2);
+  const double ea = to_f64(a, 3);
+  const double eb = to_f64(a, 4);
   accept_unused_tail(a, 5);
   // Only the mean of the two exponents shapes the outline.
   const double exponent = (ea + eb) * 0.5;
@@ -115,11 +115,11 @@ PyObject* squircle(PyObject*, const Args& a) {
 
 PyObject* line(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double length = to_f64(a, 1, 1.0);
+  const double length = to_f64(a, 1);
   const auto items = to_direction(a, 2);
-  (void)to_u64(a, 3, 2);
+  (void)to_u64(a, 3);
   (void)to_placement(a, 4);
-  (void)to_f64(a, 5, 0.0001);
+  (void)to_f64(a, 5);
   // Missing items default to +x; items past the third are ignored.
   Point3 direction{1.0, 0.0, 0.0};
   if (items) {
@@ -133,12 +133,12 @@ PyObject* line(PyObject*, const Args& a) {
 
 PyObject* spiral(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double radius_a = to_f64(a, 1, 0.05);
-  const double radius_b = to_f64(a, 2, 0.5);
-  const double height = to_f64(a, 3, 1.0);
-  const std::uint64_t turns = to_u64(a, 4, 10);
-  const std::uint64_t sides = to_u64(a, 5, 36);
-  const bool clockwise = to_bool(a, 6, false);
+  const double radius_a = to_f64(a, 1);
+  const double radius_b = to_f64(a, 2);
+  const double height = to_f64(a, 3);
+  const std::uint64_t turns = to_u64(a, 4);
+  const std::uint64_t sides = to_u64(a, 5);
+  const bool clockwise = to_bool(a, 6);
   accept_unused_tail(a, 7);
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::spiral(store, p, sides, turns, radius_a, radius_b, height, clockwise);
@@ -151,11 +151,11 @@ PyObject* spiral(PyObject*, const Args& a) {
 
 PyObject* trapezoid(PyObject*, const Args& a) {
   const auto origin = to_origin(a, 0);
-  const double width_a = to_f64(a, 1, 1.0);
-  const double width_b = to_f64(a, 2, 0.75);
-  const double offset_a = to_f64(a, 3, 0.0);
-  const double offset_b = to_f64(a, 4, 0.0);
-  const double length = to_f64(a, 5, 1.0);
+  const double width_a = to_f64(a, 1);
+  const double width_b = to_f64(a, 2);
+  const double offset_a = to_f64(a, 3);
+  const double offset_b = to_f64(a, 4);
+  const double length = to_f64(a, 5);
   accept_unused_tail(a, 6);
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::trapezoid(store, p, width_a, width_b, offset_a, offset_b, length);
@@ -189,144 +189,144 @@ PyObject* i_shape(PyObject*, const Args& a) {
 }
 
 // The parameters every profile method ends with.
-#define QV_PROFILE_TAIL                                                            \
-  {"flip_horizontal", "False"}, {"flip_vertical", "False"}, {"direction", "None"}, \
-      {"placement", "\"center\""}, {                                               \
-    "tolerance", "0.0001"                                                          \
+#define QV_PROFILE_TAIL                                                                   \
+  {"flip_horizontal", "False", Conv::boolean}, {"flip_vertical", "False", Conv::boolean}, \
+      {"direction", "None", Conv::object}, {"placement", "\"center\"", Conv::str}, {      \
+    "tolerance", "0.0001", Conv::f64                                                      \
   }
 
 }  // namespace
 
 void add_wire_shape_methods(ClassBuilder& b) {
   b.static_method<square>("Square",
-                          {{"origin", "None"},
-                           {"size", "1.0"},
-                           {"direction", "None"},
-                           {"placement", "\"center\""},
-                           {"tolerance", "0.0001"}},
+                          {{"origin", "None", Conv::object},
+                           {"size", "1.0", Conv::f64},
+                           {"direction", "None", Conv::object},
+                           {"placement", "\"center\"", Conv::str},
+                           {"tolerance", "0.0001", Conv::f64}},
                           "Create a square wire");
   b.static_method<rectangle>("Rectangle",
-                             {{"origin", "None"},
-                              {"width", "1.0"},
-                              {"length", "1.0"},
-                              {"direction", "None"},
-                              {"placement", "\"center\""},
-                              {"tolerance", "0.0001"}},
+                             {{"origin", "None", Conv::object},
+                              {"width", "1.0", Conv::f64},
+                              {"length", "1.0", Conv::f64},
+                              {"direction", "None", Conv::object},
+                              {"placement", "\"center\"", Conv::str},
+                              {"tolerance", "0.0001", Conv::f64}},
                              "Create a rectangular wire");
   b.static_method<circle>("Circle",
-                          {{"origin", "None"},
-                           {"radius", "0.5"},
-                           {"sides", "16"},
-                           {"from_angle", "0.0"},
-                           {"to_angle", "360.0"},
-                           {"close", "True"},
-                           {"direction", "None"},
-                           {"placement", "\"center\""},
-                           {"tolerance", "0.0001"}},
+                          {{"origin", "None", Conv::object},
+                           {"radius", "0.5", Conv::f64},
+                           {"sides", "16", Conv::u64},
+                           {"from_angle", "0.0", Conv::f64},
+                           {"to_angle", "360.0", Conv::f64},
+                           {"close", "True", Conv::boolean},
+                           {"direction", "None", Conv::object},
+                           {"placement", "\"center\"", Conv::str},
+                           {"tolerance", "0.0001", Conv::f64}},
                           "Create a circular wire");
   b.static_method<ellipse>("Ellipse",
-                           {{"origin", "None"},
-                            {"width", "2.0"},
-                            {"length", "1.0"},
-                            {"sides", "32"},
-                            {"from_angle", "0.0"},
-                            {"to_angle", "360.0"},
-                            {"close", "True"},
-                            {"direction", "None"},
-                            {"placement", "\"center\""},
-                            {"tolerance", "0.0001"}},
+                           {{"origin", "None", Conv::object},
+                            {"width", "2.0", Conv::f64},
+                            {"length", "1.0", Conv::f64},
+                            {"sides", "32", Conv::u64},
+                            {"from_angle", "0.0", Conv::f64},
+                            {"to_angle", "360.0", Conv::f64},
+                            {"close", "True", Conv::boolean},
+                            {"direction", "None", Conv::object},
+                            {"placement", "\"center\"", Conv::str},
+                            {"tolerance", "0.0001", Conv::f64}},
                            "Create an ellipse wire");
   b.static_method<star>("Star",
-                        {{"origin", "None"},
-                         {"radius_a", "0.5"},
-                         {"radius_b", "0.2"},
-                         {"rays", "8"},
-                         {"direction", "None"},
-                         {"placement", "\"center\""},
-                         {"tolerance", "0.0001"}},
+                        {{"origin", "None", Conv::object},
+                         {"radius_a", "0.5", Conv::f64},
+                         {"radius_b", "0.2", Conv::f64},
+                         {"rays", "8", Conv::u64},
+                         {"direction", "None", Conv::object},
+                         {"placement", "\"center\"", Conv::str},
+                         {"tolerance", "0.0001", Conv::f64}},
                         "Create a star wire");
   b.static_method<squircle>("Squircle",
-                            {{"origin", "None"},
-                             {"radius", "0.5"},
-                             {"sides", "121"},
-                             {"a", "2.0"},
-                             {"b", "2.0"},
-                             {"direction", "None"},
-                             {"placement", "\"center\""},
-                             {"tolerance", "0.0001"}},
+                            {{"origin", "None", Conv::object},
+                             {"radius", "0.5", Conv::f64},
+                             {"sides", "121", Conv::u64},
+                             {"a", "2.0", Conv::f64},
+                             {"b", "2.0", Conv::f64},
+                             {"direction", "None", Conv::object},
+                             {"placement", "\"center\"", Conv::str},
+                             {"tolerance", "0.0001", Conv::f64}},
                             "Create a squircle (super-ellipse) wire");
   b.static_method<line>("Line",
-                        {{"origin", "None"},
-                         {"length", "1.0"},
-                         {"direction", "None"},
-                         {"sides", "2"},
-                         {"placement", "\"center\""},
-                         {"tolerance", "0.0001"}},
+                        {{"origin", "None", Conv::object},
+                         {"length", "1.0", Conv::f64},
+                         {"direction", "None", Conv::object},
+                         {"sides", "2", Conv::u64},
+                         {"placement", "\"center\"", Conv::str},
+                         {"tolerance", "0.0001", Conv::f64}},
                         "Create a line wire");
   b.static_method<spiral>("Spiral",
-                          {{"origin", "None"},
-                           {"radius_a", "0.05"},
-                           {"radius_b", "0.5"},
-                           {"height", "1.0"},
-                           {"turns", "10"},
-                           {"sides", "36"},
-                           {"clockwise", "False"},
-                           {"direction", "None"},
-                           {"placement", "\"center\""},
-                           {"tolerance", "0.0001"}},
+                          {{"origin", "None", Conv::object},
+                           {"radius_a", "0.05", Conv::f64},
+                           {"radius_b", "0.5", Conv::f64},
+                           {"height", "1.0", Conv::f64},
+                           {"turns", "10", Conv::u64},
+                           {"sides", "36", Conv::u64},
+                           {"clockwise", "False", Conv::boolean},
+                           {"direction", "None", Conv::object},
+                           {"placement", "\"center\"", Conv::str},
+                           {"tolerance", "0.0001", Conv::f64}},
                           "Create a spiral wire");
 
   b.static_method<trapezoid>("Trapezoid",
-                             {{"origin", "None"},
-                              {"width_a", "1.0"},
-                              {"width_b", "0.75"},
-                              {"offset_a", "0.0"},
-                              {"offset_b", "0.0"},
-                              {"length", "1.0"},
-                              {"direction", "None"},
-                              {"placement", "\"center\""},
-                              {"tolerance", "0.0001"}},
+                             {{"origin", "None", Conv::object},
+                              {"width_a", "1.0", Conv::f64},
+                              {"width_b", "0.75", Conv::f64},
+                              {"offset_a", "0.0", Conv::f64},
+                              {"offset_b", "0.0", Conv::f64},
+                              {"length", "1.0", Conv::f64},
+                              {"direction", "None", Conv::object},
+                              {"placement", "\"center\"", Conv::str},
+                              {"tolerance", "0.0001", Conv::f64}},
                              "Create a trapezoid wire");
   b.static_method<two_thickness_profile<Wire::l_shape>>("LShape",
-                                                        {{"origin", "None"},
-                                                         {"width", "1.0"},
-                                                         {"length", "1.0"},
-                                                         {"a", "0.25"},
-                                                         {"b", "0.25"},
+                                                        {{"origin", "None", Conv::object},
+                                                         {"width", "1.0", Conv::f64},
+                                                         {"length", "1.0", Conv::f64},
+                                                         {"a", "0.25", Conv::f64},
+                                                         {"b", "0.25", Conv::f64},
                                                          QV_PROFILE_TAIL},
                                                         "Create an L-shaped wire");
   b.static_method<two_thickness_profile<Wire::t_shape>>("TShape",
-                                                        {{"origin", "None"},
-                                                         {"width", "1.0"},
-                                                         {"length", "1.0"},
-                                                         {"a", "0.25"},
-                                                         {"b", "0.25"},
+                                                        {{"origin", "None", Conv::object},
+                                                         {"width", "1.0", Conv::f64},
+                                                         {"length", "1.0", Conv::f64},
+                                                         {"a", "0.25", Conv::f64},
+                                                         {"b", "0.25", Conv::f64},
                                                          QV_PROFILE_TAIL},
                                                         "Create a T-shaped wire");
   b.static_method<c_shape>("CShape",
-                           {{"origin", "None"},
-                            {"width", "1.0"},
-                            {"length", "1.0"},
-                            {"a", "0.25"},
-                            {"b", "0.25"},
-                            {"c", "0.25"},
+                           {{"origin", "None", Conv::object},
+                            {"width", "1.0", Conv::f64},
+                            {"length", "1.0", Conv::f64},
+                            {"a", "0.25", Conv::f64},
+                            {"b", "0.25", Conv::f64},
+                            {"c", "0.25", Conv::f64},
                             QV_PROFILE_TAIL},
                            "Create a C-shaped wire");
   b.static_method<i_shape>("IShape",
-                           {{"origin", "None"},
-                            {"width", "1.0"},
-                            {"length", "1.0"},
-                            {"a", "0.25"},
-                            {"b", "0.25"},
-                            {"c", "0.25"},
+                           {{"origin", "None", Conv::object},
+                            {"width", "1.0", Conv::f64},
+                            {"length", "1.0", Conv::f64},
+                            {"a", "0.25", Conv::f64},
+                            {"b", "0.25", Conv::f64},
+                            {"c", "0.25", Conv::f64},
                             QV_PROFILE_TAIL},
                            "Create an I-shaped wire");
   b.static_method<two_thickness_profile<Wire::cross_shape>>("CrossShape",
-                                                            {{"origin", "None"},
-                                                             {"width", "1.0"},
-                                                             {"length", "1.0"},
-                                                             {"a", "0.25"},
-                                                             {"b", "0.25"},
+                                                            {{"origin", "None", Conv::object},
+                                                             {"width", "1.0", Conv::f64},
+                                                             {"length", "1.0", Conv::f64},
+                                                             {"a", "0.25", Conv::f64},
+                                                             {"b", "0.25", Conv::f64},
                                                              QV_PROFILE_TAIL},
                                                             "Create a cross-shaped wire");
 }

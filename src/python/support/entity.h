@@ -10,6 +10,8 @@
 #include "binder/compat.h"
 #include "binder/convert.h"
 #include "binder/errors.h"
+#include "binder/ref.h"
+#include "binder/sequence.h"
 #include "topology/store/handles.h"
 
 namespace quorvelid::py {
@@ -82,12 +84,6 @@ Handle<K> extract_handle(PyObject* obj, const Args& a, int i) {
 TopologyHandle any_to_handle(PyObject* obj);
 std::optional<TopologyHandle> try_any_to_handle(PyObject* obj) noexcept;
 
-// A sequence argument, item by item. A str is refused ("Can't extract `str` to
-// `Vec`"); anything that is no sequence is a downcast error to 'Sequence'.
-// Calls item(obj) for each element; item errors name the argument.
-template <class F>
-void for_each_item(const Args& a, int i, F&& item);
-
 template <TopologyKind K>
 std::vector<Handle<K>> to_handle_list(const Args& a, int i) {
   std::vector<Handle<K>> out;
@@ -100,57 +96,14 @@ std::vector<Handle<K>> to_handle_list(const Args& a, int i) {
 
 // ---- implementation of the templates ----
 
-Py_ssize_t begin_sequence(const Args& a, int i);
-
-template <class F>
-void for_each_item(const Args& a, int i, F&& item) {
-  const Py_ssize_t hint = begin_sequence(a, i);
-  PyObject* seq = a[i];
-  if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
-    // Lists can shrink while an item is converted: re-read the size each time.
-    for (Py_ssize_t k = 0; k < PySequence_Fast_GET_SIZE(seq); ++k) {
-      PyObject* obj = PySequence_Fast_GET_ITEM(seq, k);
-      Py_INCREF(obj);
-      struct Drop {
-        PyObject* o;
-        ~Drop() { Py_DECREF(o); }
-      } drop{obj};
-      item(obj, hint);
-    }
-    return;
-  }
-  PyObject* it = PyObject_GetIter(seq);
-  if (it == nullptr) throw PyErrSet{};
-  struct DropIt {
-    PyObject* o;
-    ~DropIt() { Py_DECREF(o); }
-  } drop_it{it};
-  while (PyObject* obj = PyIter_Next(it)) {
-    struct Drop {
-      PyObject* o;
-      ~Drop() { Py_DECREF(o); }
-    } drop{obj};
-    item(obj, hint);
-  }
-  if (PyErr_Occurred()) throw PyErrSet{};
-}
-
 template <TopologyKind K>
 PyObject* wrap_list(const std::vector<Handle<K>>& handles) {
-  PyObject* list = PyList_New(static_cast<Py_ssize_t>(handles.size()));
-  if (list == nullptr) throw PyErrSet{};
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(handles.size())));
+  if (!list) throw PyErrSet{};
   for (std::size_t k = 0; k < handles.size(); ++k) {
-    PyObject* obj = wrap_handle(K, handles[k].id, handles[k].index);
-    if (obj == nullptr) {
-      Py_DECREF(list);
-      throw PyErrSet{};
-    }
-    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(k), obj);
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), wrap_handle(handles[k]));
   }
-  return list;
+  return list.release();
 }
-
-// The classes' shared slots.
-void entity_dealloc(PyObject* self);
 
 }  // namespace quorvelid::py

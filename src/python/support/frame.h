@@ -2,8 +2,9 @@
 // arguments first, then holds the outer store lock for its store work, and
 // builds Python objects only after releasing it.
 //
-// The outer lock is a count of active frames. It changes only while the
-// interpreter lock is held, and only clear_store() needs it exclusively: it
+// The outer lock is a count of active frames (atomic: a frame opened under the
+// interpreter lock may be closed by a kernel that has released it). Only
+// clear_store() needs the store exclusively: holding the interpreter lock, it
 // refuses to run while any frame is active instead of waiting for itself.
 #pragma once
 
@@ -17,7 +18,7 @@ namespace quorvelid::py {
 // The process-wide store, created by the first call that needs it.
 TopologyStore& global_store();
 
-// Number of store frames currently active (interpreter lock held).
+// Number of store frames currently active (call with the interpreter lock held).
 int active_frames() noexcept;
 
 class StoreFrame {

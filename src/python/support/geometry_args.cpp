@@ -2,6 +2,7 @@
 
 #include "binder/convert.h"
 #include "binder/errors.h"
+#include "binder/sequence.h"
 #include "support/entity.h"
 
 namespace quorvelid::py {
@@ -20,7 +21,7 @@ Point3 to_point3_padded(const Args& a, int i, Point3 pad) {
 }
 
 Point3 to_projection_direction(const Args& a, int i) {
-  if (!a.given(i) || a[i] == Py_None) return {0.0, 0.0, 0.0};
+  if (a.value(i) == Py_None) return {0.0, 0.0, 0.0};
   return to_direction_z1(a, i);
 }
 

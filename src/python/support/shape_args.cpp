@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "binder/convert.h"
+#include "binder/sequence.h"
 #include "support/entity.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::py {
 
 std::optional<VertexHandle> to_origin(const Args& a, int i) {
-  if (!a.given(i) || a[i] == Py_None) return std::nullopt;
+  if (a.value(i) == Py_None) return std::nullopt;
   return to_handle<TopologyKind::Vertex>(a, i);
 }
 
@@ -20,7 +21,7 @@ Point3 origin_point(const StoreFrame& frame, const std::optional<VertexHandle>& 
 }
 
 std::optional<std::vector<double>> to_direction(const Args& a, int i) {
-  if (!a.given(i) || a[i] == Py_None) return std::nullopt;
+  if (a.value(i) == Py_None) return std::nullopt;
   std::vector<double> out;
   for_each_item(a, i, [&](PyObject* item, Py_ssize_t size_hint) {
     // The length is only a hint (a custom sequence may report any size).
@@ -38,27 +39,27 @@ std::optional<std::vector<double>> to_direction(const Args& a, int i) {
   return out;
 }
 
-std::string_view to_placement(const Args& a, int i) { return to_str(a, i, "center"); }
+std::string_view to_placement(const Args& a, int i) { return to_str(a, i); }
 
 bool to_shape_tail(const Args& a, int i) {
   (void)to_direction(a, i);
   const bool centred = to_placement(a, i + 1) == "center";
-  (void)to_f64(a, i + 2, 0.0001);
+  (void)to_f64(a, i + 2);
   return centred;
 }
 
 ProfileArgs to_profile_args(const Args& a, bool has_c, bool has_flips) {
   ProfileArgs p{};
   p.origin = to_origin(a, 0);
-  p.width = to_f64(a, 1, 1.0);
-  p.length = to_f64(a, 2, 1.0);
-  p.a = to_f64(a, 3, 0.25);
-  p.b = to_f64(a, 4, 0.25);
+  p.width = to_f64(a, 1);
+  p.length = to_f64(a, 2);
+  p.a = to_f64(a, 3);
+  p.b = to_f64(a, 4);
   int next = 5;
-  if (has_c) p.c = to_f64(a, next++, 0.25);
+  if (has_c) p.c = to_f64(a, next++);
   if (has_flips) {
-    (void)to_bool(a, next++, false);
-    (void)to_bool(a, next++, false);
+    (void)to_bool(a, next++);
+    (void)to_bool(a, next++);
   }
   (void)to_shape_tail(a, next);
   return p;

@@ -1,4 +1,4 @@
-#include "support/wire_args.h"
+#include "support/results.h"
 
 #include "binder/errors.h"
 #include "binder/ref.h"

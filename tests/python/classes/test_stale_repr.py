@@ -1,0 +1,49 @@
+"""repr() of an entity kept across clear_store(): a text, never an error."""
+import re
+
+import pytest
+
+import quorvelid_fast as qf
+from helpers import raises_exactly, vertex
+
+STALE = "Topology - Error: the entity no longer exists in the store."
+
+
+def square():
+    return qf.Wire.ByVertices([vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)])
+
+
+MAKERS = {
+    "Vertex": lambda: vertex(1, 2, 3),
+    "Edge": lambda: qf.Edge.ByStartVertexEndVertex(vertex(0, 0), vertex(1, 0)),
+    "Wire": square,
+    "Face": lambda: qf.Face.ByWire(square()),
+    "Cluster": lambda: qf.Grid.EdgesByParameters(),
+}
+
+
+@pytest.mark.parametrize("name", list(MAKERS))
+def test_stale_entity_repr_says_it_no_longer_exists(name):
+    qf.clear_store()
+    obj = MAKERS[name]()
+    assert type(obj).__name__ == name
+    live = repr(obj)
+    assert "no longer exists" not in live
+    qf.clear_store()
+    text = f"<{name}: the entity no longer exists>"
+    assert repr(obj) == text
+    assert str([obj, obj]) == f"[{text}, {text}]"
+
+
+def test_stale_entity_still_refuses_other_methods():
+    qf.clear_store()
+    v = vertex(1, 2, 3)
+    qf.clear_store()
+    with raises_exactly(ValueError, STALE):
+        v.X()
+
+
+def test_live_repr_unchanged_for_a_class_without_its_own_repr():
+    qf.clear_store()
+    cluster = qf.Grid.EdgesByParameters()
+    assert re.fullmatch(r"<quorvelid_fast\.Cluster object at 0x[0-9a-f]+>", repr(cluster))
