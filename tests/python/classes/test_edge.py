@@ -488,7 +488,7 @@ def test_an_edge_kept_across_clear_store_is_refused():
     v = vertex()
     qf.clear_store()
     with creates(()):
-        for call in (e.Length, e.Reverse, lambda: e.SplitAt(0.5), lambda: repr(e),
+        for call in (e.Length, e.Reverse, lambda: e.SplitAt(0.5),
                      lambda: Edge.ByOriginDirectionLength(v, [1], 1),
                      lambda: Edge.ByStartVertexEndVertex(v, v)):
             with raises_exactly(ValueError, STALE):

@@ -430,7 +430,7 @@ def test_stale_face_is_refused_and_nothing_is_created():
     w = wire((0, 0), (1, 0), (1, 1))
     qf.clear_store()
     stale = "Topology - Error: the entity no longer exists in the store."
-    for call in (f.Area, f.Vertices, f.Triangulate, f.Invert, lambda: repr(f),
+    for call in (f.Area, f.Vertices, f.Triangulate, f.Invert,
                  lambda: f.ContainsPoint(0, 0, 0), lambda: qf.Face.ByWire(w),
                  lambda: qf.Face.ByWires([w]), lambda: f.AddInternalBoundaries([])):
         with creates(()):

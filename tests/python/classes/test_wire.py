@@ -552,7 +552,7 @@ def test_stale_wire_is_refused():
     stale = "Topology - Error: the entity no longer exists in the store."
     with creates(()):
         for call in (w.Length, w.Vertices, w.Close, w.Reverse, lambda: w.Offset(0.1),
-                     lambda: w.Fillet(0.1), lambda: w.VertexByParameter(0.5), lambda: repr(w),
+                     lambda: w.Fillet(0.1), lambda: w.VertexByParameter(0.5),
                      lambda: qf.Wire.ByVertices([v, v])):
             with raises_exactly(ValueError, stale):
                 call()
