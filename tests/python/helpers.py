@@ -1,5 +1,6 @@
-"""Checks shared by the Python tests."""
+"""Checks and shapes shared by the Python tests."""
 import contextlib
+import inspect
 import math
 
 import pytest
@@ -47,3 +48,40 @@ def coords(vertices):
 
 def vertex(x=0.0, y=0.0, z=0.0):
     return qf.Vertex.ByCoordinates(x, y, z)
+
+
+def check_signatures(cls, table):
+    """Each (name, text signature, docstring) row of the table matches the method of cls of
+    that name; the text signature is what __text_signature__ holds, e.g. "($self, x)". Every
+    mismatch is listed at once."""
+    wrong = []
+    for name, signature, doc in table:
+        method = getattr(cls, name)
+        if method.__text_signature__ != signature:
+            wrong.append(f"{cls.__name__}.{name} signature {method.__text_signature__!r} "
+                         f"!= {signature!r}")
+        if method.__doc__ != doc:
+            wrong.append(f"{cls.__name__}.{name} doc {method.__doc__!r} != {doc!r}")
+        inspect.signature(method)  # the text parses
+    assert not wrong, "\n".join(wrong)
+
+
+# ---- shapes ----
+
+def wire(*points, close=True):
+    """A wire through new vertices at the given (x, y[, z]) points."""
+    return qf.Wire.ByVertices([vertex(*p) for p in points], close=close)
+
+
+def unit_square(z=0.0):
+    """The unit square at height z, counter-clockwise about +z."""
+    return qf.Face.ByVertices([vertex(0, 0, z), vertex(1, 0, z), vertex(1, 1, z), vertex(0, 1, z)])
+
+
+def holed_square(z=0.0, hole_clockwise=False):
+    """The 4 x 4 square with the 2 x 2 hole (1, 1)..(3, 3) at height z; the hole runs
+    counter-clockwise unless hole_clockwise."""
+    hole = [(1, 1, z), (3, 1, z), (3, 3, z), (1, 3, z)]
+    if hole_clockwise:
+        hole.reverse()
+    return qf.Face.ByWires([wire((0, 0, z), (4, 0, z), (4, 4, z), (0, 4, z)), wire(*hole)])

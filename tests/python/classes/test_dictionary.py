@@ -1,42 +1,36 @@
 """Dictionary: constructors, methods, the use rule, JSON text."""
-import inspect
 import math
 import sys
 
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly, same_value
+from helpers import check_signatures, creates, raises_exactly, same_value
 
 D = qf.Dictionary
 
-SIGNATURES = {
-    "ByKeyValue": ("ByKeyValue(key, value)", "Create a dictionary from a single key-value pair"),
-    "ByKeysValues": ("ByKeysValues(keys, values)", "Create a dictionary from keys and values"),
-    "ByPythonDictionary": ("ByPythonDictionary(py_dict)", "Create a dictionary from a Python dict"),
-    "FromJSON": ("FromJSON(json)", "Create from JSON"),
-    "ValueAtKey": ("ValueAtKey($self, key)", "Get a value by key"),
-    "SetValueAtKey": ("SetValueAtKey($self, key, value)", "Set a value at a key"),
-    "Keys": ("Keys($self)", "Get all keys"),
-    "Values": ("Values($self)", "Get all values"),
-    "Len": ("Len($self)", "Get number of entries"),
-    "IsEmpty": ("IsEmpty($self)", "Check if empty"),
-    "Contains": ("Contains($self, key)", "Check if key exists"),
-    "RemoveKey": ("RemoveKey($self, key)", "Remove a key"),
-    "Merge": ("Merge($self, other)", "Merge with another dictionary (other values take precedence)"),
-    "Copy": ("Copy($self)", "Create a copy of this dictionary"),
-    "PythonDictionary": ("PythonDictionary($self)", "Convert to Python dict"),
-    "ToJSON": ("ToJSON($self)", "Convert to JSON"),
-}
+SIGNATURES = [
+    ("ByKeyValue", "(key, value)", "Create a dictionary from a single key-value pair"),
+    ("ByKeysValues", "(keys, values)", "Create a dictionary from keys and values"),
+    ("ByPythonDictionary", "(py_dict)", "Create a dictionary from a Python dict"),
+    ("FromJSON", "(json)", "Create from JSON"),
+    ("ValueAtKey", "($self, key)", "Get a value by key"),
+    ("SetValueAtKey", "($self, key, value)", "Set a value at a key"),
+    ("Keys", "($self)", "Get all keys"),
+    ("Values", "($self)", "Get all values"),
+    ("Len", "($self)", "Get number of entries"),
+    ("IsEmpty", "($self)", "Check if empty"),
+    ("Contains", "($self, key)", "Check if key exists"),
+    ("RemoveKey", "($self, key)", "Remove a key"),
+    ("Merge", "($self, other)", "Merge with another dictionary (other values take precedence)"),
+    ("Copy", "($self)", "Create a copy of this dictionary"),
+    ("PythonDictionary", "($self)", "Convert to Python dict"),
+    ("ToJSON", "($self)", "Convert to JSON"),
+]
 
 
-@pytest.mark.parametrize("name", list(SIGNATURES))
-def test_signature_and_docstring(name):
-    text_signature, doc = SIGNATURES[name]
-    method = getattr(D, name)
-    assert method.__doc__ == doc
-    assert method.__text_signature__ == text_signature[len(name):]
-    inspect.signature(method)
+def test_signatures_and_docstrings():
+    check_signatures(D, SIGNATURES)
 
 
 def test_class_and_empty_dictionary():

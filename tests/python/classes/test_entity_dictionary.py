@@ -1,10 +1,8 @@
 """The four dictionary methods of every entity class."""
-import inspect
-
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly, vertex
+from helpers import check_signatures, creates, raises_exactly, vertex
 
 D = qf.Dictionary
 STALE = "Topology - Error: the entity no longer exists in the store."
@@ -16,18 +14,13 @@ NOUNS = {"Vertex": "vertex", "Edge": "edge", "Wire": "wire", "Face": "face", "Sh
 @pytest.mark.parametrize("cls", list(NOUNS))
 def test_signatures_and_docstrings(cls):
     noun = NOUNS[cls]
-    expected = {
-        "GetDictionary": ("($self)", f"Get the dictionary attached to this {noun}"),
-        "SetDictionary": ("($self, dictionary)", f"Set the dictionary for this {noun}"),
-        "SetDictionaryValue": ("($self, key, value)",
-                               f"Set a single key-value pair in the {noun}'s dictionary"),
-        "GetDictionaryValue": ("($self, key)", f"Get a value from the {noun}'s dictionary"),
-    }
-    for name, (signature, doc) in expected.items():
-        method = getattr(getattr(qf, cls), name)
-        assert method.__text_signature__ == signature
-        assert method.__doc__ == doc
-        inspect.signature(method)
+    check_signatures(getattr(qf, cls), [
+        ("GetDictionary", "($self)", f"Get the dictionary attached to this {noun}"),
+        ("SetDictionary", "($self, dictionary)", f"Set the dictionary for this {noun}"),
+        ("SetDictionaryValue", "($self, key, value)",
+         f"Set a single key-value pair in the {noun}'s dictionary"),
+        ("GetDictionaryValue", "($self, key)", f"Get a value from the {noun}'s dictionary"),
+    ])
 
 
 def make_vertex():

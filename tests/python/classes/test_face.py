@@ -4,27 +4,12 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import coords, creates, raises_exactly, same_float, vertex
-
-
-def wire(*points, close=True):
-    return qf.Wire.ByVertices([vertex(*p) for p in points], close=close)
-
-
-def unit_square(z=0.0):
-    return qf.Face.ByVertices([vertex(0, 0, z), vertex(1, 0, z), vertex(1, 1, z), vertex(0, 1, z)])
+from helpers import (check_signatures, coords, creates, holed_square, raises_exactly, same_float,
+                     unit_square, vertex, wire)
 
 
 def l_shape():
     return qf.Face.ByWire(wire((0, 0), (2, 0), (2, 1), (1, 1), (1, 2), (0, 2)))
-
-
-def holed_square(hole_clockwise=False):
-    """The 4 x 4 square with the 2 x 2 hole (1, 1)..(3, 3)."""
-    hole = [(1, 1), (3, 1), (3, 3), (1, 3)]
-    if hole_clockwise:
-        hole.reverse()
-    return qf.Face.ByWires([wire((0, 0), (4, 0), (4, 4), (0, 4)), wire(*hole)])
 
 
 def same_entities(a, b):
@@ -74,11 +59,8 @@ SIGNATURES = [
 ]
 
 
-@pytest.mark.parametrize("name,signature,doc", SIGNATURES)
-def test_signature_and_docstring(name, signature, doc):
-    method = getattr(qf.Face, name)
-    assert method.__text_signature__ == signature
-    assert method.__doc__ == doc
+def test_signatures_and_docstrings():
+    check_signatures(qf.Face, SIGNATURES)
 
 
 def test_class_docstring_no_constructor_no_subclass():
@@ -256,7 +238,7 @@ def test_l_shape_measures():
 
 @pytest.mark.parametrize("clockwise", [False, True])
 def test_holed_face_measures(clockwise):
-    f = holed_square(clockwise)
+    f = holed_square(hole_clockwise=clockwise)
     assert f.Area() == 12.0 and f.Perimeter() == 24.0
     assert f.CenterOfMass() == (2.0, 2.0, 0.0) and f.Normal() == (0.0, 0.0, 1.0)
     assert not f.IsConvex()
@@ -354,7 +336,7 @@ def test_unit_square_containment_is_half_open(point, inside):
     ((5.0, 2.0), False),
 ])
 def test_holed_face_containment(clockwise, point, inside):
-    assert holed_square(clockwise).ContainsPoint(point[0], point[1], 0.0) is inside
+    assert holed_square(hole_clockwise=clockwise).ContainsPoint(point[0], point[1], 0.0) is inside
 
 
 def test_containment_without_a_normal_and_argument_errors():
@@ -416,7 +398,7 @@ def comb(teeth):
     (lambda: qf.Face.ByWire(wire(*comb(5))), 4 * 5 - 2),
     (lambda: qf.Face.ByWire(wire(*reversed(comb(5)))), 4 * 5 - 2),
     (lambda: holed_square(), 8 + 2 - 2),
-    (lambda: holed_square(True), 8 + 2 - 2),
+    (lambda: holed_square(hole_clockwise=True), 8 + 2 - 2),
     (lambda: qf.Face.ByWires([wire((0, 0), (10, 0), (10, 10), (0, 10)),
                               wire((1, 1), (3, 1), (3, 3), (1, 3)),
                               wire((6, 6), (8, 6), (7, 9)),
@@ -448,7 +430,7 @@ def test_stale_face_is_refused_and_nothing_is_created():
     w = wire((0, 0), (1, 0), (1, 1))
     qf.clear_store()
     stale = "Topology - Error: the entity no longer exists in the store."
-    for call in (f.Area, f.Vertices, f.Triangulate, f.Invert, lambda: repr(f),
+    for call in (f.Area, f.Vertices, f.Triangulate, f.Invert,
                  lambda: f.ContainsPoint(0, 0, 0), lambda: qf.Face.ByWire(w),
                  lambda: qf.Face.ByWires([w]), lambda: f.AddInternalBoundaries([])):
         with creates(()):

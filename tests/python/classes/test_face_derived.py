@@ -5,7 +5,8 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import coords, creates, raises_exactly, vertex
+from helpers import (check_signatures, coords, creates, holed_square, raises_exactly, unit_square,
+                     vertex)
 
 STALE = "Topology - Error: the entity no longer exists in the store."
 BAD_TARGET = ("Face.ScaleToArea - Error: the target area must be a finite number that is "
@@ -17,40 +18,25 @@ def face_of(points):
     return qf.Face.ByVertices([vertex(*p) for p in points])
 
 
-def unit_square(z=0.0):
-    """Counter-clockwise about +z."""
-    return face_of([(0, 0, z), (1, 0, z), (1, 1, z), (0, 1, z)])
-
-
 def clockwise_unit_square():
     return face_of([(0, 0, 0), (0, 1, 0), (1, 1, 0), (1, 0, 0)])
-
-
-def holed_square(z=0.0):
-    """The 4 x 4 square with the 2 x 2 hole (1, 1)..(3, 3)."""
-    outer = qf.Wire.ByVertices([vertex(x, y, z) for x, y in ((0, 0), (4, 0), (4, 4), (0, 4))], True)
-    hole = qf.Wire.ByVertices([vertex(x, y, z) for x, y in ((1, 1), (3, 1), (3, 3), (1, 3))], True)
-    return qf.Face.ByExternalInternalBoundaries(outer, [hole])
 
 
 def outline(face):
     return coords(face.ExternalBoundary().Vertices())
 
 
-@pytest.mark.parametrize("name, signature, doc", [
-    ("Project", "($self, target, direction=None, tolerance=0.0001)",
-     "Project face onto another face"),
-    ("ScaleToArea", "($self, target_area)", "Scale face to achieve target area"),
-    ("ByOffsetArea", "(face, target_area, tolerance=0.01)",
-     "Create a face with target area by offsetting"),
-    ("NormalEdge", "($self, length)", "Create an edge along the face normal"),
-    ("VertexByParameters", "($self, u, v)", "Get vertex by UV parameters"),
-    ("InternalVertex", "($self)", "Get an internal vertex (center)"),
-])
-def test_signature_and_docstring(name, signature, doc):
-    method = getattr(qf.Face, name)
-    assert method.__text_signature__ == signature
-    assert method.__doc__ == doc
+def test_signatures_and_docstrings():
+    check_signatures(qf.Face, [
+        ("Project", "($self, target, direction=None, tolerance=0.0001)",
+         "Project face onto another face"),
+        ("ScaleToArea", "($self, target_area)", "Scale face to achieve target area"),
+        ("ByOffsetArea", "(face, target_area, tolerance=0.01)",
+         "Create a face with target area by offsetting"),
+        ("NormalEdge", "($self, length)", "Create an edge along the face normal"),
+        ("VertexByParameters", "($self, u, v)", "Get vertex by UV parameters"),
+        ("InternalVertex", "($self)", "Get an internal vertex (center)"),
+    ])
 
 
 # ---- ByOffsetArea ----

@@ -4,30 +4,20 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import coords, creates, raises_exactly, vertex
-
-
-def wire(*points, close=True):
-    return qf.Wire.ByVertices([vertex(*p) for p in points], close=close)
-
-
-def unit_square():
-    return qf.Face.ByVertices([vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)])
+from helpers import check_signatures, coords, creates, raises_exactly, unit_square, wire
 
 
 def ends(edge):
     return coords([edge.StartVertex(), edge.EndVertex()])
 
 
-@pytest.mark.parametrize("cls,name,signature,doc", [
-    (qf.Edge, "ByFaceNormal", "(face, length)", "Create an edge along the normal of a face"),
-    (qf.Wire, "Project", "($self, face, direction=None, tolerance=0.0001)",
-     "Project wire onto a face"),
-])
-def test_signature_and_docstring(cls, name, signature, doc):
-    method = getattr(cls, name)
-    assert method.__text_signature__ == signature
-    assert method.__doc__ == doc
+def test_signatures_and_docstrings():
+    check_signatures(qf.Edge, [
+        ("ByFaceNormal", "(face, length)", "Create an edge along the normal of a face"),
+    ])
+    check_signatures(qf.Wire, [
+        ("Project", "($self, face, direction=None, tolerance=0.0001)", "Project wire onto a face"),
+    ])
 
 
 # ---- Edge.ByFaceNormal ----

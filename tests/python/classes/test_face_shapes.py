@@ -4,7 +4,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import coords, creates, raises_exactly, same_float, vertex
+from helpers import check_signatures, coords, creates, raises_exactly, same_float, vertex
 
 TAIL = 'direction=None, placement="center", tolerance=0.0001'
 STALE = "Topology - Error: the entity no longer exists in the store."
@@ -22,35 +22,34 @@ def assert_points(got, expected, abs_tol=1e-12):
 
 # ---- signatures ----
 
-@pytest.mark.parametrize("name, signature, doc", [
-    ("Square", f"origin=None, size=1.0, {TAIL}", "Create a square face"),
-    ("Rectangle", f"x=0.0, y=0.0, z=0.0, width=1.0, length=1.0, origin=None, {TAIL}",
-     "Create a rectangular face\nCan be called as Face.Rectangle(x, y, z, width, length) or "
-     "Face.Rectangle(origin=vertex, width=w, length=l)"),
-    ("Circle", f"origin=None, radius=0.5, sides=16, {TAIL}", "Create a circular face"),
-    ("Ellipse", f"origin=None, width=2.0, length=1.0, sides=32, {TAIL}", "Create an ellipse face"),
-    ("Star", f"origin=None, radius_a=0.5, radius_b=0.2, rays=8, {TAIL}", "Create a star face"),
-    ("Squircle", f"origin=None, radius=0.5, sides=121, a=2.0, b=2.0, {TAIL}",
-     "Create a squircle face"),
-    ("Ring", f"origin=None, inner_radius=0.25, outer_radius=0.5, sides=32, {TAIL}",
-     "Create a ring face (circle with a hole)"),
-    ("Trapezoid", "origin=None, width_a=1.0, width_b=0.75, offset_a=0.0, offset_b=0.0, "
-     f"length=1.0, {TAIL}", "Create a trapezoid face"),
-    ("LShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {TAIL}",
-     "Create an L-shaped face"),
-    ("TShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {TAIL}",
-     "Create a T-shaped face"),
-    ("CShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, c=0.25, {TAIL}",
-     "Create a C-shaped face"),
-    ("IShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, c=0.25, {TAIL}",
-     "Create an I-shaped face"),
-    ("CrossShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {TAIL}",
-     "Create a cross-shaped face"),
-])
-def test_signature_and_docstring(name, signature, doc):
-    method = getattr(qf.Face, name)
-    assert method.__text_signature__ == f"({signature})"
-    assert method.__doc__ == doc
+def test_signatures_and_docstrings():
+    check_signatures(qf.Face, [
+        ("Square", f"(origin=None, size=1.0, {TAIL})", "Create a square face"),
+        ("Rectangle", f"(x=0.0, y=0.0, z=0.0, width=1.0, length=1.0, origin=None, {TAIL})",
+         "Create a rectangular face\nCan be called as Face.Rectangle(x, y, z, width, length) or "
+         "Face.Rectangle(origin=vertex, width=w, length=l)"),
+        ("Circle", f"(origin=None, radius=0.5, sides=16, {TAIL})", "Create a circular face"),
+        ("Ellipse", f"(origin=None, width=2.0, length=1.0, sides=32, {TAIL})",
+         "Create an ellipse face"),
+        ("Star", f"(origin=None, radius_a=0.5, radius_b=0.2, rays=8, {TAIL})",
+         "Create a star face"),
+        ("Squircle", f"(origin=None, radius=0.5, sides=121, a=2.0, b=2.0, {TAIL})",
+         "Create a squircle face"),
+        ("Ring", f"(origin=None, inner_radius=0.25, outer_radius=0.5, sides=32, {TAIL})",
+         "Create a ring face (circle with a hole)"),
+        ("Trapezoid", "(origin=None, width_a=1.0, width_b=0.75, offset_a=0.0, offset_b=0.0, "
+         f"length=1.0, {TAIL})", "Create a trapezoid face"),
+        ("LShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {TAIL})",
+         "Create an L-shaped face"),
+        ("TShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {TAIL})",
+         "Create a T-shaped face"),
+        ("CShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, c=0.25, {TAIL})",
+         "Create a C-shaped face"),
+        ("IShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, c=0.25, {TAIL})",
+         "Create an I-shaped face"),
+        ("CrossShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {TAIL})",
+         "Create a cross-shaped face"),
+    ])
 
 
 # ---- what one call adds to the store ----

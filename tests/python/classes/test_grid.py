@@ -4,7 +4,7 @@ the kernel tests."""
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly, vertex
+from helpers import check_signatures, creates, raises_exactly, unit_square, vertex
 
 # Every call makes the unit square first: 4 vertices, 4 edges, 1 wire, 1 face.
 SQUARE = (4, 4, 1, 1)
@@ -12,10 +12,6 @@ SQUARE = (4, 4, 1, 1)
 
 def counts(vertices, edges, clusters=1):
     return (SQUARE[0] + vertices, SQUARE[1] + edges, 1, 1, 0, 0, 0, clusters)
-
-
-def unit_square():
-    return qf.Face.ByVertices([vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)])
 
 
 SIGNATURES = [
@@ -30,11 +26,8 @@ SIGNATURES = [
 ]
 
 
-@pytest.mark.parametrize("name,signature,doc", SIGNATURES)
-def test_signature_and_docstring(name, signature, doc):
-    method = getattr(qf.Grid, name)
-    assert method.__text_signature__ == signature
-    assert method.__doc__ == doc
+def test_signatures_and_docstrings():
+    check_signatures(qf.Grid, SIGNATURES)
 
 
 def test_class_docstring_and_no_constructor():

@@ -4,21 +4,8 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly, same_float, vertex
-
-
-def wire(*points):
-    return qf.Wire.ByVertices([vertex(*p) for p in points], close=True)
-
-
-def unit_square():
-    return qf.Face.ByVertices([vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)])
-
-
-def holed_square():
-    """The 4 x 4 square with the 2 x 2 hole (1, 1)..(3, 3)."""
-    return qf.Face.ByWires([wire((0, 0), (4, 0), (4, 4), (0, 4)),
-                            wire((1, 1), (3, 1), (3, 3), (1, 3))])
+from helpers import (check_signatures, creates, holed_square, raises_exactly, same_float,
+                     unit_square, vertex)
 
 
 def collinear_face():
@@ -44,11 +31,8 @@ SIGNATURES = [
 ]
 
 
-@pytest.mark.parametrize("name,signature,doc", SIGNATURES)
-def test_signature_and_docstring(name, signature, doc):
-    method = getattr(qf.Mesh, name)
-    assert method.__text_signature__ == signature
-    assert method.__doc__ == doc
+def test_signatures_and_docstrings():
+    check_signatures(qf.Mesh, SIGNATURES)
 
 
 def test_class_docstring_no_constructor_no_subclass():

@@ -1,38 +1,32 @@
 """Vertex: constructors, coordinates, distance, adjacency, repr."""
-import inspect
 import math
 
 import numpy as np
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly, same_float
+from helpers import check_signatures, creates, raises_exactly, same_float
 
 V = qf.Vertex.ByCoordinates
 
-SIGNATURES = {
-    "ByCoordinates": ("ByCoordinates(x=0.0, y=0.0, z=0.0)", "Create a vertex from coordinates"),
-    "Origin": ("Origin()", "Create a vertex at the origin"),
-    "X": ("X($self, mantissa=None, silent=False)",
-          "Get the X coordinate (quorvelidpy-compatible: optional mantissa rounding)."),
-    "Y": ("Y($self, mantissa=None, silent=False)", "Get the Y coordinate."),
-    "Z": ("Z($self, mantissa=None, silent=False)", "Get the Z coordinate."),
-    "Coordinates": ('Coordinates($self, output_type="xyz", mantissa=None)',
-                    "Get the coordinates as a list, ordered/subset by `output_type`\n"
-                    '(a permutation/subset of "xyz"), optionally rounded to `mantissa`.'),
-    "AdjacentVertices": ("AdjacentVertices($self)", "Get adjacent vertices"),
-    "Distance": ("Distance($self, other, mantissa=None)",
-                 "Calculate distance to another vertex (optional mantissa rounding)."),
-}
+SIGNATURES = [
+    ("ByCoordinates", "(x=0.0, y=0.0, z=0.0)", "Create a vertex from coordinates"),
+    ("Origin", "()", "Create a vertex at the origin"),
+    ("X", "($self, mantissa=None, silent=False)",
+     "Get the X coordinate (quorvelidpy-compatible: optional mantissa rounding)."),
+    ("Y", "($self, mantissa=None, silent=False)", "Get the Y coordinate."),
+    ("Z", "($self, mantissa=None, silent=False)", "Get the Z coordinate."),
+    ("Coordinates", '($self, output_type="xyz", mantissa=None)',
+     "Get the coordinates as a list, ordered/subset by `output_type`\n"
+     '(a permutation/subset of "xyz"), optionally rounded to `mantissa`.'),
+    ("AdjacentVertices", "($self)", "Get adjacent vertices"),
+    ("Distance", "($self, other, mantissa=None)",
+     "Calculate distance to another vertex (optional mantissa rounding)."),
+]
 
 
-@pytest.mark.parametrize("name", list(SIGNATURES))
-def test_signature_and_docstring(name):
-    text_signature, doc = SIGNATURES[name]
-    method = getattr(qf.Vertex, name)
-    assert method.__doc__ == doc
-    assert method.__text_signature__ == text_signature[len(name):]
-    inspect.signature(method)  # parses
+def test_signatures_and_docstrings():
+    check_signatures(qf.Vertex, SIGNATURES)
 
 
 def test_by_coordinates_creates_a_new_vertex_each_time():

@@ -4,7 +4,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import coords, creates, raises_exactly, vertex
+from helpers import check_signatures, coords, creates, raises_exactly, vertex
 
 requires_vertices = pytest.mark.skipif(
     not hasattr(qf.Wire, "Vertices"), reason="Wire.Vertices not built yet")
@@ -30,37 +30,36 @@ def assert_points(wire, expected, abs_tol=1e-12):
 
 # ---- signatures ----
 
-@pytest.mark.parametrize("name, signature, doc", [
-    ("Square", f"origin=None, size=1.0, {TAIL}", "Create a square wire"),
-    ("Rectangle", f"origin=None, width=1.0, length=1.0, {TAIL}", "Create a rectangular wire"),
-    ("Circle", "origin=None, radius=0.5, sides=16, from_angle=0.0, to_angle=360.0, close=True, "
-     + TAIL, "Create a circular wire"),
-    ("Ellipse", "origin=None, width=2.0, length=1.0, sides=32, from_angle=0.0, to_angle=360.0, "
-     "close=True, " + TAIL, "Create an ellipse wire"),
-    ("Star", f"origin=None, radius_a=0.5, radius_b=0.2, rays=8, {TAIL}", "Create a star wire"),
-    ("Squircle", f"origin=None, radius=0.5, sides=121, a=2.0, b=2.0, {TAIL}",
-     "Create a squircle (super-ellipse) wire"),
-    ("Line", 'origin=None, length=1.0, direction=None, sides=2, placement="center", '
-     "tolerance=0.0001", "Create a line wire"),
-    ("Spiral", "origin=None, radius_a=0.05, radius_b=0.5, height=1.0, turns=10, sides=36, "
-     "clockwise=False, " + TAIL, "Create a spiral wire"),
-    ("Trapezoid", "origin=None, width_a=1.0, width_b=0.75, offset_a=0.0, offset_b=0.0, "
-     "length=1.0, " + TAIL, "Create a trapezoid wire"),
-    ("LShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {PROFILE_TAIL}",
-     "Create an L-shaped wire"),
-    ("TShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {PROFILE_TAIL}",
-     "Create a T-shaped wire"),
-    ("CShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, c=0.25, {PROFILE_TAIL}",
-     "Create a C-shaped wire"),
-    ("IShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, c=0.25, {PROFILE_TAIL}",
-     "Create an I-shaped wire"),
-    ("CrossShape", f"origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {PROFILE_TAIL}",
-     "Create a cross-shaped wire"),
-])
-def test_signature_and_docstring(name, signature, doc):
-    method = getattr(qf.Wire, name)
-    assert method.__text_signature__ == f"({signature})"
-    assert method.__doc__ == doc
+def test_signatures_and_docstrings():
+    check_signatures(qf.Wire, [
+        ("Square", f"(origin=None, size=1.0, {TAIL})", "Create a square wire"),
+        ("Rectangle", f"(origin=None, width=1.0, length=1.0, {TAIL})",
+         "Create a rectangular wire"),
+        ("Circle", "(origin=None, radius=0.5, sides=16, from_angle=0.0, to_angle=360.0, "
+         f"close=True, {TAIL})", "Create a circular wire"),
+        ("Ellipse", "(origin=None, width=2.0, length=1.0, sides=32, from_angle=0.0, "
+         f"to_angle=360.0, close=True, {TAIL})", "Create an ellipse wire"),
+        ("Star", f"(origin=None, radius_a=0.5, radius_b=0.2, rays=8, {TAIL})",
+         "Create a star wire"),
+        ("Squircle", f"(origin=None, radius=0.5, sides=121, a=2.0, b=2.0, {TAIL})",
+         "Create a squircle (super-ellipse) wire"),
+        ("Line", '(origin=None, length=1.0, direction=None, sides=2, placement="center", '
+         "tolerance=0.0001)", "Create a line wire"),
+        ("Spiral", "(origin=None, radius_a=0.05, radius_b=0.5, height=1.0, turns=10, sides=36, "
+         f"clockwise=False, {TAIL})", "Create a spiral wire"),
+        ("Trapezoid", "(origin=None, width_a=1.0, width_b=0.75, offset_a=0.0, offset_b=0.0, "
+         f"length=1.0, {TAIL})", "Create a trapezoid wire"),
+        ("LShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {PROFILE_TAIL})",
+         "Create an L-shaped wire"),
+        ("TShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {PROFILE_TAIL})",
+         "Create a T-shaped wire"),
+        ("CShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, c=0.25, {PROFILE_TAIL})",
+         "Create a C-shaped wire"),
+        ("IShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, c=0.25, {PROFILE_TAIL})",
+         "Create an I-shaped wire"),
+        ("CrossShape", f"(origin=None, width=1.0, length=1.0, a=0.25, b=0.25, {PROFILE_TAIL})",
+         "Create a cross-shaped wire"),
+    ])
 
 
 # ---- what one call adds to the store (default arguments) ----
