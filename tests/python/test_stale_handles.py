@@ -9,13 +9,6 @@ from helpers import creates, raises_exactly, vertex, wire
 D = qf.Dictionary
 STALE = "Topology - Error: the entity no longer exists in the store."
 
-# Until the store compares ids, an object whose row was reused reads and writes the newer
-# entity, and repr() of a stale object raises: the cases marked PENDING fail. Delete the
-# second line once the store detects stale ids.
-PENDING = []
-PENDING = [pytest.mark.xfail(reason="stale ids detected by the store", strict=False)]
-
-
 def square_face(s):
     return qf.Face.ByVertices([vertex(0, 0), vertex(s, 0), vertex(s, s), vertex(0, s)])
 
@@ -47,8 +40,8 @@ def kept_across_clear(kind, reused):
 
 
 def both_cases(rows):
-    """Each (kind, call) row as two cases: a reused row (PENDING) and a row past its table."""
-    return [pytest.param(kind, call, reused, marks=PENDING if reused else [],
+    """Each (kind, call) row as two cases: a reused row and a row past its table."""
+    return [pytest.param(kind, call, reused,
                          id=f"{kind}-{i}-{'reused' if reused else 'past_table'}")
             for reused in (True, False) for i, (kind, call) in enumerate(rows)]
 
@@ -118,7 +111,7 @@ def test_arguments_raise_before_any_work(kind, call, reused):
 
 
 @pytest.mark.parametrize("kind, reused", [
-    pytest.param(kind, reused, marks=PENDING, id=f"{kind}-{'reused' if reused else 'past_table'}")
+    pytest.param(kind, reused, id=f"{kind}-{'reused' if reused else 'past_table'}")
     for kind in MAKERS for reused in (True, False)])
 def test_repr_says_the_entity_no_longer_exists(kind, reused):
     stale, _ = kept_across_clear(kind, reused)
