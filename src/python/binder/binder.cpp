@@ -172,24 +172,18 @@ Signature* make_signature(const char* owner, const char* name, std::initializer_
     if (!first) text += ", ";
     first = false;
     text += p.name;
+    const bool after_default = !sig->defaults.empty() && sig->defaults.back().object != nullptr;
+    std::optional<DefaultValue> value;
+    const std::string why = check_param(p.default_text, p.conv, after_default, &value);
+    if (!why.empty()) refuse_table(*sig, p.name, why);
     ParamDefault parsed;
-    if (p.default_text != nullptr) {
+    if (value) {
       text += "=";
       text += p.default_text;
-      std::optional<DefaultValue> value = parse_default(p.default_text);
-      if (!value) {
-        refuse_table(*sig, p.name,
-                     std::string("cannot parse the default text '") + p.default_text + "'");
-      }
-      const std::string why = default_mismatch(p.conv, *value);
-      if (!why.empty()) refuse_table(*sig, p.name, why);
       parsed.conv = p.conv;
       parsed.value = std::move(*value);
       parsed.object = default_object(parsed.value);
     } else {
-      if (!sig->defaults.empty() && sig->defaults.back().object != nullptr) {
-        refuse_table(*sig, p.name, "a required parameter follows a defaulted one");
-      }
       ++sig->required;
     }
     sig->names.emplace_back(p.name);

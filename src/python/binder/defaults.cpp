@@ -157,4 +157,15 @@ std::string default_mismatch(Conv conv, const DefaultValue& d) {
   return why;
 }
 
+std::string check_param(const char* default_text, Conv conv, bool after_default,
+                        std::optional<DefaultValue>* parsed) {
+  parsed->reset();
+  if (default_text == nullptr) {
+    return after_default ? "a required parameter follows a defaulted one" : std::string();
+  }
+  *parsed = parse_default(default_text);
+  if (!*parsed) return std::string("cannot parse the default text '") + default_text + "'";
+  return default_mismatch(conv, **parsed);
+}
+
 }  // namespace quorvelid::py

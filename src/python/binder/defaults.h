@@ -42,4 +42,10 @@ std::optional<DefaultValue> parse_default(std::string_view text);
 // Empty when a converter of kind conv can read the default; otherwise the reason.
 std::string default_mismatch(Conv conv, const DefaultValue& d);
 
+// Checks one parameter of a table, given whether an earlier one has a default:
+// empty when it is sound (and *parsed holds its default, if it has one), otherwise
+// the reason the table is refused.
+std::string check_param(const char* default_text, Conv conv, bool after_default,
+                        std::optional<DefaultValue>* parsed);
+
 }  // namespace quorvelid::py
