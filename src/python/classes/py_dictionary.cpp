@@ -12,7 +12,8 @@
 #include "binder/convert.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
-#include "dictionary/json.h"
+#include "dictionary/json_read.h"
+#include "dictionary/json_write.h"
 #include "support/dict_convert.h"
 #include "support/entity.h"
 

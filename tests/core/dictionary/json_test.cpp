@@ -1,6 +1,4 @@
 // The JSON text of dictionaries.
-#include "dictionary/json.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,7 +12,10 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/number_text.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/json_read.h"
+#include "dictionary/json_write.h"
 
 namespace quorvelid {
 namespace {
