@@ -58,6 +58,25 @@ struct Number {
   double f = 0.0;
 };
 
+// The parts of a number as the reader scans it: enough to make the value
+// without a second pass over the digits, except on the slow float path.
+struct NumberParts {
+  const char* start = nullptr;  // the minus sign of a negative number, else the first digit
+  bool negative = false;
+  char first = '0';               // the first integer digit
+  std::uint64_t significand = 0;  // the integer digits while they fit
+  bool long_integer = false;      // more integer digits than a u64 holds
+  std::size_t int_digits = 1;
+  // Significant digits for the exact fast path (all digits, at most 19).
+  std::uint64_t mantissa = 0;
+  bool mantissa_exact = true;
+  std::int64_t frac_digits = 0;         // fraction digits taken into the mantissa
+  std::int64_t frac_leading_zeros = 0;  // zeros before the first non-zero fraction digit
+  bool frac_nonzero_seen = false;
+  bool is_float = false;  // a fraction, an exponent or a long integer
+  std::int64_t exponent = 0;
+};
+
 // A value that is neither a container nor a string: a literal or a number.
 struct Scalar {
   enum Kind { Null, True, False, Num } kind;
@@ -212,6 +231,14 @@ class Reader {
 
   void parse_ident(const char* rest);
   Number parse_number(bool negative);
+  // The steps of parse_number, in their order in the text.
+  void scan_integer_part(NumberParts& n);
+  void scan_fraction(NumberParts& n);
+  // False when a negative exponent beyond 32 bits makes the value a zero.
+  bool scan_exponent(NumberParts& n);
+  static Number signed_zero(bool negative) noexcept;
+  static Number integer_value(const NumberParts& parts) noexcept;
+  Number float_value(const NumberParts& parts) const;
   // Reads the literal or number that starts with c; false, reading nothing,
   // when c starts neither.
   bool parse_scalar(int c, Scalar& out);
@@ -219,6 +246,16 @@ class Reader {
   void parse_escape(std::string& s);
   std::uint32_t decode_hex4();
   [[noreturn]] void fail_invalid_type(int c);
+  // The steps of read(). At a member of the open object / an element of the
+  // open list: reads the separator (and, in an object, the key and the colon)
+  // and returns true, or reads the closing bracket, closes the container and
+  // returns false.
+  bool start_member(ReadFrame& f);
+  bool start_element(ReadFrame& f);
+  // Reads one value: a scalar or string lands on the value stack, an opening
+  // bracket pushes a frame.
+  void read_value();
+  void push_scalar(const Scalar& scalar);
   void close_container();
 
   const char* begin_;
@@ -238,136 +275,151 @@ void Reader::parse_ident(const char* rest) {
 }
 
 // p_ is after the minus sign of a negative number, at the first digit of a
-// positive one.
+// positive one. The grammar is checked while scanning; the value is made
+// last, from the scanned parts.
 Number Reader::parse_number(bool negative) {
-  const char* const start = negative ? p_ - 1 : p_;
+  NumberParts n;
+  n.start = negative ? p_ - 1 : p_;
+  n.negative = negative;
+  scan_integer_part(n);
+  scan_fraction(n);
+  if (!scan_exponent(n)) return signed_zero(negative);
+  return n.is_float ? float_value(n) : integer_value(n);
+}
+
+void Reader::scan_integer_part(NumberParts& n) {
   if (p_ == end_) fail(kEofValue);
-  const char first = *p_++;
-  std::uint64_t significand = 0;
-  bool long_integer = false;  // more integer digits than a u64 holds
-  std::size_t int_digits = 1;
-  if (first == '0') {
+  n.first = *p_++;
+  if (n.first == '0') {
     if (p_ < end_ && is_digit(*p_)) fail_peek(kInvalidNumber);
-  } else if (first >= '1' && first <= '9') {
-    significand = static_cast<std::uint64_t>(first - '0');
+  } else if (n.first >= '1' && n.first <= '9') {
+    n.significand = static_cast<std::uint64_t>(n.first - '0');
     while (p_ < end_ && is_digit(*p_)) {
       const auto digit = static_cast<std::uint64_t>(*p_ - '0');
-      if (!long_integer) {
-        if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-          long_integer = true;
+      if (!n.long_integer) {
+        if (n.significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+          n.long_integer = true;
         } else {
-          significand = significand * 10 + digit;
+          n.significand = n.significand * 10 + digit;
         }
       }
-      ++int_digits;
+      ++n.int_digits;
       ++p_;
     }
   } else {
     fail(kInvalidNumber);
   }
+  n.mantissa = n.significand;
+  n.mantissa_exact = !n.long_integer;
+  n.is_float = n.long_integer;
+}
 
-  // Significant digits for the exact fast path (all digits, at most 19).
-  std::uint64_t mantissa = significand;
-  bool mantissa_exact = !long_integer;
-  std::int64_t frac_digits = 0;
-  std::int64_t frac_leading_zeros = 0;  // zeros before the first non-zero fraction digit
-  bool frac_nonzero_seen = false;
-  bool is_float = long_integer;
-  if (p_ < end_ && *p_ == '.') {
+void Reader::scan_fraction(NumberParts& n) {
+  if (p_ == end_ || *p_ != '.') return;
+  ++p_;
+  const char* digits = p_;
+  while (p_ < end_ && is_digit(*p_)) {
+    const auto digit = static_cast<std::uint64_t>(*p_ - '0');
+    if (n.mantissa_exact) {
+      if (n.mantissa > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+        n.mantissa_exact = false;
+      } else {
+        n.mantissa = n.mantissa * 10 + digit;
+        ++n.frac_digits;
+      }
+    }
+    if (!n.frac_nonzero_seen) {
+      if (digit == 0) {
+        ++n.frac_leading_zeros;
+      } else {
+        n.frac_nonzero_seen = true;
+      }
+    }
     ++p_;
-    const char* digits = p_;
-    while (p_ < end_ && is_digit(*p_)) {
-      const auto digit = static_cast<std::uint64_t>(*p_ - '0');
-      if (mantissa_exact) {
-        if (mantissa > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-          mantissa_exact = false;
-        } else {
-          mantissa = mantissa * 10 + digit;
-          ++frac_digits;
-        }
-      }
-      if (!frac_nonzero_seen) {
-        if (digit == 0) {
-          ++frac_leading_zeros;
-        } else {
-          frac_nonzero_seen = true;
-        }
-      }
-      ++p_;
-    }
-    if (p_ == digits) {
-      if (p_ < end_) fail_peek(kInvalidNumber);
-      fail_peek(kEofValue);
-    }
-    is_float = true;
   }
-  std::int64_t exponent = 0;
-  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-    ++p_;
-    bool exp_negative = false;
-    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) exp_negative = *p_++ == '-';
-    if (p_ == end_) fail(kEofValue);
-    if (!is_digit(*p_)) {
-      ++p_;
-      fail(kInvalidNumber);
-    }
-    const bool nonzero = first != '0' || frac_nonzero_seen;
-    while (p_ < end_ && is_digit(*p_)) {
-      const int digit = *p_++ - '0';
-      if (exponent > (std::numeric_limits<std::int32_t>::max() - digit) / 10) {
-        // An exponent beyond 32 bits: a positive one overflows at once (reading
-        // stops at this digit), a negative one gives zero.
-        if (nonzero && !exp_negative) fail(kNumberOutOfRange);
-        while (p_ < end_ && is_digit(*p_)) ++p_;
-        Number zero{};
-        zero.type = Number::F64;
-        zero.f = negative ? -0.0 : 0.0;
-        return zero;
-      }
-      exponent = exponent * 10 + digit;
-    }
-    if (exp_negative) exponent = -exponent;
-    is_float = true;
+  if (p_ == digits) {
+    if (p_ < end_) fail_peek(kInvalidNumber);
+    fail_peek(kEofValue);
   }
+  n.is_float = true;
+}
 
+bool Reader::scan_exponent(NumberParts& n) {
+  if (p_ == end_ || (*p_ != 'e' && *p_ != 'E')) return true;
+  ++p_;
+  bool exp_negative = false;
+  if (p_ < end_ && (*p_ == '+' || *p_ == '-')) exp_negative = *p_++ == '-';
+  if (p_ == end_) fail(kEofValue);
+  if (!is_digit(*p_)) {
+    ++p_;
+    fail(kInvalidNumber);
+  }
+  const bool nonzero = n.first != '0' || n.frac_nonzero_seen;
+  while (p_ < end_ && is_digit(*p_)) {
+    const int digit = *p_++ - '0';
+    if (n.exponent > (std::numeric_limits<std::int32_t>::max() - digit) / 10) {
+      // An exponent beyond 32 bits: a positive one overflows at once (reading
+      // stops at this digit), a negative one gives zero.
+      if (nonzero && !exp_negative) fail(kNumberOutOfRange);
+      while (p_ < end_ && is_digit(*p_)) ++p_;
+      return false;
+    }
+    n.exponent = n.exponent * 10 + digit;
+  }
+  if (exp_negative) n.exponent = -n.exponent;
+  n.is_float = true;
+  return true;
+}
+
+Number Reader::signed_zero(bool negative) noexcept {
+  Number zero{};
+  zero.type = Number::F64;
+  zero.f = negative ? -0.0 : 0.0;
+  return zero;
+}
+
+Number Reader::integer_value(const NumberParts& parts) noexcept {
   Number n{};
-  if (!is_float) {
-    if (!negative) {
-      n.type = Number::U64;
-      n.u = significand;
-    } else if (significand == 0 || significand > (std::uint64_t{1} << 63)) {
-      // "-0", and negative integers below the signed 64-bit range
-      n.type = Number::F64;
-      n.f = -static_cast<double>(significand);
-    } else {
-      n.type = Number::I64;
-      n.i = static_cast<std::int64_t>(~significand + 1);
-    }
-    return n;
+  if (!parts.negative) {
+    n.type = Number::U64;
+    n.u = parts.significand;
+  } else if (parts.significand == 0 || parts.significand > (std::uint64_t{1} << 63)) {
+    // "-0", and negative integers below the signed 64-bit range
+    n.type = Number::F64;
+    n.f = -static_cast<double>(parts.significand);
+  } else {
+    n.type = Number::I64;
+    n.i = static_cast<std::int64_t>(~parts.significand + 1);
   }
+  return n;
+}
 
+// p_ is after the last byte of the number.
+Number Reader::float_value(const NumberParts& parts) const {
+  Number n{};
   n.type = Number::F64;
-  const std::int64_t exp10 = exponent - frac_digits;
-  if (mantissa_exact && mantissa <= (std::uint64_t{1} << 53) && exp10 >= -22 && exp10 <= 22) {
+  const std::int64_t exp10 = parts.exponent - parts.frac_digits;
+  if (parts.mantissa_exact && parts.mantissa <= (std::uint64_t{1} << 53) && exp10 >= -22 &&
+      exp10 <= 22) {
     // Both operands exact: one correctly rounded operation.
-    double f = static_cast<double>(mantissa);
+    double f = static_cast<double>(parts.mantissa);
     f = exp10 >= 0 ? f * kPow10[exp10] : f / kPow10[-exp10];
-    n.f = negative ? -f : f;
+    n.f = parts.negative ? -f : f;
     return n;
   }
   double f = 0.0;
-  const auto res = std::from_chars(start, p_, f, std::chars_format::general);
+  const auto res = std::from_chars(parts.start, p_, f, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // Decimal exponent of the first significant digit decides between an
     // overflow and an underflow to zero.
     std::int64_t scientific = 0;
-    if (first != '0') {
-      scientific = static_cast<std::int64_t>(int_digits) - 1 + exponent;
+    if (parts.first != '0') {
+      scientific = static_cast<std::int64_t>(parts.int_digits) - 1 + parts.exponent;
     } else {
-      scientific = -(frac_leading_zeros + 1) + exponent;
+      scientific = -(parts.frac_leading_zeros + 1) + parts.exponent;
     }
     if (scientific >= 0) fail(kNumberOutOfRange);
-    f = negative ? -0.0 : 0.0;
+    f = parts.negative ? -0.0 : 0.0;
   } else if (res.ec != std::errc() || res.ptr != p_) {
     fail(kInvalidNumber);  // cannot happen: the grammar was checked above
   }
@@ -553,7 +605,7 @@ void Reader::close_container() {
 }
 
 Dictionary Reader::read() {
-  int c = peek_after_whitespace();
+  const int c = peek_after_whitespace();
   if (c < 0) fail_peek(kEofValue);
   if (c != '{') fail_invalid_type(c);
   ++p_;
@@ -561,104 +613,115 @@ Dictionary Reader::read() {
 
   while (!frames_.empty()) {
     ReadFrame& f = frames_.back();
-    if (f.is_object) {
-      c = peek_after_whitespace();
-      if (c < 0) fail_peek(kEofObject);
-      if (c == '}') {
-        ++p_;
-        close_container();
-        continue;
-      }
-      if (c == ',' && !f.first) {
-        ++p_;
-        c = peek_after_whitespace();
-      } else if (f.first) {
-        f.first = false;
-      } else {
-        fail_peek(kExpectedObjectCommaOrEnd);
-      }
-      if (c == '"') {
-        ++p_;
-        keys_.push_back(parse_string());
-      } else if (c == '}') {
-        fail_peek(kTrailingComma);
-      } else if (c < 0) {
-        fail_peek(kEofValue);
-      } else {
-        fail_peek(kKeyMustBeString);
-      }
-      c = peek_after_whitespace();
-      if (c < 0) fail_peek(kEofObject);
-      if (c != ':') fail_peek(kExpectedColon);
-      ++p_;
-    } else {
-      c = peek_after_whitespace();
-      if (c < 0) fail_peek(kEofList);
-      if (c == ']') {
-        ++p_;
-        close_container();
-        continue;
-      }
-      if (f.first) {
-        f.first = false;
-      } else if (c == ',') {
-        ++p_;
-        c = peek_after_whitespace();
-        if (c == ']') fail_peek(kTrailingComma);
-        if (c < 0) fail_peek(kEofValue);
-      } else {
-        fail_peek(kExpectedListCommaOrEnd);
-      }
-    }
-
-    // One value.
-    c = peek_after_whitespace();
-    switch (c) {
-      case -1:
-        fail_peek(kEofValue);
-      case '{':
-      case '[':
-        if (frames_.size() >= kJsonMaxDepth) fail_peek(kRecursionLimit);
-        ++p_;
-        frames_.push_back(ReadFrame{values_.size(), keys_.size(), c == '{', true});
-        break;
-      case '"':
-        ++p_;
-        values_.push_back(DictionaryValue::from_string(parse_string()));
-        break;
-      default: {
-        Scalar scalar;
-        if (!parse_scalar(c, scalar)) fail_peek(kExpectedValue);
-        const Number& n = scalar.number;
-        switch (scalar.kind) {
-          case Scalar::Null:
-            values_.emplace_back();
-            break;
-          case Scalar::True:
-            values_.push_back(DictionaryValue::from_bool(true));
-            break;
-          case Scalar::False:
-            values_.push_back(DictionaryValue::from_bool(false));
-            break;
-          case Scalar::Num:
-            if (n.type == Number::I64) {
-              values_.push_back(DictionaryValue::from_int(n.i));
-            } else if (n.type == Number::F64) {
-              values_.push_back(DictionaryValue::from_float(n.f));
-            } else if (n.u <=
-                       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-              values_.push_back(DictionaryValue::from_int(static_cast<std::int64_t>(n.u)));
-            } else {
-              values_.push_back(DictionaryValue::from_float(static_cast<double>(n.u)));
-            }
-            break;
-        }
-      }
-    }
+    const bool value_follows = f.is_object ? start_member(f) : start_element(f);
+    if (value_follows) read_value();
   }
 
   if (peek_after_whitespace() >= 0) fail_peek(kTrailingCharacters);
   return std::move(result_);
+}
+
+bool Reader::start_member(ReadFrame& f) {
+  int c = peek_after_whitespace();
+  if (c < 0) fail_peek(kEofObject);
+  if (c == '}') {
+    ++p_;
+    close_container();
+    return false;
+  }
+  if (c == ',' && !f.first) {
+    ++p_;
+    c = peek_after_whitespace();
+  } else if (f.first) {
+    f.first = false;
+  } else {
+    fail_peek(kExpectedObjectCommaOrEnd);
+  }
+  if (c == '"') {
+    ++p_;
+    keys_.push_back(parse_string());
+  } else if (c == '}') {
+    fail_peek(kTrailingComma);
+  } else if (c < 0) {
+    fail_peek(kEofValue);
+  } else {
+    fail_peek(kKeyMustBeString);
+  }
+  c = peek_after_whitespace();
+  if (c < 0) fail_peek(kEofObject);
+  if (c != ':') fail_peek(kExpectedColon);
+  ++p_;
+  return true;
+}
+
+bool Reader::start_element(ReadFrame& f) {
+  int c = peek_after_whitespace();
+  if (c < 0) fail_peek(kEofList);
+  if (c == ']') {
+    ++p_;
+    close_container();
+    return false;
+  }
+  if (f.first) {
+    f.first = false;
+  } else if (c == ',') {
+    ++p_;
+    c = peek_after_whitespace();
+    if (c == ']') fail_peek(kTrailingComma);
+    if (c < 0) fail_peek(kEofValue);
+  } else {
+    fail_peek(kExpectedListCommaOrEnd);
+  }
+  return true;
+}
+
+void Reader::read_value() {
+  const int c = peek_after_whitespace();
+  switch (c) {
+    case -1:
+      fail_peek(kEofValue);
+    case '{':
+    case '[':
+      if (frames_.size() >= kJsonMaxDepth) fail_peek(kRecursionLimit);
+      ++p_;
+      frames_.push_back(ReadFrame{values_.size(), keys_.size(), c == '{', true});
+      return;
+    case '"':
+      ++p_;
+      values_.push_back(DictionaryValue::from_string(parse_string()));
+      return;
+    default: {
+      Scalar scalar;
+      if (!parse_scalar(c, scalar)) fail_peek(kExpectedValue);
+      push_scalar(scalar);
+    }
+  }
+}
+
+void Reader::push_scalar(const Scalar& scalar) {
+  const Number& n = scalar.number;
+  switch (scalar.kind) {
+    case Scalar::Null:
+      values_.emplace_back();
+      return;
+    case Scalar::True:
+      values_.push_back(DictionaryValue::from_bool(true));
+      return;
+    case Scalar::False:
+      values_.push_back(DictionaryValue::from_bool(false));
+      return;
+    case Scalar::Num:
+      if (n.type == Number::I64) {
+        values_.push_back(DictionaryValue::from_int(n.i));
+      } else if (n.type == Number::F64) {
+        values_.push_back(DictionaryValue::from_float(n.f));
+      } else if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        values_.push_back(DictionaryValue::from_int(static_cast<std::int64_t>(n.u)));
+      } else {
+        values_.push_back(DictionaryValue::from_float(static_cast<double>(n.u)));
+      }
+      return;
+  }
 }
 
 }  // namespace
