@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "base/number_text.h"
 #include "base/numeric.h"
@@ -10,14 +11,22 @@ namespace quorvelid {
 
 namespace {
 
-void append_triple(std::string& out, const char* tag, Point3 p) {
-  out += tag;
-  append_plain_number(out, p.x);
-  out += ' ';
-  append_plain_number(out, p.y);
-  out += ' ';
-  append_plain_number(out, p.z);
-  out += '\n';
+// The longest line tag ("facet normal ").
+constexpr std::size_t kMaxTag = 16;
+
+// One line "<tag>x y z\n", built on the stack and appended at once.
+template <std::size_t N>
+void append_triple(std::string& out, const char (&tag)[N], Point3 p) {
+  static_assert(N - 1 <= kMaxTag);
+  char buf[kMaxTag + 3 * kPlainNumberMax + 3];
+  std::memcpy(buf, tag, N - 1);
+  char* o = write_plain_number(buf + (N - 1), p.x);
+  *o++ = ' ';
+  o = write_plain_number(o, p.y);
+  *o++ = ' ';
+  o = write_plain_number(o, p.z);
+  *o++ = '\n';
+  out.append(buf, o);
 }
 
 void append_index(std::string& out, std::uint64_t i) {
