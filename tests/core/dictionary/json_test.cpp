@@ -53,7 +53,7 @@ struct FloatCase {
   const char* text;
 };
 
-TEST(JsonFloatText, PartTable) {
+TEST(JsonFloatText, LayoutTable) {
   const double max = std::numeric_limits<double>::max();
   const double inf = std::numeric_limits<double>::infinity();
   const FloatCase cases[] = {
