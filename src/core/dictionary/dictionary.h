@@ -1,7 +1,7 @@
 // Key/value maps of entities and of Python Dictionary objects:
 // `Dictionary`, an insertion-ordered hash map from UTF-8 keys to values, and
 // `DictionaryValue`, the tagged union Int / Float / String / Bool / List / Map /
-// Null. Pure C++; the JSON text is in topology/json.h.
+// Null. Pure C++; the JSON text is in dictionary/json_read.h and json_write.h.
 //
 // Iteration order: the order in which the present keys were first inserted
 // (like a Python dict). Replacing the value of a present key keeps its place;

@@ -1,11 +1,11 @@
-// A plain triangle mesh (positions, index triples, per-vertex normals) and its
-// OBJ and STL text. It lives outside the store and works on plain data only.
+// A plain triangle mesh (positions, index triples, per-vertex normals); its OBJ
+// and STL text is in mesh/mesh_text.h. It lives outside the store and works on
+// plain data only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "base/vec3.h"
@@ -27,22 +27,9 @@ struct TriangleMesh {
   // piece from -0.0), so the bits do not depend on the thread count; -0.0 when
   // empty.
   [[nodiscard]] double area() const;
-
-  // Wavefront OBJ: "v" lines, then "vn" lines and "f a//a b//b c//c" when normals
-  // are present (else "f a b c"); 1-based indices; empty mesh: empty text.
-  [[nodiscard]] std::string to_obj() const;
-  // ASCII STL between "solid mesh" and "endsolid mesh"; facet normals are
-  // recomputed from the positions.
-  [[nodiscard]] std::string to_stl() const;
 };
 
 // (b - a) x (c - a) with components in the fixed order of the normal step.
 [[nodiscard]] Point3 triangle_cross(Point3 a, Point3 b, Point3 c) noexcept;
-
-// Shortest round-trip digits laid out in plain positional notation (never an
-// exponent); integral values without a point; "-" for negatives including -0;
-// "NaN", "inf", "-inf".
-void append_plain_number(std::string& out, double v);
-[[nodiscard]] std::string plain_number(double v);
 
 }  // namespace quorvelid

@@ -13,7 +13,8 @@
 #include "binder/ref.h"
 #include "binder/sequence.h"
 #include "classes/classes.h"
-#include "dictionary/json.h"
+#include "dictionary/json_read.h"
+#include "dictionary/json_write.h"
 #include "support/dict_convert.h"
 #include "support/entity.h"
 

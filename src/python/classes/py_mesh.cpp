@@ -8,6 +8,7 @@
 #include "binder/object.h"
 #include "classes/classes.h"
 #include "mesh/mesh_generator.h"
+#include "mesh/mesh_text.h"
 #include "support/entity.h"
 #include "support/frame.h"
 
@@ -61,9 +62,13 @@ PyObject* num_triangles(PyObject* self, const Args&) {
 // interpreter lock, and the workers only read the mesh.
 PyObject* area(PyObject* self, const Args&) { return PyFloat_FromDouble(mesh_of(self).area()); }
 
-PyObject* to_obj(PyObject* self, const Args&) { return ascii_text(mesh_of(self).to_obj()); }
+PyObject* to_obj(PyObject* self, const Args&) {
+  return ascii_text(quorvelid::to_obj(mesh_of(self)));
+}
 
-PyObject* to_stl(PyObject* self, const Args&) { return ascii_text(mesh_of(self).to_stl()); }
+PyObject* to_stl(PyObject* self, const Args&) {
+  return ascii_text(quorvelid::to_stl(mesh_of(self)));
+}
 
 PyObject* repr(PyObject* self) {
   return guarded([&] {

@@ -1,6 +1,4 @@
 // The JSON text of dictionaries.
-#include "dictionary/json.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,7 +12,10 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/number_text.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/json_read.h"
+#include "dictionary/json_write.h"
 
 namespace quorvelid {
 namespace {
@@ -52,7 +53,7 @@ struct FloatCase {
   const char* text;
 };
 
-TEST(JsonFloatText, PartTable) {
+TEST(JsonFloatText, LayoutTable) {
   const double max = std::numeric_limits<double>::max();
   const double inf = std::numeric_limits<double>::infinity();
   const FloatCase cases[] = {
