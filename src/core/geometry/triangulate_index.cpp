@@ -18,7 +18,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quorvelid::Face::detail {
+namespace quorvelid::Polygon::detail {
 
 namespace {
 
@@ -141,4 +141,4 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
   return !(s > b.reach + err_a + err_b);
 }
 
-}  // namespace quorvelid::Face::detail
+}  // namespace quorvelid::Polygon::detail

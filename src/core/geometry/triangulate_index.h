@@ -25,7 +25,7 @@
 
 #include "base/vec3.h"
 
-namespace quorvelid::Face::detail {
+namespace quorvelid::Polygon::detail {
 
 // Coordinates in the face plane.
 struct Vec2 {
@@ -235,4 +235,4 @@ class RingIndex {
   std::vector<std::uint32_t> alive_;
 };
 
-}  // namespace quorvelid::Face::detail
+}  // namespace quorvelid::Polygon::detail

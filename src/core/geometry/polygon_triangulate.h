@@ -1,0 +1,89 @@
+// Ear-clipping triangulation of a planar polygon given as plain data.
+//
+// A polygon is a ring of entries: a position and a vertex label each. Labels
+// say which entries are the same vertex (equal labels), as the two ends of a
+// hole bridge are, listed twice; a ring without holes has distinct labels.
+// Triangles come back as label triples.
+//
+// A polygon with holes first has its rings wound consistently (outer
+// counter-clockwise about the normal, holes clockwise); each hole is then
+// joined to the outer ring by a bridge to a mutually visible entry (holes in
+// order of decreasing greatest u of the plane's basis), which lists the
+// bridge's two ends twice, and the same ear loop runs on that ring.
+//
+// The ear loop: scan the ring from its first entry for a tip k whose corner
+// (prev, k, next) turns strictly left about the normal and whose closed
+// triangle holds no other ring entry (entries with the label of a corner are
+// skipped); clip it, emitting (prev, k, next), and scan again from the first
+// entry. With three entries left their triangle closes the list. A scan that
+// finds no ear ends the loop with the triangles found so far.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "base/vec3.h"
+
+namespace quorvelid::Polygon {
+
+// Three ring labels, corners in order.
+using Triangle = std::array<std::uint32_t, 3>;
+
+// The polygon's plane: unit normal n and the in-plane unit axes u, v, with
+// (u, v, n) right-handed. Plane coordinates are taken along u and v from the
+// first entry of the (outer) ring.
+struct Plane {
+  Point3 n;
+  Point3 u;
+  Point3 v;
+};
+
+// How the ear loop decides that a triangle is empty.
+enum class EmptinessTest {
+  Indexed,  // grid or run-tree lookup where it provably gives the plain scan's answer
+  Scan,     // every ring entry, always
+  // As Indexed, but every triangle the grid can serve goes to the grid, however
+  // long: the route a ring takes once the run tree has proved costly on it.
+  GridFirst,
+};
+
+// The ear loop on a ring (labels and positions in ring order). Triangles in
+// clipping order, corners in order. Fewer than 3 entries give none; exactly 3
+// give that triangle with no test at all. A complete triangulation of m entries
+// has m - 2 triangles; a ring that stops yielding ears (self-overlapping or
+// collinear boundaries) gives the triangles found before it stopped. Throws
+// OverflowError beyond 4294967294 entries.
+//
+// Each scan visits only tips whose answer may have changed since they were last
+// refused (a clipped neighbour, or the removal of the entry that blocked them),
+// and the emptiness test asks a uniform grid over the plane (small triangles)
+// or a tree of boxes over runs of ring entries (long fans) for the entries the
+// rounded test could accept, so circles, stars and straight rows cost about
+// O(m log m) and not O(m^3). The triangles are those of the plain scan, with
+// every EmptinessTest.
+[[nodiscard]] std::vector<Triangle> clip_ears(const std::vector<std::uint32_t>& labels,
+                                              const std::vector<Point3>& points, const Plane& plane,
+                                              EmptinessTest test = EmptinessTest::Indexed);
+
+// The outer ring (rings[0], at least 3 entries) with every hole (rings[1..])
+// bridged in, appended to ring and points as the ear loop's ring; positions[w]
+// holds the positions of rings[w]. Holes with fewer than 3 entries or no area
+// bound no material and are left out; a hole with no outer edge towards +u of
+// its top entry is left out too. The result lists m_outer + sum(m_hole) + 2h
+// entries for the h holes bridged. Cost O(h (m + total ring length)).
+void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
+                  const std::vector<std::vector<Point3>>& positions, const Plane& plane,
+                  std::vector<std::uint32_t>& ring, std::vector<Point3>& points);
+
+namespace detail {
+
+// The ear loop written out as plainly as it is described: restart the scan at
+// the first entry after every clip, test every other entry of the ring. The
+// answer clip_ears must give, at O(m^3); for checking the fast loop.
+[[nodiscard]] std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> labels,
+                                                    std::vector<Point3> points, Point3 n);
+
+}  // namespace detail
+
+}  // namespace quorvelid::Polygon

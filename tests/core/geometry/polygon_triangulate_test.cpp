@@ -1,0 +1,116 @@
+#include "geometry/polygon_triangulate.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <random>
+
+#include "geometry/polygons.h"
+#include "support/shapes.h"
+#include "topology/face/face_measure.h"
+
+namespace quorvelid::testing {
+namespace {
+
+using Triangles = std::vector<Polygon::Triangle>;
+using Polygon::EmptinessTest;
+
+// Distinct labels 0..n-1: every entry its own vertex.
+std::vector<std::uint32_t> distinct_labels(std::size_t n) {
+  std::vector<std::uint32_t> l(n);
+  std::iota(l.begin(), l.end(), 0u);
+  return l;
+}
+
+Polygon::Plane plane_of(Point3 n) {
+  const Face::PlaneBasis b = Face::plane_basis(n);
+  return {n, b.u, b.v};
+}
+
+// The store only supplies the normal of a tilted ring, as a face computes it.
+class PolygonTriangulate : public FaceFixture {
+ protected:
+  Point3 normal_of(const std::vector<Point3>& pts) {
+    std::vector<VertexHandle> hs;
+    for (const Point3& q : pts) hs.push_back(v(q.x, q.y, q.z));
+    return *Face::normal(store, face(Wire::by_vertices(store, hs, true)));
+  }
+};
+
+// The shortcut must give the plain loop's triangles exactly, on rings large
+// enough to use the grid and on rings with collinear runs, repeated positions
+// and a tilted plane.
+TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScan) {
+  std::mt19937_64 rng(7);
+  const Point3 z{0.0, 0.0, 1.0};
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::size_t n = 50 + static_cast<std::size_t>(trial) * 13;
+    std::vector<Point3> pts = star_polygon(rng, n, trial % 3 == 0 ? 0.0 : 0.7);
+    if (trial % 4 == 1) {
+      // Snap to a coarse grid: collinear runs and repeated positions.
+      for (Point3& q : pts) q = {std::round(q.x * 8) / 8, std::round(q.y * 8) / 8, 0.0};
+    }
+    Point3 normal = z;
+    if (trial % 5 == 2) {
+      // The same polygon on a tilted plane, normal from the wire itself.
+      for (Point3& q : pts) q = {q.x, q.y * 0.6, q.y * 0.8 + 3.0};
+      normal = normal_of(pts);
+    }
+    const std::vector<std::uint32_t> labels = distinct_labels(pts.size());
+    const Polygon::Plane plane = plane_of(normal);
+    const Triangles fast = Polygon::clip_ears(labels, pts, plane);
+    const Triangles scan = Polygon::clip_ears(labels, pts, plane, EmptinessTest::Scan);
+    const Triangles grid = Polygon::clip_ears(labels, pts, plane, EmptinessTest::GridFirst);
+    const Triangles plain = Polygon::detail::plain_clip_ears(labels, pts, normal);
+    ASSERT_EQ(fast, plain) << "trial " << trial;
+    ASSERT_EQ(scan, plain) << "trial " << trial;
+    ASSERT_EQ(grid, plain) << "trial " << trial;
+  }
+}
+
+TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
+  const LargeRing rings[] = {{"circle", 3000},     {"tilted circle", 2000}, {"strip", 3000},
+                             {"flat strip", 2000}, {"comb", 3000},          {"star", 3000}};
+  for (const LargeRing& r : rings) {
+    const std::vector<Point3> pts = large_ring(r.name, r.n);
+    const Point3 normal = normal_of(pts);
+    const std::vector<std::uint32_t> labels = distinct_labels(pts.size());
+    const Polygon::Plane plane = plane_of(normal);
+    const Triangles plain = Polygon::detail::plain_clip_ears(labels, pts, normal);
+    EXPECT_EQ(Polygon::clip_ears(labels, pts, plane), plain) << r.name;
+    // Long triangles move to the grid once the run tree proves costly on a ring.
+    EXPECT_EQ(Polygon::clip_ears(labels, pts, plane, EmptinessTest::GridFirst), plain) << r.name;
+  }
+}
+
+// A ring that lists the two ends of a bridge twice, as a holed polygon's does:
+// a circle of radius 1 joined along the +x axis to a clockwise circle of radius
+// 0.4 inside it. Outer entry i has label i, hole entry i label 300 + i.
+TEST(PolygonTriangulateRing, IndexedLoopMatchesThePlainScanOnABridgedRing) {
+  std::mt19937_64 rng(5);
+  std::vector<Point3> outer = star_polygon(rng, 300, 0.0);
+  std::vector<Point3> hole = star_polygon(rng, 120, 0.0);
+  outer[0] = {1.0, 0.0, 0.0};
+  hole[0] = {1.0, 0.0, 0.0};
+  for (Point3& q : hole) q = q * 0.4;
+  const std::uint32_t first_hole_label = 300;
+  std::vector<std::uint32_t> ring{0, first_hole_label};
+  std::vector<Point3> pts{outer[0], hole[0]};
+  for (std::size_t i = hole.size() - 1; i > 0; --i) {
+    ring.push_back(first_hole_label + static_cast<std::uint32_t>(i));
+    pts.push_back(hole[i]);
+  }
+  ring.push_back(first_hole_label);
+  pts.push_back(hole[0]);
+  for (std::size_t i = 0; i < outer.size(); ++i) {
+    ring.push_back(static_cast<std::uint32_t>(i));
+    pts.push_back(outer[i]);
+  }
+  const Point3 z{0.0, 0.0, 1.0};
+  const Triangles fast = Polygon::clip_ears(ring, pts, plane_of(z));
+  EXPECT_EQ(fast, Polygon::detail::plain_clip_ears(ring, pts, z));
+  EXPECT_EQ(fast.size(), ring.size() - 2);
+}
+
+}  // namespace
+}  // namespace quorvelid::testing

@@ -1,0 +1,75 @@
+// Polygon coordinate lists shared by the triangulation tests: random star
+// polygons and the large rings on which ear clipping builds long fans.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/vec3.h"
+
+namespace quorvelid::testing {
+
+// Random star-shaped polygon about the origin (simple by construction).
+inline std::vector<Point3> star_polygon(std::mt19937_64& rng, std::size_t n, double jitter) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> angles(n);
+  for (double& a : angles) a = unit(rng) * 6.283185307179586;
+  std::sort(angles.begin(), angles.end());
+  std::vector<Point3> out;
+  for (double a : angles) {
+    const double r = 1.0 - jitter + jitter * unit(rng);
+    out.push_back({r * std::cos(a), r * std::sin(a), 0.0});
+  }
+  return out;
+}
+
+// Rings on which the restart rule builds long fans from one apex: around a
+// circle, along straight rows (a subdivided rectangle, one so flat that its
+// fan slivers have denominators made of rounding noise, a comb's base row),
+// the same on a tilted plane, and a random star. Sizes keep the plain loop quick.
+struct LargeRing {
+  const char* name;
+  std::size_t n;
+};
+
+inline std::vector<Point3> large_ring(const std::string& name, std::size_t n) {
+  std::vector<Point3> p;
+  if (name == "circle" || name == "tilted circle") {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+      p.push_back({std::cos(a), std::sin(a), 0.0});
+    }
+    if (name == "tilted circle") {
+      for (Point3& q : p) q = {q.x, q.y * 0.6, q.y * 0.8 + 3.0};
+    }
+  } else if (name == "strip" || name == "flat strip") {
+    const double height = name == "strip" ? 1.0 : 1e-6;
+    const std::size_t half = n / 2;
+    for (std::size_t i = 0; i < half; ++i) p.push_back({static_cast<double>(i), 0.0, 0.0});
+    for (std::size_t i = half; i-- > 0;) p.push_back({static_cast<double>(i), height, 0.0});
+  } else if (name == "star") {
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> angles(n);
+    for (double& a : angles) a = unit(rng) * 6.283185307179586;
+    std::sort(angles.begin(), angles.end());
+    for (double a : angles) {
+      const double r = 0.2 + 0.8 * unit(rng);
+      p.push_back({r * std::cos(a), r * std::sin(a), 0.0});
+    }
+  } else if (name == "comb") {
+    const std::size_t teeth = n / 6;
+    for (std::size_t i = 0; i <= 2 * teeth; ++i) p.push_back({static_cast<double>(i), 0.0, 0.0});
+    for (std::size_t j = teeth; j-- > 0;) {
+      const double x = 2.0 * static_cast<double>(j);
+      p.insert(p.end(), {{x + 2, 10, 0}, {x + 1, 10, 0}, {x + 1, 1, 0}, {x, 1, 0}});
+    }
+  }
+  return p;
+}
+
+}  // namespace quorvelid::testing
