@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "base/cancel.h"
 #include "base/errors.h"
 #include "binder/binder.h"
 #include "binder/compat.h"
@@ -158,6 +159,11 @@ PyModuleDef g_module_def = {
 PyObject* g_module = nullptr;
 std::int64_t g_interpreter_id = -1;
 
+// Long kernel work asks this whether to stop: a signal that arrived during the
+// call (Ctrl-C) runs its Python handler here, on the calling thread, and the
+// handler's exception becomes the call's result.
+bool signals_pending() noexcept { return PyErr_CheckSignals() != 0; }
+
 PyObject* init_module() noexcept {
   const std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
   if (id < 0) return nullptr;
@@ -179,6 +185,7 @@ PyObject* init_module() noexcept {
   }
   g_interpreter_id = id;
   g_module = Py_NewRef(module);
+  set_cancel_hook(&signals_pending);
   return module;
 }
 

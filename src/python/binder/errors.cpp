@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/cancel.h"
 #include "base/errors.h"
 #include "binder/ref.h"
 
@@ -19,6 +20,9 @@ void translate_exception() noexcept {
     throw;
   } catch (const PyErrSet&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
+  } catch (const Cancelled&) {
+    // The hook left the interpreter's pending exception (KeyboardInterrupt, ...).
+    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
   } catch (const quorvelid::Error& e) {
     PyObject* type = PyExc_ValueError;
     if (e.kind == ErrorKind::Overflow) type = PyExc_OverflowError;

@@ -1,0 +1,24 @@
+#include "base/cancel.h"
+
+namespace quorvelid {
+
+namespace {
+std::atomic<CancelHook> g_hook{nullptr};
+std::atomic<bool> g_requested{false};
+}  // namespace
+
+void set_cancel_hook(CancelHook hook) noexcept { g_hook.store(hook, std::memory_order_release); }
+
+void check_cancel() {
+  const CancelHook hook = g_hook.load(std::memory_order_acquire);
+  if (hook != nullptr && hook()) {
+    g_requested.store(true, std::memory_order_release);
+    throw Cancelled{};
+  }
+}
+
+bool cancel_requested() noexcept { return g_requested.load(std::memory_order_acquire); }
+
+void clear_cancel_request() noexcept { g_requested.store(false, std::memory_order_release); }
+
+}  // namespace quorvelid

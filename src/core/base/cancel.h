@@ -1,0 +1,63 @@
+// The cancellation hook. Long kernel work (anything that can pass ~10 ms on
+// large input) polls it at regular points on the calling thread; the binding
+// installs a hook that checks for pending signals, so Ctrl-C reaches the work.
+// The kernel itself never sees Python: it only asks "stop now?".
+//
+// When the hook answers yes, check_cancel() throws Cancelled; the hook has
+// already recorded why (for the module: the interpreter's pending exception),
+// and the binding passes that on. Worker threads never call the hook: the
+// calling thread raises the shared flag, and workers read cancel_requested().
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace quorvelid {
+
+// Thrown by check_cancel() when the hook asks the work to stop.
+struct Cancelled {};
+
+// Returns true when the running operation must stop. Called on the thread that
+// started the operation only; must not throw.
+using CancelHook = bool (*)() noexcept;
+
+// Installs the hook (nullptr: never cancel). Set once at start-up.
+void set_cancel_hook(CancelHook hook) noexcept;
+
+// Consults the hook now; throws Cancelled (after raising the worker flag) when
+// it asks to stop.
+void check_cancel();
+
+// True once the calling thread's operation was cancelled: workers poll this
+// and stop early; the caller then throws.
+[[nodiscard]] bool cancel_requested() noexcept;
+
+// Lowers the worker flag; the caller does this when an operation starts.
+void clear_cancel_request() noexcept;
+
+// An amortised poll for tight loops: consults the hook once every `every`
+// ticks, so a loop of cheap steps pays one counter increment per step.
+class CancelPoll {
+ public:
+  explicit CancelPoll(std::uint32_t every = 4096) noexcept : every_(every == 0 ? 1 : every) {}
+  void tick() {
+    if (++count_ >= every_) {
+      count_ = 0;
+      check_cancel();
+    }
+  }
+  // Counts n steps at once (a loop whose steps differ in cost).
+  void tick(std::uint64_t n) {
+    count_ += n;
+    if (count_ >= every_) {
+      count_ = 0;
+      check_cancel();
+    }
+  }
+
+ private:
+  std::uint64_t every_;
+  std::uint64_t count_ = 0;
+};
+
+}  // namespace quorvelid
