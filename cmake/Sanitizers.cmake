@@ -7,3 +7,9 @@ if(QV_SANITIZE)
   # standard-library code (std::regex, std::function); the release build keeps it.
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
+
+# Assertions check internal invariants (the interpreter lock held, a value's
+# kind): the sanitizer lane keeps them, the release build compiles them out.
+if(NOT QV_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_definitions(NDEBUG)
+endif()

@@ -144,13 +144,9 @@ PyObject* default_object(const DefaultValue& d) {
 
 }  // namespace
 
-const DefaultValue& Args::default_value(int i, Conv conv) const {
-  const ParamDefault& d = sig_->defaults[i];
-  if (d.conv != conv || d.object == nullptr) {
-    throw std::logic_error(sig_->full_name + ": parameter '" + sig_->names[i] +
-                           "' is read by a converter its table does not name");
-  }
-  return d.value;
+void Args::wrong_converter(int i) const {
+  throw std::logic_error(sig_->full_name + ": parameter '" + sig_->names[i] +
+                         "' is read by a converter its table does not name");
 }
 
 Signature* make_signature(const char* owner, const char* name, std::initializer_list<Param> params,

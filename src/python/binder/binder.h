@@ -65,11 +65,17 @@ class Args {
   }
   // The parsed default of an omitted argument, read by a converter of kind conv.
   // A converter that does not match the table throws std::logic_error.
-  [[nodiscard]] const DefaultValue& default_value(int i, Conv conv) const;
+  [[nodiscard]] const DefaultValue& default_value(int i, Conv conv) const {
+    const ParamDefault& d = sig_->defaults[i];
+    if (d.conv != conv || d.object == nullptr) [[unlikely]]
+      wrong_converter(i);
+    return d.value;
+  }
   [[nodiscard]] const char* name(int i) const noexcept { return sig_->names[i].c_str(); }
   [[nodiscard]] const Signature& signature() const noexcept { return *sig_; }
 
  private:
+  [[noreturn]] void wrong_converter(int i) const;
   friend bool bind(const Signature&, PyObject* const*, Py_ssize_t, PyObject*, Args&) noexcept;
   const Signature* sig_;
   PyObject* values_[kMaxParams] = {};

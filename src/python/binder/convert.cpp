@@ -71,12 +71,15 @@ std::uint32_t given_u32(const Args& a, int i) {
 }
 
 // The parsed default of an omitted mantissa, which must be of the expected form.
-const DefaultValue& mantissa_default(const Args& a, int i, bool integer_form) {
+[[noreturn, gnu::noinline, gnu::cold]] void wrong_mantissa_form(const Args& a, int i) {
+  throw std::logic_error(a.signature().full_name + ": parameter '" + a.name(i) +
+                         "': its default does not suit this mantissa converter");
+}
+
+inline const DefaultValue& mantissa_default(const Args& a, int i, bool integer_form) {
   const DefaultValue& d = a.default_value(i, Conv::mantissa);
-  if ((d.kind == DefaultValue::Kind::integer) != integer_form) {
-    throw std::logic_error(a.signature().full_name + ": parameter '" + a.name(i) +
-                           "': its default does not suit this mantissa converter");
-  }
+  if ((d.kind == DefaultValue::Kind::integer) != integer_form) [[unlikely]]
+    wrong_mantissa_form(a, i);
   return d;
 }
 
