@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/numeric.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
@@ -113,7 +114,9 @@ WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uin
   const double steps = static_cast<double>(s);
   std::vector<VertexHandle> out;
   out.reserve(m);
+  CancelPoll poll;
   for (std::size_t i = 0; i < m; ++i) {
+    poll.tick();
     if (!closed && (i == 0 || i == m - 1)) {
       out.push_back(vs[i]);
       continue;
@@ -148,6 +151,7 @@ WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uin
     // The shorter way round.
     if (std::fabs(sweep) > kPi) sweep = sweep > 0.0 ? sweep - kTwoPi : sweep + kTwoPi;
     for (std::uint64_t j = 0; j <= s; ++j) {
+      poll.tick();
       const double phi = (static_cast<double>(j) / steps) * sweep + a1;
       out.push_back(
           store.add_vertex(o.x + radius * std::cos(phi), o.y + radius * std::sin(phi), k.z));
