@@ -1,5 +1,7 @@
 // Module initialisation: the 15 classes and the two store functions, registered
 // in a fixed order that __all__ mirrors.
+#include <pthread.h>
+
 #include <array>
 #include <optional>
 
@@ -10,6 +12,7 @@
 #include "binder/object.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
+#include "classes/py_dictionary.h"
 #include "support/entity.h"
 #include "support/frame.h"
 
@@ -164,6 +167,15 @@ std::int64_t g_interpreter_id = -1;
 // handler's exception becomes the call's result.
 bool signals_pending() noexcept { return PyErr_CheckSignals() != 0; }
 
+// In a child after fork only the forking thread runs on: store operations and
+// Dictionary uses of the other threads will never end there, so they stop
+// counting, and a cancellation of theirs is forgotten.
+void after_fork_in_child() noexcept {
+  reset_frames_after_fork();
+  dictionary_borrows_after_fork();
+  clear_cancel_request();
+}
+
 PyObject* init_module() noexcept {
   const std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
   if (id < 0) return nullptr;
@@ -182,6 +194,11 @@ PyObject* init_module() noexcept {
     translate_exception();
     Py_DECREF(module);
     return nullptr;
+  }
+  // Once per process: past this point the module is never made again.
+  if (pthread_atfork(nullptr, nullptr, &after_fork_in_child) != 0) {
+    Py_DECREF(module);
+    return PyErr_NoMemory();
   }
   g_interpreter_id = id;
   g_module = Py_NewRef(module);

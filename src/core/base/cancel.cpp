@@ -9,12 +9,15 @@ std::atomic<bool> g_requested{false};
 
 void set_cancel_hook(CancelHook hook) noexcept { g_hook.store(hook, std::memory_order_release); }
 
-void check_cancel() {
+bool poll_cancel() noexcept {
   const CancelHook hook = g_hook.load(std::memory_order_acquire);
-  if (hook != nullptr && hook()) {
-    g_requested.store(true, std::memory_order_release);
-    throw Cancelled{};
-  }
+  if (hook == nullptr || !hook()) return false;
+  g_requested.store(true, std::memory_order_release);
+  return true;
+}
+
+void check_cancel() {
+  if (poll_cancel()) throw Cancelled{};
 }
 
 bool cancel_requested() noexcept { return g_requested.load(std::memory_order_acquire); }

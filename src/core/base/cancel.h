@@ -11,11 +11,26 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
 
 namespace quorvelid {
 
 // Thrown by check_cancel() when the hook asks the work to stop.
 struct Cancelled {};
+
+// The other way long work ends early: memory for what it was about to create
+// could not be reserved. what() names it ("cannot allocate 100000000
+// vertices"); the binding raises MemoryError with that text.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  explicit OutOfMemory(std::string text) : text_(std::move(text)) {}
+  [[nodiscard]] const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
 
 // Returns true when the running operation must stop. Called on the thread that
 // started the operation only; must not throw.
@@ -25,14 +40,20 @@ using CancelHook = bool (*)() noexcept;
 void set_cancel_hook(CancelHook hook) noexcept;
 
 // Consults the hook now; throws Cancelled (after raising the worker flag) when
-// it asks to stop.
+// it asks to stop. Call it with no table lock held: the hook may run Python
+// code (a signal handler) that calls back into the kernel.
 void check_cancel();
+
+// The same without throwing, for a caller that must first wait for its
+// workers: true (the worker flag raised) when the hook asks to stop.
+[[nodiscard]] bool poll_cancel() noexcept;
 
 // True once the calling thread's operation was cancelled: workers poll this
 // and stop early; the caller then throws.
 [[nodiscard]] bool cancel_requested() noexcept;
 
-// Lowers the worker flag; the caller does this when an operation starts.
+// Lowers the worker flag; the worker pool does this before it hands a
+// caller's loop to its threads (and a forked child before anything runs).
 void clear_cancel_request() noexcept;
 
 // An amortised poll for tight loops: consults the hook once every `every`

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "base/cancel.h"
+
 namespace quorvelid::WorkerPool {
 
 namespace {
@@ -174,11 +176,22 @@ void enqueue_and_wait(Pool& p, void (*job)(void*), void* context) {
   h->context = context;
   // The job goes to the workers; this thread only waits, so it never runs
   // kernel work while holding whatever its caller holds.
+  clear_cancel_request();
   p.arena->enqueue([h] {
     if (!h->claimed.exchange(true)) h->run_claimed();
   });
+  // While it waits the caller polls the cancellation hook every 10 ms (outside
+  // the hand-over lock: the hook may run Python code). A stop raises the flag
+  // the workers read; the caller still waits for them, since the job refers to
+  // its stack, and then throws Cancelled.
+  bool cancelled = false;
   std::unique_lock lock(h->m);
-  while (!h->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return h->done; })) {
+  while (!h->cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return h->done; })) {
+    if (!cancelled) {
+      lock.unlock();
+      cancelled = poll_cancel();
+      lock.lock();
+    }
     // Another library in the process may have capped the scheduler to no worker
     // threads at all: then nobody would ever take the job, so run it here.
     if (tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1 &&
@@ -189,6 +202,7 @@ void enqueue_and_wait(Pool& p, void (*job)(void*), void* context) {
     }
   }
   if (h->error) std::rethrow_exception(h->error);
+  if (cancelled) throw Cancelled{};
 }
 
 // The library starts workers only as work appears. Holding n pieces of work

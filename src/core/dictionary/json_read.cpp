@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/errors.h"
 #include "base/number_text.h"
 #include "dictionary/json_scan.h"
@@ -611,7 +612,11 @@ Dictionary Reader::read() {
   ++p_;
   frames_.push_back(ReadFrame{0, 0, true, true});
 
+  // One tick per member or element: a large document polls the cancellation
+  // hook every few thousand values.
+  CancelPoll poll;
   while (!frames_.empty()) {
+    poll.tick();
     ReadFrame& f = frames_.back();
     const bool value_follows = f.is_object ? start_member(f) : start_element(f);
     if (value_follows) read_value();

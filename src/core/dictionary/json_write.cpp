@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/number_text.h"
 #include "dictionary/json_scan.h"
 
@@ -251,7 +252,11 @@ void write_tree(Out& out, const DictionaryValue* v, const Dictionary* top) {
     return first;
   };
   if (top != nullptr) v = open_map(*top);
+  // One tick per value written: a large document polls the cancellation hook
+  // every few thousand values.
+  CancelPoll poll;
   for (;;) {
+    poll.tick();
     // Write v, descending into non-empty containers.
     while (!write_leaf(out, *v)) {
       if (v->is_list()) {

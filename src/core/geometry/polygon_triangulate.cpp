@@ -35,6 +35,7 @@
 #include <queue>
 #include <utility>
 
+#include "base/cancel.h"
 #include "base/errors.h"
 #include "geometry/triangulate_index.h"
 
@@ -125,6 +126,10 @@ class EarLoop {
       // is the scan's next candidate whenever there is one.
       const bool from_queue = !queue_.empty();
       if (!from_queue && cursor == kNone) return out;
+      // One step for the tip plus one per entry its last test looked at: a
+      // scanned ring costs m per tip, an indexed one a few.
+      poll_.tick(1 + probes_);
+      probes_ = 0;
       const std::uint32_t k = from_queue ? queue_.top() : cursor;
       if (from_queue) {
         queue_.pop();
@@ -211,6 +216,7 @@ class EarLoop {
     if (old != kNone && !removed_[old] && inside(c, old)) return Tip::Blocked;
     std::uint32_t found = kNone;
     auto test = [&](std::uint32_t i) {
+      ++probes_;
       if (removed_[i] || !inside(c, i)) return false;
       found = i;
       return true;
@@ -319,6 +325,10 @@ class EarLoop {
   bool grid_first_ = false;
   std::uint64_t windowed_tested_ = 0;
   std::uint64_t windowed_queries_ = 0;
+  // Long rings take seconds: the loop polls the cancellation hook about every
+  // 50 microseconds of work (no lock is held here).
+  CancelPoll poll_{4096};
+  std::uint64_t probes_ = 0;
 
   // A long triangle goes to the tree, unless the tree has shown over enough
   // queries that it tests more entries per query than the grid would visit
@@ -383,6 +393,8 @@ class BridgedRing {
     prev_[after] = last;
     return true;
   }
+
+  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
 
   void emit(std::vector<std::uint32_t>& ring, std::vector<Point3>& points) const {
     std::size_t node = 0;
@@ -529,7 +541,12 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
     return a.max_u != b.max_u ? a.max_u > b.max_u : a.order < b.order;
   });
   BridgedRing bridged(std::move(outer));
-  for (const Hole& h : holes) bridged.splice(h.entries);
+  // Each splice scans the ring built so far: many holes cost their square.
+  CancelPoll poll(1u << 16);
+  for (const Hole& h : holes) {
+    poll.tick(bridged.size());
+    bridged.splice(h.entries);
+  }
   bridged.emit(ring, points);
 }
 

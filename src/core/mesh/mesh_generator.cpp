@@ -2,6 +2,7 @@
 
 #include <tsl/robin_map.h>
 
+#include "base/cancel.h"
 #include "topology/face/face.h"
 #include "topology/face/triangulate.h"
 #include "topology/vertex/vertex.h"
@@ -17,7 +18,9 @@ TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
   mesh.triangles.reserve(triangles.size());
   tsl::robin_map<VertexHandle, std::uint32_t, Face::detail::HandleHash> position_of;
   position_of.reserve(triangles.size() * 3);
+  CancelPoll poll;
   for (const Face::Triangle& t : triangles) {
+    poll.tick();
     std::array<std::uint32_t, 3> corners{};
     for (std::size_t k = 0; k < 3; ++k) {
       // The position of a new vertex is the count before its append; rows are

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/cancel.h"
 #include "base/number_text.h"
 #include "base/numeric.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 // The longest line tag ("facet normal ").
 constexpr std::size_t kMaxTag = 16;
+
+// Lines between two polls of the cancellation hook (some 100 microseconds of text).
+constexpr std::uint32_t kLinesPerPoll = 4096;
 
 // One line "<tag>x y z\n", built on the stack and appended at once.
 template <std::size_t N>
@@ -40,10 +44,18 @@ void append_index(std::string& out, std::uint64_t i) {
 std::string to_obj(const TriangleMesh& mesh) {
   std::string out;
   out.reserve(mesh.vertices.size() * 64 + mesh.triangles.size() * 40);
-  for (const Point3& p : mesh.vertices) append_triple(out, "v ", p);
+  CancelPoll poll(kLinesPerPoll);
+  for (const Point3& p : mesh.vertices) {
+    poll.tick();
+    append_triple(out, "v ", p);
+  }
   if (mesh.normals) {
-    for (const Point3& n : *mesh.normals) append_triple(out, "vn ", n);
+    for (const Point3& n : *mesh.normals) {
+      poll.tick();
+      append_triple(out, "vn ", n);
+    }
     for (const auto& t : mesh.triangles) {
+      poll.tick();
       out += 'f';
       for (std::uint32_t i : t) {
         out += ' ';
@@ -55,6 +67,7 @@ std::string to_obj(const TriangleMesh& mesh) {
     }
   } else {
     for (const auto& t : mesh.triangles) {
+      poll.tick();
       out += 'f';
       for (std::uint32_t i : t) {
         out += ' ';
@@ -70,7 +83,9 @@ std::string to_stl(const TriangleMesh& mesh) {
   std::string out;
   out.reserve(mesh.triangles.size() * 256 + 32);
   out += "solid mesh\n";
+  CancelPoll poll(kLinesPerPoll / 8);  // eight lines per triangle
   for (const auto& t : mesh.triangles) {
+    poll.tick();
     const Point3 a = mesh.vertices[t[0]];
     const Point3 b = mesh.vertices[t[1]];
     const Point3 c = mesh.vertices[t[2]];

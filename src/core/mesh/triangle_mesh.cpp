@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/cancel.h"
 #include "base/numeric.h"
 #include "base/worker_pool.h"
 
@@ -26,7 +27,9 @@ void TriangleMesh::compute_normals() {
 double TriangleMesh::area() const {
   // A fixed grain: the cut of the list depends only on its length.
   constexpr std::size_t kGrain = 4096;
+  // Once the caller is cancelled the terms read 0: the sum is discarded anyway.
   return WorkerPool::deterministic_sum(triangles.size(), kGrain, [this](std::size_t k) {
+    if (cancel_requested()) return 0.0;
     const auto& t = triangles[k];
     const Point3 c = triangle_cross(vertices[t[0]], vertices[t[1]], vertices[t[2]]);
     return 0.5 * std::sqrt((c.x * c.x + c.y * c.y) + c.z * c.z);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "base/cancel.h"
 #include "base/numeric.h"
 #include "topology/cluster/cluster.h"
 #include "topology/face/face.h"
@@ -76,12 +77,15 @@ ClusterHandle edges_by_parameters(TopologyStore& store, FaceHandle face,
   }
   std::vector<EdgeHandle> edges;
   edges.reserve(u_parameters.size() + v_parameters.size());
+  CancelPoll poll;
   for (const double q : u_parameters) {
+    poll.tick();
     const double h = u_min + q * (u_max - u_min);
     edges.push_back(line(store, at(basis.origin, basis.u, h, basis.v, v_min),
                          at(basis.origin, basis.u, h, basis.v, v_max)));
   }
   for (const double r : v_parameters) {
+    poll.tick();
     const double g = v_min + r * (v_max - v_min);
     edges.push_back(line(store, at(basis.origin, basis.u, u_min, basis.v, g),
                          at(basis.origin, basis.u, u_max, basis.v, g)));
@@ -103,11 +107,14 @@ ClusterHandle edges_by_distances(TopologyStore& store, FaceHandle face,
   const double u_last = u_distances.empty() ? 10.0 : u_distances.back();
   std::vector<EdgeHandle> edges;
   edges.reserve(u_distances.size() + v_distances.size());
+  CancelPoll poll;
   for (const double a : u_distances) {
+    poll.tick();
     edges.push_back(
         line(store, at(ou, basis.u, a, basis.v, v_first), at(ou, basis.u, a, basis.v, v_last)));
   }
   for (const double b : v_distances) {
+    poll.tick();
     edges.push_back(
         line(store, at(ov, basis.u, u_first, basis.v, b), at(ov, basis.u, u_last, basis.v, b)));
   }
@@ -126,8 +133,10 @@ ClusterHandle vertices_by_distances(TopologyStore& store, FaceHandle face,
   const std::uint64_t nv = v_distances.size();
   if (nu != 0 && nv > std::numeric_limits<std::uint64_t>::max() / nu) throw std::bad_alloc();
   std::vector<VertexHandle> vertices = Wire::reserve_points(store, nu * nv);
+  CancelPoll poll;
   for (const double a : u_distances) {
     for (const double b : v_distances) {
+      poll.tick();
       const Point3 p = at(o, basis.u, a, basis.v, b);
       vertices.push_back(store.add_vertex(p.x, p.y, p.z));
     }

@@ -28,6 +28,8 @@ void translate_exception() noexcept {
     if (e.kind == ErrorKind::Overflow) type = PyExc_OverflowError;
     if (e.kind == ErrorKind::Runtime) type = PyExc_RuntimeError;
     PyErr_SetString(type, e.what());
+  } catch (const OutOfMemory& e) {
+    PyErr_SetString(PyExc_MemoryError, e.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& e) {

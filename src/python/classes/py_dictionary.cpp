@@ -221,14 +221,50 @@ PyObject* wrap_dictionary(Dictionary map) {
   return new_object<PyDictionaryObject>(g_dictionary_type, std::move(map), 0);
 }
 
-SharedUse::SharedUse(PyObject* obj) : obj_(as_dictionary(obj)) {
-  if (obj_->uses < 0) raise(PyExc_RuntimeError, "Already mutably borrowed");
-  ++obj_->uses;
+namespace {
+// The uses now held, newest first; changed only under the interpreter lock.
+Borrow* g_borrows = nullptr;
+}  // namespace
+
+Borrow::Borrow(PyObject* obj, bool exclusive)
+    : obj_(as_dictionary(obj)), exclusive_(exclusive), owner_(pthread_self()) {
+  if (exclusive) {
+    if (obj_->uses != 0) raise(PyExc_RuntimeError, "Already borrowed");
+    obj_->uses = -1;
+  } else {
+    if (obj_->uses < 0) raise(PyExc_RuntimeError, "Already mutably borrowed");
+    ++obj_->uses;
+  }
+  next_ = g_borrows;
+  if (next_ != nullptr) next_->prev_ = this;
+  g_borrows = this;
 }
 
-ExclusiveUse::ExclusiveUse(PyObject* obj) : obj_(as_dictionary(obj)) {
-  if (obj_->uses != 0) raise(PyExc_RuntimeError, "Already borrowed");
-  obj_->uses = -1;
+Borrow::~Borrow() { release(); }
+
+void Borrow::release() noexcept {
+  if (exclusive_) {
+    obj_->uses = 0;
+  } else {
+    --obj_->uses;
+  }
+  if (prev_ != nullptr) {
+    prev_->next_ = next_;
+  } else {
+    g_borrows = next_;
+  }
+  if (next_ != nullptr) next_->prev_ = prev_;
+}
+
+void dictionary_borrows_after_fork() noexcept {
+  // The other threads' guards stay in their (copied) stacks and are never
+  // destroyed here: unlinking them is all that may be done with them.
+  const pthread_t self = pthread_self();
+  for (Borrow* b = g_borrows; b != nullptr;) {
+    Borrow* next = b->next_;
+    if (pthread_equal(b->owner_, self) == 0) b->release();
+    b = next;
+  }
 }
 
 PyObject* dictionary_argument(const Args& a, int i) {

@@ -2,6 +2,8 @@
 // use rule that keeps a running method's map from changing under it.
 #pragma once
 
+#include <pthread.h>
+
 #include "binder/binder.h"
 #include "binder/compat.h"
 #include "dictionary/dictionary.h"
@@ -20,33 +22,47 @@ PyTypeObject* dictionary_type() noexcept;
 // A new Dictionary object that owns the map.
 PyObject* wrap_dictionary(Dictionary map);
 
-// Shared use of a Dictionary object while the guard lives: reads only.
-// RuntimeError "Already mutably borrowed" when the object is in exclusive use.
-class SharedUse {
+// One use of a Dictionary object by a running method. Every use is listed
+// (under the interpreter lock) with the thread that took it, so that a child
+// after fork can void the uses of threads that do not exist there.
+class Borrow {
  public:
-  explicit SharedUse(PyObject* obj);
-  ~SharedUse() { --obj_->uses; }
-  SharedUse(const SharedUse&) = delete;
-  SharedUse& operator=(const SharedUse&) = delete;
-  [[nodiscard]] const Dictionary& map() const noexcept { return obj_->map; }
+  Borrow(const Borrow&) = delete;
+  Borrow& operator=(const Borrow&) = delete;
+
+ protected:
+  Borrow(PyObject* obj, bool exclusive);
+  ~Borrow();
+  PyDictionaryObject* obj_;
 
  private:
-  PyDictionaryObject* obj_;
+  friend void dictionary_borrows_after_fork() noexcept;
+  void release() noexcept;
+  bool exclusive_;
+  pthread_t owner_;
+  Borrow* prev_ = nullptr;
+  Borrow* next_ = nullptr;
+};
+
+// Shared use of a Dictionary object while the guard lives: reads only.
+// RuntimeError "Already mutably borrowed" when the object is in exclusive use.
+class SharedUse : Borrow {
+ public:
+  explicit SharedUse(PyObject* obj) : Borrow(obj, false) {}
+  [[nodiscard]] const Dictionary& map() const noexcept { return obj_->map; }
 };
 
 // Exclusive use while the guard lives: the only way a method changes a map.
 // RuntimeError "Already borrowed" when the object is in any use.
-class ExclusiveUse {
+class ExclusiveUse : Borrow {
  public:
-  explicit ExclusiveUse(PyObject* obj);
-  ~ExclusiveUse() { obj_->uses = 0; }
-  ExclusiveUse(const ExclusiveUse&) = delete;
-  ExclusiveUse& operator=(const ExclusiveUse&) = delete;
+  explicit ExclusiveUse(PyObject* obj) : Borrow(obj, true) {}
   [[nodiscard]] Dictionary& map() const noexcept { return obj_->map; }
-
- private:
-  PyDictionaryObject* obj_;
 };
+
+// In a child after fork (a pthread_atfork child handler, run by the forking
+// thread): the uses taken by other threads are released and forgotten.
+void dictionary_borrows_after_fork() noexcept;
 
 // A Dictionary argument (the caller then takes it into use). Anything else is
 // TypeError "argument '{name}': '{type}' object cannot be converted to 'Dictionary'".

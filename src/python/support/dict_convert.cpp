@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cancel.h"
 #include "binder/convert.h"
 #include "binder/errors.h"
 #include "binder/ref.h"
@@ -21,6 +22,22 @@ using List = DictionaryValue::List;
 // A __len__ is only a capacity hint; a lying one must not reserve gigabytes.
 constexpr Py_ssize_t kMaxReserveHint = Py_ssize_t{1} << 16;
 
+// The fall-back steps are for ordinary errors: an Exception other than
+// MemoryError is dropped and the next step is tried. Anything else
+// (KeyboardInterrupt, SystemExit, MemoryError, ...) ends the whole conversion
+// unchanged, so nothing is created or changed by the call that asked for it.
+bool ordinary_error_set() {
+  PyObject* type = PyErr_Occurred();
+  return type != nullptr && PyErr_GivenExceptionMatches(type, PyExc_Exception) &&
+         !PyErr_GivenExceptionMatches(type, PyExc_MemoryError);
+}
+
+void drop_ordinary_error() {
+  if (PyErr_Occurred() == nullptr) return;
+  if (!ordinary_error_set()) throw PyErrSet{};
+  PyErr_Clear();
+}
+
 std::string unprintable_text(PyObject* obj) {
   Ref name = Ref::steal(PyType_GetName(Py_TYPE(obj)));
   if (name) {
@@ -29,7 +46,7 @@ std::string unprintable_text(PyObject* obj) {
       return "<unprintable " + std::string(data, static_cast<std::size_t>(size)) + " object>";
     }
   }
-  PyErr_Clear();
+  drop_ordinary_error();
   return "<unprintable object>";
 }
 
@@ -38,7 +55,7 @@ std::optional<std::string> utf8_text(PyObject* s) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(s, &size);
   if (data == nullptr) {
-    PyErr_Clear();
+    drop_ordinary_error();
     return std::nullopt;
   }
   return std::string(data, static_cast<std::size_t>(size));
@@ -49,6 +66,7 @@ std::optional<std::string> utf8_text(PyObject* s) {
 DictionaryValue text_value(PyObject* obj) {
   Ref text = Ref::steal(PyObject_Str(obj));
   if (!text) {
+    if (!ordinary_error_set()) throw PyErrSet{};
     PyErr_WriteUnraisable(obj);
     return DictionaryValue::from_string(unprintable_text(obj));
   }
@@ -61,7 +79,7 @@ DictionaryValue text_value(PyObject* obj) {
       if (auto s = utf8_text(fixed.get())) return DictionaryValue::from_string(std::move(*s));
     }
   }
-  PyErr_Clear();  // reached only when memory runs out
+  drop_ordinary_error();  // reached only when memory runs out: MemoryError passes
   return DictionaryValue::from_string(unprintable_text(obj));
 }
 
@@ -102,7 +120,7 @@ bool scalar_value(PyObject* obj, DictionaryValue& out) {
         return true;
       }
     } catch (const PyErrSet&) {
-      PyErr_Clear();  // a numpy bool whose truth slot raised
+      drop_ordinary_error();  // a numpy bool whose truth slot raised
     }
   }
   if (PyLong_Check(obj) || has_index_slot(obj)) {
@@ -111,7 +129,7 @@ bool scalar_value(PyObject* obj, DictionaryValue& out) {
       out = DictionaryValue::from_int(v);
       return true;
     }
-    PyErr_Clear();
+    drop_ordinary_error();
   }
   if (PyFloat_Check(obj) || has_float_slot(obj) || has_index_slot(obj)) {
     const double v = PyFloat_AsDouble(obj);
@@ -119,7 +137,7 @@ bool scalar_value(PyObject* obj, DictionaryValue& out) {
       out = DictionaryValue::from_float(v);
       return true;
     }
-    PyErr_Clear();
+    drop_ordinary_error();
   }
   if (PyUnicode_Check(obj)) {
     if (auto s = utf8_text(obj)) {
@@ -142,16 +160,16 @@ bool read_items(PyObject* seq, std::vector<Ref>& items) {
     return true;
   }
   const Py_ssize_t hint = PySequence_Size(seq);
-  if (hint < 0) PyErr_Clear();
+  if (hint < 0) drop_ordinary_error();
   items.reserve(static_cast<std::size_t>(std::clamp<Py_ssize_t>(hint, 0, kMaxReserveHint)));
   Ref it = Ref::steal(PyObject_GetIter(seq));
   if (!it) {
-    PyErr_Clear();
+    drop_ordinary_error();
     return false;
   }
   while (PyObject* item = PyIter_Next(it.get())) items.push_back(Ref::steal(item));
   if (PyErr_Occurred()) {
-    PyErr_Clear();
+    drop_ordinary_error();
     items.clear();
     return false;
   }
@@ -166,7 +184,11 @@ class ToValue {
   DictionaryValue run(PyObject* obj) {
     DictionaryValue root;
     start(obj, root);
+    // Items that are exact floats, ints or str run no Python code, so a
+    // pending signal would not surface by itself in a long list of them.
+    CancelPoll poll;
     while (!levels_.empty()) {
+      poll.tick();
       Level& top = levels_.back();
       if (top.next == top.items.size()) {
         levels_.pop_back();

@@ -17,12 +17,15 @@ namespace quorvelid::py {
 // recursively converts in full.
 inline constexpr std::size_t kMaxValueDepth = 1000;
 
-// Any object to a value; never raises (short of memory). Tried in order:
-// None, bool (numpy's too), 64-bit int (__index__), float (__float__), str,
-// sequence (read to the end first, then each item converted the same way),
-// and otherwise the text of str(obj). A failing step falls through to the
-// next and its exception is discarded; a failing str() goes to the
-// unraisable-exception hook and gives "<unprintable {type} object>".
+// Any object to a value. Tried in order: None, bool (numpy's too), 64-bit int
+// (__index__), float (__float__), str, sequence (read to the end first, then
+// each item converted the same way), and otherwise the text of str(obj). A
+// step failing with an ordinary error (an Exception other than MemoryError)
+// falls through to the next and its exception is discarded; a str() failing
+// so goes to the unraisable-exception hook and gives "<unprintable {type}
+// object>". Any other exception (KeyboardInterrupt, SystemExit, MemoryError)
+// propagates unchanged (PyErrSet); a signal that arrives during a long
+// sequence is seen through the cancellation hook (Cancelled).
 // A sequence that contains itself stores the self-reference as its text.
 // May run Python code of the object and of its items.
 [[nodiscard]] DictionaryValue python_to_dict_value(PyObject* obj);

@@ -6,8 +6,17 @@
 // interpreter lock may be closed by a kernel that has released it). Only
 // clear_store() needs the store exclusively: holding the interpreter lock, it
 // refuses to run while any frame is active instead of waiting for itself.
+//
+// A frame is also the unit of all-or-nothing creation: a frame left by an
+// exception (MemoryError, KeyboardInterrupt from the cancellation hook, any
+// error) takes back every row appended since it opened (StoreRollback), so
+// store_stats() reads as before the call. It does so only when no frame of
+// another thread opened meanwhile: a value hook that runs Python code may let
+// another thread create entities, and those are kept (orphans of the failed
+// call may then remain).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "support/entity.h"
@@ -21,9 +30,14 @@ TopologyStore& global_store();
 // Number of store frames currently active (call with the interpreter lock held).
 int active_frames() noexcept;
 
+// In a child after fork only the forking thread exists: the active count
+// becomes that thread's own (for a pthread_atfork child handler).
+void reset_frames_after_fork() noexcept;
+
 class StoreFrame {
  public:
   StoreFrame();
+  // Takes back what the frame created when it is left by an exception.
   ~StoreFrame();
   StoreFrame(const StoreFrame&) = delete;
   StoreFrame& operator=(const StoreFrame&) = delete;
@@ -44,6 +58,10 @@ class StoreFrame {
 
  private:
   TopologyStore& store_;
+  StoreRollback rollback_;
+  int uncaught_;
+  std::uint64_t opened_anywhere_;
+  std::uint64_t opened_here_;
 };
 
 // Runs f(store, self's handle) inside a store frame, after the stale check.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "base/worker_pool.h"
+
 namespace quorvelid {
 namespace {
 
@@ -42,6 +47,31 @@ TEST_F(CancelTest, BulkTicksCountTheirSteps) {
   CancelPoll poll(100);
   poll.tick(250);  // one check per crossing, however many steps it covers
   EXPECT_EQ(g_asked, 1);
+}
+
+TEST_F(CancelTest, PollCancelAnswersWithoutThrowing) {
+  set_cancel_hook(&stop_on_third);
+  EXPECT_FALSE(poll_cancel());
+  EXPECT_FALSE(poll_cancel());
+  EXPECT_TRUE(poll_cancel());
+  EXPECT_TRUE(cancel_requested());
+}
+
+bool always_stop() noexcept { return true; }
+
+// A caller waiting for the pool polls the hook; the workers see the flag and the
+// caller throws once they are done.
+TEST_F(CancelTest, APoolLoopStopsWhenItsCallerIsCancelled) {
+  if (WorkerPool::serial_only()) GTEST_SKIP() << "no pool threads after fork";
+  set_cancel_hook(&always_stop);
+  std::atomic<bool> saw_flag{false};
+  EXPECT_THROW(WorkerPool::parallel_for(1, 1,
+                                        [&](std::size_t, std::size_t) {
+                                          while (!cancel_requested()) std::this_thread::yield();
+                                          saw_flag = true;
+                                        }),
+               Cancelled);
+  EXPECT_TRUE(saw_flag.load());
 }
 
 }  // namespace

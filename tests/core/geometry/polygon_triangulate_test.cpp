@@ -5,6 +5,7 @@
 #include <numeric>
 #include <random>
 
+#include "base/cancel.h"
 #include "geometry/polygons.h"
 #include "support/shapes.h"
 #include "topology/face/face_measure.h"
@@ -110,6 +111,25 @@ TEST(PolygonTriangulateRing, IndexedLoopMatchesThePlainScanOnABridgedRing) {
   const Triangles fast = Polygon::clip_ears(ring, pts, plane_of(z));
   EXPECT_EQ(fast, Polygon::detail::plain_clip_ears(ring, pts, z));
   EXPECT_EQ(fast.size(), ring.size() - 2);
+}
+
+bool always_stop() noexcept { return true; }
+
+// The ear loop of a long ring asks the hook while it works.
+TEST(PolygonTriangulateCancel, TheEarLoopPollsTheHook) {
+  set_cancel_hook(&always_stop);
+  const std::size_t n = 20000;
+  std::vector<Point3> p;
+  std::vector<std::uint32_t> labels;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+    p.push_back({std::cos(t), std::sin(t), 0.0});
+    labels.push_back(static_cast<std::uint32_t>(i));
+  }
+  const Polygon::Plane plane{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+  EXPECT_THROW((void)Polygon::clip_ears(labels, p, plane), Cancelled);
+  set_cancel_hook(nullptr);
+  clear_cancel_request();
 }
 
 }  // namespace

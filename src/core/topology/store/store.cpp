@@ -1,9 +1,30 @@
 #include "topology/store/store.h"
 
+#include <algorithm>
+
 namespace quorvelid {
 
 namespace {
 std::atomic<TopologyId> g_next_id{1};
+
+// Removes the handles of rows at or past `limit` from a parent list (no allocation).
+template <class List>
+void drop_rows_from(List& list, std::size_t limit) noexcept {
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [&](const auto& h) { return h.index >= limit; }),
+      list.end());
+}
+
+// Applies drop_rows_from to one parent list of every row of a table that
+// survives the truncation (rows below `rows`).
+template <class T, class ListOf>
+void drop_from_parents(T& table, std::size_t rows, std::size_t limit, ListOf&& list_of) noexcept {
+  const std::size_t n = std::min(rows, table.size_locked());
+  for (std::size_t i = 0; i < n; ++i) {
+    drop_rows_from(list_of(table.at_locked(static_cast<std::uint32_t>(i))), limit);
+  }
+}
+
 }  // namespace
 
 TopologyId next_topology_id() noexcept { return g_next_id.fetch_add(1, std::memory_order_relaxed); }
@@ -201,6 +222,85 @@ void TopologyStore::clear() {
   }
   // A thread waiting for a pending pair finds it gone and creates the edge itself.
   edge_map_settled_.notify_all();
+}
+
+void TopologyStore::truncate(const std::array<std::size_t, kKindCount>& sizes) noexcept {
+  const std::array<std::size_t, kKindCount> now = stats();
+  auto grew = [&](TopologyKind k) {
+    const int i = static_cast<int>(k);
+    return now[i] > sizes[i];
+  };
+  bool any = false;
+  for (int k = 0; k < kKindCount; ++k) any = any || now[k] > sizes[k];
+  if (!any) return;
+  const std::size_t edge_rows = sizes[static_cast<int>(TopologyKind::Edge)];
+  if (grew(TopologyKind::Edge)) {
+    // First, and alone: the edge-map lock is never held with a table lock.
+    std::unique_lock lock(edge_map_mutex_);
+    for (auto it = edge_map_.begin(); it != edge_map_.end();) {
+      if (!it->second.pending && it->second.edge.index >= edge_rows) {
+        it = edge_map_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Every table held exclusively, highest dimension first, as writers nest them.
+  std::unique_lock l7(clusters.mutex);
+  std::unique_lock l6(cell_complexes.mutex);
+  std::unique_lock l5(cells.mutex);
+  std::unique_lock l4(shells.mutex);
+  std::unique_lock l3(faces.mutex);
+  std::unique_lock l2(wires.mutex);
+  std::unique_lock l1(edges.mutex);
+  std::unique_lock l0(vertices.mutex);
+  auto rows = [&](TopologyKind k) { return sizes[static_cast<int>(k)]; };
+  // A new row can only have been listed by rows of the kinds below it; rows
+  // that are themselves new go with the truncation below.
+  if (grew(TopologyKind::Edge)) {
+    drop_from_parents(
+        vertices, rows(TopologyKind::Vertex), edge_rows,
+        [](VertexRecord & r) -> auto& { return r.edges; });
+  }
+  if (grew(TopologyKind::Wire)) {
+    drop_from_parents(
+        edges, edge_rows, rows(TopologyKind::Wire),
+        [](EdgeRecord & r) -> auto& { return r.wires; });
+  }
+  if (grew(TopologyKind::Face)) {
+    drop_from_parents(
+        edges, edge_rows, rows(TopologyKind::Face),
+        [](EdgeRecord & r) -> auto& { return r.faces; });
+    drop_from_parents(
+        wires, rows(TopologyKind::Wire), rows(TopologyKind::Face),
+        [](WireRecord & r) -> auto& { return r.faces; });
+  }
+  if (grew(TopologyKind::Shell)) {
+    drop_from_parents(
+        faces, rows(TopologyKind::Face), rows(TopologyKind::Shell),
+        [](FaceRecord & r) -> auto& { return r.shells; });
+  }
+  if (grew(TopologyKind::Cell)) {
+    drop_from_parents(
+        faces, rows(TopologyKind::Face), rows(TopologyKind::Cell),
+        [](FaceRecord & r) -> auto& { return r.cells; });
+    drop_from_parents(
+        shells, rows(TopologyKind::Shell), rows(TopologyKind::Cell),
+        [](ShellRecord & r) -> auto& { return r.cells; });
+  }
+  if (grew(TopologyKind::CellComplex)) {
+    drop_from_parents(
+        cells, rows(TopologyKind::Cell), rows(TopologyKind::CellComplex),
+        [](CellRecord & r) -> auto& { return r.cell_complexes; });
+  }
+  clusters.truncate_locked(rows(TopologyKind::Cluster));
+  cell_complexes.truncate_locked(rows(TopologyKind::CellComplex));
+  cells.truncate_locked(rows(TopologyKind::Cell));
+  shells.truncate_locked(rows(TopologyKind::Shell));
+  faces.truncate_locked(rows(TopologyKind::Face));
+  wires.truncate_locked(rows(TopologyKind::Wire));
+  edges.truncate_locked(edge_rows);
+  vertices.truncate_locked(rows(TopologyKind::Vertex));
 }
 
 std::array<std::size_t, kKindCount> TopologyStore::stats() const {

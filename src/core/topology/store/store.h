@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/errors.h"
 #include "base/hash.h"
 #include "topology/store/handles.h"
@@ -46,6 +47,8 @@ inline constexpr std::uint64_t kMaxTableRows = std::uint64_t{1} << 32;
 // holds the table lock across a large reallocation.
 template <class R>
 class ChunkedRows {
+  struct Chunk;
+
  public:
   static constexpr std::size_t kShift = 10;
   static constexpr std::size_t kChunk = std::size_t{1} << kShift;
@@ -75,9 +78,29 @@ class ChunkedRows {
     ++size_;
   }
   // Destroys every row; the chunks are kept for reuse.
-  void clear() noexcept {
-    for (std::size_t i = size_; i > 0; --i) (*this)[i - 1].~R();
-    size_ = 0;
+  void clear() noexcept { truncate(0); }
+  // Destroys the rows from n on, last first; the chunks are kept for reuse.
+  void truncate(std::size_t n) noexcept {
+    for (std::size_t i = size_; i > n; --i) (*this)[i - 1].~R();
+    if (n < size_) size_ = n;
+  }
+  // Chunks still needed for `more` rows past the current ones.
+  [[nodiscard]] std::size_t chunks_missing(std::uint64_t more) const noexcept {
+    const std::uint64_t needed = (size_ + more + kChunk - 1) >> kShift;
+    return needed > chunks_.size() ? static_cast<std::size_t>(needed - chunks_.size()) : 0;
+  }
+  // Chunks made ahead of a run of appends, outside the table lock.
+  using SpareChunks = std::vector<std::unique_ptr<Chunk>>;
+  [[nodiscard]] static SpareChunks make_chunks(std::size_t count) {
+    SpareChunks spare;
+    spare.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) spare.push_back(std::unique_ptr<Chunk>(new Chunk));
+    return spare;
+  }
+  void adopt_chunks(SpareChunks&& spare) {
+    chunks_.reserve(chunks_.size() + spare.size());
+    for (auto& c : spare) chunks_.push_back(std::move(c));
+    spare.clear();
   }
 
  private:
@@ -91,6 +114,10 @@ class ChunkedRows {
   std::vector<std::unique_ptr<Chunk>> chunks_;
   std::size_t size_ = 0;
 };
+
+// The plural noun of each kind's rows, for messages.
+inline constexpr const char* kRowNouns[kKindCount] = {
+    "vertices", "edges", "wires", "faces", "shells", "cells", "cell complexes", "clusters"};
 
 template <TopologyKind K, class R>
 class Table {
@@ -140,6 +167,31 @@ class Table {
     rows_.append_prepared(std::move(record));
     return HandleType{id, index};
   }
+
+  // Makes room for `more` appends, so that a large creation fails before its
+  // first row. More rows than the table can address: std::bad_alloc; memory
+  // that cannot be had: OutOfMemory "cannot allocate {more} {rows}" (rows as
+  // in kRowNouns). The chunks are allocated outside the lock.
+  void reserve(std::uint64_t more) {
+    std::size_t missing = 0;
+    {
+      std::shared_lock lock(mutex);
+      if (more > kMaxTableRows - rows_.size()) throw std::bad_alloc();
+      missing = rows_.chunks_missing(more);
+    }
+    if (missing == 0) return;
+    try {
+      typename ChunkedRows<R>::SpareChunks spare = ChunkedRows<R>::make_chunks(missing);
+      std::unique_lock lock(mutex);
+      rows_.adopt_chunks(std::move(spare));
+    } catch (const std::bad_alloc&) {
+      throw OutOfMemory("cannot allocate " + std::to_string(more) + " " +
+                        kRowNouns[static_cast<int>(K)]);
+    }
+  }
+
+  // Destroys the rows from n on (the caller holds the lock exclusively).
+  void truncate_locked(std::size_t n) noexcept { rows_.truncate(n); }
 
   // Reads one record under a shared hold: f gets the record and must copy out.
   template <class F>
@@ -279,6 +331,12 @@ class TopologyStore {
 
   // Empties every table and the edge map; ids keep counting.
   void clear();
+  // Takes back every row appended since the tables had these sizes (a stats()
+  // snapshot): the edge-map entries and parent-list entries that name them
+  // are removed, then the rows are destroyed. Only sound while no other
+  // operation appends: see StoreRollback. Costs a pass over the surviving
+  // rows of each kind that lists a kind that grew.
+  void truncate(const std::array<std::size_t, kKindCount>& sizes) noexcept;
   // Row counts of the eight tables, taken as one snapshot.
   [[nodiscard]] std::array<std::size_t, kKindCount> stats() const;
 
@@ -313,6 +371,31 @@ class TopologyStore {
   mutable std::shared_mutex edge_map_mutex_;
   std::condition_variable_any edge_map_settled_;
   tsl::robin_map<std::uint64_t, PairEdge, PairKeyHash> edge_map_;
+};
+
+// All-or-nothing creation: the guard records the table sizes when an operation
+// starts, and unless commit() was called, its destructor takes back every row
+// appended since (TopologyStore::truncate). This is sound only while one
+// operation writes at a time: rows another operation appended meanwhile would
+// be taken too. The binding's store frame uses it only when no other thread's
+// frame opened during its own (the interpreter lock serialises callers).
+class StoreRollback {
+ public:
+  explicit StoreRollback(TopologyStore& store) : store_(store), sizes_(store.stats()) {}
+  ~StoreRollback() {
+    if (!committed_) store_.truncate(sizes_);
+  }
+  StoreRollback(const StoreRollback&) = delete;
+  StoreRollback& operator=(const StoreRollback&) = delete;
+
+  // Keeps what the operation created.
+  void commit() noexcept { committed_ = true; }
+  [[nodiscard]] const std::array<std::size_t, kKindCount>& sizes() const noexcept { return sizes_; }
+
+ private:
+  TopologyStore& store_;
+  std::array<std::size_t, kKindCount> sizes_;
+  bool committed_ = false;
 };
 
 }  // namespace quorvelid

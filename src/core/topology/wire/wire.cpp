@@ -2,6 +2,7 @@
 
 #include <shared_mutex>
 
+#include "base/cancel.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::Wire {
@@ -27,7 +28,11 @@ WireHandle by_vertices(TopologyStore& store, std::vector<VertexHandle> vertices,
     edge_list.push_back(e.edge);
     flags.push_back(e.forward);
   };
-  for (std::size_t i = 1; i < n; ++i) append(vertices[i - 1], vertices[i]);
+  CancelPoll poll;
+  for (std::size_t i = 1; i < n; ++i) {
+    poll.tick();
+    append(vertices[i - 1], vertices[i]);
+  }
   // With two vertices the closing edge would be the first edge again.
   if (close && n != 2) append(vertices[n - 1], vertices[0]);
   return store.add_wire(std::move(edge_list), std::move(flags), close);

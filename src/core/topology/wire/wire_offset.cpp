@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/numeric.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
+#include "topology/wire/wire_shapes.h"
 
 namespace quorvelid::Wire {
 
@@ -110,14 +113,16 @@ WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uin
   p.reserve(m);
   for (const VertexHandle& v : vs) p.push_back(Vertex::point(store, v));
 
-  const double steps = static_cast<double>(s);
-  std::vector<VertexHandle> out;
-  out.reserve(m);
-  for (std::size_t i = 0; i < m; ++i) {
-    if (!closed && (i == 0 || i == m - 1)) {
-      out.push_back(vs[i]);
-      continue;
-    }
+  // The corner at i and its angle, or nullopt when the corner stays as it is:
+  // an open wire's ends, a neighbour at the corner (no direction), an angle
+  // near 0 or pi.
+  struct Corner {
+    Point3 up;
+    Point3 un;
+    double theta;
+  };
+  auto corner_at = [&](std::size_t i) -> std::optional<Corner> {
+    if (!closed && (i == 0 || i == m - 1)) return std::nullopt;
     const Point3 k = p[i];
     const Point3 to_prev = p[i == 0 ? m - 1 : i - 1] - k;
     const Point3 to_next = p[i == m - 1 ? 0 : i + 1] - k;
@@ -125,16 +130,33 @@ WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uin
     const double ln = length(to_next);
     const Point3 up{to_prev.x / lp, to_prev.y / lp, to_prev.z / lp};
     const Point3 un{to_next.x / ln, to_next.y / ln, to_next.z / ln};
-    // A neighbour at the corner gives no direction: the corner stays.
-    if (!finite(up) || !finite(un)) {
-      out.push_back(vs[i]);
-      continue;
-    }
+    if (!finite(up) || !finite(un)) return std::nullopt;
     const double theta = std::acos(std::clamp(dot(up, un), -1.0, 1.0));
-    if (theta < 0.01 || std::fabs(kPi - theta) < 0.01) {
+    if (theta < 0.01 || std::fabs(kPi - theta) < 0.01) return std::nullopt;
+    return Corner{up, un, theta};
+  };
+  // Count first and reserve the rows: a fillet too large for memory fails
+  // before its first vertex.
+  std::uint64_t arcs = 0;
+  CancelPoll poll;
+  for (std::size_t i = 0; i < m; ++i) {
+    poll.tick();
+    if (corner_at(i)) ++arcs;
+  }
+  std::vector<VertexHandle> out = reserve_points(store, m + arcs * s);
+
+  const double steps = static_cast<double>(s);
+  for (std::size_t i = 0; i < m; ++i) {
+    poll.tick();
+    const std::optional<Corner> corner = corner_at(i);
+    if (!corner) {
       out.push_back(vs[i]);
       continue;
     }
+    const Point3 k = p[i];
+    const Point3 up = corner->up;
+    const Point3 un = corner->un;
+    const double theta = corner->theta;
     const double t = radius / std::tan(theta / 2.0);
     const Point3 t1{k.x + up.x * t, k.y + up.y * t, k.z + up.z * t};
     const Point3 t2{k.x + un.x * t, k.y + un.y * t, k.z + un.z * t};
@@ -148,6 +170,7 @@ WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uin
     // The shorter way round.
     if (std::fabs(sweep) > kPi) sweep = sweep > 0.0 ? sweep - kTwoPi : sweep + kTwoPi;
     for (std::uint64_t j = 0; j <= s; ++j) {
+      poll.tick();
       const double phi = (static_cast<double>(j) / steps) * sweep + a1;
       out.push_back(
           store.add_vertex(o.x + radius * std::cos(phi), o.y + radius * std::sin(phi), k.z));

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
+#include "base/cancel.h"
 #include "base/numeric.h"
 #include "topology/wire/wire.h"
 
@@ -18,12 +20,16 @@ constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kFullTurnDegrees = 359.9999999999;
 
 // Creates one vertex per point i = 0 .. count-1 (point(i) computed one at a time,
-// in order) and joins them. The handle list is sized before the first vertex, so a
-// count that cannot be held fails before anything is created.
+// in order) and joins them. The handle list and the vertex and edge rows are
+// reserved before the first vertex, so a count that cannot be held fails before
+// anything is created.
 template <class PointAt>
 WireHandle build(TopologyStore& store, std::uint64_t count, bool close, PointAt&& point) {
   std::vector<VertexHandle> vertices = reserve_points(store, count);
+  store.edges.reserve(count);
+  CancelPoll poll;
   for (std::uint64_t i = 0; i < count; ++i) {
+    poll.tick();
     const Point3 p = point(i);
     vertices.push_back(store.add_vertex(p.x, p.y, p.z));
   }
@@ -51,11 +57,14 @@ double sign_of(double v) {
 
 }  // namespace
 
-std::vector<VertexHandle> reserve_points(const TopologyStore& store, std::uint64_t count) {
-  const std::uint64_t rows = store.vertices.size();
-  if (count > kMaxTableRows - rows) throw std::bad_alloc();
+std::vector<VertexHandle> reserve_points(TopologyStore& store, std::uint64_t count) {
+  store.vertices.reserve(count);
   std::vector<VertexHandle> out;
-  out.reserve(static_cast<std::size_t>(count));
+  try {
+    out.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory("cannot allocate " + std::to_string(count) + " vertices");
+  }
   return out;
 }
 

@@ -91,9 +91,10 @@ WireHandle cross_shape(TopologyStore& store, Point3 origin, double width, double
 
 // ---- shared by the generators ----
 
-// An empty handle list with room for `count` points. Throws std::bad_alloc when the
-// vertex table cannot take that many more rows or the list cannot be allocated.
-[[nodiscard]] std::vector<VertexHandle> reserve_points(const TopologyStore& store,
-                                                       std::uint64_t count);
+// An empty handle list with room for `count` points, and as many vertex rows
+// reserved. Throws std::bad_alloc when the vertex table cannot take that many
+// more rows, OutOfMemory ("cannot allocate {count} vertices") when the memory
+// cannot be had.
+[[nodiscard]] std::vector<VertexHandle> reserve_points(TopologyStore& store, std::uint64_t count);
 
 }  // namespace quorvelid::Wire

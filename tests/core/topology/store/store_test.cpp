@@ -267,5 +267,52 @@ TEST(StoreStress, ConcurrentInsertionKeepsParentListsConsistent) {
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
+// ---- all-or-nothing creation ----
+
+TEST_F(StoreTest, RollbackTakesBackRowsParentEntriesAndPairs) {
+  const EdgeHandle ab = store.add_edge(a, b);
+  const WireHandle kept = store.add_wire({ab}, {true}, false);
+  const auto before = store.stats();
+  {
+    StoreRollback guard(store);
+    const VertexHandle d = store.add_vertex(0, 1, 0);
+    const EdgeHandle bc = store.add_edge(b, c);
+    const EdgeHandle cd = store.add_edge(c, d);
+    // New rows listed by old ones: vertex and edge parent lists, a new face on an old wire.
+    const WireHandle w = store.add_wire({ab, bc, cd}, {true, true, true}, false);
+    store.add_face(kept, {});
+    store.add_face(w, {});
+  }
+  EXPECT_EQ(store.stats(), before);
+  EXPECT_EQ(store.vertices.read(b, [](const VertexRecord& r) { return r.edges.size(); }), 1u);
+  EXPECT_EQ(store.vertices.read(c, [](const VertexRecord& r) { return r.edges.size(); }), 0u);
+  EXPECT_EQ(store.edges.read(ab, [](const EdgeRecord& r) { return r.wires.size(); }), 1u);
+  EXPECT_EQ(store.edges.read(ab, [](const EdgeRecord& r) { return r.faces.size(); }), 0u);
+  EXPECT_EQ(store.wires.read(kept, [](const WireRecord& r) { return r.faces.size(); }), 0u);
+  // The pair (b, c) is no longer recorded: it gets a new edge at the freed row.
+  const EdgeHandle again = store.add_edge(c, b);
+  EXPECT_EQ(again.index, 1u);
+  EXPECT_EQ(store.edges.read(again, [](const EdgeRecord& r) { return r.start; }), c);
+  // The old pair still resolves to its edge.
+  EXPECT_EQ(store.add_edge(b, a), ab);
+}
+
+TEST_F(StoreTest, CommittedRollbackKeepsEverything) {
+  auto expected = store.stats();
+  {
+    StoreRollback guard(store);
+    store.add_edge(a, b);
+    guard.commit();
+  }
+  expected[1] += 1;
+  EXPECT_EQ(store.stats(), expected);
+}
+
+TEST_F(StoreTest, ReserveRefusesRowsPastTheLimitAndCreatesNoRow) {
+  EXPECT_THROW(store.vertices.reserve(kMaxTableRows), std::bad_alloc);
+  store.vertices.reserve(5000);  // room made ahead, no row
+  EXPECT_EQ(store.stats()[0], 3u);
+}
+
 }  // namespace
 }  // namespace quorvelid
