@@ -165,6 +165,7 @@ class Table {
     const TopologyId id = next_topology_id();
     record.id = id;
     rows_.append_prepared(std::move(record));
+    published_rows_.store(rows_.size(), std::memory_order_release);
     return HandleType{id, index};
   }
 
@@ -191,7 +192,16 @@ class Table {
   }
 
   // Destroys the rows from n on (the caller holds the lock exclusively).
-  void truncate_locked(std::size_t n) noexcept { rows_.truncate(n); }
+  void truncate_locked(std::size_t n) noexcept {
+    rows_.truncate(n);
+    published_rows_.store(rows_.size(), std::memory_order_release);
+  }
+
+  // The row count as of the last append, truncation or clear, read without the
+  // lock: exact whenever no writer is inside this table.
+  [[nodiscard]] std::size_t published_size() const noexcept {
+    return published_rows_.load(std::memory_order_acquire);
+  }
 
   // Reads one record under a shared hold: f gets the record and must copy out.
   template <class F>
@@ -241,10 +251,12 @@ class Table {
   void clear() {
     std::unique_lock lock(mutex);
     rows_.clear();
+    published_rows_.store(0, std::memory_order_release);
   }
 
  private:
   ChunkedRows<R> rows_;
+  std::atomic<std::size_t> published_rows_{0};
 };
 
 class TopologyStore {
@@ -339,6 +351,13 @@ class TopologyStore {
   void truncate(const std::array<std::size_t, kKindCount>& sizes) noexcept;
   // Row counts of the eight tables, taken as one snapshot.
   [[nodiscard]] std::array<std::size_t, kKindCount> stats() const;
+  // The same counts read without locks (published_size): exact when no
+  // operation is appending, which is when a store frame opens.
+  [[nodiscard]] std::array<std::size_t, kKindCount> published_sizes() const noexcept {
+    return {vertices.published_size(),       edges.published_size(),   wires.published_size(),
+            faces.published_size(),          shells.published_size(),  cells.published_size(),
+            cell_complexes.published_size(), clusters.published_size()};
+  }
 
  private:
   static constexpr std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
@@ -381,7 +400,9 @@ class TopologyStore {
 // frame opened during its own (the interpreter lock serialises callers).
 class StoreRollback {
  public:
-  explicit StoreRollback(TopologyStore& store) : store_(store), sizes_(store.stats()) {}
+  // The snapshot needs no lock: the interpreter lock keeps every other
+  // operation out while a frame opens, so no table is being appended to.
+  explicit StoreRollback(TopologyStore& store) : store_(store), sizes_(store.published_sizes()) {}
   ~StoreRollback() {
     if (!committed_) store_.truncate(sizes_);
   }
