@@ -99,6 +99,7 @@ std::vector<int> void_signs(const TopologyStore& store, const std::vector<FaceHa
   std::vector<std::optional<SolidRayCast>> casts(o.count);
   for (std::uint32_t c = 0; c < o.count; ++c) casts[c].emplace(store, members[c]);
   std::vector<int> signs(o.count, 1);
+  CancelPoll poll(4096);
   for (std::uint32_t c = 0; c < o.count; ++c) {
     const std::vector<VertexHandle> probe = Face::vertices(store, members[c].front());
     if (probe.empty()) continue;
@@ -107,6 +108,7 @@ std::vector<int> void_signs(const TopologyStore& store, const std::vector<FaceHa
     const Point3 hi = casts[c]->upper();
     int inside = 0;
     for (std::uint32_t d = 0; d < o.count; ++d) {
+      poll.tick();
       if (d == c) continue;
       const Point3 dlo = casts[d]->lower();
       const Point3 dhi = casts[d]->upper();
