@@ -41,8 +41,12 @@ std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
 using Adjacency = std::vector<std::vector<std::pair<std::uint32_t, bool>>>;
 
 Adjacency adjacency(std::vector<Walked> walked, std::size_t face_count) {
-  std::stable_sort(walked.begin(), walked.end(),
-                   [](const Walked& a, const Walked& b) { return a.key < b.key; });
+  // A total order, so the neighbour lists do not depend on the sort.
+  std::sort(walked.begin(), walked.end(), [](const Walked& a, const Walked& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.face != b.face) return a.face < b.face;
+    return a.lower_first < b.lower_first;
+  });
   Adjacency adj(face_count);
   for (std::size_t i = 0; i < walked.size();) {
     std::size_t j = i + 1;
