@@ -87,6 +87,17 @@ print("offset to area 1:", qf.Face.ByOffsetArea(qf.Face.Rectangle(width=2, lengt
 lifted = qf.Face.Rectangle(z=5, width=2, length=1)
 print("projected centre:", lifted.Project(qf.Face.Square()).CenterOfMass())
 
+# Solids: a box, a prism over the holed plate and a cylinder; their volumes, a
+# containment test and the mesh of a cell (every face meshed on its own vertices).
+box = qf.Cell.Box(width=2, length=3, height=4)
+print("\nbox", box, "compactness", round(box.Compactness(), 4))
+slab = qf.Cell.Prism(plate, 0.5)
+print("plate extruded by 0.5", slab, "holes in its top:", len(slab.Faces()[1].InternalBoundaries()))
+drum = qf.Cell.Cylinder(radius=1.0, height=2.0, segments=64)
+print("cylinder", drum, "centre inside:", drum.ContainsPoint(0, 0, 1))
+print("two boxes in one shell:", qf.Shell.ByFaces(box.Faces() + qf.Cell.Box(5).Faces()).Volume())
+print("mesh of the box:", qf.Mesh.ByCell(box))
+
 # Meshes and grids: the holed face as OBJ and STL text (a Mesh outlives clear_store()),
 # then grid lines and points laid on it, each call returned as a new Cluster.
 mesh = qf.Mesh.ByFace(face)

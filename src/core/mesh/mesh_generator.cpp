@@ -3,8 +3,11 @@
 #include <tsl/robin_map.h>
 
 #include "base/cancel.h"
+#include "base/errors.h"
+#include "topology/cell/cell.h"
 #include "topology/face/face.h"
 #include "topology/face/triangulate.h"
+#include "topology/shell/shell.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::MeshGenerator {
@@ -35,6 +38,28 @@ TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
   // Positions never change once written, so one shared hold of the vertex table
   // reads what the walk would have read corner by corner.
   mesh.vertices = Vertex::points(store, distinct);
+  mesh.compute_normals();
+  return mesh;
+}
+
+TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
+  const std::vector<FaceHandle> faces = Shell::faces(store, Cell::outer_shell(store, cell));
+  TriangleMesh mesh;
+  CancelPoll poll(64);
+  for (const FaceHandle& f : faces) {
+    const TriangleMesh part = from_face(store, f);
+    // Mesh indices are 32-bit: a cell whose faces add up to more vertices
+    // than that cannot be meshed.
+    if (mesh.vertices.size() + part.vertices.size() > std::uint64_t{0xFFFFFFFFu}) {
+      throw OverflowError("Mesh.ByCell - Error: the mesh has more than 4294967295 vertices.");
+    }
+    const auto offset = static_cast<std::uint32_t>(mesh.vertices.size());
+    mesh.vertices.insert(mesh.vertices.end(), part.vertices.begin(), part.vertices.end());
+    for (const std::array<std::uint32_t, 3>& t : part.triangles) {
+      mesh.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+    }
+    poll.tick();
+  }
   mesh.compute_normals();
   return mesh;
 }

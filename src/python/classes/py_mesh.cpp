@@ -50,6 +50,17 @@ PyObject* by_face(PyObject*, const Args& a) {
   return wrap_mesh(std::move(mesh));
 }
 
+PyObject* by_cell(PyObject*, const Args& a) {
+  const CellHandle cell = to_handle<TopologyKind::Cell>(a, 0);
+  TriangleMesh mesh;
+  {
+    StoreFrame frame;
+    frame.check(cell);
+    mesh = MeshGenerator::from_cell(frame.store(), cell);
+  }
+  return wrap_mesh(std::move(mesh));
+}
+
 PyObject* num_vertices(PyObject* self, const Args&) {
   return PyLong_FromSize_t(mesh_of(self).vertices.size());
 }
@@ -84,6 +95,7 @@ PyObject* repr(PyObject* self) {
 PyTypeObject* make_mesh_type() {
   ClassBuilder b("Mesh", "Mesh generation", sizeof(PyMesh));
   b.static_method<by_face>("ByFace", {{"face", nullptr}}, "Create mesh from a face");
+  b.static_method<by_cell>("ByCell", {{"cell", nullptr}}, "Create mesh from a cell");
   b.method<num_vertices>("NumVertices", {}, "Get the number of vertices");
   b.method<num_triangles>("NumTriangles", {}, "Get the number of triangles");
   b.method<area>("Area", {}, "Get the area");

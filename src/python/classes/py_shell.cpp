@@ -1,9 +1,74 @@
+// Shell: a list of faces with a closed flag fixed at creation.
+#include <string>
+#include <vector>
+
+#include "binder/format.h"
 #include "classes/classes.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/shell/shell.h"
+#include "topology/shell/shell_measure.h"
 
 namespace quorvelid::py {
 
+namespace {
+
+constexpr TopologyKind kShell = TopologyKind::Shell;
+constexpr TopologyKind kFace = TopologyKind::Face;
+
+PyObject* by_faces(PyObject*, const Args& a) {
+  std::vector<FaceHandle> faces = to_handle_list<kFace>(a, 0);
+  ShellHandle s;
+  {
+    StoreFrame frame;
+    frame.check(faces);
+    s = Shell::by_faces(frame.store(), std::move(faces));
+  }
+  return wrap_handle(s);
+}
+
+PyObject* is_closed(PyObject* self, const Args&) {
+  return PyBool_FromLong(with_self<kShell>(
+      self, [](TopologyStore& s, ShellHandle h) { return Shell::is_closed(s, h); }));
+}
+
+PyObject* area(PyObject* self, const Args&) {
+  return PyFloat_FromDouble(
+      with_self<kShell>(self, [](TopologyStore& s, ShellHandle h) { return Shell::area(s, h); }));
+}
+
+PyObject* volume(PyObject* self, const Args&) {
+  return PyFloat_FromDouble(
+      with_self<kShell>(self, [](TopologyStore& s, ShellHandle h) { return Shell::volume(s, h); }));
+}
+
+PyObject* faces(PyObject* self, const Args&) {
+  return wrap_list(
+      with_self<kShell>(self, [](TopologyStore& s, ShellHandle h) { return Shell::faces(s, h); }));
+}
+
+// The closed flag and the area, each in its own store frame.
+PyObject* repr(PyObject* self) {
+  return guarded([&] {
+    const bool closed = with_self<kShell>(
+        self, [](TopologyStore& s, ShellHandle h) { return Shell::is_closed(s, h); });
+    const double a =
+        with_self<kShell>(self, [](TopologyStore& s, ShellHandle h) { return Shell::area(s, h); });
+    const std::string text =
+        std::string("Shell(closed=") + bool_text(closed) + ", area=" + fixed4(a) + ")";
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  });
+}
+
+}  // namespace
+
 PyTypeObject* make_shell_type() {
-  ClassBuilder b = entity_class(TopologyKind::Shell, "Python wrapper for Shell");
+  ClassBuilder b = entity_class(kShell, "Python wrapper for Shell", &repr);
+  b.static_method<by_faces>("ByFaces", {{"faces", nullptr}}, "Create a shell from faces");
+  b.method<is_closed>("IsClosed", {}, "Check if closed");
+  b.method<area>("Area", {}, "Get the area");
+  b.method<volume>("Volume", {}, "Get the volume (if closed)");
+  b.method<faces>("Faces", {}, "Get faces");
   return b.build();
 }
 

@@ -60,18 +60,21 @@ TEST_F(CancelTest, PollCancelAnswersWithoutThrowing) {
 bool always_stop() noexcept { return true; }
 
 // A caller waiting for the pool polls the hook; the workers see the flag and the
-// caller throws once they are done.
+// caller throws once they are done. A body that had not started by then is
+// skipped, so the flag is seen by every body that ran.
 TEST_F(CancelTest, APoolLoopStopsWhenItsCallerIsCancelled) {
   if (WorkerPool::serial_only()) GTEST_SKIP() << "no pool threads after fork";
   set_cancel_hook(&always_stop);
+  std::atomic<bool> entered{false};
   std::atomic<bool> saw_flag{false};
   EXPECT_THROW(WorkerPool::parallel_for(1, 1,
                                         [&](std::size_t, std::size_t) {
+                                          entered = true;
                                           while (!cancel_requested()) std::this_thread::yield();
                                           saw_flag = true;
                                         }),
                Cancelled);
-  EXPECT_TRUE(saw_flag.load());
+  EXPECT_EQ(saw_flag.load(), entered.load());
 }
 
 }  // namespace

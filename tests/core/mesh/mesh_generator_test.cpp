@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "support/shapes.h"
+#include "support/solids.h"
 #include "topology/face/triangulate.h"
 
 namespace quorvelid {
@@ -81,6 +82,23 @@ TEST_F(MeshGeneratorTest, ReadsTheStoreWithoutCreatingAnything) {
 
 TEST_F(MeshGeneratorTest, StaleFaceThrows) {
   EXPECT_THROW((void)MeshGenerator::from_face(store, FaceHandle{0, 7}), StaleHandleError);
+}
+
+// The mesh of a cell lists each face's vertices of its own: a box gives 24
+// vertices, 12 triangles, and every vertex normal is its own face's normal.
+class MeshOfCellTest : public testing::SolidFixture {};
+
+TEST_F(MeshOfCellTest, BoxFacesShareNoMeshVertices) {
+  const CellHandle c = unit_box();
+  const TriangleMesh m = MeshGenerator::from_cell(store, c);
+  ASSERT_EQ(m.vertices.size(), 24u);
+  ASSERT_EQ(m.triangles.size(), 12u);
+  const std::vector<FaceHandle> faces = Cell::faces(store, c);
+  for (std::size_t k = 0; k < 24; ++k) {
+    EXPECT_TRUE(same((*m.normals)[k], *Face::normal(store, faces[k / 4]))) << k;
+  }
+  EXPECT_EQ(m.area(), 6.0);
+  EXPECT_TRUE(MeshGenerator::from_cell(store, Cell::by_faces(store, {})).vertices.empty());
 }
 
 }  // namespace

@@ -165,3 +165,39 @@ def test_area_is_the_same_bits_every_time():
     first = mesh.Area()
     assert abs(first - math.pi) < 1e-6
     assert all(same_float(mesh.Area(), first) for _ in range(5))
+
+
+# ---- the mesh of a cell ----
+
+BOX_OBJ_CORNERS = [
+    "1 0 0", "0 0 0", "0 1 0", "1 1 0",  # bottom, -Z
+    "0 1 1", "0 0 1", "1 0 1", "1 1 1",  # top, +Z
+    "0 0 1", "0 0 0", "1 0 0", "1 0 1",  # -Y
+    "1 1 1", "1 1 0", "0 1 0", "0 1 1",  # +Y
+    "0 1 0", "0 0 0", "0 0 1", "0 1 1",  # -X
+    "1 0 1", "1 0 0", "1 1 0", "1 1 1",  # +X
+]
+BOX_OBJ_NORMALS = ["0 0 -1", "0 0 1", "0 -1 0", "0 1 0", "-1 0 0", "1 0 0"]
+
+
+def test_by_cell_of_a_box_shares_no_vertices_between_faces():
+    cell = qf.Cell.Box()
+    with creates(()):
+        mesh = qf.Mesh.ByCell(cell)
+    assert (mesh.NumVertices(), mesh.NumTriangles()) == (24, 12)
+    assert repr(mesh) == "Mesh(vertices=24, triangles=12)"
+    assert mesh.Area() == 6.0
+    lines = ["v " + c for c in BOX_OBJ_CORNERS]
+    lines += ["vn " + n for n in BOX_OBJ_NORMALS for _ in range(4)]
+    for k in range(0, 24, 4):
+        a, b, c, d = k + 1, k + 2, k + 3, k + 4
+        lines += [f"f {a}//{a} {b}//{b} {c}//{c}", f"f {c}//{c} {d}//{d} {a}//{a}"]
+    assert mesh.ToOBJ() == "\n".join(lines) + "\n"
+
+
+def test_by_cell_of_an_empty_cell_and_argument_errors():
+    mesh = qf.Mesh.ByCell(qf.Cell.ByFaces([]))
+    assert repr(mesh) == "Mesh(vertices=0, triangles=0)" and mesh.ToOBJ() == ""
+    check_signatures(qf.Mesh, [("ByCell", "(cell)", "Create mesh from a cell")])
+    with raises_exactly(TypeError, "argument 'cell': 'Face' object cannot be converted to 'Cell'"):
+        qf.Mesh.ByCell(unit_square())

@@ -169,6 +169,21 @@ FaceHandle TopologyStore::add_face(WireHandle outer, std::vector<WireHandle> hol
   return face;
 }
 
+ShellHandle TopologyStore::add_shell(std::vector<FaceHandle> face_list, bool closed) {
+  ShellRecord record;
+  record.faces = std::move(face_list);
+  record.closed = closed;
+  std::unique_lock shell_lock(shells.mutex);
+  const ShellHandle shell = shells.append_locked(std::move(record));
+  const std::vector<FaceHandle>& listed = shells.at_locked(shell.index).faces;
+  std::unique_lock face_lock(faces.mutex);
+  // No repeat test: a face listed twice names the shell twice.
+  for (const FaceHandle& f : listed) {
+    if (faces.contains_locked(f.index)) faces.at_locked(f.index).shells.push_back(shell);
+  }
+  return shell;
+}
+
 CellHandle TopologyStore::add_cell(ShellHandle outer, std::vector<ShellHandle> inner) {
   CellRecord record;
   record.outer_shell = outer;

@@ -337,6 +337,9 @@ class TopologyStore {
   WireHandle add_wire(std::vector<EdgeHandle> edge_list, std::vector<bool> orientations,
                       bool closed);
   FaceHandle add_face(WireHandle outer, std::vector<WireHandle> holes);
+  // Appends a shell record with its face list as given and its closed flag, and
+  // lists the shell on each face once per occurrence (shells, then faces).
+  ShellHandle add_shell(std::vector<FaceHandle> face_list, bool closed);
   CellHandle add_cell(ShellHandle outer, std::vector<ShellHandle> inner);
   // Appends a cluster record with a prepared member list (no parent list is touched).
   ClusterHandle add_cluster(std::vector<TopologyHandle> members);

@@ -1,0 +1,65 @@
+#include "topology/cell/cell.h"
+
+#include "topology/face/face.h"
+#include "topology/shell/shell.h"
+
+namespace quorvelid::Cell {
+
+namespace {
+
+template <TopologyKind K, class Part>
+std::vector<Handle<K>> collect(const TopologyStore& store, CellHandle cell, Part&& part) {
+  const std::vector<ShellHandle> ss = shells(store, cell);
+  // One shell (every current creator): its list is already free of repeats.
+  if (ss.size() == 1) return part(store, ss.front());
+  std::vector<Handle<K>> out;
+  Face::detail::HandleSet<K> seen;
+  for (const ShellHandle& s : ss) Shell::append_first_seen(out, seen, part(store, s));
+  return out;
+}
+
+}  // namespace
+
+CellHandle by_shell(TopologyStore& store, ShellHandle shell) { return store.add_cell(shell, {}); }
+
+CellHandle by_faces(TopologyStore& store, std::vector<FaceHandle> faces) {
+  const ShellHandle shell = Shell::by_faces(store, std::move(faces));
+  return store.add_cell(shell, {});
+}
+
+ShellHandle outer_shell(const TopologyStore& store, CellHandle cell) {
+  return store.cells.read(cell, [](const CellRecord& r) { return r.outer_shell; });
+}
+
+std::vector<ShellHandle> shells(const TopologyStore& store, CellHandle cell) {
+  return store.cells.read(cell, [](const CellRecord& r) {
+    std::vector<ShellHandle> out;
+    out.reserve(r.inner_shells.size() + 1);
+    out.push_back(r.outer_shell);
+    out.insert(out.end(), r.inner_shells.begin(), r.inner_shells.end());
+    return out;
+  });
+}
+
+std::vector<FaceHandle> faces(const TopologyStore& store, CellHandle cell) {
+  std::vector<FaceHandle> out;
+  for (const ShellHandle& s : shells(store, cell)) {
+    const std::vector<FaceHandle> part = Shell::faces(store, s);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+std::vector<EdgeHandle> edges(const TopologyStore& store, CellHandle cell) {
+  return collect<TopologyKind::Edge>(store, cell, Shell::edges);
+}
+
+std::vector<WireHandle> wires(const TopologyStore& store, CellHandle cell) {
+  return collect<TopologyKind::Wire>(store, cell, Shell::wires);
+}
+
+std::vector<VertexHandle> vertices(const TopologyStore& store, CellHandle cell) {
+  return collect<TopologyKind::Vertex>(store, cell, Shell::vertices);
+}
+
+}  // namespace quorvelid::Cell

@@ -1,0 +1,74 @@
+#include "topology/cell/cell_measure.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "topology/cell/cell.h"
+#include "topology/shell/shell.h"
+#include "topology/shell/shell_measure.h"
+#include "topology/shell/solid_ray_cast.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid::Cell {
+
+namespace {
+
+constexpr double kThirtySixPi = 113.09733552923255;
+// Below this area the compactness is 0.
+constexpr double kDegenerateArea = 1e-10;
+
+}  // namespace
+
+double area(const TopologyStore& store, CellHandle cell) {
+  double total = -0.0;
+  for (const ShellHandle& s : shells(store, cell)) total += Shell::area(store, s);
+  return total;
+}
+
+double volume(const TopologyStore& store, CellHandle cell) {
+  const std::optional<double> cached =
+      store.cells.read(cell, [](const CellRecord& r) { return r.cached_volume; });
+  if (cached) return *cached;
+  const ShellHandle outer = outer_shell(store, cell);
+  const std::vector<ShellHandle> inner =
+      store.cells.read(cell, [](const CellRecord& r) { return r.inner_shells; });
+  const double v = Shell::volume(store, outer);
+  double g = -0.0;
+  for (const ShellHandle& s : inner) g += Shell::volume(store, s);
+  const double result = v - g;
+  // Racing callers compute the same value; the last store wins.
+  store.cells.write_cache(cell, [&](const CellRecord& r) { r.cached_volume = result; });
+  return result;
+}
+
+std::array<double, 6> bounding_box(const TopologyStore& store, CellHandle cell) {
+  const std::vector<Point3> ps = Vertex::points(store, vertices(store, cell));
+  if (ps.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  Point3 lo = ps[0];
+  Point3 hi = ps[0];
+  for (std::size_t i = 1; i < ps.size(); ++i) {
+    const Point3& q = ps[i];
+    lo = {std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z)};
+    hi = {std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z)};
+  }
+  return {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+}
+
+double compactness(const TopologyStore& store, CellHandle cell) {
+  const double v = volume(store, cell);
+  const double a = area(store, cell);
+  if (a < kDegenerateArea) return 0.0;
+  return ((kThirtySixPi * v) * v) / ((a * a) * a);
+}
+
+Point3 center_of_mass(const TopologyStore& store, CellHandle cell) {
+  return Shell::center_of_mass(store, outer_shell(store, cell));
+}
+
+bool contains_point(const TopologyStore& store, CellHandle cell, Point3 p) {
+  const SolidRayCast cast(store, faces(store, cell));
+  return cast.inside(p);
+}
+
+}  // namespace quorvelid::Cell

@@ -1,0 +1,217 @@
+#include "topology/shell/shell_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/cancel.h"
+#include "topology/face/face.h"
+#include "topology/face/face_measure.h"
+#include "topology/shell/shell.h"
+#include "topology/shell/solid_ray_cast.h"
+#include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
+#include "topology/wire/wire_measure.h"
+
+namespace quorvelid::Shell {
+
+namespace {
+
+// Below this total area the centre is the origin.
+constexpr double kDegenerateArea = 1e-10;
+
+// One boundary entry of a face: the unordered pair of end vertices (rows) and
+// whether the face walks it from the lower row to the higher.
+struct Walked {
+  std::uint64_t key;
+  std::uint32_t face;
+  bool lower_first;
+};
+
+std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
+  const std::uint64_t lo = a < b ? a : b;
+  const std::uint64_t hi = a < b ? b : a;
+  return (lo << 32) | hi;
+}
+
+// The neighbours of each face: (other face, same walking direction).
+using Adjacency = std::vector<std::vector<std::pair<std::uint32_t, bool>>>;
+
+Adjacency adjacency(std::vector<Walked> walked, std::size_t face_count) {
+  // A total order, so the neighbour lists do not depend on the sort.
+  std::sort(walked.begin(), walked.end(), [](const Walked& a, const Walked& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.face != b.face) return a.face < b.face;
+    return a.lower_first < b.lower_first;
+  });
+  Adjacency adj(face_count);
+  for (std::size_t i = 0; i < walked.size();) {
+    std::size_t j = i + 1;
+    while (j < walked.size() && walked[j].key == walked[i].key) ++j;
+    if (j - i == 2 && walked[i].face != walked[i + 1].face) {
+      const bool same = walked[i].lower_first == walked[i + 1].lower_first;
+      adj[walked[i].face].emplace_back(walked[i + 1].face, same);
+      adj[walked[i + 1].face].emplace_back(walked[i].face, same);
+    }
+    i = j;
+  }
+  return adj;
+}
+
+// Component of each face and its sign (+1 or -1), components numbered in the
+// order of their first faces. An explicit stack: no recursion on user data.
+struct Orientation {
+  std::vector<std::uint32_t> component;
+  std::vector<signed char> sign;
+  std::uint32_t count = 0;
+};
+
+Orientation orient(const Adjacency& adj) {
+  Orientation o;
+  o.component.assign(adj.size(), 0);
+  o.sign.assign(adj.size(), 0);
+  std::vector<std::uint32_t> stack;
+  for (std::size_t seed = 0; seed < adj.size(); ++seed) {
+    if (o.sign[seed] != 0) continue;
+    o.sign[seed] = 1;
+    o.component[seed] = o.count;
+    stack.push_back(static_cast<std::uint32_t>(seed));
+    while (!stack.empty()) {
+      const std::uint32_t f = stack.back();
+      stack.pop_back();
+      for (const auto& [g, same] : adj[f]) {
+        if (o.sign[g] != 0) continue;  // a conflict (non-orientable) keeps the first sign
+        o.sign[g] = static_cast<signed char>(same ? -o.sign[f] : o.sign[f]);
+        o.component[g] = o.count;
+        stack.push_back(g);
+      }
+    }
+    ++o.count;
+  }
+  return o;
+}
+
+// Signs of the component volumes: -1 for a component inside an odd number of
+// the others. A component can only lie inside another whose box holds its box.
+std::vector<int> void_signs(const TopologyStore& store, const std::vector<FaceHandle>& faces,
+                            const Orientation& o) {
+  std::vector<std::vector<FaceHandle>> members(o.count);
+  for (std::size_t i = 0; i < faces.size(); ++i) members[o.component[i]].push_back(faces[i]);
+  std::vector<std::optional<SolidRayCast>> casts(o.count);
+  for (std::uint32_t c = 0; c < o.count; ++c) casts[c].emplace(store, members[c]);
+  std::vector<int> signs(o.count, 1);
+  CancelPoll poll(4096);
+  for (std::uint32_t c = 0; c < o.count; ++c) {
+    const std::vector<VertexHandle> probe = Face::vertices(store, members[c].front());
+    if (probe.empty()) continue;
+    const Point3 p = Vertex::point(store, probe.front());
+    const Point3 lo = casts[c]->lower();
+    const Point3 hi = casts[c]->upper();
+    int inside = 0;
+    for (std::uint32_t d = 0; d < o.count; ++d) {
+      poll.tick();
+      if (d == c) continue;
+      const Point3 dlo = casts[d]->lower();
+      const Point3 dhi = casts[d]->upper();
+      const bool boxed = dlo.x <= lo.x && dlo.y <= lo.y && dlo.z <= lo.z && hi.x <= dhi.x &&
+                         hi.y <= dhi.y && hi.z <= dhi.z;
+      if (boxed && casts[d]->inside(p)) ++inside;
+    }
+    if (inside % 2 == 1) signs[c] = -1;
+  }
+  return signs;
+}
+
+}  // namespace
+
+double area(const TopologyStore& store, ShellHandle shell) {
+  double sum = -0.0;
+  CancelPoll poll(256);
+  for (const FaceHandle& f : faces(store, shell)) {
+    sum += Face::area(store, f);
+    poll.tick();
+  }
+  return sum;
+}
+
+double volume(const TopologyStore& store, ShellHandle shell) {
+  if (!is_closed(store, shell)) return 0.0;
+  const std::vector<FaceHandle> fs = faces(store, shell);
+  if (fs.empty()) return 0.0;
+  const std::size_t k = fs.size();
+  CancelPoll poll(128);
+
+  // (1) Geometry and boundary walks.
+  std::vector<Point3> centres(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    centres[i] = Face::center_of_mass(store, fs[i]);
+    poll.tick();
+  }
+  std::vector<std::optional<Point3>> normals(k);
+  std::vector<double> areas(k, 0.0);
+  std::vector<Walked> walked;
+  for (std::size_t i = 0; i < k; ++i) {
+    poll.tick();
+    normals[i] = Face::normal(store, fs[i]);
+    if (normals[i]) areas[i] = Face::area(store, fs[i]);
+    const std::vector<WireHandle> ws = Face::wires(store, fs[i]);
+    for (std::size_t w = 0; w < ws.size(); ++w) {
+      bool backwards = false;
+      if (w > 0 && normals[i]) {
+        const std::optional<Point3> hole = Wire::normal(store, ws[w]);
+        backwards = hole && dot(*hole, *normals[i]) > 0.0;
+      }
+      for (const Wire::WalkEdge& e : Wire::walk(store, ws[w])) {
+        if (e.start.index == e.end.index) continue;
+        const bool lower_first = (e.start.index < e.end.index) != backwards;
+        walked.push_back(
+            {pair_key(e.start.index, e.end.index), static_cast<std::uint32_t>(i), lower_first});
+      }
+    }
+  }
+
+  // (2), (3) Components and their orientation.
+  const Orientation o = orient(adjacency(std::move(walked), k));
+  check_cancel();
+
+  // (4) Signed divergence per component.
+  std::vector<double> acc(o.count, 0.0);
+  for (std::size_t i = 0; i < k; ++i) {
+    if (!normals[i]) continue;
+    const Point3& n = *normals[i];
+    const Point3& c = centres[i];
+    double s = (n.x * c.x + n.y * c.y) + n.z * c.z;
+    if (o.sign[i] < 0) s = -s;
+    acc[o.component[i]] = acc[o.component[i]] + s * areas[i];
+  }
+  if (o.count == 1) return std::fabs(acc[0] / 3.0);
+
+  // (5) Voids count negative.
+  const std::vector<int> signs = void_signs(store, fs, o);
+  double total = 0.0;
+  for (std::uint32_t c = 0; c < o.count; ++c) {
+    const double v = std::fabs(acc[c] / 3.0);
+    total += signs[c] < 0 ? -v : v;
+  }
+  return total;
+}
+
+Point3 center_of_mass(const TopologyStore& store, ShellHandle shell) {
+  double total = 0.0;
+  Point3 sum{0.0, 0.0, 0.0};
+  CancelPoll poll(256);
+  for (const FaceHandle& f : faces(store, shell)) {
+    const double a = Face::area(store, f);
+    const Point3 c = Face::center_of_mass(store, f);
+    total += a;
+    sum = {sum.x + a * c.x, sum.y + a * c.y, sum.z + a * c.z};
+    poll.tick();
+  }
+  if (!(total > kDegenerateArea)) return {0.0, 0.0, 0.0};
+  return {sum.x / total, sum.y / total, sum.z / total};
+}
+
+}  // namespace quorvelid::Shell

@@ -1,0 +1,43 @@
+// Shell measures: surface area, enclosed volume and the area-weighted centre.
+// Callers hold no table lock: the face normals these read may be cached, which
+// takes the face table exclusively.
+#pragma once
+
+#include "base/vec3.h"
+#include "topology/store/store.h"
+
+namespace quorvelid::Shell {
+
+// Sum of Face::area over the faces in list order, from -0.0 (so -0.0 without
+// faces).
+[[nodiscard]] double area(const TopologyStore& store, ShellHandle shell);
+
+// The enclosed volume of a closed shell; 0.0 for an open shell or one without
+// faces.
+//
+// Phases: (1) per face its centre, unit normal, area and boundary walk; a hole
+// wire that winds the same way as the outer wire about the face normal is read
+// backwards, so every face's walk is its boundary as seen from its normal.
+// (2) Faces meet where their walks share an edge, compared by its two end
+// vertices (a merge of cells leaves distinct edge entities between the same
+// vertices); only a pair of vertices walked by exactly two entries of two
+// different faces joins them. (3) Each connected component is oriented from its
+// first face in list order: a neighbour that walks the shared edge the same
+// way is flipped. (4) Per component, the divergence sum over its faces in list
+// order, acc += s * area with s = n . c (negated for a flipped face; c the
+// face centre, faces without a normal skipped), and the component volume
+// |acc / 3|. (5) A component counts negative when one of its vertices lies
+// inside an odd number of the other components (a void), and the components
+// are added in the order of their first faces.
+//
+// A convex shell is one component whose faces all point out (or all in), so the
+// result is bit for bit the plain divergence sum with each face turned away
+// from the mean of the face centres. Cost: O(E log E) for E edge entries,
+// plus one ray cast per pair of nested component boxes.
+[[nodiscard]] double volume(const TopologyStore& store, ShellHandle shell);
+
+// Area-weighted mean of the face centres (Face::center_of_mass); the origin
+// when the total area is not above 1e-10 (NaN included) or without faces.
+[[nodiscard]] Point3 center_of_mass(const TopologyStore& store, ShellHandle shell);
+
+}  // namespace quorvelid::Shell

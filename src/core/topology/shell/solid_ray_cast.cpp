@@ -1,0 +1,140 @@
+#include "topology/shell/solid_ray_cast.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/cancel.h"
+#include "topology/face/face.h"
+#include "topology/face/face_measure.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid {
+
+namespace {
+
+// A face whose normal is this close to perpendicular to the ray is parallel.
+constexpr double kParallel = 1e-10;
+// The boundary slack is this fraction of the face's extent (plus one, so tiny
+// faces near the origin still get an absolute floor): far above the rounding
+// of a hit point, far below any feature a model means.
+constexpr double kRelativeSlack = 1e-9;
+
+// +X first; the others are skewed off every axis and every coordinate plane
+// and share no simple ratio, so a second ray rarely meets an edge again.
+constexpr std::array<Point3, 7> kDirections{{
+    {1.0, 0.0, 0.0},
+    {1.0, 0.2718281828459045, 0.1414213562373095},
+    {-0.5772156649015329, 1.0, 0.3183098861837907},
+    {0.3010299956639812, -0.4342944819032518, 1.0},
+    {-1.0, -0.3819660112501051, 0.2360679774997897},
+    {0.1234567890123457, 0.7071067811865476, -1.0},
+    {0.6931471805599453, -1.0, -0.5403023058681398},
+}};
+
+double distance_to_segment(Point3 p, Point3 a, Point3 b) {
+  const Point3 ab = b - a;
+  const double len2 = dot(ab, ab);
+  double s = len2 > 0.0 ? dot(p - a, ab) / len2 : 0.0;
+  s = std::clamp(s, 0.0, 1.0);
+  const Point3 q = a + ab * s;
+  const Point3 d = p - q;
+  return std::sqrt(dot(d, d));
+}
+
+bool near_boundary(Point3 p, const std::vector<std::vector<Point3>>& rings, double slack) {
+  for (const std::vector<Point3>& ring : rings) {
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      const Point3& a = ring[i];
+      const Point3& b = ring[i + 1 == m ? 0 : i + 1];
+      // NaN distances are not near: such faces never contain a hit either.
+      if (distance_to_segment(p, a, b) <= slack) return true;
+    }
+  }
+  return false;
+}
+
+bool outside_box(Point3 p, Point3 lo, Point3 hi, double slack) {
+  return p.x < lo.x - slack || p.x > hi.x + slack || p.y < lo.y - slack || p.y > hi.y + slack ||
+         p.z < lo.z - slack || p.z > hi.z + slack;
+}
+
+}  // namespace
+
+SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHandle>& faces)
+    : store_(store) {
+  faces_.reserve(faces.size());
+  bool first_point = true;
+  CancelPoll poll(256);
+  for (const FaceHandle& f : faces) {
+    poll.tick();
+    const std::optional<Point3> n = Face::normal(store, f);
+    FaceGeometry g;
+    for (const std::vector<VertexHandle>& ring : Face::vertex_rings(store, f)) {
+      g.rings.push_back(Vertex::points(store, ring));
+    }
+    bool first = true;
+    for (const std::vector<Point3>& ring : g.rings) {
+      for (const Point3& q : ring) {
+        g.lower = first ? q
+                        : Point3{std::fmin(g.lower.x, q.x), std::fmin(g.lower.y, q.y),
+                                 std::fmin(g.lower.z, q.z)};
+        g.upper = first ? q
+                        : Point3{std::fmax(g.upper.x, q.x), std::fmax(g.upper.y, q.y),
+                                 std::fmax(g.upper.z, q.z)};
+        first = false;
+      }
+    }
+    if (!first) {
+      lower_ = first_point ? g.lower
+                           : Point3{std::fmin(lower_.x, g.lower.x), std::fmin(lower_.y, g.lower.y),
+                                    std::fmin(lower_.z, g.lower.z)};
+      upper_ = first_point ? g.upper
+                           : Point3{std::fmax(upper_.x, g.upper.x), std::fmax(upper_.y, g.upper.y),
+                                    std::fmax(upper_.z, g.upper.z)};
+      first_point = false;
+    }
+    if (!n) continue;
+    g.face = f;
+    g.normal = *n;
+    g.centre = Face::center_of_mass(store, f);
+    const Point3 extent = g.upper - g.lower;
+    g.slack =
+        kRelativeSlack *
+        (1.0 + std::fmax(std::fabs(extent.x), std::fmax(std::fabs(extent.y), std::fabs(extent.z))));
+    faces_.push_back(std::move(g));
+  }
+}
+
+SolidRayCast::Cast SolidRayCast::cast(Point3 p, Point3 r) const {
+  Cast out;
+  CancelPoll poll(1024);
+  for (const FaceGeometry& g : faces_) {
+    poll.tick();
+    const Point3& n = g.normal;
+    const double d = (n.x * r.x + n.y * r.y) + n.z * r.z;
+    if (!(std::fabs(d) > kParallel)) continue;
+    const Point3& c = g.centre;
+    const double t = ((n.x * (c.x - p.x) + n.y * (c.y - p.y)) + n.z * (c.z - p.z)) / d;
+    if (!(t > 0.0)) continue;
+    const Point3 h{p.x + t * r.x, p.y + t * r.y, p.z + t * r.z};
+    // Far outside the face's box the hit is neither inside nor near an edge.
+    if (outside_box(h, g.lower, g.upper, 1e3 * g.slack)) continue;
+    if (out.clean && near_boundary(h, g.rings, g.slack)) out.clean = false;
+    if (Face::contains_point(store_, g.face, h)) out.odd = !out.odd;
+  }
+  return out;
+}
+
+bool SolidRayCast::inside(Point3 p) const {
+  const Cast first = cast(p, kDirections[0]);
+  if (first.clean) return first.odd;
+  for (std::size_t k = 1; k < kDirections.size(); ++k) {
+    const Cast next = cast(p, kDirections[k]);
+    if (next.clean) return next.odd;
+  }
+  return first.odd;
+}
+
+}  // namespace quorvelid
