@@ -16,20 +16,32 @@ namespace {
 // The inner text for a str where a sequence of numbers is expected.
 constexpr const char* kStrNotSequence = "Can't extract `str` to `Vec`";
 
+double item_to_f64(PyObject* item, const Args& a, int i) {
+  const double v = PyFloat_CheckExact(item) ? PyFloat_AS_DOUBLE(item) : PyFloat_AsDouble(item);
+  if (v == -1.0 && PyErr_Occurred()) fail_argument(a, i);
+  return v;
+}
+
 // The items of one inner sequence as floats; errors name the argument.
 std::vector<double> inner_components(PyObject* seq, const Args& a, int i) {
   if (PyUnicode_Check(seq)) raise_argument_error(a, i, kStrNotSequence);
   if (!PySequence_Check(seq)) raise_argument_error(a, i, downcast_text(seq, "Sequence"));
   std::vector<double> out;
+  if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
+    // A float conversion can run Python code that shrinks a list: re-read the size.
+    out.reserve(static_cast<std::size_t>(PySequence_Fast_GET_SIZE(seq)));
+    for (Py_ssize_t k = 0; k < PySequence_Fast_GET_SIZE(seq); ++k) {
+      const Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(seq, k));
+      out.push_back(item_to_f64(item.get(), a, i));
+    }
+    return out;
+  }
   const Ref it = Ref::steal(PyObject_GetIter(seq));
   if (!it) throw PyErrSet{};
   while (true) {
     const Ref item = Ref::steal(PyIter_Next(it.get()));
     if (!item) break;
-    const double v = PyFloat_CheckExact(item.get()) ? PyFloat_AS_DOUBLE(item.get())
-                                                    : PyFloat_AsDouble(item.get());
-    if (v == -1.0 && PyErr_Occurred()) fail_argument(a, i);
-    out.push_back(v);
+    out.push_back(item_to_f64(item.get(), a, i));
   }
   if (PyErr_Occurred()) throw PyErrSet{};
   return out;

@@ -113,3 +113,16 @@ def test_results_are_new_lists():
 def test_errors(call, exc, text):
     with raises_exactly(exc, text):
         call()
+
+
+def test_a_row_that_shrinks_while_it_is_read():
+    row = []
+
+    class Shrinker:
+        def __float__(self):
+            row.clear()
+            return 1.0
+
+    row.extend([Shrinker(), 2.0, 3.0, 4.0])
+    with raises_exactly(ValueError, COLUMNS):
+        Matrix.Transpose([row, I4[1], I4[2], I4[3]])
