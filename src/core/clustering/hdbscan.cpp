@@ -487,12 +487,14 @@ std::vector<std::int32_t> labels(const std::vector<Point3>& points, std::uint64_
     group = select_clusters(h, min_cluster_size, points);
   }
 
-  // Group sizes, then labels in the order of each group's lowest point.
-  std::vector<std::uint64_t> size(n, 0);
+  // Group sizes, then labels in the order of each group's lowest point. Groups
+  // are cluster numbers, up to 2n - 2 with clusters of one point.
+  const std::int64_t groups = 1 + *std::max_element(group.begin(), group.end());
+  std::vector<std::uint64_t> size(static_cast<std::size_t>(groups), 0);
   for (std::size_t i = 0; i < n; ++i) {
     if (group[i] >= 0) ++size[static_cast<std::size_t>(group[i])];
   }
-  std::vector<std::int32_t> label_of(n, -1);
+  std::vector<std::int32_t> label_of(static_cast<std::size_t>(groups), -1);
   std::vector<std::int32_t> out(n, -1);
   std::int32_t next = 0;
   for (std::size_t i = 0; i < n; ++i) {
