@@ -7,6 +7,7 @@
 #include <numeric>
 #include <random>
 
+#include "base/cancel.h"
 #include "clouds.h"
 
 namespace quorvelid {
@@ -173,6 +174,16 @@ TEST(Dbscan, TheGridServesFiniteEpsAndFallsBackOnlyWhereItMust) {
   const std::vector<Point3> wide = on_x({0, 1e-3, 1e12});
   EXPECT_FALSE(Neighbours(wide, 1e-3).uses_grid());
   EXPECT_EQ(labels(wide, 1e-3, 1), (Labels{0, 0, -1}));
+}
+
+bool always_stop() noexcept { return true; }
+
+TEST(Dbscan, LongWorkAsksTheCancellationHook) {
+  const std::vector<Point3> points = lattice_cloud(20000, 40, 2);
+  set_cancel_hook(&always_stop);
+  EXPECT_THROW((void)labels(points, 1.5, 3), Cancelled);
+  set_cancel_hook(nullptr);
+  clear_cancel_request();
 }
 
 }  // namespace

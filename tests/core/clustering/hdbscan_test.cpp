@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "base/cancel.h"
 #include "clouds.h"
 #include "support/checks.h"
 
@@ -218,6 +219,16 @@ TEST(Hdbscan, SmallSizesLeaveNoNoiseAndLabelsNeverSkip) {
       EXPECT_EQ(labels(points, size, 0), labels(points, size, 1));
     }
   }
+}
+
+bool always_stop() noexcept { return true; }
+
+TEST(Hdbscan, LongWorkAsksTheCancellationHook) {
+  const std::vector<Point3> points = lattice_cloud(20000, 40, 2);
+  set_cancel_hook(&always_stop);
+  EXPECT_THROW((void)labels(points, 5, 5), Cancelled);
+  set_cancel_hook(nullptr);
+  clear_cancel_request();
 }
 
 }  // namespace

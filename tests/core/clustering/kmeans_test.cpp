@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "base/cancel.h"
 #include "clouds.h"
 #include "support/checks.h"
 
@@ -131,6 +132,16 @@ TEST(KMeans, ANonPositiveToleranceRunsUntilTheLabelsSettle) {
 TEST(KMeans, AHugeToleranceStopsAfterTheFirstUpdate) {
   const std::vector<Point3> points = lattice_cloud(200, 20, 3);
   EXPECT_EQ(labels(points, 5, 100, 1e300), labels(points, 5, 1, 0.0));
+}
+
+bool always_stop() noexcept { return true; }
+
+TEST(KMeans, LongWorkAsksTheCancellationHook) {
+  const std::vector<Point3> points = lattice_cloud(20000, 40, 2);
+  set_cancel_hook(&always_stop);
+  EXPECT_THROW((void)labels(points, 50, 100, 0.0), Cancelled);
+  set_cancel_hook(nullptr);
+  clear_cancel_request();
 }
 
 }  // namespace
