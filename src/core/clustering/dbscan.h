@@ -25,7 +25,8 @@ namespace quorvelid::Cluster::dbscan {
 // answer, or always the scan of all points (the reference).
 enum class Search { Grid, Scan };
 
-// Neighbour queries over a fixed point list (kept by reference).
+// Neighbour queries over a fixed point list (kept by reference) of fewer than
+// 2^32 points.
 class Neighbours {
  public:
   Neighbours(const std::vector<Point3>& points, double eps, Search search = Search::Grid);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "base/cancel.h"
 #include "base/errors.h"
@@ -50,7 +51,7 @@ class KdTree {
   KdTree(const std::vector<Point3>& points, std::vector<std::uint32_t> members)
       : points_(points), members_(std::move(members)) {
     if (members_.empty()) return;
-    nodes_.push_back({{}, {}, 0, static_cast<std::uint32_t>(members_.size()), 0, 0});
+    nodes_.push_back({{}, {}, 0, static_cast<std::uint32_t>(members_.size()), 0});
     std::vector<std::uint32_t> todo{0};
     while (!todo.empty()) {
       const std::uint32_t id = todo.back();
@@ -80,8 +81,8 @@ class KdTree {
                          return coordinate(points_[a], axis) < coordinate(points_[b], axis);
                        });
       const auto left = static_cast<std::uint32_t>(nodes_.size());
-      nodes_.push_back({{}, {}, begin, mid, 0, 0});
-      nodes_.push_back({{}, {}, mid, end, 0, 0});
+      nodes_.push_back({{}, {}, begin, mid, 0});
+      nodes_.push_back({{}, {}, mid, end, 0});
       nodes_[id].left = left;
       todo.push_back(left);
       todo.push_back(left + 1);
@@ -135,7 +136,7 @@ class KdTree {
   struct Node {
     Point3 lo, hi;  // the box of the node's points
     std::uint32_t begin, end;
-    std::uint32_t left, pad;  // children left and left + 1; 0 for a leaf
+    std::uint32_t left;  // children left and left + 1; 0 for a leaf
   };
 
   static double coordinate(Point3 p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
