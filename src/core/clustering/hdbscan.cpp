@@ -189,9 +189,13 @@ Hierarchy single_linkage(const std::vector<Point3>& points, const std::vector<Tr
   const std::size_t n = points.size();
   Hierarchy h;
   h.points = n;
-  std::vector<TreeEdge> order = tree;
-  std::stable_sort(order.begin(), order.end(),
-                   [](const TreeEdge& a, const TreeEdge& b) { return a.weight < b.weight; });
+  // Ascending weight, equal weights in the order Prim added them (a sort on
+  // (weight, position) rather than a stable sort: no temporary buffer).
+  std::vector<std::uint32_t> order(tree.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return tree[a].weight < tree[b].weight || (tree[a].weight == tree[b].weight && a < b);
+  });
   std::vector<std::uint32_t> parent(n);
   std::vector<std::uint32_t> rank(n, 0);
   std::vector<std::uint32_t> node(n);
@@ -206,7 +210,8 @@ Hierarchy single_linkage(const std::vector<Point3>& points, const std::vector<Tr
       node[ra] = joined;
     }
   };
-  for (const TreeEdge& e : order) {
+  for (const std::uint32_t k : order) {
+    const TreeEdge& e = tree[k];
     const std::uint32_t ra = find(parent, e.tree_point);
     const std::uint32_t rb = find(parent, e.added);
     unite(ra, rb, h.join(node[ra], node[rb], e.weight));

@@ -40,8 +40,8 @@ std::vector<double> dense_core(const std::vector<Point3>& points, std::size_t s)
     for (std::size_t j = 0; j < points.size(); ++j) {
       row.push_back(i == j ? 0.0 : distance(points[i], points[j]));
     }
-    std::stable_sort(row.begin(), row.end(),
-                     [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+    std::sort(row.begin(), row.end(),
+              [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
     core.push_back(row[s]);
   }
   return core;
