@@ -7,7 +7,7 @@ WERROR      := $(if $(CI),ON,OFF)
 
 PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy \
                   libgtest-dev libtbb-dev libboost-dev robin-map-dev clang-format
-BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut
+BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut python3-sklearn
 
 .PHONY: demo test asan bench format-check setup build clean
 

@@ -51,6 +51,10 @@ void add_face_derived_methods(ClassBuilder& builder);
 void add_edge_face_methods(ClassBuilder& builder);
 void add_wire_face_methods(ClassBuilder& builder);
 
+// Cluster (py_cluster_points.cpp): point clustering of vertex lists (KMeans,
+// DBSCAN, HDBSCAN).
+void add_cluster_point_methods(ClassBuilder& builder);
+
 // GetDictionary, SetDictionary, SetDictionaryValue, GetDictionaryValue.
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind);
 

@@ -1,0 +1,77 @@
+// DBSCAN on plain points.
+//
+// A point is core when at least min_samples other points lie within eps of it
+// (squared distance (dx*dx + dy*dy) + dz*dz <= eps*eps; a NaN distance never
+// counts). Points are walked in index order; an unvisited core point starts
+// the next cluster, which grows breadth-first through the neighbours of its
+// core points. A non-core point reached from a core point is a border point
+// of the first cluster that reaches it, also when it was visited (and called
+// noise) before; the points no core point reaches are noise. Clusters are
+// numbered 0, 1, 2, ... in the order of the point that started them.
+//
+// Each point is queued at most once and its neighbours are asked for at most
+// once. Neighbours come from a uniform grid of cell size eps (a little more,
+// see Neighbours) and are exactly those of a scan of all points.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/vec3.h"
+
+namespace quorvelid::Cluster::dbscan {
+
+// How neighbours are found: a grid where it is proven to give the scan's
+// answer, or always the scan of all points (the reference).
+enum class Search { Grid, Scan };
+
+// Neighbour queries over a fixed point list (kept by reference) of fewer than
+// 2^32 points.
+class Neighbours {
+ public:
+  Neighbours(const std::vector<Point3>& points, double eps, Search search = Search::Grid);
+
+  // Every j != i whose squared distance to point i is <= eps*eps, ascending,
+  // replacing the content of out. Cost: the points of 27 cells with a grid,
+  // all n points without.
+  void find(std::uint32_t i, std::vector<std::uint32_t>& out) const;
+
+  // Whether the grid serves the queries (false: eps is NaN, or the scan is
+  // needed or asked for).
+  [[nodiscard]] bool uses_grid() const noexcept { return grid_; }
+
+ private:
+  struct CellKey {
+    std::int64_t x, y, z;
+    bool operator==(const CellKey&) const = default;
+  };
+  [[nodiscard]] CellKey cell_of(Point3 p) const;
+  [[nodiscard]] static std::uint64_t hash(const CellKey& k) noexcept;
+  bool build_grid(double eps);
+
+  const std::vector<Point3>& points_;
+  double eps2_;
+  bool none_ = false;  // eps*eps is NaN: no point has a neighbour
+  bool grid_ = false;
+  // The grid: cells of side cell_size_ from origin_, over the points whose
+  // coordinates are all finite (the others have no neighbour for a finite
+  // eps*eps). Cell c holds order_[starts_[c], starts_[c + 1]), ascending; its
+  // key is keys_[c]; table_ finds a cell by key (open addressing, entries are
+  // cell + 1, 0 is empty).
+  double cell_size_ = 0.0;
+  Point3 origin_;
+  std::vector<char> on_grid_;
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<CellKey> keys_;
+  std::vector<std::uint32_t> table_;
+  std::uint64_t table_mask_ = 0;
+};
+
+// One label per point: -1 for noise, else the cluster number. Empty for no
+// points. Throws OverflowError beyond 2147483647 points.
+[[nodiscard]] std::vector<std::int32_t> labels(const std::vector<Point3>& points, double eps,
+                                               std::uint64_t min_samples,
+                                               Search search = Search::Grid);
+
+}  // namespace quorvelid::Cluster::dbscan

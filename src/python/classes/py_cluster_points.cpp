@@ -1,0 +1,103 @@
+// Cluster: point clustering of vertex lists (k-means, DBSCAN, HDBSCAN). Each
+// method converts its arguments, reads the vertex positions under the store
+// frame, labels them there and builds the list of labels after the frame.
+#include <cstdint>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/ref.h"
+#include "classes/classes.h"
+#include "clustering/dbscan.h"
+#include "clustering/hdbscan.h"
+#include "clustering/kmeans.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+constexpr TopologyKind kVertex = TopologyKind::Vertex;
+
+// A Python list of ints, one per label.
+template <class T>
+PyObject* list_of_labels(const std::vector<T>& labels) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(labels.size())));
+  if (!list) throw PyErrSet{};
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    PyObject* value = PyLong_FromLongLong(static_cast<long long>(labels[k]));
+    if (value == nullptr) throw PyErrSet{};
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), value);
+  }
+  return list.release();
+}
+
+// Runs label(positions) on the vertices' positions inside one store frame.
+template <class Label>
+auto label_vertices(const std::vector<VertexHandle>& vertices, Label&& label) {
+  StoreFrame frame;
+  frame.check(vertices);
+  return label(Vertex::points(frame.store(), vertices));
+}
+
+PyObject* kmeans(PyObject*, const Args& a) {
+  const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
+  const std::uint64_t k = to_u64(a, 1);
+  const std::uint64_t max_iterations = to_u64(a, 2);
+  const double tolerance = to_f64(a, 3);
+  std::vector<std::uint64_t> labels;
+  {
+    StoreFrame frame;
+    frame.check(vertices);
+    // k = 0 labels nothing and reads no position.
+    if (k != 0) {
+      labels = Cluster::kmeans::labels(Vertex::points(frame.store(), vertices), k, max_iterations,
+                                       tolerance);
+    }
+  }
+  return list_of_labels(labels);
+}
+
+PyObject* dbscan(PyObject*, const Args& a) {
+  const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
+  const double eps = to_f64(a, 1);
+  const std::uint64_t min_samples = to_u64(a, 2);
+  return list_of_labels(label_vertices(vertices, [&](const std::vector<Point3>& points) {
+    return Cluster::dbscan::labels(points, eps, min_samples);
+  }));
+}
+
+PyObject* hdbscan(PyObject*, const Args& a) {
+  const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
+  const std::uint64_t min_cluster_size = to_u64(a, 1);
+  const std::uint64_t min_samples = to_u64(a, 2);
+  return list_of_labels(label_vertices(vertices, [&](const std::vector<Point3>& points) {
+    return Cluster::hdbscan::labels(points, min_cluster_size, min_samples);
+  }));
+}
+
+}  // namespace
+
+void add_cluster_point_methods(ClassBuilder& b) {
+  b.static_method<kmeans>("KMeans",
+                          {{"vertices", nullptr},
+                           {"k", nullptr},
+                           {"max_iterations", "100", Conv::u64},
+                           {"tolerance", "0.0001", Conv::f64}},
+                          "K-Means clustering on vertex positions\n"
+                          "Returns cluster labels for each vertex (0 to k-1)");
+  b.static_method<dbscan>(
+      "DBSCAN", {{"vertices", nullptr}, {"eps", nullptr}, {"min_samples", "5", Conv::u64}},
+      "DBSCAN clustering on vertex positions\n"
+      "Returns cluster labels for each vertex (-1 for noise, 0+ for clusters)");
+  b.static_method<hdbscan>(
+      "HDBSCAN",
+      {{"vertices", nullptr},
+       {"min_cluster_size", "5", Conv::u64},
+       {"min_samples", "5", Conv::u64}},
+      "HDBSCAN clustering on vertex positions\n"
+      "Returns cluster labels for each vertex (-1 for noise, 0+ for clusters)");
+}
+
+}  // namespace quorvelid::py
