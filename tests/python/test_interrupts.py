@@ -147,6 +147,12 @@ def test_sigint_ends_a_long_call_and_leaves_the_store(interrupted_calls, what):
 
 # ---- memory limits ----
 
+# AddressSanitizer maps terabytes of shadow memory up front, so an address-space
+# limit stops the sanitizer itself before the module can fail an allocation.
+UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
+@pytest.mark.skipif(UNDER_ASAN, reason="an address-space limit cannot coexist with AddressSanitizer")
 def test_memory_error_names_what_and_creates_nothing():
     child = run_child("""
         import json, resource
