@@ -179,7 +179,7 @@ def test_memory_error_names_what_and_creates_nothing():
 
 
 def test_grid_too_large_creates_not_even_its_unit_square():
-    with creates(()), raises_exactly(MemoryError, ""):
+    with creates(()), raises_exactly(MemoryError, "cannot allocate 4900000000 vertices"):
         qf.Grid.VerticesByDistances(u_range=[0.0] * 70000, v_range=[0.0] * 70000)
 
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "base/cancel.h"
 #include "base/numeric.h"
@@ -131,7 +132,10 @@ ClusterHandle vertices_by_distances(TopologyStore& store, FaceHandle face,
   // vertex table cannot hold fails without creating anything.
   const std::uint64_t nu = u_distances.size();
   const std::uint64_t nv = v_distances.size();
-  if (nu != 0 && nv > std::numeric_limits<std::uint64_t>::max() / nu) throw std::bad_alloc();
+  if (nu != 0 && nv > std::numeric_limits<std::uint64_t>::max() / nu) {
+    throw OutOfMemory("cannot allocate " + std::to_string(nu) + " x " + std::to_string(nv) +
+                      " vertices");
+  }
   std::vector<VertexHandle> vertices = Wire::reserve_points(store, nu * nv);
   CancelPoll poll;
   for (const double a : u_distances) {

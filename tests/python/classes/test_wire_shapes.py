@@ -110,10 +110,12 @@ def test_point_counts(call, vertices, edges):
     (lambda: qf.Wire.Spiral(sides=2**64 - 1, turns=1), OverflowError, OVERFLOW),
     (lambda: qf.Wire.Star(rays=2**63), OverflowError, OVERFLOW),
     (lambda: qf.Wire.Ellipse(sides=2**64 - 1, close=False), OverflowError, OVERFLOW),
-    (lambda: qf.Wire.Ellipse(sides=2**64 - 1), MemoryError, ""),
-    (lambda: qf.Wire.Circle(sides=2**40), MemoryError, ""),
-    (lambda: qf.Wire.Squircle(sides=2**63), MemoryError, ""),
-    (lambda: qf.Wire.Star(rays=2**62), MemoryError, ""),
+    (lambda: qf.Wire.Ellipse(sides=2**64 - 1), MemoryError,
+     "cannot allocate 18446744073709551615 vertices"),
+    (lambda: qf.Wire.Circle(sides=2**40), MemoryError, "cannot allocate 1099511627776 vertices"),
+    (lambda: qf.Wire.Squircle(sides=2**63), MemoryError,
+     "cannot allocate 9223372036854775808 vertices"),
+    (lambda: qf.Wire.Star(rays=2**62), MemoryError, "cannot allocate 9223372036854775808 vertices"),
     (lambda: qf.Wire.Spiral(sides=2**64), OverflowError, "int too big to convert"),
 ], ids=lambda v: None if callable(v) else str(v))
 def test_refused_counts_create_nothing(call, exc, text):

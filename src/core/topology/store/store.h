@@ -170,14 +170,14 @@ class Table {
   }
 
   // Makes room for `more` appends, so that a large creation fails before its
-  // first row. More rows than the table can address: std::bad_alloc; memory
-  // that cannot be had: OutOfMemory "cannot allocate {more} {rows}" (rows as
-  // in kRowNouns). The chunks are allocated outside the lock.
+  // first row. More rows than the table can address, or memory that cannot be
+  // had: OutOfMemory "cannot allocate {more} {rows}" (rows as in kRowNouns).
+  // The chunks are allocated outside the lock.
   void reserve(std::uint64_t more) {
     std::size_t missing = 0;
     {
       std::shared_lock lock(mutex);
-      if (more > kMaxTableRows - rows_.size()) throw std::bad_alloc();
+      if (more > kMaxTableRows - rows_.size()) throw out_of_memory(more);
       missing = rows_.chunks_missing(more);
     }
     if (missing == 0) return;
@@ -186,9 +186,14 @@ class Table {
       std::unique_lock lock(mutex);
       rows_.adopt_chunks(std::move(spare));
     } catch (const std::bad_alloc&) {
-      throw OutOfMemory("cannot allocate " + std::to_string(more) + " " +
-                        kRowNouns[static_cast<int>(K)]);
+      throw out_of_memory(more);
     }
+  }
+
+  // "cannot allocate {more} {rows}": what a reservation could not get.
+  static OutOfMemory out_of_memory(std::uint64_t more) {
+    return OutOfMemory("cannot allocate " + std::to_string(more) + " " +
+                       kRowNouns[static_cast<int>(K)]);
   }
 
   // Destroys the rows from n on (the caller holds the lock exclusively).
