@@ -53,13 +53,18 @@ asan: setup
 	  PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 \
 	  $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
 
-# The kernel tests under ThreadSanitizer (the module is not built: the
-# interpreter is not instrumented).
+# The kernel's concurrency tests under ThreadSanitizer: the tests that start
+# their own threads on the store and its locks. The module is not built (the
+# interpreter is not instrumented), nor are tests through the worker pool
+# (oneTBB is not instrumented: its own synchronisation would read as races).
+TSAN_TESTS := RwLock.*:StoreLockStress.*:StoreStress.*:EntityDictionary.Concurrent*:$\
+              FaceMeasure.MeasuresRunConcurrently*:EdgeKernel.DerivedEdgesOnWorkerThreads
+
 tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TSAN=ON \
 	  -DQV_WERROR=$(WERROR) -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target core_tests
-	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./core_tests --gtest_brief=1
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./core_tests --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
 
 bench: build
 	$(call ensure_packages,$(BENCH_PACKAGES))
