@@ -1,7 +1,8 @@
-# Front door: make demo, make test, make asan, make bench, make format-check.
+# Front door: make demo, make test, make asan, make tsan, make bench, make format-check.
 PYTHON      := /usr/bin/python3
 BUILD       := build
 ASAN_BUILD  := build-asan
+TSAN_BUILD  := build-tsan
 JOBS        ?= $(shell nproc)
 WERROR      := $(if $(CI),ON,OFF)
 
@@ -9,7 +10,7 @@ PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy
                   libgtest-dev libtbb-dev libboost-dev robin-map-dev clang-format
 BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut python3-sklearn
 
-.PHONY: demo test asan bench format-check setup build clean
+.PHONY: demo test asan tsan bench format-check setup build clean
 
 # Installs the missing Debian packages when run as root; otherwise prints the
 # exact apt-get line and stops.
@@ -52,6 +53,19 @@ asan: setup
 	  PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 \
 	  $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
 
+# The kernel's concurrency tests under ThreadSanitizer: the tests that start
+# their own threads on the store and its locks. The module is not built (the
+# interpreter is not instrumented), nor are tests through the worker pool
+# (oneTBB is not instrumented: its own synchronisation would read as races).
+TSAN_TESTS := RwLock.*:StoreLockStress.*:StoreStress.*:EntityDictionary.Concurrent*:$\
+              FaceMeasure.MeasuresRunConcurrently*:EdgeKernel.DerivedEdgesOnWorkerThreads
+
+tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TSAN=ON \
+	  -DQV_WERROR=$(WERROR) -DPython3_EXECUTABLE=$(PYTHON)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target core_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./core_tests --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
+
 bench: build
 	$(call ensure_packages,$(BENCH_PACKAGES))
 	cmake -S . -B $(BUILD) -DQV_BUILD_BENCH=ON
@@ -64,4 +78,4 @@ format-check: setup
 	clang-format --dry-run --Werror $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

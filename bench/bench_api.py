@@ -1,34 +1,98 @@
 """Cost of the Python call path for the cheapest methods, against the floor of a
-C function call from Python (math.hypot with three floats), in the same run."""
+C function call from Python (math.hypot with three floats), in the same run;
+and the growth of a hub (n edges at one vertex, AdjacentEdges on it)."""
 import math
+import time
 import timeit
 
 import quorvelid_fast as qf
 
+# The goal for each measure, as a ratio to the floor.
+GOALS = {
+    "Vertex.ByCoordinates (growing store)": 1.3,
+    "v.X()": 0.8,
+    "v.Coordinates()": 1.3,
+    "e.Length()": 1.5,
+    "f.Area() (unit square)": 1.5,
+    "v.GetDictionaryValue('id')": 1.5,
+}
 
-def ns_per_call(stmt, number=200_000, repeat=7, setup_globals=None):
+SETUP = """
+qf.clear_store()
+v = qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)
+v.SetDictionaryValue("id", 12345)
+e = qf.Edge.ByCoordinates(0.0, 0.0, 0.0, 3.0, 4.0, 0.0)
+f = qf.Face.ByVertices([qf.Vertex.ByCoordinates(0.0, 0.0, 0.0), qf.Vertex.ByCoordinates(1.0, 0.0, 0.0),
+                        qf.Vertex.ByCoordinates(1.0, 1.0, 0.0), qf.Vertex.ByCoordinates(0.0, 1.0, 0.0)])
+"""
+
+
+def ns_per_call(stmt, g, number=200_000, repeat=7, setup=SETUP):
     # clear_store() before each repeat: the tables keep their capacity, so the
     # timed calls measure the call path rather than the kernel's first touch of
     # fresh memory.
-    timer = timeit.Timer(stmt, setup="qf.clear_store(); v = qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)",
-                         globals=setup_globals)
+    timer = timeit.Timer(stmt, setup=setup, globals=g)
     return min(timer.repeat(repeat=repeat, number=number)) / number * 1e9
+
+
+def growing_store_ns(number=200_000, repeat=7):
+    # As a user builds a model: no clear_store() between the timed calls, so
+    # every repeat appends to fresh table memory.
+    best = float("inf")
+    make = qf.Vertex.ByCoordinates
+    for _ in range(repeat):
+        start = time.perf_counter()
+        for _ in range(number):
+            make(1.0, 2.0, 3.0)
+        best = min(best, time.perf_counter() - start)
+    qf.clear_store()
+    return best / number * 1e9
+
+
+def hub_seconds(n):
+    qf.clear_store()
+    hub = qf.Vertex.ByCoordinates(0.0, 0.0, 0.0)
+    rim = [qf.Vertex.ByCoordinates(float(i), 1.0, 0.0) for i in range(n)]
+    start = time.perf_counter()
+    edges = [qf.Edge.ByStartVertexEndVertex(hub, r) for r in rim]
+    build = time.perf_counter() - start
+    start = time.perf_counter()
+    edges[0].AdjacentEdges()
+    adjacent = time.perf_counter() - start
+    qf.clear_store()
+    return build, adjacent
 
 
 def main():
     for _ in range(200_001):
         qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)
     g = {"qf": qf, "math": math}
-    floor = ns_per_call("math.hypot(1.0, 2.0, 3.0)", setup_globals=g)
+    floor = ns_per_call("math.hypot(1.0, 2.0, 3.0)", g)
     rows = [
-        ("Vertex.ByCoordinates(1.0, 2.0, 3.0)", ns_per_call("qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)", setup_globals=g)),
-        ("v.X()", ns_per_call("v.X()", setup_globals=g)),
-        ("v.Coordinates()", ns_per_call("v.Coordinates()", setup_globals=g)),
+        ("Vertex.ByCoordinates (growing store)", growing_store_ns()),
+        ("Vertex.ByCoordinates (cleared store)", ns_per_call("qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)", g)),
+        ("v.X()", ns_per_call("v.X()", g)),
+        ("v.Coordinates()", ns_per_call("v.Coordinates()", g)),
+        ("e.Length()", ns_per_call("e.Length()", g)),
+        ("f.Area() (unit square)", ns_per_call("f.Area()", g)),
+        ("v.GetDictionaryValue('id')", ns_per_call("v.GetDictionaryValue('id')", g)),
     ]
     qf.clear_store()
     print(f"{'math.hypot(1.0, 2.0, 3.0)':40} {floor:8.1f} ns   (floor)")
     for name, ns in rows:
-        print(f"{name:40} {ns:8.1f} ns   {ns / floor:5.2f}x floor")
+        ratio = ns / floor
+        goal = GOALS.get(name)
+        verdict = "" if goal is None else f"   goal <= {goal:.1f}x: {'met' if ratio <= goal else 'NOT met'}"
+        print(f"{name:40} {ns:8.1f} ns   {ratio:5.2f}x floor{verdict}")
+
+    print("hub: n edges at one vertex (goal: n log n or better, each doubling ~2x)")
+    previous = None
+    for n in (20_000, 40_000, 80_000, 160_000):
+        build, adjacent = hub_seconds(n)
+        growth = "" if previous is None else (
+            f"   x{build / previous[0]:4.1f} / x{adjacent / previous[1]:4.1f} per doubling")
+        print(f"  n={n:7d}  build {build * 1e3:8.1f} ms   AdjacentEdges {adjacent * 1e3:7.2f} ms{growth}")
+        previous = (build, adjacent)
 
 
 if __name__ == "__main__":

@@ -74,6 +74,49 @@ def json_benchmark():
           f"   {t_loads / t_from:5.1f}x")
 
 
+def flat_documents(keys=120_000):
+    """Flat objects of many keys: mixed values (integers, floats, short strings,
+    small lists, literals) and one document per value kind."""
+    rng = random.Random(11)
+    kinds = {
+        "integers": lambda i: rng.randrange(-10**9, 10**9),
+        "floats": lambda i: rng.uniform(-1e6, 1e6),
+        "strings": lambda i: f"s{rng.randrange(10**6)}-{i % 97}",
+    }
+
+    def mixed(i):
+        pick = i % 5
+        if pick == 0:
+            return rng.randrange(-10**9, 10**9)
+        if pick == 1:
+            return rng.uniform(-1e6, 1e6)
+        if pick == 2:
+            return f"s{rng.randrange(10**6)}"
+        if pick == 3:
+            return [rng.randrange(100), rng.uniform(0, 1), "x"]
+        return [True, False, None][i % 3]
+
+    docs = {"mixed": {f"key{i}": mixed(i) for i in range(keys)}}
+    for name, make in kinds.items():
+        docs[name] = {f"key{i}": make(i) for i in range(keys)}
+    return docs
+
+
+def flat_benchmark():
+    # Goals: FromJSON at least 4x json.loads on each document, ToJSON at least 8x json.dumps.
+    for name, py in flat_documents().items():
+        text = json.dumps(py, separators=(",", ":"), ensure_ascii=False)
+        d = qf.Dictionary.FromJSON(text)
+        t_loads, _ = best_of(lambda: json.loads(text))
+        t_from, _ = best_of(lambda: qf.Dictionary.FromJSON(text))
+        t_dumps, _ = best_of(lambda: json.dumps(py, separators=(",", ":"), ensure_ascii=False))
+        t_to, _ = best_of(d.ToJSON)
+        read, write = t_loads / t_from, t_dumps / t_to
+        print(f"{name:9} {len(text) / 1e6:4.1f} MB  FromJSON {read:5.1f}x json.loads"
+              f" (goal 4x: {'met' if read >= 4 else 'NOT met'})   ToJSON {write:5.1f}x json.dumps"
+              f" (goal 8x: {'met' if write >= 8 else 'NOT met'})")
+
+
 def entity_benchmark(count=100_000):
     qf.clear_store()
     vertices = [qf.Vertex.ByCoordinates(float(i), 0.0, 0.0) for i in range(count)]
@@ -108,6 +151,7 @@ def entity_benchmark(count=100_000):
 
 def main():
     json_benchmark()
+    flat_benchmark()
     entity_benchmark()
 
 

@@ -8,8 +8,15 @@ if(QV_SANITIZE)
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
+# make tsan: ThreadSanitizer over the kernel and its tests (the lock stress tests).
+option(QV_TSAN "Build with ThreadSanitizer" OFF)
+if(QV_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Assertions check internal invariants (the interpreter lock held, a value's
 # kind): the sanitizer lane keeps them, the release build compiles them out.
-if(NOT QV_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Release")
+if(NOT QV_SANITIZE AND NOT QV_TSAN AND CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_definitions(NDEBUG)
 endif()

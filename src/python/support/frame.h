@@ -2,8 +2,9 @@
 // arguments first, then holds the outer store lock for its store work, and
 // builds Python objects only after releasing it.
 //
-// The outer lock is a count of active frames (atomic: a frame opened under the
-// interpreter lock may be closed by a kernel that has released it). Only
+// The outer lock is a count of active frames: frames opened minus frames closed
+// (the closing count is atomic: a frame opened under the interpreter lock may
+// be closed by a kernel that has released it). Only
 // clear_store() needs the store exclusively: holding the interpreter lock, it
 // refuses to run while any frame is active instead of waiting for itself.
 //

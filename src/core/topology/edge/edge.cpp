@@ -1,5 +1,10 @@
 #include "topology/edge/edge.h"
 
+#include <tsl/robin_set.h>
+
+#include <algorithm>
+
+#include "base/hash.h"
 #include "base/numeric.h"
 #include "topology/vertex/vertex.h"
 
@@ -58,19 +63,31 @@ std::vector<FaceHandle> faces(const TopologyStore& store, EdgeHandle edge) {
 std::vector<EdgeHandle> adjacent_edges(const TopologyStore& store, EdgeHandle edge) {
   const auto [start, end] = vertices(store, edge);
   std::vector<EdgeHandle> result;
+  // Up to this many results a scan of them is cheapest; past it the results
+  // seen so far go into a hash set, so a hub of n edges costs O(n), not O(n^2).
+  constexpr std::size_t kScanLimit = 32;
+  struct EdgeHash {
+    std::size_t operator()(const EdgeHandle& h) const noexcept {
+      return mix64(h.id ^ (std::uint64_t{h.index} << 32));
+    }
+  };
+  tsl::robin_set<EdgeHandle, EdgeHash> seen;
+  auto listed = [&](const EdgeHandle& h) {
+    if (!seen.empty()) return seen.contains(h);
+    return std::find(result.begin(), result.end(), h) != result.end();
+  };
   // Vertex::edges takes the vertex table lock itself; the edge table lock was
   // released above, so the two are never held together.
   for (const VertexHandle v : {start, end}) {
     for (const EdgeHandle& h : Vertex::edges(store, v)) {
-      if (h == edge) continue;
-      bool seen = false;
-      for (const EdgeHandle& r : result) {
-        if (r == h) {
-          seen = true;
-          break;
-        }
+      if (h == edge || listed(h)) continue;
+      result.push_back(h);
+      if (!seen.empty()) {
+        seen.insert(h);
+      } else if (result.size() > kScanLimit) {
+        seen.reserve(result.size() * 2);
+        seen.insert(result.begin(), result.end());
       }
-      if (!seen) result.push_back(h);
     }
   }
   return result;

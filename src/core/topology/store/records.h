@@ -95,4 +95,14 @@ void append_unique(List& list, const H& h) {
   list.push_back(h);
 }
 
+// append_unique for an entity created by the caller's own operation, which is
+// the only writer of the list while it holds the table exclusively: an earlier
+// entry equal to h can only be the one this operation appended last, so the
+// check costs O(1) instead of a scan (a hub vertex keeps linear creation).
+template <class List, class H>
+void append_unique_new(List& list, const H& h) {
+  if (!list.empty() && list.back() == h) return;
+  list.push_back(h);
+}
+
 }  // namespace quorvelid

@@ -69,10 +69,10 @@ EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end
   std::unique_lock vertex_lock(vertices.mutex);
   // A self-loop meets its own entry on the second append and is listed once.
   if (vertices.contains_locked(start.index)) {
-    append_unique(vertices.at_locked(start.index).edges, edge);
+    append_unique_new(vertices.at_locked(start.index).edges, edge);
   }
   if (vertices.contains_locked(end.index)) {
-    append_unique(vertices.at_locked(end.index).edges, edge);
+    append_unique_new(vertices.at_locked(end.index).edges, edge);
   }
   return edge;
 }
@@ -163,7 +163,7 @@ FaceHandle TopologyStore::add_face(WireHandle outer, std::vector<WireHandle> hol
   for (const WireHandle& w : boundary) {
     if (!wires.contains_locked(w.index)) continue;
     for (const EdgeHandle& e : wires.at_locked(w.index).edges) {
-      if (edges.contains_locked(e.index)) append_unique(edges.at_locked(e.index).faces, face);
+      if (edges.contains_locked(e.index)) append_unique_new(edges.at_locked(e.index).faces, face);
     }
   }
   return face;
@@ -208,7 +208,7 @@ CellHandle TopologyStore::add_cell(ShellHandle outer, std::vector<ShellHandle> i
   for (const ShellHandle& s : boundary) {
     if (!shells.contains_locked(s.index)) continue;
     for (const FaceHandle& f : shells.at_locked(s.index).faces) {
-      if (faces.contains_locked(f.index)) append_unique(faces.at_locked(f.index).cells, cell);
+      if (faces.contains_locked(f.index)) append_unique_new(faces.at_locked(f.index).cells, cell);
     }
   }
   return cell;

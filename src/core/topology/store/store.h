@@ -31,6 +31,7 @@
 #include "base/cancel.h"
 #include "base/errors.h"
 #include "base/hash.h"
+#include "base/rw_lock.h"
 #include "topology/store/handles.h"
 #include "topology/store/records.h"
 
@@ -127,7 +128,7 @@ class Table {
 
   // The table's lock. Every *_locked member expects the caller to hold it
   // (shared for reads, exclusive for writes).
-  mutable std::shared_mutex mutex;
+  mutable RwLock mutex;
 
   [[nodiscard]] std::size_t size_locked() const noexcept { return rows_.size(); }
   [[nodiscard]] bool contains_locked(std::uint32_t i) const noexcept { return i < rows_.size(); }
@@ -395,7 +396,7 @@ class TopologyStore {
     return start.index == end.index || p.lower_first == (start.index < end.index);
   }
 
-  mutable std::shared_mutex edge_map_mutex_;
+  mutable RwLock edge_map_mutex_;
   std::condition_variable_any edge_map_settled_;
   tsl::robin_map<std::uint64_t, PairEdge, PairKeyHash> edge_map_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -98,6 +99,29 @@ TEST_F(EdgeKernel, AdjacentEdgesStartVertexFirstWithoutRepeats) {
   EXPECT_EQ(Edge::adjacent_edges(store, ab), (std::vector<EdgeHandle>{ca, ba, bc}));
   // The edge itself is skipped by id and row: a handle with another id is a stranger.
   EXPECT_EQ(Edge::adjacent_edges(store, EdgeHandle{ab.id + 100, ab.index}).front(), ab);
+}
+
+// Past the short scan the duplicate check goes through a hash set: a hub whose
+// edges also meet at the far vertex (parallel edges, a self-loop) must give the
+// order of the plain scan over both vertex lists.
+TEST_F(EdgeKernel, AdjacentEdgesOfAHubMatchThePlainScan) {
+  const VertexHandle hub = store.add_vertex(0, 0, 0);
+  const VertexHandle far = store.add_vertex(1, 0, 0);
+  const EdgeHandle e = store.add_edge(hub, far);
+  for (int i = 0; i < 100; ++i) {
+    store.add_edge(hub, store.add_vertex(i, 1, 0));
+    if (i % 3 == 0) store.add_edge_no_share(far, hub);
+    if (i % 7 == 0) store.add_edge(far, store.add_vertex(i, 2, 0));
+  }
+  store.add_edge_no_share(far, far);
+  std::vector<EdgeHandle> plain;
+  for (const VertexHandle v : {hub, far}) {
+    for (const EdgeHandle& h : Vertex::edges(store, v)) {
+      if (h != e && std::find(plain.begin(), plain.end(), h) == plain.end()) plain.push_back(h);
+    }
+  }
+  EXPECT_EQ(plain.size(), 100u + 34u + 15u + 1u);
+  EXPECT_EQ(Edge::adjacent_edges(store, e), plain);
 }
 
 TEST_F(EdgeKernel, SharedVerticesInFirstEdgeOrder) {

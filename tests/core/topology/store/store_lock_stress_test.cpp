@@ -1,0 +1,99 @@
+// Many readers and writers on every table at once (run under ThreadSanitizer by
+// make tsan): no record may be lost, no parent entry missed, nothing may deadlock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "support/shapes.h"
+#include "topology/store/store.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid {
+namespace {
+
+TEST(StoreLockStress, ReadersAndWritersOnEveryTableLoseNothing) {
+  TopologyStore store;
+  constexpr int kWriters = 4;
+  constexpr int kReaders = 4;
+  constexpr int kRounds = 150;
+  const VertexHandle hub = store.add_vertex(0, 0, 0);
+  std::atomic<int> writers_left{kWriters};
+  std::atomic<long> reads{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWriters; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        // A triangle through the shared hub: a wire, a face, a shell, a cell, a cluster.
+        const VertexHandle p = store.add_vertex(t + 1, r, 0);
+        const VertexHandle q = store.add_vertex(t + 1, r, 1);
+        const EdgeHandle e0 = store.add_edge(hub, p);
+        const EdgeHandle e1 = store.add_edge(p, q);
+        const EdgeHandle e2 = store.add_edge(q, hub);
+        const WireHandle w = store.add_wire({e0, e1, e2}, {true, true, true}, true);
+        const FaceHandle f = store.add_face(w, {});
+        const ShellHandle s = store.add_shell({f}, false);
+        const CellHandle c = store.add_cell(s, {});
+        store.add_cluster({TopologyHandle(c), TopologyHandle(p)});
+      }
+      writers_left.fetch_sub(1);
+    });
+  }
+  for (int t = 0; t < kReaders; ++t) {
+    threads.emplace_back([&] {
+      long local = 0;
+      do {
+        const auto counts = store.stats();
+        // The last row of every table, read under its own shared hold.
+        auto last = [&](auto& table) {
+          std::shared_lock lock(table.mutex);
+          const std::size_t n = table.size_locked();
+          if (n > 0) local += static_cast<long>(table.at_locked(n - 1).id > 0);
+        };
+        last(store.vertices);
+        last(store.edges);
+        last(store.wires);
+        last(store.faces);
+        last(store.shells);
+        last(store.cells);
+        last(store.cell_complexes);
+        last(store.clusters);
+        local += static_cast<long>(Vertex::edges(store, hub).size() <= 2 * counts[1] + 2);
+        local += static_cast<long>(store.published_sizes()[0] >= 1);
+      } while (writers_left.load() > 0);
+      reads.fetch_add(local);
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  const auto counts = store.stats();
+  const std::size_t n = std::size_t{kWriters} * kRounds;
+  EXPECT_EQ(counts[0], 1 + 2 * n);
+  EXPECT_EQ(counts[1], 3 * n);
+  EXPECT_EQ(counts[2], n);
+  EXPECT_EQ(counts[3], n);
+  EXPECT_EQ(counts[4], n);
+  EXPECT_EQ(counts[5], n);
+  EXPECT_EQ(counts[6], 0u);
+  EXPECT_EQ(counts[7], n);
+  // Every edge at the hub is listed on it once; every parent list holds its child.
+  EXPECT_EQ(Vertex::edges(store, hub).size(), 2 * n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const auto w = testing::handle_at<TopologyKind::Wire>(store, i);
+    const auto f = testing::handle_at<TopologyKind::Face>(store, i);
+    const auto c = testing::handle_at<TopologyKind::Cell>(store, i);
+    const auto s = store.cells.read(c, [](const CellRecord& r) { return r.outer_shell; });
+    EXPECT_EQ(store.wires.read(w, [](const WireRecord& r) { return r.faces.size(); }), 1u);
+    EXPECT_EQ(store.faces.read(f, [](const FaceRecord& r) { return r.shells.size(); }), 1u);
+    EXPECT_EQ(store.faces.read(f, [](const FaceRecord& r) { return r.cells.size(); }), 1u);
+    EXPECT_EQ(store.shells.read(s, [](const ShellRecord& r) { return r.cells.front(); }), c);
+    for (const EdgeHandle& e : store.wires.read(w, [](const WireRecord& r) { return r.edges; })) {
+      EXPECT_EQ(store.edges.read(e, [](const EdgeRecord& r) { return r.faces.size(); }), 1u);
+    }
+  }
+  EXPECT_GT(reads.load(), 0);
+}
+
+}  // namespace
+}  // namespace quorvelid
