@@ -45,7 +45,9 @@ TEST_P(Roofs, AreClosedWithTheirVolumes) {
   const CellHandle r = Cell::roof(store, base(c.base), 3.0, c.type);
   EXPECT_EQ(Cell::faces(store, r).size(), c.faces);
   EXPECT_TRUE(Shell::is_closed(store, Cell::outer_shell(store, r)));
-  if (c.volume > 0) EXPECT_NEAR(Cell::volume(store, r), c.volume, 1e-12);
+  if (c.volume > 0) {
+    EXPECT_NEAR(Cell::volume(store, r), c.volume, 1e-12);
+  }
 }
 
 using T = Cell::RoofType;
