@@ -98,6 +98,17 @@ print("cylinder", drum, "centre inside:", drum.ContainsPoint(0, 0, 1))
 print("two boxes in one shell:", qf.Shell.ByFaces(box.Faces() + qf.Cell.Box(5).Faces()).Volume())
 print("mesh of the box:", qf.Mesh.ByCell(box))
 
+# Round solids, roofs and a cell complex: two boxes side by side share the face
+# between them once merged, so the complex's boundary leaves it out.
+ball = qf.Cell.Sphere(radius=1.0, u_segments=32, v_segments=16)
+print("sphere", ball, "faces", len(ball.Faces()), "(faceted: 4/3 pi = 4.1888)")
+print("torus", qf.Cell.Torus(), "cone", qf.Cell.Cone())
+footprint = qf.Face.Rectangle(width=4, length=2)
+for kind in ("flat", "shed", "hip", "gable"):
+    print(f"{kind} roof over 4 x 2, height 3:", qf.Cell.Roof(footprint, 3.0, kind))
+pair = qf.CellComplex.ByCells([qf.Cell.Box(), qf.Cell.Box(1, 0, 0)])
+print("complex", pair, "faces", len(pair.Faces()), "boundary area", pair.Area())
+
 # Meshes and grids: the holed face as OBJ and STL text (a Mesh outlives clear_store()),
 # then grid lines and points laid on it, each call returned as a new Cluster.
 mesh = qf.Mesh.ByFace(face)

@@ -1,5 +1,7 @@
 // Cell: a solid bounded by an outer shell (and, in the data model, inner
-// shells), with the extruded primitives Box, Prism and Cylinder.
+// shells), with the extruded primitives Box, Prism and Cylinder, the round
+// ones Sphere, Torus and Cone, and roofs.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,8 +12,11 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/results.h"
+#include "support/shape_args.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_measure.h"
+#include "topology/cell/cell_roofs.h"
+#include "topology/cell/cell_round_shapes.h"
 #include "topology/cell/cell_shapes.h"
 
 namespace quorvelid::py {
@@ -21,6 +26,9 @@ namespace {
 constexpr TopologyKind kCell = TopologyKind::Cell;
 constexpr TopologyKind kShell = TopologyKind::Shell;
 constexpr TopologyKind kFace = TopologyKind::Face;
+
+// Three float arguments from position i on, as a point.
+Point3 to_point(const Args& a, int i) { return {to_f64(a, i), to_f64(a, i + 1), to_f64(a, i + 2)}; }
 
 // ---- construction ----
 
@@ -47,7 +55,7 @@ PyObject* by_faces(PyObject*, const Args& a) {
 }
 
 PyObject* box(PyObject*, const Args& a) {
-  const Point3 origin{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
+  const Point3 origin = to_point(a, 0);
   const double width = to_f64(a, 3);
   const double length = to_f64(a, 4);
   const double height = to_f64(a, 5);
@@ -72,7 +80,7 @@ PyObject* prism(PyObject*, const Args& a) {
 }
 
 PyObject* cylinder(PyObject*, const Args& a) {
-  const Point3 centre{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
+  const Point3 centre = to_point(a, 0);
   const double radius = to_f64(a, 3);
   const double height = to_f64(a, 4);
   const std::uint64_t segments = to_u64(a, 5);
@@ -80,6 +88,60 @@ PyObject* cylinder(PyObject*, const Args& a) {
   {
     StoreFrame frame;
     c = Cell::cylinder(frame.store(), centre, radius, height, segments);
+  }
+  return wrap_handle(c);
+}
+
+PyObject* sphere(PyObject*, const Args& a) {
+  const Point3 centre = to_point(a, 0);
+  const double radius = to_f64(a, 3);
+  const std::uint64_t u = to_u64(a, 4);
+  const std::uint64_t v = to_u64(a, 5);
+  CellHandle c;
+  {
+    StoreFrame frame;
+    c = Cell::sphere(frame.store(), centre, radius, u, v);
+  }
+  return wrap_handle(c);
+}
+
+PyObject* torus(PyObject*, const Args& a) {
+  const Point3 centre = to_point(a, 0);
+  const double major = to_f64(a, 3);
+  const double minor = to_f64(a, 4);
+  const std::uint64_t u = to_u64(a, 5);
+  const std::uint64_t v = to_u64(a, 6);
+  const std::optional<std::vector<double>> direction = to_direction(a, 7);
+  CellHandle c;
+  {
+    StoreFrame frame;
+    c = Cell::torus(frame.store(), centre, major, minor, u, v, direction);
+  }
+  return wrap_handle(c);
+}
+
+PyObject* cone(PyObject*, const Args& a) {
+  const Point3 centre = to_point(a, 0);
+  const double radius = to_f64(a, 3);
+  const double height = to_f64(a, 4);
+  const std::uint64_t segments = to_u64(a, 5);
+  CellHandle c;
+  {
+    StoreFrame frame;
+    c = Cell::cone(frame.store(), centre, segments, radius, height);
+  }
+  return wrap_handle(c);
+}
+
+PyObject* roof(PyObject*, const Args& a) {
+  const FaceHandle base = to_handle<kFace>(a, 0);
+  const double height = to_f64(a, 1);
+  const Cell::RoofType type = Cell::roof_type(to_str(a, 2));
+  CellHandle c;
+  {
+    StoreFrame frame;
+    frame.check(base);
+    c = Cell::roof(frame.store(), base, height, type);
   }
   return wrap_handle(c);
 }
@@ -105,7 +167,7 @@ PyObject* compactness(PyObject* self, const Args&) {
 }
 
 PyObject* contains_point(PyObject* self, const Args& a) {
-  const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
+  const Point3 p = to_point(a, 0);
   return PyBool_FromLong(with_self<kCell>(
       self, [&](TopologyStore& s, CellHandle h) { return Cell::contains_point(s, h, p); }));
 }
@@ -175,6 +237,38 @@ PyTypeObject* make_cell_type() {
                              {"height", "1.0", Conv::f64},
                              {"segments", "32", Conv::u64}},
                             "Create a cylinder cell");
+
+  // The round primitives and roofs.
+  b.static_method<sphere>("Sphere",
+                          {{"center_x", "0.0", Conv::f64},
+                           {"center_y", "0.0", Conv::f64},
+                           {"center_z", "0.0", Conv::f64},
+                           {"radius", "1.0", Conv::f64},
+                           {"u_segments", "16", Conv::u64},
+                           {"v_segments", "8", Conv::u64}},
+                          "Create a sphere cell");
+  b.static_method<torus>("Torus",
+                         {{"center_x", "0.0", Conv::f64},
+                          {"center_y", "0.0", Conv::f64},
+                          {"center_z", "0.0", Conv::f64},
+                          {"major_radius", "1.0", Conv::f64},
+                          {"minor_radius", "0.25", Conv::f64},
+                          {"u_segments", "24", Conv::u64},
+                          {"v_segments", "12", Conv::u64},
+                          {"direction", "None", Conv::object}},
+                         "Create a torus cell");
+  b.static_method<cone>("Cone",
+                        {{"center_x", "0.0", Conv::f64},
+                         {"center_y", "0.0", Conv::f64},
+                         {"center_z", "0.0", Conv::f64},
+                         {"radius", "1.0", Conv::f64},
+                         {"height", "2.0", Conv::f64},
+                         {"segments", "16", Conv::u64}},
+                        "Create a cone cell");
+  b.static_method<roof>(
+      "Roof",
+      {{"base_face", nullptr}, {"height", "3.0", Conv::f64}, {"roof_type", "\"gable\"", Conv::str}},
+      "Create a roof cell from a base face");
   return b.build();
 }
 

@@ -24,6 +24,13 @@ SIGNATURES = [
     ("Prism", "(face, height)", "Create a prism cell"),
     ("Cylinder", "(center_x=0.0, center_y=0.0, center_z=0.0, radius=1.0, height=1.0, segments=32)",
      "Create a cylinder cell"),
+    ("Sphere", "(center_x=0.0, center_y=0.0, center_z=0.0, radius=1.0, u_segments=16, v_segments=8)",
+     "Create a sphere cell"),
+    ("Torus", "(center_x=0.0, center_y=0.0, center_z=0.0, major_radius=1.0, minor_radius=0.25, "
+     "u_segments=24, v_segments=12, direction=None)", "Create a torus cell"),
+    ("Cone", "(center_x=0.0, center_y=0.0, center_z=0.0, radius=1.0, height=2.0, segments=16)",
+     "Create a cone cell"),
+    ("Roof", '(base_face, height=3.0, roof_type="gable")', "Create a roof cell from a base face"),
 ]
 
 

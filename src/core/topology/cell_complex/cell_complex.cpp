@@ -1,0 +1,64 @@
+#include "topology/cell_complex/cell_complex.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/cancel.h"
+#include "topology/cell/cell.h"
+#include "topology/cell/cell_shapes.h"
+#include "topology/face/face.h"
+#include "topology/shell/shell.h"
+
+namespace quorvelid::CellComplex {
+
+namespace {
+
+// Runs part(cell) over the cells in order and keeps each handle once.
+template <TopologyKind K, class Part>
+std::vector<Handle<K>> collect(const TopologyStore& store, CellComplexHandle complex, Part&& part) {
+  std::vector<Handle<K>> out;
+  Face::detail::HandleSet<K> seen;
+  CancelPoll poll(16);
+  for (const CellHandle& c : cells(store, complex)) {
+    Shell::append_first_seen(out, seen, part(store, c));
+    poll.tick();
+  }
+  return out;
+}
+
+}  // namespace
+
+std::int64_t key_coordinate(double c) noexcept {
+  const double r = std::round(c * 1000000.0);
+  if (std::isnan(r)) return 0;
+  // 2^63 is exact as a double; every double below it (and at or above -2^63)
+  // converts without overflow.
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (r >= kTwo63) return std::numeric_limits<std::int64_t>::max();
+  if (r < -kTwo63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+
+CellComplexHandle box(TopologyStore& store, Point3 origin, double width, double length,
+                      double height) {
+  const CellHandle c = Cell::box_cell(store, origin, width, length, height);
+  return by_cells(store, {c});
+}
+
+std::vector<CellHandle> cells(const TopologyStore& store, CellComplexHandle complex) {
+  return store.cell_complexes.read(complex, [](const CellComplexRecord& r) { return r.cells; });
+}
+
+std::vector<VertexHandle> vertices(const TopologyStore& store, CellComplexHandle complex) {
+  return collect<TopologyKind::Vertex>(store, complex, Cell::vertices);
+}
+
+std::vector<EdgeHandle> edges(const TopologyStore& store, CellComplexHandle complex) {
+  return collect<TopologyKind::Edge>(store, complex, Cell::edges);
+}
+
+std::vector<FaceHandle> faces(const TopologyStore& store, CellComplexHandle complex) {
+  return collect<TopologyKind::Face>(store, complex, Cell::faces);
+}
+
+}  // namespace quorvelid::CellComplex
