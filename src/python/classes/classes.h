@@ -51,6 +51,10 @@ void add_face_derived_methods(ClassBuilder& builder);
 void add_edge_face_methods(ClassBuilder& builder);
 void add_wire_face_methods(ClassBuilder& builder);
 
+// Topology (py_topology_boolean.cpp): Union, Intersection and Difference of
+// two cells.
+void add_topology_boolean_methods(ClassBuilder& builder);
+
 // GetDictionary, SetDictionary, SetDictionaryValue, GetDictionaryValue.
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind);
 
