@@ -55,6 +55,10 @@ void add_wire_face_methods(ClassBuilder& builder);
 // DBSCAN, HDBSCAN).
 void add_cluster_point_methods(ClassBuilder& builder);
 
+// Topology (py_topology_boolean.cpp): Union, Intersection and Difference of
+// two cells.
+void add_topology_boolean_methods(ClassBuilder& builder);
+
 // GetDictionary, SetDictionary, SetDictionaryValue, GetDictionaryValue.
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind);
 

@@ -1,0 +1,186 @@
+#include "boolean/boolean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "base/cancel.h"
+#include "boolean/box_arithmetic.h"
+#include "boolean/bsp_tree.h"
+#include "boolean/clip.h"
+#include "boolean/operand.h"
+#include "boolean/weld.h"
+#include "topology/cell/cell.h"
+#include "topology/cell/cell_measure.h"
+#include "topology/shell/shell.h"
+#include "topology/wire/wire.h"
+
+namespace quorvelid::Boolean {
+
+namespace {
+
+// Coplanar pieces by operation and operand (see clip.h). Same-facing
+// coincident boundaries are kept once (A's for union and intersection, neither
+// for difference, where B removes A's face there); opposite-facing ones are
+// dropped by both, except that A keeps its face in a difference (B only
+// touches it from outside).
+struct Rules {
+  CoplanarRule a;
+  CoplanarRule b;
+};
+
+Rules rules_for(BooleanOperation op) {
+  switch (op) {
+    case BooleanOperation::Union:
+      return {{true, false}, {false, false}};
+    case BooleanOperation::Intersection:
+      return {{false, true}, {true, true}};
+    case BooleanOperation::Difference:
+      return {{false, true}, {true, true}};
+  }
+  return {};
+}
+
+// The overlap of the two bounding boxes, grown on every side by a thousandth
+// of its largest extent (and at least ten times the plane tolerance): no
+// operand face lies in a box plane, and the cuts the box planes make stay well
+// clear of the operands' own edges (a margin near the weld step would leave
+// slivers between a cut and the face beside it).
+Box overlap_region(const std::array<double, 6>& a, const std::array<double, 6>& b) {
+  double extent = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    extent = std::fmax(extent, std::fmin(a[i + 3], b[i + 3]) - std::fmax(a[i], b[i]));
+  }
+  const double margin = 1e-7 + 1e-3 * extent;
+  Box r{};
+  for (int i = 0; i < 3; ++i) {
+    r[i] = std::fmax(a[i], b[i]) - margin;
+    r[i + 3] = std::fmin(a[i + 3], b[i + 3]) + margin;
+  }
+  return r;
+}
+
+BspTree tree_of(const std::vector<Polygon>& polygons, const Box& region) {
+  std::optional<BspTree> tree = build_tree(polygons, region);
+  if (tree) return std::move(*tree);
+  // No boundary crosses the region: the whole tree tells whether it is inside.
+  return std::move(*build_tree(polygons, std::nullopt));
+}
+
+// Appends the welded boundary to the store: new vertices in welded order, then
+// per face its wire (with its edges) and the face, then the shells and the cell.
+CellHandle insert(TopologyStore& store, const WeldedBoundary& w) {
+  std::uint64_t new_vertices = 0;
+  std::uint64_t edge_bound = 0;
+  for (const auto& e : w.existing) new_vertices += e ? 0 : 1;
+  for (const auto& f : w.faces) edge_bound += f.size();
+  store.vertices.reserve(new_vertices);
+  store.edges.reserve(edge_bound);
+  store.wires.reserve(w.faces.size());
+  store.faces.reserve(w.faces.size());
+  store.shells.reserve(w.shells.size());
+  store.cells.reserve(1);
+
+  CancelPoll poll(1024);
+  std::vector<VertexHandle> vertices;
+  vertices.reserve(w.positions.size());
+  for (std::size_t i = 0; i < w.positions.size(); ++i) {
+    poll.tick();
+    if (w.existing[i]) {
+      vertices.push_back(*w.existing[i]);
+    } else {
+      const Point3 p = w.positions[i];
+      vertices.push_back(store.add_vertex(p.x, p.y, p.z));
+    }
+  }
+  std::vector<FaceHandle> faces;
+  faces.reserve(w.faces.size());
+  std::vector<VertexHandle> ring;
+  for (const auto& f : w.faces) {
+    poll.tick();
+    ring.clear();
+    for (std::uint32_t v : f) ring.push_back(vertices[v]);
+    faces.push_back(store.add_face(Wire::by_vertices(store, ring, true), {}));
+  }
+  std::vector<ShellHandle> shells;
+  shells.reserve(w.shells.size());
+  for (const auto& s : w.shells) {
+    std::vector<FaceHandle> members;
+    members.reserve(s.size());
+    for (std::uint32_t f : s) members.push_back(faces[f]);
+    shells.push_back(Shell::by_faces(store, std::move(members)));
+  }
+  const ShellHandle outer = shells.front();
+  shells.erase(shells.begin());
+  return store.add_cell(outer, std::move(shells));
+}
+
+BooleanResult general_route(TopologyStore& store, CellHandle a, CellHandle b, BooleanOperation op,
+                            const Box& region) {
+  const Operand oa = read_operand(store, a);
+  const Operand ob = read_operand(store, b);
+  check_cancel();
+  const BspTree tree_b = tree_of(ob.polygons, region);
+  const BspTree tree_a = tree_of(oa.polygons, region);
+  const Rules rules = rules_for(op);
+  const auto kept_a =
+      clip_polygons(oa.polygons, tree_b, rules.a, op == BooleanOperation::Intersection, region);
+  const auto kept_b =
+      clip_polygons(ob.polygons, tree_a, rules.b, op != BooleanOperation::Union, region);
+
+  std::vector<std::vector<Point3>> rings;
+  for (const auto& pieces : kept_a) {
+    for (const auto& r : pieces) rings.push_back(r);
+  }
+  for (const auto& pieces : kept_b) {
+    for (const auto& r : pieces) {
+      rings.push_back(r);
+      // B's pieces bound a difference from the other side.
+      if (op == BooleanOperation::Difference)
+        std::reverse(rings.back().begin(), rings.back().end());
+    }
+  }
+  if (rings.empty()) return BooleanResult::err();
+
+  std::vector<std::pair<VertexHandle, Point3>> reuse = oa.vertices;
+  reuse.insert(reuse.end(), ob.vertices.begin(), ob.vertices.end());
+  const WeldedBoundary welded = weld(rings, reuse);
+  if (welded.faces.empty()) return BooleanResult::err();
+  check_cancel();
+  return BooleanResult::of(insert(store, welded));
+}
+
+}  // namespace
+
+BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b,
+                                BooleanOperation op) {
+  const std::array<double, 6> ba = Cell::bounding_box(store, a);
+  const std::array<double, 6> bb = Cell::bounding_box(store, b);
+  const bool overlap = bb[3] >= ba[0] && ba[3] >= bb[0] && bb[4] >= ba[1] && ba[4] >= bb[1] &&
+                       bb[5] >= ba[2] && ba[5] >= bb[2];
+  if (!overlap) {
+    switch (op) {
+      case BooleanOperation::Union: {
+        std::vector<FaceHandle> faces = Cell::faces(store, a);
+        const std::vector<FaceHandle> more = Cell::faces(store, b);
+        faces.insert(faces.end(), more.begin(), more.end());
+        const ShellHandle shell = Shell::by_faces(store, std::move(faces));
+        return BooleanResult::of(store.add_cell(shell, {}));
+      }
+      case BooleanOperation::Intersection:
+        return BooleanResult::failure(kNoOverlap);
+      case BooleanOperation::Difference:
+        return BooleanResult::of(a);
+    }
+  }
+  if (is_axis_aligned_box(store, a) && is_axis_aligned_box(store, b)) {
+    std::optional<BooleanResult> r =
+        boolean_axis_aligned_boxes(store, Point3{ba[0], ba[1], ba[2]}, Point3{ba[3], ba[4], ba[5]},
+                                   Point3{bb[0], bb[1], bb[2]}, Point3{bb[3], bb[4], bb[5]}, op);
+    if (r) return std::move(*r);
+  }
+  return general_route(store, a, b, op, overlap_region(ba, bb));
+}
+
+}  // namespace quorvelid::Boolean

@@ -1,0 +1,156 @@
+#include "boolean/bsp_tree.h"
+
+#include <utility>
+
+#include "base/cancel.h"
+#include "base/errors.h"
+
+namespace quorvelid::Boolean {
+
+namespace {
+
+// Which side of the plane the box lies on, when it lies wholly on one side:
+// the box corner farthest along the normal (and the nearest one) decide, so a
+// polygon whose box clears the plane is classified without reading its ring.
+std::optional<Side> side_of_box(const Plane& plane, const Box& b) {
+  const Point3 n = plane.normal;
+  const double far =
+      ((n.x > 0.0 ? n.x * b[3] : n.x * b[0]) + (n.y > 0.0 ? n.y * b[4] : n.y * b[1])) +
+      (n.z > 0.0 ? n.z * b[5] : n.z * b[2]);
+  const double near =
+      ((n.x > 0.0 ? n.x * b[0] : n.x * b[3]) + (n.y > 0.0 ? n.y * b[1] : n.y * b[4])) +
+      (n.z > 0.0 ? n.z * b[2] : n.z * b[5]);
+  if (far - plane.offset < -kPlaneEpsilon) return Side::Back;
+  if (near - plane.offset > kPlaneEpsilon) return Side::Front;
+  return std::nullopt;
+}
+
+struct Pending {
+  std::vector<Polygon> polygons;
+  std::vector<Box> boxes;
+  std::int32_t parent = -1;  // -1: the root
+  bool front_of_parent = false;
+};
+
+void append_piece(Pending& to, std::vector<Point3>&& ring, const Plane& plane) {
+  to.boxes.push_back(ring_box(ring));
+  to.polygons.push_back(Polygon{std::move(ring), plane});
+}
+
+// The six outward planes of the box.
+std::array<Plane, 6> box_planes(const Box& b) {
+  return {Plane{{-1.0, 0.0, 0.0}, -b[0]}, Plane{{1.0, 0.0, 0.0}, b[3]},
+          Plane{{0.0, -1.0, 0.0}, -b[1]}, Plane{{0.0, 1.0, 0.0}, b[4]},
+          Plane{{0.0, 0.0, -1.0}, -b[2]}, Plane{{0.0, 0.0, 1.0}, b[5]}};
+}
+
+std::int32_t node_index(std::size_t size) {
+  if (size >= static_cast<std::size_t>(INT32_MAX)) {
+    throw OverflowError("the partition tree cannot hold more than 2147483646 nodes");
+  }
+  return static_cast<std::int32_t>(size);
+}
+
+}  // namespace
+
+std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::optional<Box>& box) {
+  BspTree tree;
+  CancelPoll poll(1u << 14);
+  Pending first;
+  if (box) {
+    // The box planes head the tree; each polygon keeps only its part inside.
+    const std::array<Plane, 6> planes = box_planes(*box);
+    std::vector<Point3> front;
+    std::vector<Point3> back;
+    for (Polygon& p : polygons) {
+      poll.tick();
+      if (!boxes_meet(ring_box(p.points), *box)) continue;
+      std::vector<Point3> ring = std::move(p.points);
+      for (const Plane& plane : planes) {
+        const Side s = classify(plane, ring);
+        if (s == Side::Front) {
+          ring.clear();
+          break;
+        }
+        if (s == Side::Spanning) {
+          split_ring(plane, ring, front, back);
+          ring.swap(back);
+        }
+      }
+      if (ring.size() >= 3) append_piece(first, std::move(ring), p.plane);
+    }
+    if (first.polygons.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      BspNode node;
+      node.plane = planes[i];
+      node.front = kOutsideLeaf;
+      node.back = i + 1 < planes.size() ? node_index(i + 1) : kInsideLeaf;
+      tree.nodes.push_back(node);
+    }
+    tree.root = 0;
+    first.parent = 5;
+  } else {
+    first.boxes.reserve(polygons.size());
+    for (const Polygon& p : polygons) first.boxes.push_back(ring_box(p.points));
+    first.polygons = std::move(polygons);
+    if (first.polygons.empty()) return tree;
+  }
+
+  std::vector<Pending> stack;
+  stack.push_back(std::move(first));
+  std::vector<Point3> front_ring;
+  std::vector<Point3> back_ring;
+  while (!stack.empty()) {
+    Pending work = std::move(stack.back());
+    stack.pop_back();
+    const std::int32_t index = node_index(tree.nodes.size());
+    BspNode node;
+    node.plane = work.polygons[0].plane;
+    if (work.parent < 0) {
+      tree.root = index;
+    } else if (work.front_of_parent) {
+      tree.nodes[static_cast<std::size_t>(work.parent)].front = index;
+    } else {
+      tree.nodes[static_cast<std::size_t>(work.parent)].back = index;
+    }
+    tree.nodes.push_back(node);
+
+    Pending front;
+    Pending back;
+    front.parent = back.parent = index;
+    front.front_of_parent = true;
+    for (std::size_t k = 1; k < work.polygons.size(); ++k) {
+      poll.tick();
+      Polygon& p = work.polygons[k];
+      std::optional<Side> side = side_of_box(node.plane, work.boxes[k]);
+      if (!side) side = classify(node.plane, p.points);
+      switch (*side) {
+        case Side::Front:
+          front.polygons.push_back(std::move(p));
+          front.boxes.push_back(work.boxes[k]);
+          break;
+        case Side::Back:
+          back.polygons.push_back(std::move(p));
+          back.boxes.push_back(work.boxes[k]);
+          break;
+        case Side::Coplanar:
+          break;
+        case Side::Spanning:
+          split_ring(node.plane, p.points, front_ring, back_ring);
+          if (!front_ring.empty()) append_piece(front, std::move(front_ring), p.plane);
+          if (!back_ring.empty()) append_piece(back, std::move(back_ring), p.plane);
+          front_ring.clear();
+          back_ring.clear();
+          break;
+      }
+    }
+    // Each list is freed as soon as its node is made: a convex chain holds one
+    // list at a time. The front list is taken first.
+    work = Pending{};
+    if (!back.polygons.empty()) stack.push_back(std::move(back));
+    if (!front.polygons.empty()) stack.push_back(std::move(front));
+  }
+  return tree;
+}
+
+}  // namespace quorvelid::Boolean

@@ -1,0 +1,54 @@
+// The partition tree of one operand: a solid-leaf binary space partition.
+//
+// Every node splits space by the plane of one of the operand's polygons;
+// polygons spanning a node's plane are split when the tree is built, and
+// polygons coplanar with it are absorbed by the node. A child that receives no
+// polygon is a leaf: an empty front child is outside the solid, an empty back
+// child inside it (the polygons face outward). The tree therefore answers, for
+// any point off the operand's boundary, whether it lies inside.
+//
+// The tree may be restricted to a box: six box planes head it (their front
+// children outside), and only the parts of polygons inside the box take part.
+// Below the box planes the tree describes the operand exactly within the box;
+// outside it, everything reads as outside, which is right for any point that
+// also lies outside the operand's own bounding box.
+//
+// Nodes live in one flat array and children are indices: building is a loop
+// over an explicit stack and teardown frees one array, so a convex operand
+// with tens of thousands of faces (a chain as deep as its face count) never
+// recurses.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "boolean/polygon.h"
+
+namespace quorvelid::Boolean {
+
+inline constexpr std::int32_t kOutsideLeaf = -1;
+inline constexpr std::int32_t kInsideLeaf = -2;
+
+struct BspNode {
+  Plane plane;
+  std::int32_t front = kOutsideLeaf;
+  std::int32_t back = kInsideLeaf;
+};
+
+struct BspTree {
+  std::vector<BspNode> nodes;
+  // A node index or a leaf code; an empty tree is one outside leaf.
+  std::int32_t root = kOutsideLeaf;
+};
+
+// The tree of the polygons (outward-facing), the first polygon of each list
+// splitting it. With a box, the tree is restricted to it; nullopt when no part
+// of any polygon lies in the box (the box is then wholly inside or wholly
+// outside, which the tree cannot tell). Polls the cancellation hook. Cost:
+// O(n^2) plane tests in the worst case (a convex operand), fewer when the
+// splits separate the polygons.
+[[nodiscard]] std::optional<BspTree> build_tree(std::vector<Polygon> polygons,
+                                                const std::optional<Box>& box);
+
+}  // namespace quorvelid::Boolean

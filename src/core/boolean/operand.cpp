@@ -1,0 +1,208 @@
+#include "boolean/operand.h"
+
+#include <tsl/robin_map.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "base/cancel.h"
+#include "base/hash.h"
+#include "topology/cell/cell.h"
+#include "topology/face/face.h"
+#include "topology/shell/shell.h"
+#include "topology/vertex/vertex.h"
+
+namespace quorvelid::Boolean {
+
+namespace {
+
+struct KeyHash {
+  std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
+};
+
+std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
+  const std::uint64_t lo = std::min(a, b);
+  const std::uint64_t hi = std::max(a, b);
+  return (lo << 32) | hi;
+}
+
+// One face of a shell: its rings as vertex rows and positions.
+struct FaceRings {
+  std::vector<std::vector<std::uint32_t>> rows;
+  std::vector<std::vector<Point3>> points;
+  Plane plane;
+};
+
+// Edges walked by two faces: (other face, whether they walk it the same way).
+struct Link {
+  std::uint32_t other;
+  bool same_way;
+};
+
+void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
+  const std::size_t n = faces.size();
+  // Per undirected edge, the first two (face, forward) walks; a third marks it
+  // as no link (more than two faces meet there).
+  struct Walks {
+    std::uint32_t face[2];
+    bool forward[2];
+    std::uint32_t count = 0;
+  };
+  tsl::robin_map<std::uint64_t, Walks, KeyHash> edges;
+  for (std::uint32_t f = 0; f < n; ++f) {
+    for (const auto& ring : faces[f].rows) {
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        poll.tick();
+        const std::uint32_t a = ring[i];
+        const std::uint32_t b = ring[i + 1 == ring.size() ? 0 : i + 1];
+        if (a == b) continue;
+        Walks& w = edges[pair_key(a, b)];
+        if (w.count < 2) {
+          w.face[w.count] = f;
+          w.forward[w.count] = a < b;
+        }
+        ++w.count;
+      }
+    }
+  }
+  std::vector<std::vector<Link>> links(n);
+  for (const auto& [key, w] : edges) {
+    (void)key;
+    if (w.count != 2 || w.face[0] == w.face[1]) continue;
+    const bool same = w.forward[0] == w.forward[1];
+    links[w.face[0]].push_back(Link{w.face[1], same});
+    links[w.face[1]].push_back(Link{w.face[0], same});
+  }
+  // The map's order is fixed but arbitrary: sort each face's links so the walk
+  // below depends only on the shell.
+  for (auto& l : links) {
+    std::sort(l.begin(), l.end(), [](const Link& x, const Link& y) { return x.other < y.other; });
+  }
+  constexpr std::int8_t kUnseen = 0;
+  std::vector<std::int8_t> turn(n, kUnseen);  // +1 kept, -1 reversed
+  std::vector<std::uint32_t> stack;
+  std::vector<std::uint32_t> component;
+  for (std::uint32_t start = 0; start < n; ++start) {
+    if (turn[start] != kUnseen) continue;
+    component.clear();
+    turn[start] = 1;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const std::uint32_t f = stack.back();
+      stack.pop_back();
+      component.push_back(f);
+      for (const Link& l : links[f]) {
+        poll.tick();
+        if (turn[l.other] != kUnseen) continue;
+        turn[l.other] = static_cast<std::int8_t>(l.same_way ? -turn[f] : turn[f]);
+        stack.push_back(l.other);
+      }
+    }
+    std::sort(component.begin(), component.end());
+    // Signed volume about the component's first point, for precision far from
+    // the origin.
+    const Point3 origin = faces[component[0]].points[0][0];
+    double volume = 0.0;
+    for (std::uint32_t f : component) {
+      double v = 0.0;
+      for (const auto& ring : faces[f].points) {
+        std::vector<Point3> local;
+        local.reserve(ring.size());
+        for (const Point3& p : ring) local.push_back(p - origin);
+        v += signed_volume_term(local);
+      }
+      volume += turn[f] > 0 ? v : -v;
+    }
+    const bool reverse_all = outer ? volume < 0.0 : volume > 0.0;
+    for (std::uint32_t f : component) {
+      const bool reverse = (turn[f] < 0) != reverse_all;
+      if (!reverse) continue;
+      for (auto& ring : faces[f].points) std::reverse(ring.begin(), ring.end());
+      faces[f].plane = Plane{faces[f].plane.normal * -1.0, -faces[f].plane.offset};
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Point3> bridge_holes(std::vector<Point3> outer,
+                                 const std::vector<std::vector<Point3>>& holes) {
+  const std::optional<Plane> plane = ring_plane(outer);
+  for (const auto& stored : holes) {
+    if (stored.size() < 3 || outer.empty()) continue;
+    std::vector<Point3> hole = stored;
+    const std::optional<Plane> hp = ring_plane(hole);
+    if (plane && hp && dot(plane->normal, hp->normal) > 0.0) std::reverse(hole.begin(), hole.end());
+    std::size_t j = 0;
+    for (std::size_t k = 1; k < hole.size(); ++k) {
+      if (hole[k].x > hole[j].x) j = k;
+    }
+    std::size_t i = 0;
+    double best = 0.0;
+    for (std::size_t k = 0; k < outer.size(); ++k) {
+      const Point3 d = outer[k] - hole[j];
+      const double dd = dot(d, d);
+      if (k == 0 || dd < best) {
+        best = dd;
+        i = k;
+      }
+    }
+    std::vector<Point3> ring;
+    ring.reserve(outer.size() + hole.size() + 2);
+    ring.insert(ring.end(), outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    for (std::size_t k = 0; k <= hole.size(); ++k) ring.push_back(hole[(j + k) % hole.size()]);
+    ring.insert(ring.end(), outer.begin() + static_cast<std::ptrdiff_t>(i), outer.end());
+    outer.swap(ring);
+  }
+  return outer;
+}
+
+Operand read_operand(const TopologyStore& store, CellHandle cell) {
+  Operand out;
+  CancelPoll poll(1024);
+  const std::vector<ShellHandle> shells = Cell::shells(store, cell);
+  for (std::size_t s = 0; s < shells.size(); ++s) {
+    std::vector<FaceRings> faces;
+    for (const FaceHandle& f : Shell::faces(store, shells[s])) {
+      poll.tick();
+      FaceRings fr;
+      for (const auto& ring : Face::vertex_rings(store, f)) {
+        std::vector<std::uint32_t> rows;
+        rows.reserve(ring.size());
+        for (const VertexHandle& v : ring) rows.push_back(v.index);
+        fr.points.push_back(Vertex::points(store, ring));
+        fr.rows.push_back(std::move(rows));
+      }
+      if (fr.points.empty()) continue;
+      const std::optional<Plane> plane = ring_plane(fr.points[0]);
+      if (!plane) continue;
+      fr.plane = *plane;
+      // Holes walk against the outer ring, as the orientation step expects.
+      for (std::size_t h = 1; h < fr.points.size(); ++h) {
+        const std::optional<Plane> hp = ring_plane(fr.points[h]);
+        if (hp && dot(hp->normal, plane->normal) > 0.0) {
+          std::reverse(fr.points[h].begin(), fr.points[h].end());
+          std::reverse(fr.rows[h].begin(), fr.rows[h].end());
+        }
+      }
+      faces.push_back(std::move(fr));
+    }
+    orient_shell(faces, s == 0, poll);
+    for (FaceRings& fr : faces) {
+      std::vector<std::vector<Point3>> holes(fr.points.begin() + 1, fr.points.end());
+      Polygon p;
+      p.points = bridge_holes(std::move(fr.points[0]), holes);
+      p.plane = fr.plane;
+      out.polygons.push_back(std::move(p));
+    }
+  }
+  const std::vector<VertexHandle> vertices = Cell::vertices(store, cell);
+  const std::vector<Point3> points = Vertex::points(store, vertices);
+  out.vertices.reserve(vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i)
+    out.vertices.emplace_back(vertices[i], points[i]);
+  return out;
+}
+
+}  // namespace quorvelid::Boolean

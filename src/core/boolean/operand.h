@@ -1,0 +1,37 @@
+// Reading a cell into polygons: the one phase of a Boolean operation that reads
+// the store (on the calling thread, before anything is created).
+//
+// Phases: (1) per shell, per face its vertex rings (outer ring, then holes)
+// with their positions; a face without a plane (fewer than 3 distinct points,
+// no area) is skipped. (2) Faces of a shell that walk a shared edge (two end
+// vertices, compared by row) the same way are turned to agree, component by
+// component from its first face. (3) Each component is then turned outward by
+// the sign of its signed volume: positive for the outer shell, negative for an
+// inner shell (a void is bounded by faces facing into it). (4) Holes are
+// bridged into the outer ring, so every face is one simple ring.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "boolean/polygon.h"
+#include "topology/store/store.h"
+
+namespace quorvelid::Boolean {
+
+struct Operand {
+  std::vector<Polygon> polygons;
+  // Cell::vertices with their positions: results reuse them where they weld.
+  std::vector<std::pair<VertexHandle, Point3>> vertices;
+};
+
+[[nodiscard]] Operand read_operand(const TopologyStore& store, CellHandle cell);
+
+// One ring made of the outer ring and its holes: each hole, from its vertex of
+// greatest x, is joined to the nearest point of the ring built so far by a
+// bridge walked both ways. Holes wind against the outer ring (about its
+// normal) in the result whatever their stored winding.
+[[nodiscard]] std::vector<Point3> bridge_holes(std::vector<Point3> outer,
+                                               const std::vector<std::vector<Point3>>& holes);
+
+}  // namespace quorvelid::Boolean

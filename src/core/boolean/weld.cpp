@@ -1,0 +1,250 @@
+#include "boolean/weld.h"
+
+#include <tsl/robin_map.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/cancel.h"
+#include "base/hash.h"
+#include "boolean/polygon.h"
+
+namespace quorvelid::Boolean {
+
+namespace {
+
+using Key = std::array<std::int64_t, 3>;
+
+struct KeyHash {
+  std::size_t operator()(const Key& k) const noexcept {
+    std::uint64_t h = mix64(static_cast<std::uint64_t>(k[0]));
+    h = mix64(h ^ static_cast<std::uint64_t>(k[1]));
+    return mix64(h ^ static_cast<std::uint64_t>(k[2]));
+  }
+};
+
+struct PairHash {
+  std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
+};
+
+Key key_of(Point3 p) noexcept { return {merge_key(p.x), merge_key(p.y), merge_key(p.z)}; }
+
+std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
+  const std::uint64_t lo = std::min(a, b);
+  const std::uint64_t hi = std::max(a, b);
+  return (lo << 32) | hi;
+}
+
+// Distance within which a welded vertex counts as lying on an edge: the weld
+// moves a point by at most half a key step (5e-7) per axis, so two welded
+// copies of one point on a segment stay within about 2e-6 of it.
+constexpr double kOnEdge = 4e-6;
+
+struct Uses {
+  std::uint32_t count = 0;
+  std::int32_t balance = 0;  // +1 per walk from the lower row, -1 per walk from the higher
+};
+
+std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
+  while (parent[x] != x) {
+    parent[x] = parent[parent[x]];
+    x = parent[x];
+  }
+  return x;
+}
+
+}  // namespace
+
+std::int64_t merge_key(double x) noexcept {
+  if (std::isnan(x)) return 0;
+  const double r = std::round(x * 1000000.0);
+  // 2^63 is exact in a double; anything at or beyond it saturates.
+  if (r >= 9223372036854775808.0) return INT64_MAX;
+  if (r <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<std::int64_t>(r);
+}
+
+WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
+                    const std::vector<std::pair<VertexHandle, Point3>>& reuse) {
+  WeldedBoundary out;
+  CancelPoll poll(4096);
+
+  // (1) Welding.
+  tsl::robin_map<Key, std::uint32_t, KeyHash> operand_keys;
+  for (std::uint32_t i = 0; i < reuse.size(); ++i) {
+    poll.tick();
+    operand_keys.try_emplace(key_of(reuse[i].second), i);
+  }
+  tsl::robin_map<Key, std::uint32_t, KeyHash> welded;
+  std::vector<std::vector<std::uint32_t>> faces;
+  faces.reserve(rings.size());
+  for (const auto& ring : rings) {
+    std::vector<std::uint32_t> face;
+    face.reserve(ring.size());
+    for (const Point3& p : ring) {
+      poll.tick();
+      const Key k = key_of(p);
+      auto it = welded.find(k);
+      std::uint32_t v = 0;
+      if (it != welded.end()) {
+        v = it->second;
+      } else {
+        v = static_cast<std::uint32_t>(out.positions.size());
+        welded.emplace(k, v);
+        const auto op = operand_keys.find(k);
+        if (op != operand_keys.end()) {
+          out.positions.push_back(reuse[op->second].second);
+          out.existing.push_back(reuse[op->second].first);
+        } else {
+          out.positions.push_back(p);
+          out.existing.push_back(std::nullopt);
+        }
+      }
+      // (2) Repeated neighbours.
+      if (face.empty() || face.back() != v) face.push_back(v);
+    }
+    while (face.size() > 1 && face.back() == face.front()) face.pop_back();
+    if (face.size() < 3) continue;
+    std::vector<Point3> points;
+    points.reserve(face.size());
+    for (std::uint32_t v : face) points.push_back(out.positions[v]);
+    if (!ring_plane(points)) continue;
+    faces.push_back(std::move(face));
+  }
+
+  // (3) T-junctions.
+  tsl::robin_map<std::uint64_t, Uses, PairHash> uses;
+  for (const auto& face : faces) {
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      poll.tick();
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      Uses& u = uses[edge_key(a, b)];
+      ++u.count;
+      u.balance += a < b ? 1 : -1;
+    }
+  }
+  auto matched = [&](std::uint32_t a, std::uint32_t b) {
+    const Uses& u = uses.find(edge_key(a, b))->second;
+    return u.count == 2 && u.balance == 0;
+  };
+  std::vector<std::uint32_t> candidates;
+  for (const auto& face : faces) {
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      if (!matched(a, b)) {
+        candidates.push_back(a);
+        candidates.push_back(b);
+      }
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t l, std::uint32_t r) {
+    const double xl = out.positions[l].x;
+    const double xr = out.positions[r].x;
+    return xl < xr || (xl == xr && l < r);
+  });
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  if (!candidates.empty()) {
+    std::vector<std::pair<double, std::uint32_t>> on_edge;
+    for (auto& face : faces) {
+      std::vector<std::uint32_t> grown;
+      bool changed = false;
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        const std::uint32_t a = face[i];
+        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+        grown.push_back(a);
+        if (matched(a, b)) continue;
+        const Point3 pa = out.positions[a];
+        const Point3 pb = out.positions[b];
+        const Point3 e = pb - pa;
+        const double ee = dot(e, e);
+        if (!(ee > 0.0)) continue;
+        const double lo = std::fmin(pa.x, pb.x) - kOnEdge;
+        const double hi = std::fmax(pa.x, pb.x) + kOnEdge;
+        auto it =
+            std::lower_bound(candidates.begin(), candidates.end(), lo,
+                             [&](std::uint32_t c, double x) { return out.positions[c].x < x; });
+        on_edge.clear();
+        for (; it != candidates.end() && out.positions[*it].x <= hi; ++it) {
+          poll.tick();
+          const std::uint32_t c = *it;
+          if (c == a || c == b) continue;
+          const Point3 pc = out.positions[c];
+          const double t = dot(pc - pa, e) / ee;
+          if (!(t > 0.0 && t < 1.0)) continue;
+          const Point3 off = pc - (pa + e * t);
+          if (dot(off, off) > kOnEdge * kOnEdge) continue;
+          // Not at either end within the tolerance.
+          const Point3 da = pc - pa;
+          const Point3 db = pc - pb;
+          if (dot(da, da) <= kOnEdge * kOnEdge || dot(db, db) <= kOnEdge * kOnEdge) continue;
+          on_edge.emplace_back(t, c);
+        }
+        if (on_edge.empty()) continue;
+        std::sort(on_edge.begin(), on_edge.end());
+        for (const auto& [t, c] : on_edge) {
+          (void)t;
+          grown.push_back(c);
+        }
+        changed = true;
+      }
+      if (changed) face.swap(grown);
+    }
+  }
+
+  // (4) Components by shared edges, numbered by their first face.
+  const auto n = static_cast<std::uint32_t>(faces.size());
+  std::vector<std::uint32_t> parent(n);
+  for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
+  tsl::robin_map<std::uint64_t, std::uint32_t, PairHash> first_face;
+  for (std::uint32_t f = 0; f < n; ++f) {
+    const auto& face = faces[f];
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      poll.tick();
+      const std::uint64_t k = edge_key(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
+      auto [it, fresh] = first_face.try_emplace(k, f);
+      if (fresh) continue;
+      const std::uint32_t ra = find_root(parent, it->second);
+      const std::uint32_t rb = find_root(parent, f);
+      // The smaller root wins, so each root is its component's first face.
+      if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+    }
+  }
+  std::vector<std::uint32_t> component_of(n);
+  std::vector<std::uint32_t> roots;
+  std::vector<std::int64_t> slot(n, -1);
+  for (std::uint32_t f = 0; f < n; ++f) {
+    const std::uint32_t r = find_root(parent, f);
+    if (slot[r] < 0) {
+      slot[r] = static_cast<std::int64_t>(roots.size());
+      roots.push_back(r);
+    }
+    component_of[f] = static_cast<std::uint32_t>(slot[r]);
+  }
+  std::vector<double> volume(roots.size(), 0.0);
+  std::vector<Point3> local;
+  for (std::uint32_t f = 0; f < n; ++f) {
+    const std::uint32_t c = component_of[f];
+    const Point3 origin = out.positions[faces[roots[c]][0]];
+    local.clear();
+    for (std::uint32_t v : faces[f]) local.push_back(out.positions[v] - origin);
+    volume[c] += signed_volume_term(local);
+  }
+  bool any_outer = false;
+  for (double v : volume) any_outer = any_outer || !(v < 0.0);
+  std::vector<std::int64_t> shell_of(roots.size(), 0);
+  std::size_t shell_count = n == 0 ? 0 : 1;
+  for (std::size_t c = 0; c < roots.size(); ++c) {
+    if (any_outer && volume[c] < 0.0) shell_of[c] = static_cast<std::int64_t>(shell_count++);
+  }
+  out.shells.assign(shell_count, {});
+  for (std::uint32_t f = 0; f < n; ++f) {
+    out.shells[static_cast<std::size_t>(shell_of[component_of[f]])].push_back(f);
+  }
+  out.faces = std::move(faces);
+  return out;
+}
+
+}  // namespace quorvelid::Boolean

@@ -1,0 +1,48 @@
+// Welding the kept rings of a Boolean operation into a closed boundary.
+//
+// Phases: (1) every point is welded by its merge key, the coordinates times
+// 1e6 rounded (halves away from zero) to a saturating 64-bit integer, NaN
+// giving 0; a key met among the operands' vertices takes that vertex (and its
+// exact position), else the first point with the key gives the position.
+// (2) Repeated neighbours are dropped from each ring, and rings left with no
+// area are dropped. (3) T-junctions: an edge that is not walked exactly once
+// each way by two rings gets every welded vertex lying on it (within 4e-6,
+// strictly between its ends) inserted in order along it, so a face cut by
+// more planes than its neighbour still shares its edges piece by piece.
+// (4) Rings that share an edge form components; each is a shell of the result,
+// the outer boundary when its signed volume is not negative (all such
+// components form the outer shell) and a void otherwise.
+//
+// Nothing here reads or writes the store.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/vec3.h"
+#include "topology/store/handles.h"
+
+namespace quorvelid::Boolean {
+
+// The merge key of one coordinate.
+[[nodiscard]] std::int64_t merge_key(double x) noexcept;
+
+struct WeldedBoundary {
+  std::vector<Point3> positions;
+  // The operand vertex a welded vertex reuses, when its key matched one.
+  std::vector<std::optional<VertexHandle>> existing;
+  // Rings of welded vertex indices, in the order of the input rings.
+  std::vector<std::vector<std::uint32_t>> faces;
+  // Face indices per shell: the outer shell first, then one per void. Empty
+  // when no face is left.
+  std::vector<std::vector<std::uint32_t>> shells;
+};
+
+// Polls the cancellation hook. Cost: O(P log P) for P points, plus the
+// T-junction search over the vertices of unmatched edges sorted by x.
+[[nodiscard]] WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
+                                  const std::vector<std::pair<VertexHandle, Point3>>& reuse);
+
+}  // namespace quorvelid::Boolean

@@ -1,0 +1,297 @@
+// Boolean operations: the two-box table against exact volumes, general-route
+// results against the operands' volumes and closedness, voids as inner
+// shells, and a partition tree as deep as a 65,536-face operand.
+#include "boolean/boolean.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "boolean/bsp_tree.h"
+#include "boolean/clip.h"
+#include "boolean/weld.h"
+#include "support/solids.h"
+#include "topology/cell/cell_measure.h"
+#include "topology/shell/shell.h"
+
+namespace quorvelid::testing {
+namespace {
+
+using Boolean::BooleanOperation;
+constexpr BooleanOperation kUnion = BooleanOperation::Union;
+constexpr BooleanOperation kIntersection = BooleanOperation::Intersection;
+constexpr BooleanOperation kDifference = BooleanOperation::Difference;
+
+// The area of the regular n-gon of radius r (the cylinder's cross-section).
+double ngon_area(double r, int n) { return 0.5 * n * r * r * std::sin(2.0 * M_PI / n); }
+
+class BooleanFixture : public SolidFixture {
+ protected:
+  CellHandle box(Point3 o, Point3 size) { return Cell::box_cell(store, o, size.x, size.y, size.z); }
+
+  // A faceted sphere on shared vertices: `rings` latitude rings of `segments`
+  // points, quads between rings and triangle fans at the poles.
+  CellHandle sphere(Point3 c, double r, int rings, int segments) {
+    std::vector<VertexHandle> pts;
+    const VertexHandle south = v(c.x, c.y, c.z - r);
+    const VertexHandle north = v(c.x, c.y, c.z + r);
+    for (int i = 1; i <= rings; ++i) {
+      const double phi = M_PI * i / (rings + 1) - M_PI / 2;
+      for (int j = 0; j < segments; ++j) {
+        const double th = 2 * M_PI * j / segments;
+        pts.push_back(v(c.x + r * std::cos(phi) * std::cos(th),
+                        c.y + r * std::cos(phi) * std::sin(th), c.z + r * std::sin(phi)));
+      }
+    }
+    auto at = [&](int i, int j) { return pts[i * segments + (j % segments)]; };
+    std::vector<FaceHandle> faces;
+    for (int j = 0; j < segments; ++j) {
+      faces.push_back(Face::by_vertices(store, {south, at(0, j + 1), at(0, j)}));
+      faces.push_back(Face::by_vertices(store, {north, at(rings - 1, j), at(rings - 1, j + 1)}));
+      for (int i = 0; i + 1 < rings; ++i) {
+        faces.push_back(
+            Face::by_vertices(store, {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)}));
+      }
+    }
+    return Cell::by_faces(store, faces);
+  }
+
+  // The result cell, checked closed in every shell.
+  CellHandle closed_result(CellHandle a, CellHandle b, BooleanOperation op) {
+    const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, op);
+    EXPECT_TRUE(r.success) << r.message;
+    EXPECT_TRUE(r.topology.has_value());
+    const CellHandle c = r.topology->as<TopologyKind::Cell>();
+    for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
+    return c;
+  }
+};
+
+// ---- two boxes ----
+
+struct BoxCase {
+  const char* name;
+  Point3 a0, a1, b0, b1;
+  BooleanOperation op;
+  double volume;        // of the result, when it succeeds
+  const char* failure;  // the message, when it fails
+};
+
+class BoxArithmetic : public BooleanFixture, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoxArithmetic, ExactVolumeOrMessage) {
+  const BoxCase& k = GetParam();
+  const CellHandle a = box(k.a0, k.a1 - k.a0);
+  const CellHandle b = box(k.b0, k.b1 - k.b0);
+  const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, k.op);
+  if (k.failure != nullptr) {
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, k.failure);
+    return;
+  }
+  ASSERT_TRUE(r.success) << r.message;
+  const CellHandle c = r.topology->as<TopologyKind::Cell>();
+  EXPECT_TRUE(Shell::is_closed(store, Cell::outer_shell(store, c)));
+  EXPECT_NEAR(Cell::volume(store, c), k.volume, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxArithmetic,
+    ::testing::Values(
+        BoxCase{"OverlapUnion", {0, 0, 0}, {2, 2, 2}, {1, 1, 1}, {3, 3, 3}, kUnion, 15.0, nullptr},
+        BoxCase{"OverlapIntersection",
+                {0, 0, 0},
+                {2, 2, 2},
+                {1, 1, 1},
+                {3, 3, 3},
+                kIntersection,
+                1.0,
+                nullptr},
+        BoxCase{"OverlapDifference",
+                {0, 0, 0},
+                {2, 2, 2},
+                {1, 1, 1},
+                {3, 3, 3},
+                kDifference,
+                7.0,
+                nullptr},
+        BoxCase{"TouchUnion", {0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {2, 1, 1}, kUnion, 2.0, nullptr},
+        BoxCase{"TouchIntersection",
+                {0, 0, 0},
+                {1, 1, 1},
+                {1, 0, 0},
+                {2, 1, 1},
+                kIntersection,
+                0,
+                Boolean::kNoIntersection},
+        BoxCase{"TouchDifference",
+                {0, 0, 0},
+                {1, 1, 1},
+                {1, 0, 0},
+                {2, 1, 1},
+                kDifference,
+                1.0,
+                nullptr},
+        BoxCase{"TouchSmallerUnion",
+                {0, 0, 0},
+                {1, 1, 1},
+                {1, 0, 0},
+                {2, 0.5, 0.5},
+                kUnion,
+                1.25,
+                nullptr},
+        BoxCase{
+            "ContainedUnion", {0, 0, 0}, {3, 3, 3}, {1, 1, 1}, {2, 2, 2}, kUnion, 27.0, nullptr},
+        BoxCase{"InnerMinusOuter",
+                {1, 1, 1},
+                {2, 2, 2},
+                {0, 0, 0},
+                {3, 3, 3},
+                kDifference,
+                0,
+                Boolean::kEmptyGeometry},
+        BoxCase{
+            "CutOneEnd", {0, 0, 0}, {2, 2, 2}, {1, -1, -1}, {3, 3, 3}, kDifference, 4.0, nullptr},
+        BoxCase{"SlabThroughMiddle",
+                {0, 0, 0},
+                {3, 1, 1},
+                {1, -1, -1},
+                {2, 2, 2},
+                kDifference,
+                2.0,
+                nullptr},
+        BoxCase{"Notch", {0, 0, 0}, {2, 2, 2}, {1, 1, -1}, {3, 3, 3}, kDifference, 6.0, nullptr},
+        BoxCase{"LUnion", {0, 0, 0}, {2, 1, 1}, {0, 0, 0}, {1, 2, 1}, kUnion, 3.0, nullptr},
+        BoxCase{"SameFaceUnion", {0, 0, 0}, {2, 2, 1}, {1, 1, 0}, {3, 3, 1}, kUnion, 7.0, nullptr}),
+    [](const ::testing::TestParamInfo<BoxCase>& p) { return std::string(p.param.name); });
+
+// ---- the general route ----
+
+TEST_F(BooleanFixture, CylinderMinusSlabKeepsTopAndBottom) {
+  const CellHandle cyl = Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, 32);
+  const CellHandle slab = box({-2, -2, 0.5}, {4, 4, 1});
+  const CellHandle c = closed_result(cyl, slab, kDifference);
+  EXPECT_NEAR(Cell::volume(store, c), ngon_area(1.0, 32) * 1.0, 1e-9);
+  const CellHandle i = closed_result(cyl, slab, kIntersection);
+  EXPECT_NEAR(Cell::volume(store, i), ngon_area(1.0, 32) * 1.0, 1e-9);
+}
+
+TEST_F(BooleanFixture, BoxUnionCylinderStandingOnIt) {
+  const CellHandle base = box({0, 0, 0}, {2, 2, 2});
+  const CellHandle top = Cell::cylinder(store, {1, 1, 2}, 0.5, 1.0, 32);
+  const CellHandle c = closed_result(base, top, kUnion);
+  EXPECT_NEAR(Cell::volume(store, c), 8.0 + ngon_area(0.5, 32), 1e-9);
+}
+
+TEST_F(BooleanFixture, BoxMinusSphereInsideIsACellWithAVoid) {
+  const CellHandle outer = box({0, 0, 0}, {2, 2, 2});
+  const CellHandle ball = sphere({1, 1, 1}, 0.5, 7, 12);
+  const double ball_volume = Cell::volume(store, ball);
+  const CellHandle c = closed_result(outer, ball, kDifference);
+  EXPECT_EQ(Cell::shells(store, c).size(), 2u);
+  EXPECT_NEAR(Cell::volume(store, c), 8.0 - ball_volume, 1e-9);
+  EXPECT_FALSE(Cell::contains_point(store, c, {1, 1, 1}));
+  EXPECT_TRUE(Cell::contains_point(store, c, {0.2, 0.2, 0.2}));
+}
+
+TEST_F(BooleanFixture, BoxMinusSphereThroughAFace) {
+  const CellHandle outer = box({0, 0, 0}, {2, 2, 2});
+  const CellHandle ball = sphere({1, 1, 2}, 0.5, 7, 12);
+  const double ball_volume = Cell::volume(store, ball);
+  const CellHandle d = closed_result(outer, ball, kDifference);
+  const CellHandle i = closed_result(outer, ball, kIntersection);
+  const CellHandle u = closed_result(outer, ball, kUnion);
+  // The sphere is symmetric about the box's top plane.
+  EXPECT_NEAR(Cell::volume(store, i), ball_volume / 2, 1e-9);
+  EXPECT_NEAR(Cell::volume(store, d), 8.0 - ball_volume / 2, 1e-9);
+  EXPECT_NEAR(Cell::volume(store, u), 8.0 + ball_volume / 2, 1e-9);
+}
+
+TEST_F(BooleanFixture, LShapedResultsAndTouchingBoxes) {
+  // An L-shaped prism minus a box, and boxes that only share part of a face.
+  const CellHandle l =
+      closed_result(box({0, 0, 0}, {2, 2, 1}), box({1, 1, -1}, {2, 2, 3}), kDifference);
+  EXPECT_NEAR(Cell::volume(store, l), 3.0, 1e-9);
+  const CellHandle cut = closed_result(l, box({-1, -1, 0.5}, {4, 4, 1}), kDifference);
+  EXPECT_NEAR(Cell::volume(store, cut), 1.5, 1e-9);
+  const CellHandle touch =
+      closed_result(box({0, 0, 0}, {1, 1, 1}), box({1, 0.25, 0.25}, {1, 0.5, 0.5}), kUnion);
+  EXPECT_NEAR(Cell::volume(store, touch), 1.25, 1e-9);
+  const Boolean::BooleanResult none = Boolean::perform_operation(
+      store, box({0, 0, 0}, {1, 1, 1}), box({1, 0.25, 0.25}, {1, 0.5, 0.5}), kIntersection);
+  EXPECT_FALSE(none.success);
+}
+
+TEST_F(BooleanFixture, InvertedOperandIsTurnedOutward) {
+  // A box whose faces all face inward reads as the same solid.
+  const CellHandle a = box({0, 0, 0}, {2, 2, 2});
+  const CellHandle inverted = box({2, 2, 2}, {-2, -2, -2});
+  const CellHandle cyl = Cell::cylinder(store, {1, 1, 0.5}, 0.5, 1.0, 16);
+  EXPECT_NEAR(Cell::volume(store, closed_result(inverted, cyl, kDifference)),
+              Cell::volume(store, closed_result(a, cyl, kDifference)), 1e-9);
+}
+
+TEST_F(BooleanFixture, MergeKeySaturatesAndMapsNanToZero) {
+  EXPECT_EQ(Boolean::merge_key(1.0000004), 1000000);
+  EXPECT_EQ(Boolean::merge_key(-2.5e-7), 0);
+  EXPECT_EQ(Boolean::merge_key(NAN), 0);
+  EXPECT_EQ(Boolean::merge_key(1e300), INT64_MAX);
+  EXPECT_EQ(Boolean::merge_key(-1e300), INT64_MIN);
+}
+
+TEST_F(BooleanFixture, EmptyGeneralResultCreatesNothing) {
+  const CellHandle cyl = Cell::cylinder(store, {0, 0, 0}, 1.0, 1.0, 8);
+  const CellHandle far_corner = box({0.9, 0.9, 0}, {1, 1, 1});
+  const auto before = store.stats();
+  const Boolean::BooleanResult r =
+      Boolean::perform_operation(store, cyl, far_corner, kIntersection);
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, Boolean::kEmptyGeometry);
+  EXPECT_EQ(store.stats(), before);
+}
+
+TEST(BspTree, BuildsAChainWithoutRecursion) {
+  // Parallel squares z = k facing -z: each keeps the rest behind it, so the
+  // tree is one chain of back children, as deep as the list is long.
+  constexpr int kCount = 4096;
+  std::vector<Boolean::Polygon> polygons;
+  for (int k = 0; k < kCount; ++k) {
+    const double z = k;
+    polygons.push_back(Boolean::Polygon{{{0, 0, z}, {0, 1, z}, {1, 1, z}, {1, 0, z}},
+                                        Boolean::Plane{{0, 0, -1}, -z}});
+  }
+  const std::optional<Boolean::BspTree> tree = Boolean::build_tree(polygons, std::nullopt);
+  ASSERT_TRUE(tree.has_value());
+  ASSERT_EQ(tree->nodes.size(), static_cast<std::size_t>(kCount));
+  for (int k = 0; k + 1 < kCount; ++k) EXPECT_EQ(tree->nodes[k].back, k + 1);
+}
+
+TEST(BspTree, ClipsThroughA65536NodeChainWithoutRecursion) {
+  // The tree of a convex cell with 65,536 faces is such a chain; a polygon
+  // crossing every plane walks all of it, one split per level.
+  constexpr int kCount = 65536;
+  Boolean::BspTree tree;
+  for (int k = 0; k < kCount; ++k) {
+    Boolean::BspNode node;
+    node.plane = Boolean::Plane{{0, 0, -1}, -static_cast<double>(k)};
+    node.back = k + 1 < kCount ? k + 1 : Boolean::kInsideLeaf;
+    tree.nodes.push_back(node);
+  }
+  tree.root = 0;
+  // A slanted quad from z = -1 to z = kCount: every plane splits it.
+  const Boolean::Polygon probe{
+      {{0, 0, -1}, {1, 0, -1}, {1, 1, double(kCount)}, {0, 1, double(kCount)}},
+      Boolean::Plane{{0, -1, 0}, 0}};
+  std::vector<std::vector<Point3>> inside;
+  Boolean::clip_polygon(probe, tree, {}, true, inside);
+  std::vector<std::vector<Point3>> outside;
+  Boolean::clip_polygon(probe, tree, {}, false, outside);
+  // One piece in front of each plane (outside), the last one behind them all.
+  EXPECT_EQ(inside.size(), 1u);
+  EXPECT_EQ(outside.size(), static_cast<std::size_t>(kCount));
+}
+
+}  // namespace
+}  // namespace quorvelid::testing
