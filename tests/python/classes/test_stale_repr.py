@@ -43,7 +43,8 @@ def test_stale_entity_still_refuses_other_methods():
         v.X()
 
 
-def test_live_repr_unchanged_for_a_class_without_its_own_repr():
+def test_live_cluster_repr_is_its_own():
+    # Cluster was the last class on the interpreter's default repr; it now prints its size.
     qf.clear_store()
     cluster = qf.Grid.EdgesByParameters()
-    assert re.fullmatch(r"<quorvelid_fast\.Cluster object at 0x[0-9a-f]+>", repr(cluster))
+    assert re.fullmatch(r"Cluster\(size=[0-9]+\)", repr(cluster))

@@ -1,0 +1,107 @@
+#include "topology/navigation/centre.h"
+
+#include <cmath>
+#include <vector>
+
+#include "base/cancel.h"
+#include "topology/cell/cell.h"
+#include "topology/cell/cell_measure.h"
+#include "topology/cell_complex/cell_complex.h"
+#include "topology/cluster/cluster.h"
+#include "topology/edge/edge.h"
+#include "topology/face/face_measure.h"
+#include "topology/navigation/navigate.h"
+#include "topology/shell/shell_measure.h"
+#include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
+
+namespace quorvelid::Centre {
+
+namespace {
+
+// Above this total volume the weighted sum is divided; below it (an open or
+// flat complex) the weights carry no direction and the origin is returned.
+constexpr double kMinTotalVolume = 1e-10;
+
+}  // namespace
+
+Point3 mean_of(const std::vector<Point3>& ps) {
+  if (ps.empty()) return {0.0, 0.0, 0.0};
+  double sx = 0.0, sy = 0.0, sz = 0.0;
+  for (const Point3& p : ps) {
+    sx += p.x;
+    sy += p.y;
+    sz += p.z;
+  }
+  const double n = static_cast<double>(ps.size());
+  return {sx / n, sy / n, sz / n};
+}
+
+std::array<double, 6> bounds_of(const std::vector<Point3>& ps) {
+  if (ps.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  Point3 lo = ps[0];
+  Point3 hi = ps[0];
+  for (std::size_t i = 1; i < ps.size(); ++i) {
+    const Point3& q = ps[i];
+    lo = {std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z)};
+    hi = {std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z)};
+  }
+  return {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+}
+
+Point3 centroid_point(const TopologyStore& store, TopologyHandle h) {
+  return mean_of(Vertex::points(store, Navigate::vertices(store, h)));
+}
+
+Point3 complex_center_of_mass(const TopologyStore& store, CellComplexHandle complex) {
+  double w = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
+  CancelPoll poll(16);
+  for (const CellHandle& c : CellComplex::cells(store, complex)) {
+    const double v = Cell::volume(store, c);
+    const Point3 m = Cell::center_of_mass(store, c);
+    w += v;
+    sx += v * m.x;
+    sy += v * m.y;
+    sz += v * m.z;
+    poll.tick();
+  }
+  if (!(w > kMinTotalVolume)) return {0.0, 0.0, 0.0};
+  return {sx / w, sy / w, sz / w};
+}
+
+Point3 center_of_mass_point(const TopologyStore& store, TopologyHandle h) {
+  switch (h.kind) {
+    case TopologyKind::Vertex:
+      return Vertex::point(store, h.as<TopologyKind::Vertex>());
+    case TopologyKind::Edge: {
+      const Point3 s = Edge::start_point(store, h.as<TopologyKind::Edge>());
+      const Point3 e = Edge::end_point(store, h.as<TopologyKind::Edge>());
+      return {(s.x + e.x) * 0.5, (s.y + e.y) * 0.5, (s.z + e.z) * 0.5};
+    }
+    case TopologyKind::Wire:
+      return Wire::center_of_mass(store, h.as<TopologyKind::Wire>());
+    case TopologyKind::Face:
+      return Face::center_of_mass(store, h.as<TopologyKind::Face>());
+    case TopologyKind::Shell:
+      return Shell::center_of_mass(store, h.as<TopologyKind::Shell>());
+    case TopologyKind::Cell:
+      return Cell::center_of_mass(store, h.as<TopologyKind::Cell>());
+    case TopologyKind::CellComplex:
+      return complex_center_of_mass(store, h.as<TopologyKind::CellComplex>());
+    case TopologyKind::Cluster:
+      return Cluster::center_of_mass(store, h.as<TopologyKind::Cluster>());
+  }
+  return {0.0, 0.0, 0.0};
+}
+
+VertexHandle centroid(TopologyStore& store, TopologyHandle h) {
+  const Point3 p = centroid_point(store, h);
+  return store.add_vertex(p.x, p.y, p.z);
+}
+
+VertexHandle center_of_mass(TopologyStore& store, TopologyHandle h) {
+  const Point3 p = center_of_mass_point(store, h);
+  return store.add_vertex(p.x, p.y, p.z);
+}
+
+}  // namespace quorvelid::Centre
