@@ -6,7 +6,7 @@ TSAN_BUILD  := build-tsan
 JOBS        ?= $(shell nproc)
 WERROR      := $(if $(CI),ON,OFF)
 
-PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy \
+PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy python3-plotly \
                   libgtest-dev libtbb-dev libboost-dev robin-map-dev clang-format
 BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut python3-sklearn
 

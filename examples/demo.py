@@ -124,3 +124,31 @@ qf.Grid.VerticesByDistances(face, u_range=[1, 2, 3], v_range=[1, 2, 3])
 print("grids made", qf.store_stats()[0] - before[0], "vertices (two unit squares included)")
 qf.clear_store()
 print("after clear_store:", qf.store_stats(), "- the mesh still reads", mesh)
+
+# Transforms and the plotly view: a copy of a box turned about its own edge, a scaled
+# and a moved copy (sources are never changed; shared vertices stay shared), then
+# Topology.Show with a renderer that writes demo.html instead of opening a browser.
+import plotly.io as pio
+from plotly.io._base_renderers import ExternalRenderer
+
+
+class WriteHtml(ExternalRenderer):
+    def render(self, fig_dict):
+        pio.write_html(fig_dict, file="demo.html", include_plotlyjs="cdn", validate=False)
+
+
+pio.renderers["demo_html"] = WriteHtml()
+T = qf.Topology
+block = qf.Cell.Box(width=2, length=1, height=1)
+hinge = qf.Vertex.ByCoordinates(2, 0, 0)
+turned = T.Rotate(block, origin=hinge, axis=[0, 1, 0], angle=-90)
+print("\nturned", turned, "its vertices:", len(turned.Vertices()))
+tall = T.ScaleCell(block, origin=hinge, z=3)
+print("scaled", tall, "moved face:", T.TranslateFace(qf.Face.Square(), z=2).CenterOfMass())
+try:
+    T.Rotate(block, axis=[0, 0, 0], angle=30)
+except ValueError as e:
+    print("zero axis:", e)
+model = qf.Cell.ByFaces(turned.Faces() + T.Translate(block, x=4).Faces())
+fig = T.Show(model, renderer="demo_html", face_color="orange", width=900, height=600)
+print("wrote demo.html:", len(fig.data), "traces")

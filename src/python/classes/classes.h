@@ -59,6 +59,13 @@ void add_cluster_point_methods(ClassBuilder& builder);
 // two cells.
 void add_topology_boolean_methods(ClassBuilder& builder);
 
+// Topology (py_topology_transform.cpp): Translate, Rotate and Scale of any
+// entity but a cluster, the eighteen per-kind moves, TransformFace and
+// TransformCell.
+void add_topology_transform_methods(ClassBuilder& builder);
+// Topology (py_topology_show.cpp): Show, the plotly view of an entity.
+void add_topology_show_methods(ClassBuilder& builder);
+
 // GetDictionary, SetDictionary, SetDictionaryValue, GetDictionaryValue.
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind);
 

@@ -255,6 +255,8 @@ PyTypeObject* make_topology_type() {
   add_shortcut_methods(b);
   add_centre_methods(b);
   add_topology_boolean_methods(b);
+  add_topology_transform_methods(b);
+  add_topology_show_methods(b);
   return b.build();
 }
 
