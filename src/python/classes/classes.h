@@ -4,6 +4,8 @@
 
 #include "base/kinds.h"
 #include "binder/binder.h"
+#include "graph/from_topology.h"
+#include "support/frame.h"
 
 namespace quorvelid::py {
 
@@ -65,6 +67,28 @@ void add_topology_boolean_methods(ClassBuilder& builder);
 void add_topology_transform_methods(ClassBuilder& builder);
 // Topology (py_topology_show.cpp): Show, the plotly view of an entity.
 void add_topology_show_methods(ClassBuilder& builder);
+
+// Graph (py_graph.cpp): a Graph object holds the two clusters of a graph and
+// nothing else.
+GraphClusters graph_of(PyObject* self) noexcept;
+// A Graph argument, or TypeError "argument '{}': '{}' object cannot be
+// converted to 'Graph'".
+GraphClusters to_graph(const Args& a, int i);
+// A new Graph object (call after the store frame is closed).
+PyObject* wrap_graph(GraphClusters graph);
+// Refuses a graph whose clusters no longer exist (ValueError), before any work.
+void check_graph(const StoreFrame& frame, GraphClusters graph);
+// Runs f(store, self's clusters) inside a store frame, after the stale check.
+template <class F>
+decltype(auto) with_graph(PyObject* self, F&& f) {
+  const GraphClusters g = graph_of(self);
+  StoreFrame frame;
+  check_graph(frame, g);
+  return f(frame.store(), g);
+}
+// Graph (py_graph_edit.cpp): editing, adjacency-matrix construction and set
+// operations.
+void add_graph_edit_methods(ClassBuilder& builder);
 
 // GetDictionary, SetDictionary, SetDictionaryValue, GetDictionaryValue.
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind);

@@ -1,10 +1,274 @@
+// Graph: two cluster handles (its vertices, its edges) and nothing else. Every
+// method reads the clusters afresh; no method changes them: editing and
+// combining return a new Graph on two new clusters.
+#include <string>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/object.h"
+#include "binder/ref.h"
 #include "classes/classes.h"
+#include "graph/from_topology.h"
+#include "graph/graph_queries.h"
+#include "support/entity.h"
+#include "support/frame.h"
 
 namespace quorvelid::py {
 
+namespace {
+
+constexpr TopologyKind kVertex = TopologyKind::Vertex;
+constexpr TopologyKind kEdge = TopologyKind::Edge;
+
+struct PyGraph {
+  PyObject_HEAD GraphClusters graph;
+};
+
+// Set once when the module creates the class.
+PyTypeObject* g_graph_type = nullptr;
+
+// ---- construction and basic reads ----
+
+PyObject* by_vertices_edges(PyObject*, const Args& a) {
+  const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
+  const std::vector<EdgeHandle> edges = to_handle_list<kEdge>(a, 1);
+  GraphClusters g;
+  {
+    StoreFrame frame;
+    frame.check(vertices);
+    frame.check(edges);
+    g = GraphUtil::create(frame.store(), vertices, edges);
+  }
+  return wrap_graph(g);
+}
+
+PyObject* vertices(PyObject* self, const Args&) {
+  const std::vector<VertexHandle> list =
+      with_graph(self, [](const TopologyStore& s, GraphClusters g) {
+        return GraphUtil::vertex_list(s, g.vertices);
+      });
+  return wrap_list(list);
+}
+
+PyObject* edges(PyObject* self, const Args&) {
+  const std::vector<EdgeHandle> list = with_graph(
+      self,
+      [](const TopologyStore& s, GraphClusters g) { return GraphUtil::edge_list(s, g.edges); });
+  return wrap_list(list);
+}
+
+PyObject* order(PyObject* self, const Args&) {
+  return PyLong_FromSize_t(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
+    return GraphUtil::member_count(s, g.vertices);
+  }));
+}
+
+PyObject* size(PyObject* self, const Args&) {
+  return PyLong_FromSize_t(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
+    return GraphUtil::member_count(s, g.edges);
+  }));
+}
+
+PyObject* topology(PyObject* self, const Args&) {
+  const ClusterHandle c = with_graph(
+      self, [](TopologyStore& s, GraphClusters g) { return GraphUtil::to_cluster(s, g); });
+  return wrap_handle(c);
+}
+
+PyObject* nearest_vertex(PyObject* self, const Args& a) {
+  const VertexHandle target = to_handle<kVertex>(a, 0);
+  const std::optional<VertexHandle> v = with_graph(self, [&](TopologyStore& s, GraphClusters g) {
+    s.check(target);
+    return GraphUtil::nearest_vertex(s, g, target);
+  });
+  return wrap_or_none(v);
+}
+
+PyObject* repr(PyObject* self) {
+  return guarded([&]() -> PyObject* {
+    const GraphClusters g = graph_of(self);
+    bool exists = true;
+    std::size_t n = 0;
+    std::size_t m = 0;
+    {
+      StoreFrame frame;
+      if (frame.store().contains(g.vertices) && frame.store().contains(g.edges)) {
+        n = GraphUtil::member_count(frame.store(), g.vertices);
+        m = GraphUtil::member_count(frame.store(), g.edges);
+      } else {
+        exists = false;
+      }
+    }
+    if (!exists) return PyUnicode_FromString("<Graph: its clusters no longer exist>");
+    const std::string text =
+        "Graph(vertices=" + std::to_string(n) + ", edges=" + std::to_string(m) + ")";
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  });
+}
+
+// ---- queries ----
+
+// A query of one entity argument and a tolerance: f(store, graph, handle, tolerance).
+template <TopologyKind K, class F>
+decltype(auto) entity_query(PyObject* self, const Args& a, F&& f) {
+  const Handle<K> h = to_handle<K>(a, 0);
+  const double tolerance = to_f64(a, 1);
+  return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+    s.check(h);
+    return f(s, g, h, tolerance);
+  });
+}
+
+PyObject* contains_vertex(PyObject* self, const Args& a) {
+  return PyBool_FromLong(entity_query<kVertex>(self, a, GraphUtil::contains_vertex));
+}
+
+PyObject* contains_edge(PyObject* self, const Args& a) {
+  return PyBool_FromLong(entity_query<kEdge>(self, a, GraphUtil::contains_edge));
+}
+
+PyObject* vertex_degree(PyObject* self, const Args& a) {
+  return PyLong_FromSize_t(entity_query<kVertex>(self, a, GraphUtil::vertex_degree));
+}
+
+PyObject* adjacent_vertices(PyObject* self, const Args& a) {
+  return wrap_list(entity_query<kVertex>(self, a, GraphUtil::adjacent_vertices));
+}
+
+// The adjacency lists with the call's tolerance.
+GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
+  return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+    return GraphUtil::adjacency_list(s, g, tolerance);
+  });
+}
+
+template <class Int>
+PyObject* list_of_ints(std::span<const Int> values) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
+  if (!list) throw PyErrSet{};
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    PyObject* item = PyLong_FromUnsignedLongLong(values[k]);
+    if (item == nullptr) throw PyErrSet{};
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
+  }
+  return list.release();
+}
+
+PyObject* degree_sequence(PyObject* self, const Args& a) {
+  const std::vector<std::size_t> degrees =
+      GraphUtil::degree_sequence(adjacency_of(self, to_f64(a, 0)));
+  return list_of_ints(std::span<const std::size_t>(degrees));
+}
+
+PyObject* maximum_delta(PyObject* self, const Args& a) {
+  return PyLong_FromSize_t(GraphUtil::maximum_degree(adjacency_of(self, to_f64(a, 0))));
+}
+
+PyObject* minimum_delta(PyObject* self, const Args& a) {
+  return PyLong_FromSize_t(GraphUtil::minimum_degree(adjacency_of(self, to_f64(a, 0))));
+}
+
+PyObject* isolated_vertices(PyObject* self, const Args& a) {
+  const double tolerance = to_f64(a, 0);
+  const std::vector<VertexHandle> out =
+      with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+        const GraphUtil::GraphView v = GraphUtil::view(s, g, tolerance);
+        std::vector<VertexHandle> list;
+        for (const std::uint32_t k : GraphUtil::isolated(v.adjacency))
+          list.push_back(v.vertices[k]);
+        return list;
+      });
+  return wrap_list(out);
+}
+
+PyObject* adjacency_list(PyObject* self, const Args& a) {
+  const GraphUtil::Adjacency adj = adjacency_of(self, to_f64(a, 0));
+  Ref list = Ref::steal(PyList_New(adj.vertex_count()));
+  if (!list) throw PyErrSet{};
+  for (std::uint32_t v = 0; v < adj.vertex_count(); ++v) {
+    PyList_SET_ITEM(list.get(), v, list_of_ints(adj.neighbours(v)));
+  }
+  return list.release();
+}
+
+PyObject* adjacency_matrix(PyObject* self, const Args& a) {
+  const std::vector<std::vector<std::uint8_t>> matrix =
+      GraphUtil::adjacency_matrix(adjacency_of(self, to_f64(a, 0)));
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(matrix.size())));
+  if (!list) throw PyErrSet{};
+  for (std::size_t i = 0; i < matrix.size(); ++i) {
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i),
+                    list_of_ints(std::span<const std::uint8_t>(matrix[i])));
+  }
+  return list.release();
+}
+
+PyObject* density(PyObject* self, const Args&) {
+  return PyFloat_FromDouble(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
+    return GraphUtil::density(GraphUtil::member_count(s, g.vertices),
+                              GraphUtil::member_count(s, g.edges));
+  }));
+}
+
+PyObject* is_complete(PyObject* self, const Args&) {
+  return PyBool_FromLong(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
+    return GraphUtil::is_complete(GraphUtil::member_count(s, g.vertices),
+                                  GraphUtil::member_count(s, g.edges));
+  }));
+}
+
+constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
+
+}  // namespace
+
+GraphClusters graph_of(PyObject* self) noexcept { return reinterpret_cast<PyGraph*>(self)->graph; }
+
+GraphClusters to_graph(const Args& a, int i) {
+  PyObject* obj = a[i];
+  if (Py_TYPE(obj) != g_graph_type) raise_argument_error(a, i, downcast_text(obj, "Graph"));
+  return graph_of(obj);
+}
+
+PyObject* wrap_graph(GraphClusters graph) { return new_object<PyGraph>(g_graph_type, graph); }
+
+void check_graph(const StoreFrame& frame, GraphClusters graph) {
+  frame.check(graph.vertices);
+  frame.check(graph.edges);
+}
+
 PyTypeObject* make_graph_type() {
-  ClassBuilder b("Graph", "Python wrapper for Graph utility class", sizeof(PyObject));
-  return b.build();
+  ClassBuilder b("Graph", "Python wrapper for Graph utility class", sizeof(PyGraph));
+  // Graph object and vertex matching.
+  b.static_method<by_vertices_edges>("ByVerticesEdges", {{"vertices"}, {"edges"}},
+                                     "Create a graph from vertices and edges");
+  b.method<vertices>("Vertices", {}, "Get vertices");
+  b.method<edges>("Edges", {}, "Get edges");
+  b.method<order>("Order", {}, "Get order (number of vertices)");
+  b.method<size>("Size", {}, "Get size (number of edges)");
+  b.method<topology>("Topology", {}, "Convert to topology (cluster)");
+  b.method<nearest_vertex>("NearestVertex", {{"target"}}, "Find nearest vertex");
+  // Queries.
+  b.method<contains_vertex>("ContainsVertex", {{"vertex"}, kTolerance},
+                            "Check if graph contains a vertex");
+  b.method<contains_edge>("ContainsEdge", {{"edge"}, kTolerance},
+                          "Check if graph contains an edge");
+  b.method<vertex_degree>("VertexDegree", {{"vertex"}, kTolerance}, "Get vertex degree");
+  b.method<degree_sequence>("DegreeSequence", {kTolerance}, "Get degree sequence");
+  b.method<maximum_delta>("MaximumDelta", {kTolerance}, "Get maximum degree");
+  b.method<minimum_delta>("MinimumDelta", {kTolerance}, "Get minimum degree");
+  b.method<isolated_vertices>("IsolatedVertices", {kTolerance}, "Get isolated vertices");
+  b.method<adjacent_vertices>("AdjacentVertices", {{"vertex"}, kTolerance},
+                              "Get adjacent vertices");
+  b.method<adjacency_list>("AdjacencyList", {kTolerance}, "Get adjacency list");
+  b.method<adjacency_matrix>("AdjacencyMatrix", {kTolerance}, "Get adjacency matrix");
+  b.method<density>("Density", {}, "Get graph density");
+  b.method<is_complete>("IsComplete", {}, "Check if complete");
+  // Editing, adjacency-matrix construction and set operations (py_graph_edit.cpp).
+  add_graph_edit_methods(b);
+  b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_object<PyGraph>));
+  g_graph_type = b.build();
+  return g_graph_type;
 }
 
 }  // namespace quorvelid::py

@@ -1,0 +1,175 @@
+#include "graph/from_topology.h"
+
+#include <tsl/robin_set.h>
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include "base/cancel.h"
+#include "base/hash.h"
+#include "topology/cluster/cluster.h"
+
+namespace quorvelid::GraphUtil {
+
+namespace {
+
+// Rows read per hold of a table lock: long enough to amortise the lock, short
+// enough that a hold stays far below the ~10 ms between cancellation polls.
+constexpr std::size_t kRowsPerHold = 16384;
+
+// Calls f(k, record) for every handle of the list, under shared holds of the
+// table of kRowsPerHold rows each, polling the cancellation hook between holds.
+template <class TableT, class H, class F>
+void read_rows(const TableT& table, const std::vector<H>& handles, F&& f) {
+  for (std::size_t begin = 0; begin < handles.size(); begin += kRowsPerHold) {
+    const std::size_t end = std::min(handles.size(), begin + kRowsPerHold);
+    {
+      std::shared_lock lock(table.mutex);
+      for (std::size_t k = begin; k < end; ++k) f(k, table.at_locked(handles[k]));
+    }
+    if (end < handles.size()) check_cancel();
+  }
+}
+
+struct IdRowHash {
+  std::size_t operator()(const std::pair<TopologyId, std::uint32_t>& k) const noexcept {
+    return mix64(k.first ^ mix64(k.second));
+  }
+};
+
+// The members of the given kind, each entity once, in member order.
+template <TopologyKind K>
+std::vector<Handle<K>> unique_members(const TopologyStore& store, ClusterHandle cluster) {
+  std::vector<TopologyHandle> members =
+      store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members; });
+  std::vector<Handle<K>> out;
+  out.reserve(members.size());
+  tsl::robin_set<std::pair<TopologyId, std::uint32_t>, IdRowHash> seen;
+  seen.reserve(members.size());
+  CancelPoll poll;
+  for (const TopologyHandle& m : members) {
+    poll.tick();
+    if (m.kind != K) continue;
+    if (seen.insert({m.id, m.index}).second) out.push_back(m.as<K>());
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<VertexHandle> vertex_list(const TopologyStore& store, ClusterHandle cluster) {
+  return unique_members<TopologyKind::Vertex>(store, cluster);
+}
+
+std::vector<EdgeHandle> edge_list(const TopologyStore& store, ClusterHandle cluster) {
+  return unique_members<TopologyKind::Edge>(store, cluster);
+}
+
+std::size_t member_count(const TopologyStore& store, ClusterHandle cluster) {
+  return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members.size(); });
+}
+
+std::vector<Point3> points_of(const TopologyStore& store,
+                              const std::vector<VertexHandle>& vertices) {
+  std::vector<Point3> out(vertices.size());
+  read_rows(store.vertices, vertices, [&](std::size_t k, const VertexRecord& r) {
+    out[k] = Point3{r.x, r.y, r.z};
+  });
+  return out;
+}
+
+std::vector<EdgeEnds> ends_of(const TopologyStore& store, const std::vector<EdgeHandle>& edges) {
+  std::vector<EdgeEnds> out(edges.size());
+  read_rows(store.edges, edges, [&](std::size_t k, const EdgeRecord& r) {
+    out[k].start = r.start;
+    out[k].end = r.end;
+  });
+  // The vertex table is read after the edge table is released (one lock at a time).
+  std::vector<VertexHandle> ends(2 * edges.size());
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    ends[2 * k] = out[k].start;
+    ends[2 * k + 1] = out[k].end;
+  }
+  read_rows(store.vertices, ends, [&](std::size_t k, const VertexRecord& r) {
+    (k % 2 == 0 ? out[k / 2].a : out[k / 2].b) = Point3{r.x, r.y, r.z};
+  });
+  return out;
+}
+
+std::optional<std::uint32_t> GraphView::match(const TopologyStore& store,
+                                              VertexHandle vertex) const {
+  const Point3 p = store.vertices.read(vertex, [](const VertexRecord& r) {
+    return Point3{r.x, r.y, r.z};
+  });
+  return match(p);
+}
+
+GraphView view(const TopologyStore& store, GraphClusters graph, double tolerance, ViewParts parts) {
+  std::vector<VertexHandle> vertices = vertex_list(store, graph.vertices);
+  std::vector<Point3> points = points_of(store, vertices);
+  GraphView v(std::move(vertices), std::move(points), tolerance);
+  if (parts == ViewParts::Vertices) return v;
+  v.edges = edge_list(store, graph.edges);
+  v.ends = ends_of(store, v.edges);
+  if (parts == ViewParts::VerticesEdges) return v;
+
+  const std::size_t m = v.edges.size();
+  v.start_match.resize(m);
+  v.end_match.resize(m);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  pairs.reserve(m);
+  CancelPoll poll(1024);
+  for (std::size_t k = 0; k < m; ++k) {
+    poll.tick();
+    const std::optional<std::uint32_t> i = v.match(v.ends[k].a);
+    const std::optional<std::uint32_t> j = v.match(v.ends[k].b);
+    v.start_match[k] = i;
+    v.end_match[k] = j;
+    if (i && j && *i != *j) pairs.emplace_back(*i, *j);
+  }
+  v.adjacency = Adjacency(v.vertex_count(), pairs);
+  return v;
+}
+
+std::optional<std::uint32_t> find_nearest_vertex_idx(const TopologyStore& store,
+                                                     const std::vector<VertexHandle>& candidates,
+                                                     VertexHandle query, double tolerance) {
+  const Point3 q = store.vertices.read(query, [](const VertexRecord& r) {
+    return Point3{r.x, r.y, r.z};
+  });
+  return first_within_linear(points_of(store, candidates), q, tolerance);
+}
+
+std::optional<VertexHandle> find_nearest_vertex(const TopologyStore& store,
+                                                const std::vector<VertexHandle>& candidates,
+                                                VertexHandle query, double tolerance) {
+  const std::optional<std::uint32_t> k =
+      find_nearest_vertex_idx(store, candidates, query, tolerance);
+  if (!k) return std::nullopt;
+  return candidates[*k];
+}
+
+Adjacency adjacency_list(const TopologyStore& store, GraphClusters graph, double tolerance) {
+  return std::move(view(store, graph, tolerance).adjacency);
+}
+
+GraphClusters create(TopologyStore& store, const std::vector<VertexHandle>& vertices,
+                     const std::vector<EdgeHandle>& edges) {
+  const ClusterHandle vc = Cluster::by_vertices(store, vertices);
+  const ClusterHandle ec = Cluster::by_edges(store, edges);
+  return {vc, ec};
+}
+
+ClusterHandle to_cluster(TopologyStore& store, GraphClusters graph) {
+  const std::vector<VertexHandle> vertices = vertex_list(store, graph.vertices);
+  const std::vector<EdgeHandle> edges = edge_list(store, graph.edges);
+  std::vector<TopologyHandle> members;
+  members.reserve(vertices.size() + edges.size());
+  members.insert(members.end(), vertices.begin(), vertices.end());
+  members.insert(members.end(), edges.begin(), edges.end());
+  return store.add_cluster(std::move(members));
+}
+
+}  // namespace quorvelid::GraphUtil

@@ -1,0 +1,144 @@
+// Graph editing, adjacency-matrix construction and set operations: each returns
+// a new Graph on two new clusters and leaves its operands as they were.
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/ref.h"
+#include "binder/sequence.h"
+#include "classes/classes.h"
+#include "graph/graph_edit.h"
+#include "support/entity.h"
+#include "support/frame.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+constexpr TopologyKind kVertex = TopologyKind::Vertex;
+constexpr TopologyKind kEdge = TopologyKind::Edge;
+
+// A graph edit with an entity argument at position 0: every argument converted
+// first (the caller converts the rest), then one frame for the store work.
+template <TopologyKind K, class F>
+PyObject* edit(PyObject* self, const Args& a, F&& f) {
+  const Handle<K> h = to_handle<K>(a, 0);
+  const GraphClusters g = graph_of(self);
+  GraphClusters result;
+  {
+    StoreFrame frame;
+    check_graph(frame, g);
+    frame.check(h);
+    result = f(frame.store(), g, h);
+  }
+  return wrap_graph(result);
+}
+
+PyObject* add_vertex(PyObject* self, const Args& a) {
+  return edit<kVertex>(self, a, GraphUtil::add_vertex);
+}
+
+PyObject* add_edge(PyObject* self, const Args& a) {
+  return edit<kEdge>(self, a, GraphUtil::add_edge);
+}
+
+PyObject* remove_vertex(PyObject* self, const Args& a) {
+  const double tolerance = to_f64(a, 1);
+  return edit<kVertex>(self, a, [&](TopologyStore& s, GraphClusters g, VertexHandle v) {
+    return GraphUtil::remove_vertex(s, g, v, tolerance);
+  });
+}
+
+PyObject* remove_edge(PyObject* self, const Args& a) {
+  const double tolerance = to_f64(a, 1);
+  return edit<kEdge>(self, a, [&](TopologyStore& s, GraphClusters g, EdgeHandle e) {
+    return GraphUtil::remove_edge(s, g, e, tolerance);
+  });
+}
+
+// ---- adjacency matrix ----
+
+// One matrix entry as a signed 32-bit integer: a non-integer is a TypeError
+// naming the argument, a value outside the range an OverflowError that does not.
+std::int32_t item_to_i32(PyObject* item, const Args& a, int i) {
+  const long v = PyLong_AsLong(item);
+  if (v == -1 && PyErr_Occurred()) fail_argument(a, i);
+  if (v < INT32_MIN || v > INT32_MAX) {
+    raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+// One row: a sequence (a str refused) of 32-bit integers, read as a list or
+// tuple of its items.
+std::vector<std::int32_t> matrix_row(PyObject* seq, const Args& a, int i) {
+  if (PyUnicode_Check(seq)) raise_argument_error(a, i, "Can't extract `str` to `Vec`");
+  if (!PySequence_Check(seq)) raise_argument_error(a, i, downcast_text(seq, "Sequence"));
+  const Ref items = Ref::steal(PySequence_Fast(seq, "a matrix row must be a sequence"));
+  if (!items) throw PyErrSet{};
+  std::vector<std::int32_t> out;
+  // An integer conversion can run Python code that shrinks a list: re-read the size.
+  for (Py_ssize_t k = 0; k < PySequence_Fast_GET_SIZE(items.get()); ++k) {
+    const Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), k));
+    out.push_back(item_to_i32(item.get(), a, i));
+  }
+  return out;
+}
+
+PyObject* by_adjacency_matrix(PyObject*, const Args& a) {
+  std::vector<std::vector<std::int32_t>> rows;
+  for_each_item(a, 0, [&](PyObject* row, Py_ssize_t) { rows.push_back(matrix_row(row, a, 0)); });
+  std::optional<std::vector<VertexHandle>> vertices;
+  if (a.given(1) && a[1] != Py_None) vertices = to_handle_list<kVertex>(a, 1);
+  GraphClusters g;
+  {
+    StoreFrame frame;
+    if (vertices) frame.check(*vertices);
+    g = GraphUtil::by_adjacency_matrix(frame.store(), rows, vertices);
+  }
+  return wrap_graph(g);
+}
+
+// ---- set operations ----
+
+template <GraphClusters (*F)(TopologyStore&, GraphClusters, GraphClusters, double)>
+PyObject* set_operation(PyObject*, const Args& a) {
+  const GraphClusters g1 = to_graph(a, 0);
+  const GraphClusters g2 = to_graph(a, 1);
+  const double tolerance = to_f64(a, 2);
+  GraphClusters result;
+  {
+    StoreFrame frame;
+    check_graph(frame, g1);
+    check_graph(frame, g2);
+    result = F(frame.store(), g1, g2, tolerance);
+  }
+  return wrap_graph(result);
+}
+
+constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
+
+}  // namespace
+
+void add_graph_edit_methods(ClassBuilder& b) {
+  b.method<add_vertex>("AddVertex", {{"vertex"}}, "Add a vertex to the graph");
+  b.method<add_edge>("AddEdge", {{"edge"}}, "Add an edge to the graph");
+  b.method<remove_vertex>("RemoveVertex", {{"vertex"}, kTolerance}, "Remove a vertex");
+  b.method<remove_edge>("RemoveEdge", {{"edge"}, kTolerance}, "Remove an edge");
+  b.static_method<by_adjacency_matrix>("ByAdjacencyMatrix",
+                                       {{"matrix"}, {"vertices", "None", Conv::object}},
+                                       "Create a graph from an adjacency matrix");
+  b.static_method<set_operation<GraphUtil::unite>>("Union", {{"graph1"}, {"graph2"}, kTolerance},
+                                                   "Union of two graphs");
+  b.static_method<set_operation<GraphUtil::intersect>>(
+      "Intersect", {{"graph1"}, {"graph2"}, kTolerance}, "Intersection of two graphs");
+  b.static_method<set_operation<GraphUtil::difference>>(
+      "Difference", {{"graph1"}, {"graph2"}, kTolerance},
+      "Difference of two graphs (graph1 - graph2)");
+  b.static_method<set_operation<GraphUtil::symmetric_difference>>(
+      "SymmetricDifference", {{"graph1"}, {"graph2"}, kTolerance},
+      "Symmetric difference of two graphs (XOR)");
+}
+
+}  // namespace quorvelid::py
