@@ -1,5 +1,6 @@
 #include "graph/from_topology.h"
 
+#include <tsl/robin_map.h>
 #include <tsl/robin_set.h>
 
 #include <algorithm>
@@ -120,11 +121,30 @@ GraphView view(const TopologyStore& store, GraphClusters graph, double tolerance
   v.end_match.resize(m);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
   pairs.reserve(m);
+  // An edge end that is itself a graph vertex (the common case) has that
+  // vertex's coordinates, so it takes that vertex's match, found once: one
+  // lookup by row instead of a matcher query per end.
+  tsl::robin_map<std::uint32_t, std::uint32_t> position_of;
+  position_of.reserve(v.vertices.size());
+  for (std::size_t k = 0; k < v.vertices.size(); ++k) {
+    position_of.try_emplace(v.vertices[k].index, static_cast<std::uint32_t>(k));
+  }
+  constexpr std::uint32_t kUnknown = UINT32_MAX;
+  constexpr std::uint32_t kNoMatch = UINT32_MAX - 1;
+  std::vector<std::uint32_t> vertex_match(v.vertices.size(), kUnknown);
+  const auto match_end = [&](VertexHandle end, Point3 p) -> std::optional<std::uint32_t> {
+    const auto it = position_of.find(end.index);
+    if (it == position_of.end() || v.vertices[it->second].id != end.id) return v.match(p);
+    std::uint32_t& cached = vertex_match[it->second];
+    if (cached == kUnknown) cached = v.match(p).value_or(kNoMatch);
+    if (cached == kNoMatch) return std::nullopt;
+    return cached;
+  };
   CancelPoll poll(1024);
   for (std::size_t k = 0; k < m; ++k) {
     poll.tick();
-    const std::optional<std::uint32_t> i = v.match(v.ends[k].a);
-    const std::optional<std::uint32_t> j = v.match(v.ends[k].b);
+    const std::optional<std::uint32_t> i = match_end(v.ends[k].start, v.ends[k].a);
+    const std::optional<std::uint32_t> j = match_end(v.ends[k].end, v.ends[k].b);
     v.start_match[k] = i;
     v.end_match[k] = j;
     if (i && j && *i != *j) pairs.emplace_back(*i, *j);

@@ -50,6 +50,20 @@ std::optional<VertexMatcher::CellKey> VertexMatcher::cell_of(Point3 p) const noe
                  static_cast<std::int64_t>(std::floor(cz))};
 }
 
+std::optional<VertexMatcher::CellBox> VertexMatcher::cells_around(Point3 q) const noexcept {
+  // The margin covers the rounding of q / h and of the half-cell steps.
+  constexpr double kReach = 0.5 + 0.0009765625;  // 0.5 + 2^-10
+  const double u[3] = {q.x / cell_, q.y / cell_, q.z / cell_};
+  std::int64_t lo[3];
+  std::int64_t hi[3];
+  for (int a = 0; a < 3; ++a) {
+    if (!(std::fabs(u[a]) < kMaxCellCoordinate)) return std::nullopt;
+    lo[a] = static_cast<std::int64_t>(std::floor(u[a] - kReach));
+    hi[a] = static_cast<std::int64_t>(std::floor(u[a] + kReach));
+  }
+  return CellBox{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+}
+
 VertexMatcher::VertexMatcher(std::span<const Point3> points, double tolerance)
     : points_(points), tolerance_(tolerance) {
   if (!(tolerance >= kMinIndexedTolerance && tolerance <= kMaxIndexedTolerance)) return;
@@ -96,23 +110,19 @@ std::span<const std::uint32_t> VertexMatcher::cell_points(const CellKey& key) co
 std::optional<std::uint32_t> VertexMatcher::first_within(Point3 query) const {
   if (!indexed_) return first_within_linear(points_, query, tolerance_);
   if (!finite(query)) return std::nullopt;  // its distances are all NaN or infinite
-  const std::optional<CellKey> key = cell_of(query);
-  if (!key) return first_within_linear(points_, query, tolerance_);
+  const std::optional<CellBox> box = cells_around(query);
+  if (!box) return first_within_linear(points_, query, tolerance_);
   const std::span<const Point3> points = points_;
   std::uint32_t best = UINT32_MAX;
-  for (std::int64_t dx = -1; dx <= 1; ++dx) {
-    for (std::int64_t dy = -1; dy <= 1; ++dy) {
-      for (std::int64_t dz = -1; dz <= 1; ++dz) {
-        for (const std::uint32_t k : cell_points(CellKey{key->x + dx, key->y + dy, key->z + dz})) {
-          if (k >= best) break;  // ascending: nothing earlier remains in this cell
-          if (within(points[k], query, tolerance_)) {
-            best = k;
-            break;
-          }
-        }
+  for_each_cell(*box, [&](std::span<const std::uint32_t> cell) {
+    for (const std::uint32_t k : cell) {
+      if (k >= best) break;  // ascending: nothing earlier remains in this cell
+      if (within(points[k], query, tolerance_)) {
+        best = k;
+        break;
       }
     }
-  }
+  });
   if (best == UINT32_MAX) return std::nullopt;
   return best;
 }

@@ -42,21 +42,22 @@ namespace quorvelid::GraphUtil {
                                                                Point3 query, double tolerance);
 
 // Answers "first point of the list within tolerance of q" exactly as the
-// linear scan does, through a uniform grid of cell size 2 * tolerance: a point
-// in a cell more than one cell away along some axis differs from q by more than
-// 1.99 * tolerance along that axis (the cell coordinates are exact to 2^-13 for
-// |x / cell| < 2^40), so its computed distance is at least the tolerance and the
-// scan would reject it too. Each cell lists its points in list order, so the
-// first match of a cell is its lowest position; the answer is the lowest over
-// the 27 cells around q.
+// linear scan does, through a uniform grid of cell size h = 2 * tolerance.
+// Along each axis, with u = q / h, only the cells floor(u - 0.5 - 2^-10) to
+// floor(u + 0.5 + 2^-10) are read (two, rarely three): cell coordinates are
+// exact to 2^-13 for |x / h| < 2^40, so a point in any other cell differs from
+// q by more than tolerance * (1 + 2^-12) along that axis, its computed distance
+// is at least the tolerance, and the scan would reject it too. Each cell lists
+// its points in list order, so the first match of a cell is its lowest
+// position; the answer is the lowest over the cells read.
 //
 // Where that argument does not hold the matcher scans linearly: a tolerance
 // that is not a positive finite number between 1e-150 and 1e150 (squares of
-// smaller differences underflow, which could let a far point through), and a
-// query beyond the exact range of the cells. Points with a non-finite
+// smaller differences underflow, which could let a far point through), a point
+// or a query beyond the exact range of the cells. Points with a non-finite
 // coordinate never match a finite tolerance and are left out of the grid.
-// Build cost O(n); a query reads 27 cells. The points are borrowed (a moved
-// vector keeps its buffer).
+// Build cost O(n); a query reads 8 cells in general. The points are borrowed
+// (a moved vector keeps its buffer).
 class VertexMatcher {
  public:
   VertexMatcher(std::span<const Point3> points, double tolerance);
@@ -79,6 +80,20 @@ class VertexMatcher {
     std::size_t operator()(const CellKey& k) const noexcept;
   };
   [[nodiscard]] std::optional<CellKey> cell_of(Point3 p) const noexcept;
+  // The lowest and highest cell that can hold a point within tolerance of q;
+  // nullopt when q is beyond the exact range of the cells.
+  struct CellBox {
+    CellKey lo, hi;
+  };
+  [[nodiscard]] std::optional<CellBox> cells_around(Point3 q) const noexcept;
+  template <class F>
+  void for_each_cell(const CellBox& box, F&& f) const {
+    for (std::int64_t x = box.lo.x; x <= box.hi.x; ++x) {
+      for (std::int64_t y = box.lo.y; y <= box.hi.y; ++y) {
+        for (std::int64_t z = box.lo.z; z <= box.hi.z; ++z) f(cell_points(CellKey{x, y, z}));
+      }
+    }
+  }
   // The cell's points, ascending (empty when the cell holds none).
   [[nodiscard]] std::span<const std::uint32_t> cell_points(const CellKey& key) const;
 
@@ -98,29 +113,27 @@ bool VertexMatcher::any_within(Point3 query, Pred&& pred) const {
   const auto test = [&](std::uint32_t k) {
     return within(points_[k], query, tolerance_) && pred(k);
   };
-  std::optional<CellKey> key;
+  std::optional<CellBox> box;
   if (indexed_) {
     if (!(std::isfinite(query.x) && std::isfinite(query.y) && std::isfinite(query.z))) {
       return false;
     }
-    key = cell_of(query);
+    box = cells_around(query);
   }
-  if (!key) {
+  if (!box) {
     for (std::size_t k = 0; k < points_.size(); ++k) {
       if (test(static_cast<std::uint32_t>(k))) return true;
     }
     return false;
   }
-  for (std::int64_t dx = -1; dx <= 1; ++dx) {
-    for (std::int64_t dy = -1; dy <= 1; ++dy) {
-      for (std::int64_t dz = -1; dz <= 1; ++dz) {
-        for (const std::uint32_t k : cell_points(CellKey{key->x + dx, key->y + dy, key->z + dz})) {
-          if (test(k)) return true;
-        }
-      }
+  bool found = false;
+  for_each_cell(*box, [&](std::span<const std::uint32_t> cell) {
+    for (const std::uint32_t k : cell) {
+      if (found) return;
+      found = test(k);
     }
-  }
-  return false;
+  });
+  return found;
 }
 
 // The compact adjacency lists: for graph vertex v the neighbour indices in the
