@@ -1,0 +1,155 @@
+// Graph communities: modularity of a partition, Louvain, the partitions chosen
+// by method name (as labels or as groups of vertices) and the quotient graph.
+// Every method converts its arguments first, reads the graph in one store
+// frame and builds its Python result after the frame is closed.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/ref.h"
+#include "binder/sequence.h"
+#include "classes/classes.h"
+#include "graph/modularity.h"
+#include "graph/partition.h"
+#include "graph/quotient.h"
+#include "support/entity.h"
+#include "support/frame.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+// A sequence (a str refused) of non-negative integers: an item without
+// __index__ is a TypeError naming the argument; a negative or too large one
+// is the interpreter's OverflowError.
+std::vector<std::uint64_t> to_u64_list(const Args& a, int i) {
+  std::vector<std::uint64_t> out;
+  for_each_item(a, i, [&](PyObject* item, Py_ssize_t hint) {
+    if (out.empty() && hint > 0) out.reserve(static_cast<std::size_t>(hint));
+    const Ref index = Ref::steal(PyNumber_Index(item));
+    if (!index) fail_argument(a, i);
+    const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) fail_argument(a, i);
+    out.push_back(v);
+  });
+  return out;
+}
+
+// The method name under full Unicode lower-casing (str.lower itself, so a str
+// subclass's own lower() plays no part).
+GraphUtil::PartitionMethod method_of(PyObject* text) {
+  const Ref lower = Ref::steal(
+      PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyUnicode_Type), "lower", "O", text));
+  if (!lower) throw PyErrSet{};
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(lower.get(), &size);
+  if (data == nullptr) throw PyErrSet{};
+  return GraphUtil::partition_method(std::string_view(data, static_cast<std::size_t>(size)));
+}
+
+PyObject* list_of_labels(const std::vector<std::uint32_t>& labels) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(labels.size())));
+  if (!list) throw PyErrSet{};
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    PyObject* item = PyLong_FromUnsignedLong(labels[k]);
+    if (item == nullptr) throw PyErrSet{};
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
+  }
+  return list.release();
+}
+
+// The adjacency lists with the call's tolerance.
+GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
+  return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+    return GraphUtil::adjacency_list(s, g, tolerance);
+  });
+}
+
+PyObject* modularity(PyObject* self, const Args& a) {
+  const std::vector<std::uint64_t> partition = to_u64_list(a, 0);
+  const double tolerance = to_f64(a, 1);
+  return PyFloat_FromDouble(GraphUtil::modularity(adjacency_of(self, tolerance), partition));
+}
+
+PyObject* louvain(PyObject* self, const Args& a) {
+  const double tolerance = to_f64(a, 0);
+  const double resolution = to_f64(a, 1);
+  const std::uint64_t max_iterations = to_u64(a, 2);
+  return list_of_labels(
+      GraphUtil::louvain(adjacency_of(self, tolerance), resolution, max_iterations));
+}
+
+PyObject* partition(PyObject* self, const Args& a) {
+  to_str(a, 0);  // refuses None and every other non-str
+  const GraphUtil::PartitionMethod method = method_of(a.value(0));
+  std::optional<std::uint64_t> parts;
+  if (a.given(1) && a[1] != Py_None) parts = to_u64(a, 1);
+  const double tolerance = to_f64(a, 2);
+  return list_of_labels(GraphUtil::partition(adjacency_of(self, tolerance), method, parts));
+}
+
+PyObject* community_partition(PyObject* self, const Args& a) {
+  GraphUtil::PartitionMethod method = GraphUtil::PartitionMethod::LabelPropagation;  // "louvain"
+  if (a.given(0) && a[0] != Py_None) {
+    to_str(a, 0);
+    method = method_of(a[0]);
+  }
+  const double tolerance = to_f64(a, 1);
+  std::vector<std::vector<VertexHandle>> groups =
+      with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+        const GraphUtil::GraphView v = GraphUtil::view(s, g, tolerance);
+        const std::vector<std::uint32_t> labels =
+            GraphUtil::partition(v.adjacency, method, std::nullopt);
+        std::vector<std::vector<VertexHandle>> out;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+          if (labels[i] >= out.size()) out.resize(static_cast<std::size_t>(labels[i]) + 1);
+          out[labels[i]].push_back(v.vertices[i]);
+        }
+        std::erase_if(out, [](const std::vector<VertexHandle>& group) { return group.empty(); });
+        return out;
+      });
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(groups.size())));
+  if (!list) throw PyErrSet{};
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), wrap_list(groups[k]));
+  }
+  return list.release();
+}
+
+PyObject* quotient(PyObject* self, const Args& a) {
+  const std::vector<std::uint64_t> partition = to_u64_list(a, 0);
+  const double tolerance = to_f64(a, 1);
+  const GraphClusters result = with_graph(self, [&](TopologyStore& s, GraphClusters g) {
+    return GraphUtil::quotient(s, g, partition, tolerance);
+  });
+  return wrap_graph(result);
+}
+
+constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
+
+}  // namespace
+
+void add_graph_community_methods(ClassBuilder& b) {
+  b.method<modularity>("Modularity", {{"partition"}, kTolerance},
+                       "Get modularity score for a partition");
+  b.method<louvain>(
+      "Louvain",
+      {kTolerance, {"resolution", "1.0", Conv::f64}, {"max_iterations", "100", Conv::u64}},
+      "Louvain community detection algorithm");
+  b.method<partition>("Partition",
+                      {{"method", "\"community\"", Conv::str},
+                       {"num_partitions", "None", Conv::object},
+                       kTolerance},
+                      "Partition the graph into communities");
+  b.method<community_partition>(
+      "CommunityPartition", {{"method", "None", Conv::object}, kTolerance},
+      "Partition the graph into communities and return as groups of vertices\n"
+      "This matches quorvelidpy's Graph.CommunityPartition() API");
+  b.method<quotient>("Quotient", {{"partition"}, kTolerance},
+                     "Create a quotient graph by contracting vertices in the same partition");
+}
+
+}  // namespace quorvelid::py
