@@ -89,6 +89,9 @@ decltype(auto) with_graph(PyObject* self, F&& f) {
 // Graph (py_graph_edit.cpp): editing, adjacency-matrix construction and set
 // operations.
 void add_graph_edit_methods(ClassBuilder& builder);
+// Graph (py_graph_derived.cpp): dual graphs of entities, layouts and the line
+// graph.
+void add_graph_derived_methods(ClassBuilder& builder);
 
 // GetDictionary, SetDictionary, SetDictionaryValue, GetDictionaryValue.
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind);
