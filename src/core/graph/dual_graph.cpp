@@ -46,6 +46,10 @@ struct GroupKeyHash {
   }
 };
 
+struct PairKeyHash {
+  std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
+};
+
 struct IdRowHash {
   std::size_t operator()(const std::pair<TopologyId, std::uint32_t>& k) const noexcept {
     return mix64(k.first ^ mix64(k.second));
@@ -83,7 +87,7 @@ class Groups {
   // paired with itself included).
   [[nodiscard]] std::vector<Pair> pairs(const std::vector<std::uint32_t>& node_of) const {
     std::vector<Pair> out;
-    tsl::robin_set<std::uint64_t> joined;
+    tsl::robin_set<std::uint64_t, PairKeyHash> joined;
     CancelPoll poll;
     for (const std::vector<std::uint32_t>& g : groups_) {
       for (std::size_t i = 0; i < g.size(); ++i) {
