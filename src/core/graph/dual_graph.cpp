@@ -185,9 +185,10 @@ std::vector<std::uint32_t> by_plane(const std::vector<FacePlane>& faces,
       out.push_back(static_cast<std::uint32_t>(f));
     }
   }
-  // Plane values are never NaN (NaN coordinates are passed over).
-  std::stable_sort(out.begin(), out.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return faces[a].plane < faces[b].plane;
+  // Plane values are never NaN (NaN coordinates are passed over); ties in
+  // table order.
+  std::sort(out.begin(), out.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return faces[a].plane < faces[b].plane || (faces[a].plane == faces[b].plane && a < b);
   });
   return out;
 }
@@ -308,8 +309,10 @@ std::vector<Pair> touching_cell_pairs(const std::vector<FacePlane>& faces,
         if (end - k > 1) {
           run.assign(sorted.begin() + static_cast<std::ptrdiff_t>(k),
                      sorted.begin() + static_cast<std::ptrdiff_t>(end));
-          std::stable_sort(run.begin(), run.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return faces[a].min[u] < faces[b].min[u];
+          std::sort(run.begin(), run.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const double ua = faces[a].min[u];
+            const double ub = faces[b].min[u];
+            return ua < ub || (ua == ub && a < b);
           });
           // Sweep by smallest u: a face g met earlier with max_u(g) <=
           // min_u(f) + tolerance fails the overlap for f and every later face.
