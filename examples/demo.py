@@ -152,3 +152,20 @@ except ValueError as e:
 model = qf.Cell.ByFaces(turned.Faces() + T.Translate(block, x=4).Faces())
 fig = T.Show(model, renderer="demo_html", face_color="orange", width=900, height=600)
 print("wrote demo.html:", len(fig.data), "traces")
+
+# A small building as a cell complex: three rooms in a row on the ground floor, a hall
+# across their ends and one room upstairs. Its dual graph has a node per room at the
+# room's centre of mass and an edge between rooms that lie face to face. Centrality
+# methods are not part of this build, so the demo prints each room's degree instead.
+G = qf.Graph
+rooms = [qf.Cell.Box(x, 0, 0, 4, 5, 3) for x in (0, 4, 8)]
+rooms.append(qf.Cell.Box(0, 5, 0, 12, 2, 3))  # the hall along the three rooms
+rooms.append(qf.Cell.Box(0, 0, 3, 8, 5, 3))  # upstairs, over the first two rooms
+building = qf.CellComplex.ByCells(rooms)
+plan = G.ByTopology(building)
+print("\nbuilding:", building, "dual graph:", plan)
+for room in plan.Vertices():
+    print(f"  room at {tuple(room.Coordinates())}: {plan.VertexDegree(room)} neighbours")
+drawing = plan.Reshape("tree", root_vertex=plan.Vertices()[3])
+print("tree layout from the hall:", [tuple(v.Coordinates()[:2]) for v in drawing.Vertices()])
+print("line graph (one node per doorway):", plan.LineGraph())

@@ -93,6 +93,10 @@ void add_graph_edit_methods(ClassBuilder& builder);
 // lists and the quotient graph.
 void add_graph_community_methods(ClassBuilder& builder);
 
+// Graph (py_graph_derived.cpp): dual graphs of entities, layouts and the line
+// graph.
+void add_graph_derived_methods(ClassBuilder& builder);
+
 // GetDictionary, SetDictionary, SetDictionaryValue, GetDictionaryValue.
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind);
 

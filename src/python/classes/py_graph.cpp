@@ -266,6 +266,7 @@ PyTypeObject* make_graph_type() {
   // Editing, adjacency-matrix construction and set operations (py_graph_edit.cpp).
   add_graph_edit_methods(b);
   add_graph_community_methods(b);
+  add_graph_derived_methods(b);  // dual graphs, layouts, line graph (py_graph_derived.cpp)
   b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
   b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_object<PyGraph>));
   g_graph_type = b.build();

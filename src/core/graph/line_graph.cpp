@@ -1,0 +1,64 @@
+#include "graph/line_graph.h"
+
+#include <algorithm>
+
+#include "base/cancel.h"
+#include "graph/graph.h"
+
+namespace quorvelid::GraphUtil {
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
+    const std::vector<EdgeEnds>& ends, double tolerance) {
+  // End 2i is the start of edge i, end 2i + 1 its end.
+  std::vector<Point3> points(2 * ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    points[2 * i] = ends[i].a;
+    points[2 * i + 1] = ends[i].b;
+  }
+  const VertexMatcher matcher(points, tolerance);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  std::vector<std::uint32_t> later;
+  CancelPoll poll(1024);
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    poll.tick();
+    later.clear();
+    // The distance is symmetric, so the matcher's "within tolerance of the
+    // query" is the pairwise test either way round.
+    const auto collect = [&](std::uint32_t k) {
+      poll.tick();
+      if (k / 2 > i) later.push_back(k / 2);
+      return false;  // visit every end within tolerance
+    };
+    (void)matcher.any_within(ends[i].a, collect);
+    (void)matcher.any_within(ends[i].b, collect);
+    std::sort(later.begin(), later.end());
+    later.erase(std::unique(later.begin(), later.end()), later.end());
+    for (const std::uint32_t j : later) out.emplace_back(static_cast<std::uint32_t>(i), j);
+  }
+  return out;
+}
+
+GraphClusters line_graph(TopologyStore& store, GraphClusters graph, double tolerance) {
+  const std::vector<EdgeEnds> ends = ends_of(store, edge_list(store, graph.edges));
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs =
+      touching_edge_pairs(ends, tolerance);
+  store.vertices.reserve(ends.size());
+  std::vector<VertexHandle> midpoints;
+  midpoints.reserve(ends.size());
+  CancelPoll poll;
+  for (const EdgeEnds& e : ends) {
+    poll.tick();
+    const Point3 m = (e.a + e.b) * 0.5;
+    midpoints.push_back(store.add_vertex(m.x, m.y, m.z));
+  }
+  store.edges.reserve(pairs.size());
+  std::vector<EdgeHandle> edges;
+  edges.reserve(pairs.size());
+  for (const auto& [i, j] : pairs) {
+    poll.tick();
+    edges.push_back(store.add_edge(midpoints[i], midpoints[j]));
+  }
+  return create(store, midpoints, edges);
+}
+
+}  // namespace quorvelid::GraphUtil

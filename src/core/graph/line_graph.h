@@ -1,0 +1,27 @@
+// The line graph: one vertex per graph edge, at the edge's midpoint, and an
+// edge between two of them when the edges touch: an end of one strictly within
+// the tolerance of an end of the other. Only the graph edge list is read; the
+// ends count by their own coordinates, not through the graph vertices.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "graph/from_topology.h"
+
+namespace quorvelid::GraphUtil {
+
+// Edges i and j touch when one of the distances start-start, start-end,
+// end-start, end-end is below the tolerance. The touching pairs (i, j), i < j,
+// ascending by i, then j. The ends go into one VertexMatcher, so the cost is
+// O(m) queries plus the pairs found, not m(m - 1)/2 tests.
+[[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
+    const std::vector<EdgeEnds>& ends, double tolerance);
+
+// The line graph: midpoint vertices ((start + end) * 0.5 per coordinate) in
+// graph edge order, all made before the first edge; then add_edge(midpoint i,
+// midpoint j) per touching pair in pair order. No edges: an empty graph.
+GraphClusters line_graph(TopologyStore& store, GraphClusters graph, double tolerance);
+
+}  // namespace quorvelid::GraphUtil
