@@ -265,6 +265,7 @@ PyTypeObject* make_graph_type() {
   b.method<is_complete>("IsComplete", {}, "Check if complete");
   // Editing, adjacency-matrix construction and set operations (py_graph_edit.cpp).
   add_graph_edit_methods(b);
+  add_graph_analytics_methods(b);
   b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));
   b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_object<PyGraph>));
   g_graph_type = b.build();
