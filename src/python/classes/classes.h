@@ -89,6 +89,10 @@ decltype(auto) with_graph(PyObject* self, F&& f) {
 // Graph (py_graph_edit.cpp): editing, adjacency-matrix construction and set
 // operations.
 void add_graph_edit_methods(ClassBuilder& builder);
+// Graph (py_graph_analytics.cpp): breadth-first metrics, bridges and cut
+// vertices, centralities and PageRank.
+void add_graph_analytics_methods(ClassBuilder& builder);
+
 // Graph (py_graph_community.cpp): modularity, Louvain, partitions, community
 // lists and the quotient graph.
 void add_graph_community_methods(ClassBuilder& builder);

@@ -265,6 +265,7 @@ PyTypeObject* make_graph_type() {
   b.method<is_complete>("IsComplete", {}, "Check if complete");
   // Editing, adjacency-matrix construction and set operations (py_graph_edit.cpp).
   add_graph_edit_methods(b);
+  add_graph_analytics_methods(b);
   add_graph_community_methods(b);
   add_graph_derived_methods(b);  // dual graphs, layouts, line graph (py_graph_derived.cpp)
   b.slot(Py_tp_repr, reinterpret_cast<void*>(&repr));

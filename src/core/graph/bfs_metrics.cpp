@@ -1,0 +1,202 @@
+#include "graph/bfs_metrics.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/cancel.h"
+
+namespace quorvelid::GraphUtil {
+
+namespace {
+
+// Searches between cancellation polls, counted in reached vertices.
+constexpr std::uint32_t kPollEvery = 1u << 20;
+constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
+
+}  // namespace
+
+BreadthFirst::BreadthFirst(const Adjacency& adjacency)
+    : adjacency_(adjacency), depth_(adjacency.vertex_count(), -1) {
+  order_.reserve(adjacency.vertex_count());
+}
+
+void BreadthFirst::run(std::uint32_t source) {
+  for (const std::uint32_t v : order_) depth_[v] = -1;
+  order_.clear();
+  depth_[source] = 0;
+  order_.push_back(source);
+  for (std::size_t head = 0; head < order_.size(); ++head) {
+    const std::uint32_t u = order_[head];
+    const std::int32_t next = depth_[u] + 1;
+    for (const std::uint32_t w : adjacency_.neighbours(u)) {
+      if (depth_[w] < 0) {
+        depth_[w] = next;
+        order_.push_back(w);
+      }
+    }
+  }
+}
+
+std::vector<std::int32_t> depth_map(const Adjacency& adjacency,
+                                    std::optional<std::uint32_t> source) {
+  if (!source) return std::vector<std::int32_t>(adjacency.vertex_count(), -1);
+  BreadthFirst bfs(adjacency);
+  bfs.run(*source);
+  return bfs.depths();
+}
+
+std::vector<std::int32_t> eccentricity(const GraphView& view) {
+  const std::uint32_t n = view.vertex_count();
+  std::vector<std::int32_t> out(n, -1);
+  // Eccentricity by matched source: vertices that match the same one share it.
+  std::vector<std::int32_t> by_source(n, kUnset);
+  BreadthFirst bfs(view.adjacency);
+  CancelPoll poll(kPollEvery);
+  for (std::uint32_t v = 0; v < n; ++v) {
+    const std::optional<std::uint32_t> s = view.match(view.points[v]);
+    if (!s) continue;
+    if (by_source[*s] == kUnset) {
+      bfs.run(*s);
+      // The last vertex dequeued is the deepest.
+      by_source[*s] = bfs.depth(bfs.order().back());
+      poll.tick(bfs.order().size());
+    }
+    out[v] = by_source[*s];
+  }
+  return out;
+}
+
+std::int32_t radius(std::span<const std::int32_t> eccentricities) noexcept {
+  std::int32_t best = -1;
+  for (const std::int32_t e : eccentricities) {
+    if (e >= 0 && (best < 0 || e < best)) best = e;
+  }
+  return best;
+}
+
+std::int32_t diameter(std::span<const std::int32_t> eccentricities) noexcept {
+  std::int32_t best = 0;
+  for (const std::int32_t e : eccentricities) best = std::max(best, e);
+  return best;
+}
+
+namespace {
+
+std::vector<std::uint32_t> equal_to(std::span<const std::int32_t> values, std::int32_t x) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    if (values[v] == x) out.push_back(static_cast<std::uint32_t>(v));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> center(std::span<const std::int32_t> eccentricities) {
+  return equal_to(eccentricities, radius(eccentricities));
+}
+
+std::vector<std::uint32_t> periphery(std::span<const std::int32_t> eccentricities) {
+  std::int32_t most = -1;
+  for (const std::int32_t e : eccentricities) most = std::max(most, e);
+  return equal_to(eccentricities, most);
+}
+
+bool is_connected(const GraphView& view) {
+  const std::uint32_t n = view.vertex_count();
+  if (n < 2) return true;
+  const std::optional<std::uint32_t> s = view.match(view.points[0]);
+  if (!s) return false;
+  BreadthFirst bfs(view.adjacency);
+  bfs.run(*s);
+  return bfs.order().size() == n;
+}
+
+std::vector<std::vector<std::uint32_t>> connected_components(const Adjacency& adjacency) {
+  const std::uint32_t n = adjacency.vertex_count();
+  std::vector<std::vector<std::uint32_t>> out;
+  std::vector<std::uint8_t> marked(n, 0);
+  CancelPoll poll(kPollEvery);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (marked[i]) continue;
+    std::vector<std::uint32_t> component{i};
+    marked[i] = 1;
+    for (std::size_t head = 0; head < component.size(); ++head) {
+      for (const std::uint32_t w : adjacency.neighbours(component[head])) {
+        if (!marked[w]) {
+          marked[w] = 1;
+          component.push_back(w);
+        }
+      }
+    }
+    poll.tick(component.size());
+    out.push_back(std::move(component));
+  }
+  return out;
+}
+
+bool is_bipartite(const Adjacency& adjacency) {
+  const std::uint32_t n = adjacency.vertex_count();
+  std::vector<std::int8_t> colour(n, -1);
+  std::vector<std::uint32_t> queue;
+  queue.reserve(n);
+  CancelPoll poll(kPollEvery);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (colour[i] >= 0) continue;
+    colour[i] = 0;
+    queue.assign(1, i);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const std::uint32_t u = queue[head];
+      for (const std::uint32_t w : adjacency.neighbours(u)) {
+        if (colour[w] < 0) {
+          colour[w] = static_cast<std::int8_t>(1 - colour[u]);
+          queue.push_back(w);
+        } else if (colour[w] == colour[u]) {
+          return false;
+        }
+      }
+    }
+    poll.tick(queue.size());
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint32_t>> shortest_path(const Adjacency& adjacency, std::uint32_t s,
+                                                        std::uint32_t t) {
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  const std::uint32_t n = adjacency.vertex_count();
+  std::vector<std::uint32_t> parent(n, kNone);
+  std::vector<std::uint8_t> marked(n, 0);
+  std::vector<std::uint32_t> queue{s};
+  marked[s] = 1;
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::uint32_t u = queue[head];
+    if (u == t) break;
+    for (const std::uint32_t w : adjacency.neighbours(u)) {
+      if (!marked[w]) {
+        marked[w] = 1;
+        parent[w] = u;
+        queue.push_back(w);
+      }
+    }
+  }
+  if (!marked[t]) return std::nullopt;
+  std::vector<std::uint32_t> path;
+  for (std::uint32_t v = t; v != s; v = parent[v]) path.push_back(v);
+  path.push_back(s);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+std::vector<std::int32_t> depth_map(const TopologyStore& store, GraphClusters graph,
+                                    VertexHandle source, double tolerance) {
+  const GraphView v = view(store, graph, tolerance);
+  return depth_map(v.adjacency, v.match(store, source));
+}
+
+std::vector<std::int32_t> eccentricity(const TopologyStore& store, GraphClusters graph,
+                                       double tolerance) {
+  return eccentricity(view(store, graph, tolerance));
+}
+
+}  // namespace quorvelid::GraphUtil

@@ -1,0 +1,247 @@
+// Graph analytics: breadth-first metrics, bridges and cut vertices,
+// centralities and PageRank. Each method converts its arguments, reads the
+// graph once inside one store frame (only Path writes: one wire) and builds its
+// Python result after the frame is closed.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "binder/convert.h"
+#include "binder/ref.h"
+#include "classes/classes.h"
+#include "graph/bfs_metrics.h"
+#include "graph/bridges.h"
+#include "graph/centrality.h"
+#include "support/entity.h"
+#include "support/frame.h"
+#include "support/results.h"
+#include "topology/wire/wire.h"
+
+namespace quorvelid::py {
+
+namespace {
+
+constexpr TopologyKind kVertex = TopologyKind::Vertex;
+
+using GraphUtil::GraphView;
+
+// ---- results ----
+
+PyObject* int_list(std::span<const std::int32_t> values) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
+  if (!list) throw PyErrSet{};
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    PyObject* item = PyLong_FromLong(values[k]);
+    if (item == nullptr) throw PyErrSet{};
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
+  }
+  return list.release();
+}
+
+// The graph's own vertices at the given graph vertex indices.
+std::vector<VertexHandle> vertices_at(const GraphView& v, std::span<const std::uint32_t> indices) {
+  std::vector<VertexHandle> out;
+  out.reserve(indices.size());
+  for (const std::uint32_t k : indices) out.push_back(v.vertices[k]);
+  return out;
+}
+
+// f(view) on the graph's view with the tolerance at argument position i.
+template <class F>
+decltype(auto) on_view(PyObject* self, const Args& a, int i, F&& f) {
+  const double tolerance = to_f64(a, i);
+  return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+    return f(GraphUtil::view(s, g, tolerance));
+  });
+}
+
+// ---- breadth-first metrics ----
+
+PyObject* depth_map(PyObject* self, const Args& a) {
+  const VertexHandle source = to_handle<kVertex>(a, 0);
+  const double tolerance = to_f64(a, 1);
+  const std::vector<std::int32_t> depths =
+      with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+        s.check(source);
+        return GraphUtil::depth_map(s, g, source, tolerance);
+      });
+  return int_list(depths);
+}
+
+PyObject* distance(PyObject* self, const Args& a) {
+  const VertexHandle v1 = to_handle<kVertex>(a, 0);
+  const VertexHandle v2 = to_handle<kVertex>(a, 1);
+  const double tolerance = to_f64(a, 2);
+  const std::int32_t d = with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+    s.check(v1);
+    s.check(v2);
+    const GraphView v = GraphUtil::view(s, g, tolerance);
+    const std::optional<std::uint32_t> i = v.match(s, v1);
+    if (!i) return -1;
+    const std::optional<std::uint32_t> j = v.match(s, v2);
+    if (!j) return -1;
+    return GraphUtil::depth_map(v.adjacency, *i)[*j];
+  });
+  if (d < 0) Py_RETURN_NONE;
+  return PyLong_FromLong(d);
+}
+
+PyObject* path(PyObject* self, const Args& a) {
+  const VertexHandle start = to_handle<kVertex>(a, 0);
+  const VertexHandle end = to_handle<kVertex>(a, 1);
+  const double tolerance = to_f64(a, 2);
+  const std::optional<WireHandle> wire =
+      with_graph(self, [&](TopologyStore& s, GraphClusters g) -> std::optional<WireHandle> {
+        s.check(start);
+        s.check(end);
+        const GraphView v = GraphUtil::view(s, g, tolerance);
+        const std::optional<std::uint32_t> i = v.match(s, start);
+        if (!i) return std::nullopt;
+        const std::optional<std::uint32_t> j = v.match(s, end);
+        if (!j) return std::nullopt;
+        const std::optional<std::vector<std::uint32_t>> hops =
+            GraphUtil::shortest_path(v.adjacency, *i, *j);
+        if (!hops || hops->size() < 2) return std::nullopt;
+        return Wire::by_vertices(s, vertices_at(v, *hops), false);
+      });
+  return wrap_or_none(wire);
+}
+
+PyObject* eccentricity(PyObject* self, const Args& a) {
+  return int_list(
+      on_view(self, a, 0, [](const GraphView& v) { return GraphUtil::eccentricity(v); }));
+}
+
+PyObject* radius(PyObject* self, const Args& a) {
+  return PyLong_FromLong(on_view(self, a, 0, [](const GraphView& v) {
+    return GraphUtil::radius(GraphUtil::eccentricity(v));
+  }));
+}
+
+PyObject* diameter(PyObject* self, const Args& a) {
+  return PyLong_FromLong(on_view(self, a, 0, [](const GraphView& v) {
+    return GraphUtil::diameter(GraphUtil::eccentricity(v));
+  }));
+}
+
+PyObject* center(PyObject* self, const Args& a) {
+  return wrap_list(on_view(self, a, 0, [](const GraphView& v) {
+    return vertices_at(v, GraphUtil::center(GraphUtil::eccentricity(v)));
+  }));
+}
+
+PyObject* periphery(PyObject* self, const Args& a) {
+  return wrap_list(on_view(self, a, 0, [](const GraphView& v) {
+    return vertices_at(v, GraphUtil::periphery(GraphUtil::eccentricity(v)));
+  }));
+}
+
+PyObject* is_connected(PyObject* self, const Args& a) {
+  return PyBool_FromLong(on_view(self, a, 0, GraphUtil::is_connected));
+}
+
+PyObject* connected_components(PyObject* self, const Args& a) {
+  const std::vector<std::vector<VertexHandle>> components =
+      on_view(self, a, 0, [](const GraphView& v) {
+        std::vector<std::vector<VertexHandle>> out;
+        for (const std::vector<std::uint32_t>& c : GraphUtil::connected_components(v.adjacency)) {
+          out.push_back(vertices_at(v, c));
+        }
+        return out;
+      });
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(components.size())));
+  if (!list) throw PyErrSet{};
+  for (std::size_t k = 0; k < components.size(); ++k) {
+    PyObject* item = wrap_list(components[k]);
+    if (item == nullptr) throw PyErrSet{};
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
+  }
+  return list.release();
+}
+
+PyObject* is_bipartite(PyObject* self, const Args& a) {
+  return PyBool_FromLong(
+      on_view(self, a, 0, [](const GraphView& v) { return GraphUtil::is_bipartite(v.adjacency); }));
+}
+
+// ---- bridges and cut vertices ----
+
+PyObject* bridges(PyObject* self, const Args& a) {
+  return wrap_list(on_view(self, a, 0, [](const GraphView& v) { return GraphUtil::bridges(v); }));
+}
+
+PyObject* cut_vertices(PyObject* self, const Args& a) {
+  return wrap_list(on_view(self, a, 0, [](const GraphView& v) {
+    return vertices_at(v, GraphUtil::cut_vertices(v.adjacency));
+  }));
+}
+
+// ---- centralities and PageRank ----
+
+PyObject* betweenness(PyObject* self, const Args& a) {
+  const bool normalized = to_bool(a, 1);
+  return list_of_floats(on_view(self, a, 0, [&](const GraphView& v) {
+    return GraphUtil::betweenness(v.adjacency, normalized);
+  }));
+}
+
+PyObject* closeness(PyObject* self, const Args& a) {
+  return list_of_floats(on_view(self, a, 0, GraphUtil::closeness));
+}
+
+PyObject* degree_centrality(PyObject* self, const Args& a) {
+  return list_of_floats(on_view(
+      self, a, 0, [](const GraphView& v) { return GraphUtil::degree_centrality(v.adjacency); }));
+}
+
+PyObject* pagerank(PyObject* self, const Args& a) {
+  const double tolerance = to_f64(a, 0);
+  const double damping = to_f64(a, 1);
+  const std::uint64_t max_iterations = to_u64(a, 2);
+  const double convergence = to_f64(a, 3);
+  const std::vector<double> ranks = with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+    return GraphUtil::pagerank(GraphUtil::adjacency_list(s, g, tolerance), damping, max_iterations,
+                               convergence);
+  });
+  return list_of_floats(ranks);
+}
+
+constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
+
+}  // namespace
+
+void add_graph_analytics_methods(ClassBuilder& b) {
+  // Breadth-first metrics.
+  b.method<depth_map>("DepthMap", {{"source"}, kTolerance}, "Get depth map from source");
+  b.method<distance>("Distance", {{"v1"}, {"v2"}, kTolerance}, "Get distance between two vertices");
+  b.method<path>("Path", {{"start"}, {"end"}, kTolerance}, "Find shortest path as wire");
+  b.method<eccentricity>("Eccentricity", {kTolerance}, "Get the eccentricity of each vertex");
+  b.method<radius>("Radius", {kTolerance}, "Get the radius of the graph");
+  b.method<diameter>("Diameter", {kTolerance}, "Get graph diameter");
+  b.method<center>("Center", {kTolerance}, "Get the center vertices");
+  b.method<periphery>("Periphery", {kTolerance}, "Get the periphery vertices");
+  b.method<is_connected>("IsConnected", {kTolerance}, "Check if the graph is connected");
+  b.method<connected_components>("ConnectedComponents", {kTolerance}, "Get connected components");
+  b.method<is_bipartite>("IsBipartite", {kTolerance}, "Check if bipartite");
+  // Bridges and cut vertices.
+  b.method<bridges>("Bridges", {kTolerance},
+                    "Find bridge edges (edges whose removal disconnects the graph)");
+  b.method<cut_vertices>("CutVertices", {kTolerance}, "Find cut vertices (articulation points)");
+  // Centralities and PageRank.
+  b.method<betweenness>("BetweennessCentrality",
+                        {kTolerance, {"normalized", "True", Conv::boolean}},
+                        "Calculate betweenness centrality for all vertices");
+  b.method<closeness>("ClosenessCentrality", {kTolerance},
+                      "Get the closeness centrality of all vertices");
+  b.method<degree_centrality>("DegreeCentrality", {kTolerance},
+                              "Get the degree centrality of all vertices");
+  b.method<pagerank>("PageRank",
+                     {kTolerance,
+                      {"damping", "0.85", Conv::f64},
+                      {"max_iterations", "100", Conv::u64},
+                      {"convergence", "0.0001", Conv::f64}},
+                     "Calculate PageRank for all vertices");
+}
+
+}  // namespace quorvelid::py
