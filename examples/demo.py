@@ -155,8 +155,8 @@ print("wrote demo.html:", len(fig.data), "traces")
 
 # A small building as a cell complex: three rooms in a row on the ground floor, a hall
 # across their ends and one room upstairs. Its dual graph has a node per room at the
-# room's centre of mass and an edge between rooms that lie face to face. Centrality
-# methods are not part of this build, so the demo prints each room's degree instead.
+# room's centre of mass and an edge between rooms that lie face to face; centralities
+# tell which rooms the circulation runs through.
 G = qf.Graph
 rooms = [qf.Cell.Box(x, 0, 0, 4, 5, 3) for x in (0, 4, 8)]
 rooms.append(qf.Cell.Box(0, 5, 0, 12, 2, 3))  # the hall along the three rooms
@@ -164,8 +164,13 @@ rooms.append(qf.Cell.Box(0, 0, 3, 8, 5, 3))  # upstairs, over the first two room
 building = qf.CellComplex.ByCells(rooms)
 plan = G.ByTopology(building)
 print("\nbuilding:", building, "dual graph:", plan)
-for room in plan.Vertices():
-    print(f"  room at {tuple(room.Coordinates())}: {plan.VertexDegree(room)} neighbours")
+betweenness = plan.BetweennessCentrality()
+closeness = plan.ClosenessCentrality()
+pagerank = plan.PageRank()
+for k, room in enumerate(plan.Vertices()):
+    print(f"  room at {tuple(room.Coordinates())}: {plan.VertexDegree(room)} neighbours, "
+          f"betweenness {betweenness[k]:.3f}, closeness {closeness[k]:.3f}, "
+          f"PageRank {pagerank[k]:.3f}")
 drawing = plan.Reshape("tree", root_vertex=plan.Vertices()[3])
 print("tree layout from the hall:", [tuple(v.Coordinates()[:2]) for v in drawing.Vertices()])
 print("line graph (one node per doorway):", plan.LineGraph())
