@@ -209,6 +209,25 @@ TEST_F(BooleanFixture, BoxMinusSphereThroughAFace) {
   EXPECT_NEAR(Cell::volume(store, u), 8.0 + ball_volume / 2, 1e-9);
 }
 
+TEST_F(BooleanFixture, OffsetSpheresGiveClosedResults) {
+  // Two unit spheres of about 4k faces, one offset by (0.5, 0.3, 0.2): near
+  // each pole the fan of thin faces cuts the other sphere's faces into pieces a
+  // few weld steps apart, which once left the union and difference open.
+  const CellHandle a = sphere({0, 0, 0}, 1.0, 49, 80);
+  const CellHandle b = sphere({0.5, 0.3, 0.2}, 1.0, 49, 80);
+  const double va = Cell::volume(store, a);
+  const double vb = Cell::volume(store, b);
+  const double i = Cell::volume(store, closed_result(a, b, kIntersection));
+  const double u = Cell::volume(store, closed_result(a, b, kUnion));
+  const double d = Cell::volume(store, closed_result(a, b, kDifference));
+  // The lens of two unit balls at distance c, within the faceting's error.
+  const double c = std::sqrt(0.38);
+  const double lens = M_PI * (4.0 + c) * (2.0 - c) * (2.0 - c) / 12.0;
+  EXPECT_NEAR(i, lens, 0.01 * lens);
+  EXPECT_NEAR(u, va + vb - i, 1e-5);
+  EXPECT_NEAR(d, va - i, 1e-5);
+}
+
 TEST_F(BooleanFixture, LShapedResultsAndTouchingBoxes) {
   // An L-shaped prism minus a box, and boxes that only share part of a face.
   const CellHandle l =
