@@ -119,9 +119,59 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
       const bool reverse = (turn[f] < 0) != reverse_all;
       if (!reverse) continue;
       for (auto& ring : faces[f].points) std::reverse(ring.begin(), ring.end());
+      for (auto& ring : faces[f].rows) std::reverse(ring.begin(), ring.end());
       faces[f].plane = Plane{faces[f].plane.normal * -1.0, -faces[f].plane.offset};
     }
   }
+}
+
+// The convexity test of Operand::convex on one shell's oriented faces. Cost
+// linear in the total ring length.
+bool is_convex(const std::vector<FaceRings>& faces, CancelPoll& poll) {
+  // Per edge, the faces walking it from its lower row (forward) and from its
+  // higher row, and the edge as the forward face walks it.
+  struct Sides {
+    std::int64_t forward = -1;
+    std::int64_t backward = -1;
+    Point3 along;
+  };
+  tsl::robin_map<std::uint64_t, Sides, KeyHash> edges;
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    const FaceRings& face = faces[f];
+    if (face.rows.size() != 1) return false;
+    const std::vector<Point3>& ring = face.points[0];
+    const std::vector<std::uint32_t>& rows = face.rows[0];
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      poll.tick();
+      const std::uint32_t a = rows[i];
+      const std::uint32_t b = rows[i + 1 == m ? 0 : i + 1];
+      if (a == b) return false;
+      // A corner turning against the face's normal makes the face non-convex.
+      const Point3 e0 = ring[i] - ring[i == 0 ? m - 1 : i - 1];
+      const Point3 e1 = ring[i + 1 == m ? 0 : i + 1] - ring[i];
+      const double l0 = length(e0);
+      const double l1 = length(e1);
+      if (!(l0 > 0.0 && l1 > 0.0)) return false;
+      if (dot(cross(e0, e1), face.plane.normal) < -kConvexTolerance * l0 * l1) return false;
+      Sides& s = edges[pair_key(a, b)];
+      std::int64_t& slot = a < b ? s.forward : s.backward;
+      if (slot >= 0) return false;
+      slot = f;
+      if (a < b) s.along = e1;
+    }
+  }
+  for (const auto& [key, s] : edges) {
+    (void)key;
+    poll.tick();
+    if (s.forward < 0 || s.backward < 0) return false;
+    // The forward face's inside lies to the left of its walk about its
+    // normal: that side must not rise above the other face's plane.
+    const Point3 inward = cross(faces[static_cast<std::size_t>(s.forward)].plane.normal, s.along);
+    const Point3 other = faces[static_cast<std::size_t>(s.backward)].plane.normal;
+    if (dot(other, inward) > kConvexTolerance * length(inward)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -162,6 +212,7 @@ Operand read_operand(const TopologyStore& store, CellHandle cell) {
   Operand out;
   CancelPoll poll(1024);
   const std::vector<ShellHandle> shells = Cell::shells(store, cell);
+  out.convex = shells.size() == 1;
   for (std::size_t s = 0; s < shells.size(); ++s) {
     std::vector<FaceRings> faces;
     for (const FaceHandle& f : Shell::faces(store, shells[s])) {
@@ -174,9 +225,12 @@ Operand read_operand(const TopologyStore& store, CellHandle cell) {
         fr.points.push_back(Vertex::points(store, ring));
         fr.rows.push_back(std::move(rows));
       }
-      if (fr.points.empty()) continue;
-      const std::optional<Plane> plane = ring_plane(fr.points[0]);
-      if (!plane) continue;
+      const std::optional<Plane> plane =
+          fr.points.empty() ? std::nullopt : ring_plane(fr.points[0]);
+      if (!plane) {
+        out.convex = false;
+        continue;
+      }
       fr.plane = *plane;
       // Holes walk against the outer ring, as the orientation step expects.
       for (std::size_t h = 1; h < fr.points.size(); ++h) {
@@ -189,6 +243,7 @@ Operand read_operand(const TopologyStore& store, CellHandle cell) {
       faces.push_back(std::move(fr));
     }
     orient_shell(faces, s == 0, poll);
+    if (out.convex) out.convex = !faces.empty() && is_convex(faces, poll);
     for (FaceRings& fr : faces) {
       std::vector<std::vector<Point3>> holes(fr.points.begin() + 1, fr.points.end());
       Polygon p;

@@ -11,9 +11,11 @@
 
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
+#include "boolean/operand.h"
 #include "boolean/weld.h"
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
+#include "topology/cell/cell_round_shapes.h"
 #include "topology/shell/shell.h"
 
 namespace quorvelid::testing {
@@ -26,6 +28,19 @@ constexpr BooleanOperation kDifference = BooleanOperation::Difference;
 
 // The area of the regular n-gon of radius r (the cylinder's cross-section).
 double ngon_area(double r, int n) { return 0.5 * n * r * r * std::sin(2.0 * M_PI / n); }
+
+// Clipped pieces as one coordinate list, ring sizes between rings.
+std::vector<double> coordinates(const std::vector<std::vector<std::vector<Point3>>>& pieces) {
+  std::vector<double> out;
+  for (const auto& polygon : pieces) {
+    out.push_back(-1.0);
+    for (const auto& ring : polygon) {
+      out.push_back(static_cast<double>(ring.size()));
+      for (const Point3& p : ring) out.insert(out.end(), {p.x, p.y, p.z});
+    }
+  }
+  return out;
+}
 
 class BooleanFixture : public SolidFixture {
  protected:
@@ -269,6 +284,48 @@ TEST_F(BooleanFixture, EmptyGeneralResultCreatesNothing) {
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.message, Boolean::kEmptyGeometry);
   EXPECT_EQ(store.stats(), before);
+}
+
+TEST_F(BooleanFixture, ConvexOperandsAreFoundByTheirEdges) {
+  EXPECT_TRUE(Boolean::read_operand(store, box({0, 0, 0}, {2, 1, 1})).convex);
+  EXPECT_TRUE(Boolean::read_operand(store, Cell::cylinder(store, {0, 0, 0}, 1, 2, 16)).convex);
+  EXPECT_TRUE(Boolean::read_operand(store, sphere({0, 0, 0}, 1, 7, 12)).convex);
+  EXPECT_TRUE(Boolean::read_operand(store, Cell::cone(store, {0, 0, 0}, 9, 1, 2)).convex);
+  // An inverted box is turned outward first.
+  EXPECT_TRUE(Boolean::read_operand(store, box({2, 2, 2}, {-2, -2, -2})).convex);
+  const CellHandle l =
+      closed_result(box({0, 0, 0}, {2, 2, 1}), box({1, 1, -1}, {2, 2, 3}), kDifference);
+  EXPECT_FALSE(Boolean::read_operand(store, l).convex);
+  EXPECT_FALSE(
+      Boolean::read_operand(store, Cell::torus(store, {0, 0, 0}, 2, 0.5, 8, 6, {})).convex);
+  const CellHandle hollow =
+      closed_result(box({0, 0, 0}, {2, 2, 2}), sphere({1, 1, 1}, 0.5, 5, 8), kDifference);
+  EXPECT_FALSE(Boolean::read_operand(store, hollow).convex);
+}
+
+TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
+  // The other operand's polygons clipped by both trees, restricted to a box
+  // and not, give the same pieces in the same order.
+  const CellHandle convex_cells[] = {Cell::cylinder(store, {0, 0, 0}, 1, 2, 16),
+                                     sphere({0, 0, 0}, 1, 7, 12), box({-1, -1, -1}, {2, 2, 2})};
+  const Boolean::Operand probe = Boolean::read_operand(store, sphere({0.5, 0.3, 0.7}, 0.9, 6, 10));
+  const Boolean::Box region{-0.5, -0.7, -0.3, 1.1, 1.1, 1.1};
+  for (const CellHandle c : convex_cells) {
+    const Boolean::Operand op = Boolean::read_operand(store, c);
+    ASSERT_TRUE(op.convex);
+    for (const std::optional<Boolean::Box>& box_or_none :
+         {std::optional<Boolean::Box>(region), std::optional<Boolean::Box>()}) {
+      const auto general = Boolean::build_tree(op.polygons, box_or_none, false);
+      const auto chain = Boolean::build_tree(op.polygons, box_or_none, true);
+      ASSERT_TRUE(general && chain);
+      for (const bool inside : {true, false}) {
+        EXPECT_EQ(coordinates(Boolean::clip_polygons(probe.polygons, *general, {true, false},
+                                                     inside, box_or_none)),
+                  coordinates(Boolean::clip_polygons(probe.polygons, *chain, {true, false}, inside,
+                                                     box_or_none)));
+      }
+    }
+  }
 }
 
 TEST(BspTree, BuildsAChainWithoutRecursion) {
