@@ -8,8 +8,10 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "geometry/polygon_triangulate.h"
 #include "topology/cell/cell.h"
 #include "topology/face/face.h"
+#include "topology/face/face_measure.h"
 #include "topology/shell/shell.h"
 #include "topology/vertex/vertex.h"
 
@@ -178,34 +180,28 @@ bool is_convex(const std::vector<FaceRings>& faces, CancelPoll& poll) {
 
 std::vector<Point3> bridge_holes(std::vector<Point3> outer,
                                  const std::vector<std::vector<Point3>>& holes) {
+  if (holes.empty()) return outer;
   const std::optional<Plane> plane = ring_plane(outer);
-  for (const auto& stored : holes) {
-    if (stored.size() < 3 || outer.empty()) continue;
-    std::vector<Point3> hole = stored;
-    const std::optional<Plane> hp = ring_plane(hole);
-    if (plane && hp && dot(plane->normal, hp->normal) > 0.0) std::reverse(hole.begin(), hole.end());
-    std::size_t j = 0;
-    for (std::size_t k = 1; k < hole.size(); ++k) {
-      if (hole[k].x > hole[j].x) j = k;
-    }
-    std::size_t i = 0;
-    double best = 0.0;
-    for (std::size_t k = 0; k < outer.size(); ++k) {
-      const Point3 d = outer[k] - hole[j];
-      const double dd = dot(d, d);
-      if (k == 0 || dd < best) {
-        best = dd;
-        i = k;
-      }
-    }
-    std::vector<Point3> ring;
-    ring.reserve(outer.size() + hole.size() + 2);
-    ring.insert(ring.end(), outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    for (std::size_t k = 0; k <= hole.size(); ++k) ring.push_back(hole[(j + k) % hole.size()]);
-    ring.insert(ring.end(), outer.begin() + static_cast<std::ptrdiff_t>(i), outer.end());
-    outer.swap(ring);
+  // A ring with no plane bounds nothing to bridge into.
+  if (!plane) return outer;
+  const Face::PlaneBasis basis = Face::plane_basis(plane->normal);
+  // The outer ring winds counter-clockwise about its own normal, so the
+  // bridging keeps its direction and winds the holes against it.
+  const quorvelid::Polygon::Plane frame{plane->normal, basis.u, basis.v};
+  std::vector<std::vector<Point3>> positions;
+  positions.reserve(holes.size() + 1);
+  positions.push_back(std::move(outer));
+  positions.insert(positions.end(), holes.begin(), holes.end());
+  std::vector<std::vector<std::uint32_t>> labels(positions.size());
+  std::uint32_t next = 0;
+  for (std::size_t w = 0; w < positions.size(); ++w) {
+    labels[w].resize(positions[w].size());
+    for (std::uint32_t& l : labels[w]) l = next++;
   }
-  return outer;
+  std::vector<std::uint32_t> ring;
+  std::vector<Point3> points;
+  quorvelid::Polygon::bridge_holes(labels, positions, frame, ring, points);
+  return points;
 }
 
 Operand read_operand(const TopologyStore& store, CellHandle cell) {

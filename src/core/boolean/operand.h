@@ -40,10 +40,13 @@ inline constexpr double kConvexTolerance = 1e-10;
 
 [[nodiscard]] Operand read_operand(const TopologyStore& store, CellHandle cell);
 
-// One ring made of the outer ring and its holes: each hole, from its vertex of
-// greatest x, is joined to the nearest point of the ring built so far by a
-// bridge walked both ways. Holes wind against the outer ring (about its
-// normal) in the result whatever their stored winding.
+// One ring made of the outer ring and its holes: each hole is joined by a
+// bridge walked both ways to an entry of the ring built so far that it sees
+// without crossing the outline (the face triangulation's bridging, holes in
+// order of decreasing greatest u). Holes wind against the outer ring (about
+// its normal) in the result whatever their stored winding. Holes with fewer
+// than 3 points or no area are left out, as is a hole with no outline towards
+// +u of its top point; an outer ring with no plane comes back alone.
 [[nodiscard]] std::vector<Point3> bridge_holes(std::vector<Point3> outer,
                                                const std::vector<std::vector<Point3>>& holes);
 

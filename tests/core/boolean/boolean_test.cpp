@@ -328,6 +328,43 @@ TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
   }
 }
 
+// Whether segments pq and rs (in the plane z = 0) cross at a point inside both.
+bool segments_cross(Point3 p, Point3 q, Point3 r, Point3 s) {
+  auto turn = [](Point3 a, Point3 b, Point3 c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  };
+  const double d1 = turn(p, q, r);
+  const double d2 = turn(p, q, s);
+  const double d3 = turn(r, s, p);
+  const double d4 = turn(r, s, q);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+TEST(BridgeHoles, BridgeDoesNotCrossTheOutline) {
+  // A square with a slit up from its bottom edge (x in [5.2, 5.3], y up to 8);
+  // the outline vertex nearest to the hole, (5.3, 5), lies behind the slit's
+  // left wall.
+  const std::vector<Point3> outer{{0, 0, 0},   {5.2, 0, 0}, {5.2, 8, 0}, {5.3, 8, 0}, {5.3, 5, 0},
+                                  {5.3, 0, 0}, {10, 0, 0},  {10, 10, 0}, {0, 10, 0}};
+  const std::vector<std::vector<Point3>> holes{{{4, 4, 0}, {5, 4, 0}, {5, 6, 0}, {4, 6, 0}}};
+  const std::vector<Point3> ring = Boolean::bridge_holes(outer, holes);
+  ASSERT_EQ(ring.size(), outer.size() + holes[0].size() + 2);
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      EXPECT_FALSE(segments_cross(ring[i], ring[(i + 1) % n], ring[j], ring[(j + 1) % n]))
+          << "segments " << i << " and " << j;
+    }
+  }
+  // The ring keeps the outer ring's direction: its area is the square's less
+  // the slit and the hole.
+  double twice_area = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    twice_area += ring[i].x * ring[(i + 1) % n].y - ring[(i + 1) % n].x * ring[i].y;
+  }
+  EXPECT_NEAR(twice_area / 2, 100.0 - 0.8 - 2.0, 1e-9);
+}
+
 TEST(BspTree, BuildsAChainWithoutRecursion) {
   // Parallel squares z = k facing -z: each keeps the rest behind it, so the
   // tree is one chain of back children, as deep as the list is long.
