@@ -42,10 +42,12 @@ std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
 // tolerance would thread them into edges they do not lie on.
 constexpr double kOnEdge = 1e-6;
 
-// Distance below which two welded vertices are one: copies of one crossing
-// computed along different cuts differ by rounding only, far below it, yet may
-// fall on either side of a key boundary.
-constexpr double kMerge = 1e-7;
+// Distance below which two welded vertices are one, also one key step: copies
+// of one crossing computed along different cuts may fall on either side of a
+// key boundary, and a vertex closer than this to an edge's end is that end
+// (inserting it would walk a loop of vertices all within the tolerance of one
+// another).
+constexpr double kMerge = 1e-6;
 
 // T-junction and spike passes: each pass settles the vertices the previous one
 // inserted; a handful always suffice in practice, the bound keeps it linear.
