@@ -8,7 +8,7 @@ WERROR      := $(if $(CI),ON,OFF)
 
 PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy \
                   libgtest-dev libtbb-dev libboost-dev robin-map-dev clang-format
-BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut python3-sklearn
+BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut python3-sklearn libcgal-dev
 
 .PHONY: demo test asan tsan bench format-check setup build clean
 
