@@ -9,7 +9,8 @@ WERROR      := $(if $(CI),ON,OFF)
 PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy python3-plotly \
                   libgtest-dev libtbb-dev libboost-dev robin-map-dev clang-format \
                   python3-networkx python3-scipy python3-igraph
-BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut python3-sklearn python3-igraph python3-networkx
+BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut python3-sklearn python3-igraph python3-networkx \
+                  libcgal-dev
 
 .PHONY: demo test asan tsan bench format-check setup build clean
 

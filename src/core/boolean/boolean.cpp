@@ -61,11 +61,11 @@ Box overlap_region(const std::array<double, 6>& a, const std::array<double, 6>& 
   return r;
 }
 
-BspTree tree_of(const std::vector<Polygon>& polygons, const Box& region) {
-  std::optional<BspTree> tree = build_tree(polygons, region);
+BspTree tree_of(const Operand& operand, const Box& region) {
+  std::optional<BspTree> tree = build_tree(operand.polygons, region, operand.convex);
   if (tree) return std::move(*tree);
   // No boundary crosses the region: the whole tree tells whether it is inside.
-  return std::move(*build_tree(polygons, std::nullopt));
+  return std::move(*build_tree(operand.polygons, std::nullopt, operand.convex));
 }
 
 // Appends the welded boundary to the store: new vertices in welded order, then
@@ -121,8 +121,8 @@ BooleanResult general_route(TopologyStore& store, CellHandle a, CellHandle b, Bo
   const Operand oa = read_operand(store, a);
   const Operand ob = read_operand(store, b);
   check_cancel();
-  const BspTree tree_b = tree_of(ob.polygons, region);
-  const BspTree tree_a = tree_of(oa.polygons, region);
+  const BspTree tree_b = tree_of(ob, region);
+  const BspTree tree_a = tree_of(oa, region);
   const Rules rules = rules_for(op);
   const auto kept_a =
       clip_polygons(oa.polygons, tree_b, rules.a, op == BooleanOperation::Intersection, region);

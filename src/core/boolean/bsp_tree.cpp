@@ -53,7 +53,8 @@ std::int32_t node_index(std::size_t size) {
 
 }  // namespace
 
-std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::optional<Box>& box) {
+std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::optional<Box>& box,
+                                  bool convex) {
   BspTree tree;
   CancelPoll poll(1u << 14);
   Pending first;
@@ -94,6 +95,25 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
     for (const Polygon& p : polygons) first.boxes.push_back(ring_box(p.points));
     first.polygons = std::move(polygons);
     if (first.polygons.empty()) return tree;
+  }
+
+  if (convex) {
+    // The chain: each node's back child is the next polygon's node.
+    const std::int32_t head = node_index(tree.nodes.size());
+    if (first.parent < 0) {
+      tree.root = head;
+    } else {
+      tree.nodes[static_cast<std::size_t>(first.parent)].back = head;
+    }
+    tree.nodes.reserve(tree.nodes.size() + first.polygons.size());
+    for (std::size_t k = 0; k < first.polygons.size(); ++k) {
+      poll.tick();
+      BspNode node;
+      node.plane = first.polygons[k].plane;
+      node.back = k + 1 < first.polygons.size() ? node_index(tree.nodes.size() + 1) : kInsideLeaf;
+      tree.nodes.push_back(node);
+    }
+    return tree;
   }
 
   std::vector<Pending> stack;

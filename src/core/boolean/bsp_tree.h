@@ -48,7 +48,14 @@ struct BspTree {
 // outside, which the tree cannot tell). Polls the cancellation hook. Cost:
 // O(n^2) plane tests in the worst case (a convex operand), fewer when the
 // splits separate the polygons.
+//
+// With `convex` (the polygons bound a convex solid, Operand::convex), every
+// polygon lies behind every other's plane, so the general build would make one
+// chain of back children in polygon order: it is made directly, in O(n), with
+// a node for every polygon (a polygon coplanar with an earlier one, which the
+// general build absorbs, repeats its plane; a repeated plane sends every ring
+// the same way twice and changes no answer).
 [[nodiscard]] std::optional<BspTree> build_tree(std::vector<Polygon> polygons,
-                                                const std::optional<Box>& box);
+                                                const std::optional<Box>& box, bool convex = false);
 
 }  // namespace quorvelid::Boolean

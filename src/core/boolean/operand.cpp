@@ -8,8 +8,10 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "geometry/polygon_triangulate.h"
 #include "topology/cell/cell.h"
 #include "topology/face/face.h"
+#include "topology/face/face_measure.h"
 #include "topology/shell/shell.h"
 #include "topology/vertex/vertex.h"
 
@@ -119,49 +121,94 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
       const bool reverse = (turn[f] < 0) != reverse_all;
       if (!reverse) continue;
       for (auto& ring : faces[f].points) std::reverse(ring.begin(), ring.end());
+      for (auto& ring : faces[f].rows) std::reverse(ring.begin(), ring.end());
       faces[f].plane = Plane{faces[f].plane.normal * -1.0, -faces[f].plane.offset};
     }
   }
+}
+
+// The convexity test of Operand::convex on one shell's oriented faces. Cost
+// linear in the total ring length.
+bool is_convex(const std::vector<FaceRings>& faces, CancelPoll& poll) {
+  // Per edge, the faces walking it from its lower row (forward) and from its
+  // higher row, and the edge as the forward face walks it.
+  struct Sides {
+    std::int64_t forward = -1;
+    std::int64_t backward = -1;
+    Point3 along;
+  };
+  tsl::robin_map<std::uint64_t, Sides, KeyHash> edges;
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    const FaceRings& face = faces[f];
+    if (face.rows.size() != 1) return false;
+    const std::vector<Point3>& ring = face.points[0];
+    const std::vector<std::uint32_t>& rows = face.rows[0];
+    const std::size_t m = ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      poll.tick();
+      const std::uint32_t a = rows[i];
+      const std::uint32_t b = rows[i + 1 == m ? 0 : i + 1];
+      if (a == b) return false;
+      // A corner turning against the face's normal makes the face non-convex.
+      const Point3 e0 = ring[i] - ring[i == 0 ? m - 1 : i - 1];
+      const Point3 e1 = ring[i + 1 == m ? 0 : i + 1] - ring[i];
+      const double l0 = length(e0);
+      const double l1 = length(e1);
+      if (!(l0 > 0.0 && l1 > 0.0)) return false;
+      if (dot(cross(e0, e1), face.plane.normal) < -kConvexTolerance * l0 * l1) return false;
+      Sides& s = edges[pair_key(a, b)];
+      std::int64_t& slot = a < b ? s.forward : s.backward;
+      if (slot >= 0) return false;
+      slot = f;
+      if (a < b) s.along = e1;
+    }
+  }
+  for (const auto& [key, s] : edges) {
+    (void)key;
+    poll.tick();
+    if (s.forward < 0 || s.backward < 0) return false;
+    // The forward face's inside lies to the left of its walk about its
+    // normal: that side must not rise above the other face's plane.
+    const Point3 inward = cross(faces[static_cast<std::size_t>(s.forward)].plane.normal, s.along);
+    const Point3 other = faces[static_cast<std::size_t>(s.backward)].plane.normal;
+    if (dot(other, inward) > kConvexTolerance * length(inward)) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 std::vector<Point3> bridge_holes(std::vector<Point3> outer,
                                  const std::vector<std::vector<Point3>>& holes) {
+  if (holes.empty()) return outer;
   const std::optional<Plane> plane = ring_plane(outer);
-  for (const auto& stored : holes) {
-    if (stored.size() < 3 || outer.empty()) continue;
-    std::vector<Point3> hole = stored;
-    const std::optional<Plane> hp = ring_plane(hole);
-    if (plane && hp && dot(plane->normal, hp->normal) > 0.0) std::reverse(hole.begin(), hole.end());
-    std::size_t j = 0;
-    for (std::size_t k = 1; k < hole.size(); ++k) {
-      if (hole[k].x > hole[j].x) j = k;
-    }
-    std::size_t i = 0;
-    double best = 0.0;
-    for (std::size_t k = 0; k < outer.size(); ++k) {
-      const Point3 d = outer[k] - hole[j];
-      const double dd = dot(d, d);
-      if (k == 0 || dd < best) {
-        best = dd;
-        i = k;
-      }
-    }
-    std::vector<Point3> ring;
-    ring.reserve(outer.size() + hole.size() + 2);
-    ring.insert(ring.end(), outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    for (std::size_t k = 0; k <= hole.size(); ++k) ring.push_back(hole[(j + k) % hole.size()]);
-    ring.insert(ring.end(), outer.begin() + static_cast<std::ptrdiff_t>(i), outer.end());
-    outer.swap(ring);
+  // A ring with no plane bounds nothing to bridge into.
+  if (!plane) return outer;
+  const Face::PlaneBasis basis = Face::plane_basis(plane->normal);
+  // The outer ring winds counter-clockwise about its own normal, so the
+  // bridging keeps its direction and winds the holes against it.
+  const quorvelid::Polygon::Plane frame{plane->normal, basis.u, basis.v};
+  std::vector<std::vector<Point3>> positions;
+  positions.reserve(holes.size() + 1);
+  positions.push_back(std::move(outer));
+  positions.insert(positions.end(), holes.begin(), holes.end());
+  std::vector<std::vector<std::uint32_t>> labels(positions.size());
+  std::uint32_t next = 0;
+  for (std::size_t w = 0; w < positions.size(); ++w) {
+    labels[w].resize(positions[w].size());
+    for (std::uint32_t& l : labels[w]) l = next++;
   }
-  return outer;
+  std::vector<std::uint32_t> ring;
+  std::vector<Point3> points;
+  quorvelid::Polygon::bridge_holes(labels, positions, frame, ring, points);
+  return points;
 }
 
 Operand read_operand(const TopologyStore& store, CellHandle cell) {
   Operand out;
   CancelPoll poll(1024);
   const std::vector<ShellHandle> shells = Cell::shells(store, cell);
+  out.convex = shells.size() == 1;
   for (std::size_t s = 0; s < shells.size(); ++s) {
     std::vector<FaceRings> faces;
     for (const FaceHandle& f : Shell::faces(store, shells[s])) {
@@ -174,9 +221,12 @@ Operand read_operand(const TopologyStore& store, CellHandle cell) {
         fr.points.push_back(Vertex::points(store, ring));
         fr.rows.push_back(std::move(rows));
       }
-      if (fr.points.empty()) continue;
-      const std::optional<Plane> plane = ring_plane(fr.points[0]);
-      if (!plane) continue;
+      const std::optional<Plane> plane =
+          fr.points.empty() ? std::nullopt : ring_plane(fr.points[0]);
+      if (!plane) {
+        out.convex = false;
+        continue;
+      }
       fr.plane = *plane;
       // Holes walk against the outer ring, as the orientation step expects.
       for (std::size_t h = 1; h < fr.points.size(); ++h) {
@@ -189,6 +239,7 @@ Operand read_operand(const TopologyStore& store, CellHandle cell) {
       faces.push_back(std::move(fr));
     }
     orient_shell(faces, s == 0, poll);
+    if (out.convex) out.convex = !faces.empty() && is_convex(faces, poll);
     for (FaceRings& fr : faces) {
       std::vector<std::vector<Point3>> holes(fr.points.begin() + 1, fr.points.end());
       Polygon p;

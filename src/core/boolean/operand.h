@@ -8,7 +8,8 @@
 // component from its first face. (3) Each component is then turned outward by
 // the sign of its signed volume: positive for the outer shell, negative for an
 // inner shell (a void is bounded by faces facing into it). (4) Holes are
-// bridged into the outer ring, so every face is one simple ring.
+// bridged into the outer ring, so every face is one simple ring. (5) The
+// operand is found convex or not by its edges (is_convex below).
 #pragma once
 
 #include <utility>
@@ -23,14 +24,29 @@ struct Operand {
   std::vector<Polygon> polygons;
   // Cell::vertices with their positions: results reuse them where they weld.
   std::vector<std::pair<VertexHandle, Point3>> vertices;
+  // True when the polygons bound a convex solid: one shell, no face skipped
+  // and none with holes, every edge walked once each way by two faces, every
+  // face convex and every edge convex (the dihedral test: the face on one side
+  // of an edge turns away from the plane of the other, within
+  // kConvexTolerance). A closed surface convex at every edge bounds a convex
+  // solid, so each polygon has the whole operand behind its plane.
+  bool convex = false;
 };
+
+// The sine of the greatest outward fold (at an edge or a face corner) still
+// taken as flat by the convexity test: far below any fold a model draws, well
+// above the rounding of unit normals.
+inline constexpr double kConvexTolerance = 1e-10;
 
 [[nodiscard]] Operand read_operand(const TopologyStore& store, CellHandle cell);
 
-// One ring made of the outer ring and its holes: each hole, from its vertex of
-// greatest x, is joined to the nearest point of the ring built so far by a
-// bridge walked both ways. Holes wind against the outer ring (about its
-// normal) in the result whatever their stored winding.
+// One ring made of the outer ring and its holes: each hole is joined by a
+// bridge walked both ways to an entry of the ring built so far that it sees
+// without crossing the outline (the face triangulation's bridging, holes in
+// order of decreasing greatest u). Holes wind against the outer ring (about
+// its normal) in the result whatever their stored winding. Holes with fewer
+// than 3 points or no area are left out, as is a hole with no outline towards
+// +u of its top point; an outer ring with no plane comes back alone.
 [[nodiscard]] std::vector<Point3> bridge_holes(std::vector<Point3> outer,
                                                const std::vector<std::vector<Point3>>& holes);
 

@@ -36,10 +36,22 @@ std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
   return (lo << 32) | hi;
 }
 
-// Distance within which a welded vertex counts as lying on an edge: the weld
-// moves a point by at most half a key step (5e-7) per axis, so two welded
-// copies of one point on a segment stay within about 2e-6 of it.
-constexpr double kOnEdge = 4e-6;
+// Distance within which a welded vertex counts as lying on an edge: one key
+// step. Cuts by nearly parallel planes (the fan of many faces meeting at a
+// pole) put genuine vertices a few key steps apart along an edge; a wider
+// tolerance would thread them into edges they do not lie on.
+constexpr double kOnEdge = 1e-6;
+
+// Distance below which two welded vertices are one, also one key step: copies
+// of one crossing computed along different cuts may fall on either side of a
+// key boundary, and a vertex closer than this to an edge's end is that end
+// (inserting it would walk a loop of vertices all within the tolerance of one
+// another).
+constexpr double kMerge = 1e-6;
+
+// T-junction and spike passes: each pass settles the vertices the previous one
+// inserted; a handful always suffice in practice, the bound keeps it linear.
+constexpr int kMaxPasses = 4;
 
 struct Uses {
   std::uint32_t count = 0;
@@ -52,6 +64,249 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
     x = parent[x];
   }
   return x;
+}
+
+using UseMap = tsl::robin_map<std::uint64_t, Uses, PairHash>;
+
+UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  UseMap uses;
+  for (const auto& face : faces) {
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      poll.tick();
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      Uses& u = uses[edge_key(a, b)];
+      ++u.count;
+      u.balance += a < b ? 1 : -1;
+    }
+  }
+  return uses;
+}
+
+// Inserts into every edge not walked exactly once each way every vertex of
+// such an edge that lies on it (within kOnEdge, clear of both ends), in order
+// along it. True when a vertex was inserted.
+bool split_at_t_junctions(const std::vector<Point3>& positions,
+                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  const UseMap uses = count_uses(faces, poll);
+  auto matched = [&](std::uint32_t a, std::uint32_t b) {
+    const Uses& u = uses.find(edge_key(a, b))->second;
+    return u.count == 2 && u.balance == 0;
+  };
+  std::vector<std::uint32_t> candidates;
+  for (const auto& face : faces) {
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      if (!matched(a, b)) {
+        candidates.push_back(a);
+        candidates.push_back(b);
+      }
+    }
+  }
+  if (candidates.empty()) return false;
+  std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t l, std::uint32_t r) {
+    const double xl = positions[l].x;
+    const double xr = positions[r].x;
+    return xl < xr || (xl == xr && l < r);
+  });
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  bool any = false;
+  std::vector<std::pair<double, std::uint32_t>> on_edge;
+  std::vector<std::uint32_t> grown;
+  for (auto& face : faces) {
+    grown.clear();
+    bool changed = false;
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      grown.push_back(a);
+      if (matched(a, b)) continue;
+      const Point3 pa = positions[a];
+      const Point3 pb = positions[b];
+      const Point3 e = pb - pa;
+      const double ee = dot(e, e);
+      if (!(ee > 0.0)) continue;
+      const double lo = std::fmin(pa.x, pb.x) - kOnEdge;
+      const double hi = std::fmax(pa.x, pb.x) + kOnEdge;
+      auto it = std::lower_bound(candidates.begin(), candidates.end(), lo,
+                                 [&](std::uint32_t c, double x) { return positions[c].x < x; });
+      on_edge.clear();
+      for (; it != candidates.end() && positions[*it].x <= hi; ++it) {
+        poll.tick();
+        const std::uint32_t c = *it;
+        if (c == a || c == b) continue;
+        const Point3 pc = positions[c];
+        const double t = dot(pc - pa, e) / ee;
+        if (!(t > 0.0 && t < 1.0)) continue;
+        const Point3 off = pc - (pa + e * t);
+        if (dot(off, off) > kOnEdge * kOnEdge) continue;
+        // Not at either end within the tolerance.
+        const Point3 da = pc - pa;
+        const Point3 db = pc - pb;
+        if (dot(da, da) <= kMerge * kMerge || dot(db, db) <= kMerge * kMerge) continue;
+        on_edge.emplace_back(t, c);
+      }
+      if (on_edge.empty()) continue;
+      std::sort(on_edge.begin(), on_edge.end());
+      for (const auto& [t, c] : on_edge) {
+        (void)t;
+        grown.push_back(c);
+      }
+      changed = true;
+    }
+    if (changed) {
+      face.swap(grown);
+      any = true;
+    }
+  }
+  return any;
+}
+
+// Removes from each ring every spike (a step to a vertex and straight back,
+// x y x becoming x) and the repeated neighbours that leaves, cyclically; then
+// drops rings left with fewer than 3 vertices or no area. A sliver the weld
+// flattened onto a line ends as such a ring once its long side carries the
+// vertices of its other sides. True when a ring changed.
+bool remove_spikes(const std::vector<Point3>& positions,
+                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  bool any = false;
+  std::vector<std::uint32_t> kept;
+  std::vector<Point3> points;
+  std::size_t write = 0;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    std::vector<std::uint32_t>& face = faces[f];
+    kept.clear();
+    for (std::uint32_t v : face) {
+      poll.tick();
+      if (!kept.empty() && kept.back() == v) continue;
+      if (kept.size() >= 2 && kept[kept.size() - 2] == v) {
+        kept.pop_back();
+        continue;
+      }
+      kept.push_back(v);
+    }
+    // The seam between the ring's end and its start.
+    std::size_t first = 0;
+    for (;;) {
+      const std::size_t n = kept.size() - first;
+      if (n < 3) break;
+      if (kept.back() == kept[first]) {
+        kept.pop_back();
+      } else if (kept[kept.size() - 2] == kept[first]) {
+        kept.pop_back();
+      } else if (kept.back() == kept[first + 1]) {
+        ++first;
+      } else {
+        break;
+      }
+    }
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first));
+    bool keep = kept.size() >= 3;
+    if (keep && kept.size() != face.size()) {
+      points.clear();
+      for (std::uint32_t v : kept) points.push_back(positions[v]);
+      keep = ring_plane(points).has_value();
+    }
+    if (kept.size() != face.size()) {
+      any = true;
+      face.assign(kept.begin(), kept.end());
+    }
+    if (!keep) {
+      any = true;
+      continue;
+    }
+    if (write != f) faces[write] = std::move(face);
+    ++write;
+  }
+  faces.resize(write);
+  return any;
+}
+
+// Merges welded vertices closer than kMerge (in chains): two copies of one
+// point on either side of a key boundary would otherwise stay apart, each
+// ending an edge the other's faces do not walk. Each group takes its first
+// operand vertex, else its first vertex. Faces are renumbered; the repeated
+// neighbours that leaves are removed by remove_spikes.
+void merge_close_vertices(const std::vector<Point3>& positions,
+                          const std::vector<std::optional<VertexHandle>>& existing,
+                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  const auto n = static_cast<std::uint32_t>(positions.size());
+  auto cell_of = [](Point3 p) {
+    return Key{static_cast<std::int64_t>(std::floor(p.x / kMerge)),
+               static_cast<std::int64_t>(std::floor(p.y / kMerge)),
+               static_cast<std::int64_t>(std::floor(p.z / kMerge))};
+  };
+  tsl::robin_map<Key, std::vector<std::uint32_t>, KeyHash> grid;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    poll.tick();
+    const Point3 p = positions[i];
+    // Far or non-finite coordinates do not fit the grid: such vertices merge
+    // only by key.
+    if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9)) continue;
+    grid[cell_of(p)].push_back(i);
+  }
+  // Operand vertices first, then by row: the smaller rank wins.
+  auto rank = [&](std::uint32_t i) {
+    return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
+  };
+  std::vector<std::uint32_t> parent(n);
+  for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
+  bool merged = false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const Point3 p = positions[i];
+    if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9)) continue;
+    const Key c = cell_of(p);
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          const auto it = grid.find(Key{c[0] + dx, c[1] + dy, c[2] + dz});
+          if (it == grid.end()) continue;
+          for (std::uint32_t j : it->second) {
+            poll.tick();
+            if (j <= i) continue;
+            const Point3 d = positions[j] - p;
+            if (dot(d, d) >= kMerge * kMerge) continue;
+            const std::uint32_t ri = find_root(parent, i);
+            const std::uint32_t rj = find_root(parent, j);
+            if (ri == rj) continue;
+            merged = true;
+            if (rank(ri) < rank(rj)) {
+              parent[rj] = ri;
+            } else {
+              parent[ri] = rj;
+            }
+          }
+        }
+      }
+    }
+  }
+  if (!merged) return;
+  for (auto& face : faces) {
+    for (std::uint32_t& v : face) v = find_root(parent, v);
+  }
+}
+
+// Drops the vertices no face uses (rings dropped, vertices merged away),
+// keeping the others in order, and renumbers the faces.
+void drop_unused_vertices(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces) {
+  std::vector<std::uint32_t> slot(out.positions.size(), UINT32_MAX);
+  for (const auto& face : faces) {
+    for (std::uint32_t v : face) slot[v] = 0;
+  }
+  std::uint32_t next = 0;
+  for (std::size_t i = 0; i < slot.size(); ++i) {
+    if (slot[i] == UINT32_MAX) continue;
+    slot[i] = next;
+    out.positions[next] = out.positions[i];
+    out.existing[next] = out.existing[i];
+    ++next;
+  }
+  out.positions.resize(next);
+  out.existing.resize(next);
+  for (auto& face : faces) {
+    for (std::uint32_t& v : face) v = slot[v];
+  }
 }
 
 }  // namespace
@@ -113,86 +368,15 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     faces.push_back(std::move(face));
   }
 
-  // (3) T-junctions.
-  tsl::robin_map<std::uint64_t, Uses, PairHash> uses;
-  for (const auto& face : faces) {
-    for (std::size_t i = 0; i < face.size(); ++i) {
-      poll.tick();
-      const std::uint32_t a = face[i];
-      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      Uses& u = uses[edge_key(a, b)];
-      ++u.count;
-      u.balance += a < b ? 1 : -1;
-    }
+  // (3) Close vertices, then spikes and T-junctions until every edge is
+  // matched or a pass inserts nothing.
+  merge_close_vertices(out.positions, out.existing, faces, poll);
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    remove_spikes(out.positions, faces, poll);
+    if (!split_at_t_junctions(out.positions, faces, poll)) break;
   }
-  auto matched = [&](std::uint32_t a, std::uint32_t b) {
-    const Uses& u = uses.find(edge_key(a, b))->second;
-    return u.count == 2 && u.balance == 0;
-  };
-  std::vector<std::uint32_t> candidates;
-  for (const auto& face : faces) {
-    for (std::size_t i = 0; i < face.size(); ++i) {
-      const std::uint32_t a = face[i];
-      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      if (!matched(a, b)) {
-        candidates.push_back(a);
-        candidates.push_back(b);
-      }
-    }
-  }
-  std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t l, std::uint32_t r) {
-    const double xl = out.positions[l].x;
-    const double xr = out.positions[r].x;
-    return xl < xr || (xl == xr && l < r);
-  });
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-  if (!candidates.empty()) {
-    std::vector<std::pair<double, std::uint32_t>> on_edge;
-    for (auto& face : faces) {
-      std::vector<std::uint32_t> grown;
-      bool changed = false;
-      for (std::size_t i = 0; i < face.size(); ++i) {
-        const std::uint32_t a = face[i];
-        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-        grown.push_back(a);
-        if (matched(a, b)) continue;
-        const Point3 pa = out.positions[a];
-        const Point3 pb = out.positions[b];
-        const Point3 e = pb - pa;
-        const double ee = dot(e, e);
-        if (!(ee > 0.0)) continue;
-        const double lo = std::fmin(pa.x, pb.x) - kOnEdge;
-        const double hi = std::fmax(pa.x, pb.x) + kOnEdge;
-        auto it =
-            std::lower_bound(candidates.begin(), candidates.end(), lo,
-                             [&](std::uint32_t c, double x) { return out.positions[c].x < x; });
-        on_edge.clear();
-        for (; it != candidates.end() && out.positions[*it].x <= hi; ++it) {
-          poll.tick();
-          const std::uint32_t c = *it;
-          if (c == a || c == b) continue;
-          const Point3 pc = out.positions[c];
-          const double t = dot(pc - pa, e) / ee;
-          if (!(t > 0.0 && t < 1.0)) continue;
-          const Point3 off = pc - (pa + e * t);
-          if (dot(off, off) > kOnEdge * kOnEdge) continue;
-          // Not at either end within the tolerance.
-          const Point3 da = pc - pa;
-          const Point3 db = pc - pb;
-          if (dot(da, da) <= kOnEdge * kOnEdge || dot(db, db) <= kOnEdge * kOnEdge) continue;
-          on_edge.emplace_back(t, c);
-        }
-        if (on_edge.empty()) continue;
-        std::sort(on_edge.begin(), on_edge.end());
-        for (const auto& [t, c] : on_edge) {
-          (void)t;
-          grown.push_back(c);
-        }
-        changed = true;
-      }
-      if (changed) face.swap(grown);
-    }
-  }
+  remove_spikes(out.positions, faces, poll);
+  drop_unused_vertices(out, faces);
 
   // (4) Components by shared edges, numbered by their first face.
   const auto n = static_cast<std::uint32_t>(faces.size());

@@ -5,10 +5,15 @@
 // giving 0; a key met among the operands' vertices takes that vertex (and its
 // exact position), else the first point with the key gives the position.
 // (2) Repeated neighbours are dropped from each ring, and rings left with no
-// area are dropped. (3) T-junctions: an edge that is not walked exactly once
-// each way by two rings gets every welded vertex lying on it (within 4e-6,
-// strictly between its ends) inserted in order along it, so a face cut by
-// more planes than its neighbour still shares its edges piece by piece.
+// area are dropped. (3) Welded vertices closer than 1e-6 are merged (copies of
+// one point split by a key boundary); then, in a few passes, spikes (a step
+// to a vertex and straight back) are cut from every ring, rings left with no
+// area are dropped (slivers the weld flattened), and every edge that is not
+// walked exactly once each way by two rings gets every vertex of such an edge
+// lying on it (within 1e-6, farther than 1e-6 from both ends) inserted in order along
+// it, so a face cut by more planes than its neighbour still shares its edges
+// piece by piece. Vertices no ring uses are dropped, the others keep their
+// order.
 // (4) Rings that share an edge form components; each is a shell of the result,
 // the outer boundary when its signed volume is not negative (all such
 // components form the outer shell) and a void otherwise.

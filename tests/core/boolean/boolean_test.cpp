@@ -11,9 +11,11 @@
 
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
+#include "boolean/operand.h"
 #include "boolean/weld.h"
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
+#include "topology/cell/cell_round_shapes.h"
 #include "topology/shell/shell.h"
 
 namespace quorvelid::testing {
@@ -26,6 +28,19 @@ constexpr BooleanOperation kDifference = BooleanOperation::Difference;
 
 // The area of the regular n-gon of radius r (the cylinder's cross-section).
 double ngon_area(double r, int n) { return 0.5 * n * r * r * std::sin(2.0 * M_PI / n); }
+
+// Clipped pieces as one coordinate list, ring sizes between rings.
+std::vector<double> coordinates(const std::vector<std::vector<std::vector<Point3>>>& pieces) {
+  std::vector<double> out;
+  for (const auto& polygon : pieces) {
+    out.push_back(-1.0);
+    for (const auto& ring : polygon) {
+      out.push_back(static_cast<double>(ring.size()));
+      for (const Point3& p : ring) out.insert(out.end(), {p.x, p.y, p.z});
+    }
+  }
+  return out;
+}
 
 class BooleanFixture : public SolidFixture {
  protected:
@@ -209,6 +224,25 @@ TEST_F(BooleanFixture, BoxMinusSphereThroughAFace) {
   EXPECT_NEAR(Cell::volume(store, u), 8.0 + ball_volume / 2, 1e-9);
 }
 
+TEST_F(BooleanFixture, OffsetSpheresGiveClosedResults) {
+  // Two unit spheres of about 4k faces, one offset by (0.5, 0.3, 0.2): near
+  // each pole the fan of thin faces cuts the other sphere's faces into pieces a
+  // few weld steps apart, which once left the union and difference open.
+  const CellHandle a = sphere({0, 0, 0}, 1.0, 49, 80);
+  const CellHandle b = sphere({0.5, 0.3, 0.2}, 1.0, 49, 80);
+  const double va = Cell::volume(store, a);
+  const double vb = Cell::volume(store, b);
+  const double i = Cell::volume(store, closed_result(a, b, kIntersection));
+  const double u = Cell::volume(store, closed_result(a, b, kUnion));
+  const double d = Cell::volume(store, closed_result(a, b, kDifference));
+  // The lens of two unit balls at distance c, within the faceting's error.
+  const double c = std::sqrt(0.38);
+  const double lens = M_PI * (4.0 + c) * (2.0 - c) * (2.0 - c) / 12.0;
+  EXPECT_NEAR(i, lens, 0.01 * lens);
+  EXPECT_NEAR(u, va + vb - i, 1e-5);
+  EXPECT_NEAR(d, va - i, 1e-5);
+}
+
 TEST_F(BooleanFixture, LShapedResultsAndTouchingBoxes) {
   // An L-shaped prism minus a box, and boxes that only share part of a face.
   const CellHandle l =
@@ -250,6 +284,85 @@ TEST_F(BooleanFixture, EmptyGeneralResultCreatesNothing) {
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.message, Boolean::kEmptyGeometry);
   EXPECT_EQ(store.stats(), before);
+}
+
+TEST_F(BooleanFixture, ConvexOperandsAreFoundByTheirEdges) {
+  EXPECT_TRUE(Boolean::read_operand(store, box({0, 0, 0}, {2, 1, 1})).convex);
+  EXPECT_TRUE(Boolean::read_operand(store, Cell::cylinder(store, {0, 0, 0}, 1, 2, 16)).convex);
+  EXPECT_TRUE(Boolean::read_operand(store, sphere({0, 0, 0}, 1, 7, 12)).convex);
+  EXPECT_TRUE(Boolean::read_operand(store, Cell::cone(store, {0, 0, 0}, 9, 1, 2)).convex);
+  // An inverted box is turned outward first.
+  EXPECT_TRUE(Boolean::read_operand(store, box({2, 2, 2}, {-2, -2, -2})).convex);
+  const CellHandle l =
+      closed_result(box({0, 0, 0}, {2, 2, 1}), box({1, 1, -1}, {2, 2, 3}), kDifference);
+  EXPECT_FALSE(Boolean::read_operand(store, l).convex);
+  EXPECT_FALSE(
+      Boolean::read_operand(store, Cell::torus(store, {0, 0, 0}, 2, 0.5, 8, 6, {})).convex);
+  const CellHandle hollow =
+      closed_result(box({0, 0, 0}, {2, 2, 2}), sphere({1, 1, 1}, 0.5, 5, 8), kDifference);
+  EXPECT_FALSE(Boolean::read_operand(store, hollow).convex);
+}
+
+TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
+  // The other operand's polygons clipped by both trees, restricted to a box
+  // and not, give the same pieces in the same order.
+  const CellHandle convex_cells[] = {Cell::cylinder(store, {0, 0, 0}, 1, 2, 16),
+                                     sphere({0, 0, 0}, 1, 7, 12), box({-1, -1, -1}, {2, 2, 2})};
+  const Boolean::Operand probe = Boolean::read_operand(store, sphere({0.5, 0.3, 0.7}, 0.9, 6, 10));
+  const Boolean::Box region{-0.5, -0.7, -0.3, 1.1, 1.1, 1.1};
+  for (const CellHandle c : convex_cells) {
+    const Boolean::Operand op = Boolean::read_operand(store, c);
+    ASSERT_TRUE(op.convex);
+    for (const std::optional<Boolean::Box>& box_or_none :
+         {std::optional<Boolean::Box>(region), std::optional<Boolean::Box>()}) {
+      const auto general = Boolean::build_tree(op.polygons, box_or_none, false);
+      const auto chain = Boolean::build_tree(op.polygons, box_or_none, true);
+      ASSERT_TRUE(general && chain);
+      for (const bool inside : {true, false}) {
+        EXPECT_EQ(coordinates(Boolean::clip_polygons(probe.polygons, *general, {true, false},
+                                                     inside, box_or_none)),
+                  coordinates(Boolean::clip_polygons(probe.polygons, *chain, {true, false}, inside,
+                                                     box_or_none)));
+      }
+    }
+  }
+}
+
+// Whether segments pq and rs (in the plane z = 0) cross at a point inside both.
+bool segments_cross(Point3 p, Point3 q, Point3 r, Point3 s) {
+  auto turn = [](Point3 a, Point3 b, Point3 c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  };
+  const double d1 = turn(p, q, r);
+  const double d2 = turn(p, q, s);
+  const double d3 = turn(r, s, p);
+  const double d4 = turn(r, s, q);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+TEST(BridgeHoles, BridgeDoesNotCrossTheOutline) {
+  // A square with a slit up from its bottom edge (x in [5.2, 5.3], y up to 8);
+  // the outline vertex nearest to the hole, (5.3, 5), lies behind the slit's
+  // left wall.
+  const std::vector<Point3> outer{{0, 0, 0},   {5.2, 0, 0}, {5.2, 8, 0}, {5.3, 8, 0}, {5.3, 5, 0},
+                                  {5.3, 0, 0}, {10, 0, 0},  {10, 10, 0}, {0, 10, 0}};
+  const std::vector<std::vector<Point3>> holes{{{4, 4, 0}, {5, 4, 0}, {5, 6, 0}, {4, 6, 0}}};
+  const std::vector<Point3> ring = Boolean::bridge_holes(outer, holes);
+  ASSERT_EQ(ring.size(), outer.size() + holes[0].size() + 2);
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      EXPECT_FALSE(segments_cross(ring[i], ring[(i + 1) % n], ring[j], ring[(j + 1) % n]))
+          << "segments " << i << " and " << j;
+    }
+  }
+  // The ring keeps the outer ring's direction: its area is the square's less
+  // the slit and the hole.
+  double twice_area = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    twice_area += ring[i].x * ring[(i + 1) % n].y - ring[(i + 1) % n].x * ring[i].y;
+  }
+  EXPECT_NEAR(twice_area / 2, 100.0 - 0.8 - 2.0, 1e-9);
 }
 
 TEST(BspTree, BuildsAChainWithoutRecursion) {
