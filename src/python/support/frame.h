@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "support/entity.h"
@@ -72,6 +73,15 @@ decltype(auto) with_self(PyObject* self, F&& f) {
   StoreFrame frame;
   frame.check(h);
   return f(frame.store(), h);
+}
+
+// Runs f(self's record) inside a store frame: the stale check and the read take
+// one shared hold of the table (f must copy out what it needs).
+template <TopologyKind K, class F>
+decltype(auto) read_self(PyObject* self, F&& f) {
+  const Handle<K> h = self_handle<K>(self);
+  StoreFrame frame;
+  return frame.store().template table<K>().read_live(h, std::forward<F>(f));
 }
 
 // Runs f(store, a, b) inside a store frame, after checking both handles.
