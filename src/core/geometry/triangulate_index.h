@@ -123,7 +123,9 @@ class PointGrid {
     return static_cast<int>(std::clamp(std::floor((v - v0_) / cv_), 0.0, nv_ - 1.0));
   }
   // Widens [lo, hi] by the u values of the part of segment ab with v in [v_lo, v_hi].
-  static void clip_to_band(Vec2 a, Vec2 b, double v_lo, double v_hi, double& lo, double& hi) {
+  // Inlined: it runs three times per grid row of every query.
+  [[gnu::always_inline]] static void clip_to_band(Vec2 a, Vec2 b, double v_lo, double v_hi,
+                                                  double& lo, double& hi) {
     if (std::max(a.v, b.v) < v_lo || std::min(a.v, b.v) > v_hi) return;
     if (a.v == b.v) {
       lo = std::min({lo, a.u, b.u});
