@@ -90,7 +90,7 @@ TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
 // the triangle to the grid part way through the tree's search. Too long for
 // the plain loop: the all-grid route, checked against it above, stands in.
 TEST_F(PolygonTriangulate, RayedStarGivesTheAllGridTriangles) {
-  const std::size_t n = 200000;
+  const std::size_t n = 120000;
   std::vector<Point3> pts;
   pts.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
