@@ -59,6 +59,29 @@ def load_earcut():
         numpy.array([len(pts)], dtype=numpy.uint32))
 
 
+# Face.Star against Face.Circle of the same vertex count (goal: the star
+# within 3x of the circle): the star's rays are long thin ears whose runs have
+# wide boxes in the run tree.
+STAR_VERTICES = 1_000_000
+
+
+def star_against_circle(n=STAR_VERTICES):
+    qf.clear_store()
+    star = qf.Face.Star(rays=n // 2)
+    start = time.perf_counter()
+    star.Triangulate()
+    t_star = time.perf_counter() - start
+    qf.clear_store()
+    circle = qf.Face.Circle(sides=n)
+    start = time.perf_counter()
+    circle.Triangulate()
+    t_circle = time.perf_counter() - start
+    qf.clear_store()
+    ratio = t_star / t_circle
+    print(f"Face.Star ({n} vertices): {t_star:6.2f} s   Face.Circle: {t_circle:6.2f} s"
+          f"   ratio {ratio:5.2f} (goal <= 3: {'met' if ratio <= 3 else 'NOT met'})")
+
+
 def main():
     earcut = load_earcut()
     if earcut is None:
@@ -85,6 +108,7 @@ def main():
                      f"   ratio {t_face / t_earcut:5.2f}")
         print(line)
         qf.clear_store()
+    star_against_circle()
 
 
 if __name__ == "__main__":

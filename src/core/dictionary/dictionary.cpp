@@ -361,6 +361,47 @@ void Dictionary::set(std::string&& key, DictionaryValue value) {
   DictionaryDetail::append(impl_, h, std::move(owned), std::move(value));
 }
 
+Dictionary Dictionary::from_pairs(const std::string_view* keys, DictionaryValue* values,
+                                  size_type n) {
+  Dictionary d;
+  if (n == 0) return d;
+  Impl* impl = DictionaryDetail::allocate(n);
+  d.impl_ = impl;
+  // hashes[i] holds key i's hash until entry i is written: entries are never
+  // ahead of keys (used <= i), so a read of hashes[i] or of a later slot always
+  // finds a key's hash.
+  std::uint64_t* hashes = impl->hashes();
+  for (size_type i = 0; i < n; ++i) hashes[i] = hash_key(keys[i]);
+  // Insertions this far ahead have their index slot fetched while earlier
+  // ones probe: a large map's index does not fit the cache.
+  constexpr size_type kAhead = 8;
+  const std::size_t mask = impl->index_size - 1;
+  std::uint32_t* index = impl->index();
+  Entry* entries = impl->entries();
+  for (size_type i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(index + (hashes[i + kAhead] & mask));
+    const std::uint64_t h = hashes[i];
+    std::size_t pos = h & mask;
+    bool replaced = false;
+    for (std::uint32_t ix = index[pos]; ix != kEmptySlot; ix = index[pos]) {
+      if (hashes[ix] == h && entries[ix].key == keys[i]) {
+        entries[ix].value = std::move(values[i]);
+        replaced = true;
+        break;
+      }
+      pos = (pos + 1) & mask;
+    }
+    if (replaced) continue;
+    const std::size_t ix = impl->used;
+    ::new (entries + ix) Entry{std::string(keys[i]), std::move(values[i])};
+    hashes[ix] = h;
+    index[pos] = static_cast<std::uint32_t>(ix);
+    ++impl->used;
+    ++impl->live;
+  }
+  return d;
+}
+
 void Dictionary::set(const char* key, DictionaryValue value) {
   set(std::string_view(key), std::move(value));
 }

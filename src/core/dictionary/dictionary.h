@@ -59,6 +59,14 @@ class Dictionary {
   void set(std::string&& key, DictionaryValue value);
   void set(const char* key, DictionaryValue value);
 
+  // The map that set(keys[i], values[i]) for i = 0..n-1 in turn builds from an
+  // empty map (a repeated key keeps its first place and takes its last value),
+  // made in one block sized for n entries; copies the keys (once each) and
+  // moves the values. Hashes all keys first so that each insertion's index
+  // slot is fetched ahead of it.
+  [[nodiscard]] static Dictionary from_pairs(const std::string_view* keys, DictionaryValue* values,
+                                             size_type n);
+
   // Lookup by exact byte comparison; nullptr when absent. The pointer stays
   // valid until the next set/remove/reserve/clear/assignment of this map.
   [[nodiscard]] const DictionaryValue* find(std::string_view key) const noexcept;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -192,14 +193,71 @@ struct ReadFrame {
   bool first;
 };
 
+// The reader's stacks, kept by each thread between documents: a large
+// document's stacks then reuse memory already mapped instead of faulting in
+// fresh pages and growing again. A thread keeps at most one (a document read
+// while another is open on the same thread, from a signal handler run by the
+// cancellation hook, gets stacks of its own), and none past kKeepValues.
+// A member's key: its bytes in the text when it has no escape, else in the
+// document's buffer of decoded keys. Keys are copied once, into the map.
+struct KeyText {
+  std::size_t offset;
+  std::size_t size;
+  bool decoded;
+};
+
+struct ReadStacks {
+  std::vector<ReadFrame> frames;
+  std::vector<DictionaryValue> values;
+  std::vector<KeyText> keys;
+  std::string decoded_keys;
+  // The keys of the object being closed, as views (filled at its close).
+  std::vector<std::string_view> key_views;
+};
+
+constexpr std::size_t kKeepValues = std::size_t{1} << 18;
+
+thread_local std::unique_ptr<ReadStacks> t_spare_stacks;
+
+std::unique_ptr<ReadStacks> take_stacks() {
+  if (t_spare_stacks) return std::move(t_spare_stacks);
+  auto stacks = std::make_unique<ReadStacks>();
+  stacks->frames.reserve(16);
+  stacks->values.reserve(64);
+  stacks->keys.reserve(32);
+  return stacks;
+}
+
+// Empties the stacks (values of a failed read included) and keeps them for the
+// thread's next document unless they grew past kKeepValues.
+void return_stacks(std::unique_ptr<ReadStacks> stacks) noexcept {
+  stacks->frames.clear();
+  stacks->values.clear();
+  stacks->keys.clear();
+  stacks->decoded_keys.clear();
+  stacks->key_views.clear();
+  if (stacks->values.capacity() > kKeepValues || stacks->keys.capacity() > kKeepValues ||
+      stacks->key_views.capacity() > kKeepValues || stacks->decoded_keys.capacity() > kKeepValues) {
+    return;
+  }
+  if (!t_spare_stacks) t_spare_stacks = std::move(stacks);
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view text)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {
-    frames_.reserve(16);
-    values_.reserve(64);
-    keys_.reserve(32);
-  }
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        stacks_(take_stacks()),
+        frames_(stacks_->frames),
+        values_(stacks_->values),
+        keys_(stacks_->keys),
+        decoded_keys_(stacks_->decoded_keys),
+        key_views_(stacks_->key_views) {}
+  ~Reader() { return_stacks(std::move(stacks_)); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   Dictionary read();
 
@@ -232,6 +290,11 @@ class Reader {
 
   void parse_ident(const char* rest);
   Number parse_number(bool negative);
+  // The common case read in place: an integer of 1 to 18 digits without a
+  // leading zero, not followed by a digit, a fraction or an exponent (so no
+  // overflow, no error and the value parse_number gives). Otherwise false,
+  // reading nothing: parse_number then reads the number from the same byte.
+  bool parse_short_integer(bool negative, Number& out) noexcept;
   // The steps of parse_number, in their order in the text.
   void scan_integer_part(NumberParts& n);
   void scan_fraction(NumberParts& n);
@@ -244,6 +307,13 @@ class Reader {
   // when c starts neither.
   bool parse_scalar(int c, Scalar& out);
   std::string parse_string();
+  // The string's bytes as a view of the text when it ends before any escape or
+  // control byte (p_ then after the closing quote); false otherwise, p_ unmoved.
+  bool scan_plain_string(std::string_view& out);
+  // The rest of a string from p_ (after the opening quote), escapes decoded.
+  std::string parse_escaped_string();
+  // A member's key, p_ after its opening quote.
+  void parse_key();
   void parse_escape(std::string& s);
   std::uint32_t decode_hex4();
   [[noreturn]] void fail_invalid_type(int c);
@@ -262,9 +332,12 @@ class Reader {
   const char* begin_;
   const char* p_;
   const char* end_;
-  std::vector<ReadFrame> frames_;
-  std::vector<DictionaryValue> values_;
-  std::vector<std::string> keys_;
+  std::unique_ptr<ReadStacks> stacks_;
+  std::vector<ReadFrame>& frames_;
+  std::vector<DictionaryValue>& values_;
+  std::vector<KeyText>& keys_;
+  std::string& decoded_keys_;
+  std::vector<std::string_view>& key_views_;
   Dictionary result_;
 };
 
@@ -286,6 +359,25 @@ Number Reader::parse_number(bool negative) {
   scan_fraction(n);
   if (!scan_exponent(n)) return signed_zero(negative);
   return n.is_float ? float_value(n) : integer_value(n);
+}
+
+bool Reader::parse_short_integer(bool negative, Number& out) noexcept {
+  constexpr std::ptrdiff_t kMaxDigits = 18;  // below 10^18: fits a u64 and, negated, an i64
+  const char* q = p_;
+  if (q == end_ || *q < '1' || *q > '9') return false;
+  const char* const digits_end = end_ - q > kMaxDigits ? q + kMaxDigits : end_;
+  std::uint64_t v = 0;
+  for (; q < digits_end && is_digit(*q); ++q) v = v * 10 + static_cast<std::uint64_t>(*q - '0');
+  if (q < end_ && (is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return false;
+  p_ = q;
+  if (negative) {
+    out.type = Number::I64;
+    out.i = -static_cast<std::int64_t>(v);
+  } else {
+    out.type = Number::U64;
+    out.u = v;
+  }
+  return true;
 }
 
 void Reader::scan_integer_part(NumberParts& n) {
@@ -489,15 +581,36 @@ void Reader::parse_escape(std::string& s) {
   append_utf8(s, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
 }
 
-// p_ is after the opening quote.
-std::string Reader::parse_string() {
+bool Reader::scan_plain_string(std::string_view& out) {
   const char* q = find_string_special(p_, end_);
   if (q == end_) fail_at_end(kEofString);
-  if (*q == '"') {
-    std::string s(p_, q);
-    p_ = q + 1;
-    return s;
+  if (*q != '"') return false;
+  out = std::string_view(p_, static_cast<std::size_t>(q - p_));
+  p_ = q + 1;
+  return true;
+}
+
+// p_ is after the opening quote.
+std::string Reader::parse_string() {
+  std::string_view plain;
+  if (scan_plain_string(plain)) return std::string(plain);
+  return parse_escaped_string();
+}
+
+void Reader::parse_key() {
+  std::string_view plain;
+  if (scan_plain_string(plain)) {
+    keys_.push_back(KeyText{static_cast<std::size_t>(plain.data() - begin_), plain.size(), false});
+    return;
   }
+  const std::string key = parse_escaped_string();
+  keys_.push_back(KeyText{decoded_keys_.size(), key.size(), true});
+  decoded_keys_ += key;
+}
+
+std::string Reader::parse_escaped_string() {
+  const char* q = find_string_special(p_, end_);
+  if (q == end_) fail_at_end(kEofString);
   std::string s(p_, q);
   p_ = q;
   for (;;) {
@@ -536,7 +649,7 @@ bool Reader::parse_scalar(int c, Scalar& out) {
       if (c != '-' && !(c >= '0' && c <= '9')) return false;
       if (c == '-') ++p_;
       out.kind = Scalar::Num;
-      out.number = parse_number(c == '-');
+      if (!parse_short_integer(c == '-', out.number)) out.number = parse_number(c == '-');
       return true;
   }
 }
@@ -584,11 +697,13 @@ void Reader::close_container() {
   frames_.pop_back();
   const std::size_t count = values_.size() - f.values_base;
   if (f.is_object) {
-    Dictionary map;
-    map.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      map.set(std::move(keys_[f.keys_base + i]), std::move(values_[f.values_base + i]));
+    key_views_.clear();
+    for (std::size_t i = f.keys_base; i < keys_.size(); ++i) {
+      const KeyText& k = keys_[i];
+      key_views_.emplace_back((k.decoded ? decoded_keys_.data() : begin_) + k.offset, k.size);
     }
+    Dictionary map =
+        Dictionary::from_pairs(key_views_.data(), values_.data() + f.values_base, count);
     keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(f.keys_base), keys_.end());
     values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(f.values_base), values_.end());
     if (frames_.empty()) {
@@ -644,7 +759,7 @@ bool Reader::start_member(ReadFrame& f) {
   }
   if (c == '"') {
     ++p_;
-    keys_.push_back(parse_string());
+    parse_key();
   } else if (c == '}') {
     fail_peek(kTrailingComma);
   } else if (c < 0) {

@@ -22,7 +22,9 @@
 //    triangle not tilted). A triangle whose grid query would cross many cells
 //    (the long fans the restart rule builds from one apex) asks the run tree
 //    of triangulate_index.h instead, which bounds the rounded test from the
-//    corner's own constants and so also answers slivers and tilted rings.
+//    corner's own constants and so also answers slivers and tilted rings;
+//    when the tree has tested as many entries as the grid would (rays of a
+//    star, whose runs have wide boxes), the grid answers instead.
 //    Rings with non-finite or huge coordinates use the full scan.
 #include "geometry/polygon_triangulate.h"
 
@@ -74,8 +76,13 @@ constexpr double kMarginPlane = 12.0;
 constexpr double kMarginRound = 4e-15;
 
 // A well-shaped triangle goes to the grid when its query visits at most about
-// this many cells; longer ones (fans across the ring) go to the run tree.
+// kGridCellsDirect cells, or at most about kGridCells cells holding at most
+// kGridEntriesPerCell entries each on average (counting them costs a pass over
+// the rows); others (fans across the ring, rays through the crowded cells of a
+// large ring whose entries lie along curves) ask the run tree first.
+constexpr double kGridCellsDirect = 32.0;
 constexpr double kGridCells = 256.0;
+constexpr double kGridEntriesPerCell = 4.0;
 // A grid cell visit costs about this many of the tree's entry tests (measured
 // on circles, strips and stars of 10^5 points).
 constexpr double kGridCellCost = 16.0;
@@ -228,15 +235,33 @@ class EarLoop {
     const Point3 tilt = cross(plane_.n, x);
     bool answered = false;
     detail::AcceptBounds bounds;
+    const Vec2 a = grid_ ? uv_[p] : Vec2{};
+    const Vec2 b = grid_ ? uv_[k] : Vec2{};
+    const Vec2 d = grid_ ? uv_[q] : Vec2{};
+    double margin = 0.0;
+    // For a triangle the tree answers first: the entries the grid would test
+    // for it, the tree's allowance of entry tests before the grid takes over
+    // (zero when the grid cannot answer it).
+    std::uint64_t grid_cost = 0;
     if (grid_ && ee_ff > kTinyProduct && sine2 >= kMinSine2 && dot(tilt, tilt) <= kMaxTilt2 * xx) {
-      const Vec2 a = uv_[p];
-      const Vec2 b = uv_[k];
-      const Vec2 d = uv_[q];
       const double du = std::max({a.u, b.u, d.u}) - std::min({a.u, b.u, d.u});
       const double dv = std::max({a.v, b.v, d.v}) - std::min({a.v, b.v, d.v});
-      const double margin = (kMarginAngle / sine2 + kMarginTilt) * (du + dv) + margin_floor_;
+      margin = (kMarginAngle / sine2 + kMarginTilt) * (du + dv) + margin_floor_;
       const double cells = grid_->cells(du, dv, 0.5 * std::fabs(orient(a, b, d)), margin);
-      if (!index_ || cells <= kGridCells || grid_first_ || grid_is_cheaper(cells)) {
+      // Few cells: the grid answers. A few hundred: the grid counts the
+      // entries they hold; few per cell, and the grid answers, many (a crowded
+      // part of the ring), and the tree answers first with that allowance. More: the
+      // tree answers first (fans across the ring), with the cells as its
+      // allowance, unless it has proved costly on this ring.
+      bool direct = !index_ || cells <= kGridCellsDirect || grid_first_;
+      if (!direct && cells <= kGridCells) {
+        grid_cost = grid_->count_near(a, b, d, margin);
+        direct = static_cast<double>(grid_cost) <= kGridEntriesPerCell * cells;
+      } else if (!direct) {
+        grid_cost = static_cast<std::uint64_t>(cells);
+        direct = grid_is_cheaper(cells);
+      }
+      if (direct) {
         grid_->any_near(a, b, d, margin, test);
         answered = true;
       } else {
@@ -248,14 +273,26 @@ class EarLoop {
     } else if (index_ && std::isfinite(c.w) && c.w != 0.0) {
       detail::accept_bounds(c, bounds);
       if (std::isfinite(bounds.window_lo.u)) {
-        // A long triangle the grid could have served: keep the tree's record.
+        // A long triangle the grid could have served: keep the tree's record,
+        // and hand the triangle to the grid once the tree has tested as many
+        // entries as the grid would. The tree's boxes are boxes of runs
+        // along the ring; runs that go out and back (the rays of a star) have
+        // wide boxes, and a ray tilted against the axes then meets the boxes
+        // of thousands of its neighbours. Both answers are exact, so the
+        // triangles do not depend on which one answers.
         std::uint64_t tested = 0;
+        bool gave_up = false;
         index_->any_candidate(bounds, [&](std::uint32_t i) {
+          if (tested == grid_cost) {
+            gave_up = true;
+            return true;
+          }
           ++tested;
           return test(i);
         });
         windowed_tested_ += tested;
         ++windowed_queries_;
+        if (gave_up) grid_->any_near(a, b, d, margin, test);
       } else {
         index_->any_candidate(bounds, test);
       }

@@ -84,6 +84,30 @@ class PointGrid {
   // whether it did.
   template <class F>
   bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
+    return for_each_row_span(a, b, c, margin, [&](std::uint32_t first, std::uint32_t last) {
+      for (std::uint32_t k = first; k < last; ++k) {
+        if (f(items_[k])) return true;
+      }
+      return false;
+    });
+  }
+
+  // The number of entries any_near passes to f when f never stops it: the
+  // grid's exact cost for the triangle, for the cells' geometry alone.
+  [[nodiscard]] std::size_t count_near(Vec2 a, Vec2 b, Vec2 c, double margin) const {
+    std::size_t count = 0;
+    for_each_row_span(a, b, c, margin, [&](std::uint32_t first, std::uint32_t last) {
+      count += last - first;
+      return false;
+    });
+    return count;
+  }
+
+ private:
+  // Calls g(first, last) with the span of items_ of the cells of each row that
+  // any_near visits, until g returns true; returns whether it did.
+  template <class G>
+  bool for_each_row_span(Vec2 a, Vec2 b, Vec2 c, double margin, G&& g) const {
     const double v_lo = std::min({a.v, b.v, c.v}) - margin;
     const double v_hi = std::max({a.v, b.v, c.v}) + margin;
     const int r0 = row(v_lo - cv_ * 1e-9);
@@ -102,14 +126,11 @@ class PointGrid {
       const int c0 = col(lo - margin - cu_ * 1e-9);
       const int c1 = col(hi + margin + cu_ * 1e-9);
       const std::size_t base = static_cast<std::size_t>(r) * nu_;
-      for (std::uint32_t k = start_[base + c0]; k < start_[base + c1 + 1]; ++k) {
-        if (f(items_[k])) return true;
-      }
+      if (g(start_[base + c0], start_[base + c1 + 1])) return true;
     }
     return false;
   }
 
- private:
   static int cells_along(double extent, double cell, std::size_t count) {
     if (!(extent > 0.0) || !(cell > 0.0)) return 1;
     const double k = std::ceil(extent / cell);
@@ -123,7 +144,9 @@ class PointGrid {
     return static_cast<int>(std::clamp(std::floor((v - v0_) / cv_), 0.0, nv_ - 1.0));
   }
   // Widens [lo, hi] by the u values of the part of segment ab with v in [v_lo, v_hi].
-  static void clip_to_band(Vec2 a, Vec2 b, double v_lo, double v_hi, double& lo, double& hi) {
+  // Inlined: it runs three times per grid row of every query.
+  [[gnu::always_inline]] static void clip_to_band(Vec2 a, Vec2 b, double v_lo, double v_hi,
+                                                  double& lo, double& hi) {
     if (std::max(a.v, b.v) < v_lo || std::min(a.v, b.v) > v_hi) return;
     if (a.v == b.v) {
       lo = std::min({lo, a.u, b.u});

@@ -17,9 +17,9 @@ namespace {
 
 constexpr TopologyKind kVertex = TopologyKind::Vertex;
 
+// The stale check and the read of the position under one hold of the vertex table.
 Point3 read_point(PyObject* self) {
-  return with_self<kVertex>(self,
-                            [](TopologyStore& s, VertexHandle v) { return Vertex::point(s, v); });
+  return read_self<kVertex>(self, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
 }
 
 PyObject* by_coordinates(PyObject*, const Args& a) {
@@ -59,15 +59,27 @@ PyObject* coordinates(PyObject* self, const Args& a) {
     p = {round_optional(p.x, mantissa), round_optional(p.y, mantissa),
          round_optional(p.z, mantissa)};
   }
-  std::vector<double> values;
-  values.reserve(output_type.size());
-  for (char c : output_type) {
+  // The coordinate each letter names (case-insensitive); other letters name none.
+  auto pick = [&p](char c) -> const double* {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == 'x') values.push_back(p.x);
-    if (c == 'y') values.push_back(p.y);
-    if (c == 'z') values.push_back(p.z);
+    if (c == 'x') return &p.x;
+    if (c == 'y') return &p.y;
+    if (c == 'z') return &p.z;
+    return nullptr;
+  };
+  Py_ssize_t count = 0;
+  for (char c : output_type) count += pick(c) != nullptr ? 1 : 0;
+  Ref list = Ref::steal(PyList_New(count));
+  if (!list) throw PyErrSet{};
+  Py_ssize_t k = 0;
+  for (char c : output_type) {
+    const double* value = pick(c);
+    if (value == nullptr) continue;
+    PyObject* f = PyFloat_FromDouble(*value);
+    if (f == nullptr) throw PyErrSet{};
+    PyList_SET_ITEM(list.get(), k++, f);
   }
-  return list_of_floats(values);
+  return list.release();
 }
 
 PyObject* adjacent_vertices(PyObject* self, const Args&) {

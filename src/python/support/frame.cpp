@@ -78,4 +78,11 @@ StoreFrame::~StoreFrame() {
   g_closed.fetch_add(1, std::memory_order_acq_rel);
 }
 
+StoreReadFrame::StoreReadFrame() : store_(opened_store()) { ++t_frames.active; }
+
+StoreReadFrame::~StoreReadFrame() {
+  --t_frames.active;
+  g_closed.fetch_add(1, std::memory_order_acq_rel);
+}
+
 }  // namespace quorvelid::py

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "support/entity.h"
@@ -65,6 +66,21 @@ class StoreFrame {
   std::uint64_t opened_here_;
 };
 
+// A frame for a read that creates nothing: it counts as active (clear_store()
+// refuses to run under it) but keeps no rollback snapshot.
+class StoreReadFrame {
+ public:
+  StoreReadFrame();
+  ~StoreReadFrame();
+  StoreReadFrame(const StoreReadFrame&) = delete;
+  StoreReadFrame& operator=(const StoreReadFrame&) = delete;
+
+  [[nodiscard]] const TopologyStore& store() const noexcept { return store_; }
+
+ private:
+  const TopologyStore& store_;
+};
+
 // Runs f(store, self's handle) inside a store frame, after the stale check.
 template <TopologyKind K, class F>
 decltype(auto) with_self(PyObject* self, F&& f) {
@@ -72,6 +88,15 @@ decltype(auto) with_self(PyObject* self, F&& f) {
   StoreFrame frame;
   frame.check(h);
   return f(frame.store(), h);
+}
+
+// Runs f(self's record) inside a read frame: the stale check and the read take
+// one shared hold of the table (f must copy out what it needs).
+template <TopologyKind K, class F>
+decltype(auto) read_self(PyObject* self, F&& f) {
+  const Handle<K> h = self_handle<K>(self);
+  StoreReadFrame frame;
+  return frame.store().template table<K>().read_live(h, std::forward<F>(f));
 }
 
 // Runs f(store, a, b) inside a store frame, after checking both handles.

@@ -292,6 +292,33 @@ TEST(DictionaryMap, RandomOperationsMatchAnOrderedModel) {
   EXPECT_EQ(keys_of(d), order);
 }
 
+// The bulk build against the plain loop of set() calls: same order, same
+// values, repeated keys (near and far apart) included.
+TEST(DictionaryMap, FromPairsMatchesSetInTurn) {
+  std::mt19937 rng(5);
+  std::vector<std::string> key_text;
+  std::vector<DictionaryValue> values;
+  for (int i = 0; i < 3000; ++i) {
+    key_text.push_back("k" + std::to_string(rng() % 2000));
+    values.push_back(DictionaryValue::from_int(i));
+  }
+  key_text.insert(key_text.begin() + 1, key_text[0]);
+  values.insert(values.begin() + 1, DictionaryValue::from_string("second"));
+  const std::vector<std::string_view> keys(key_text.begin(), key_text.end());
+  Dictionary expected;
+  for (std::size_t i = 0; i < keys.size(); ++i) expected.set(keys[i], values[i]);
+  std::vector<DictionaryValue> moved = values;
+  const Dictionary built = Dictionary::from_pairs(keys.data(), moved.data(), keys.size());
+  ASSERT_EQ(built.size(), expected.size());
+  auto b = built.begin();
+  for (const auto& [key, value] : expected) {
+    EXPECT_EQ(b->key, key);
+    EXPECT_EQ(b->value, value);
+    ++b;
+  }
+  EXPECT_TRUE(Dictionary::from_pairs(nullptr, nullptr, 0).empty());
+}
+
 TEST(DictionaryMap, HashIsFixedAcrossProcesses) {
   // Fixed constants: a hash that depended on the process (seeded, address
   // based) would not reproduce these values.

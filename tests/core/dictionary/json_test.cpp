@@ -262,6 +262,11 @@ TEST(JsonRead, NumberTable) {
       {"0.0", Kind::Float, 0, 0.0},
       {"12", Kind::Int, 12, 0},
       {"-12", Kind::Int, -12, 0},
+      {"999999999999999999", Kind::Int, 999999999999999999, 0},
+      {"-999999999999999999", Kind::Int, -999999999999999999, 0},
+      {"1000000000000000000", Kind::Int, 1000000000000000000, 0},
+      {"-1000000000000000000", Kind::Int, -1000000000000000000, 0},
+      {"7e2", Kind::Float, 0, 700.0},
       {"9223372036854775807", Kind::Int, kMax, 0},
       {"9223372036854775808", Kind::Float, 0, 9223372036854775808.0},
       {"-9223372036854775808", Kind::Int, kMin, 0},
@@ -338,6 +343,17 @@ TEST(JsonRead, RepeatedKeysKeepTheFirstPlaceAndTheLastValue) {
   EXPECT_EQ(c.size(), 2u);
   EXPECT_EQ(c.find("x")->as_list()[0].as_int(), 4);
   EXPECT_EQ(to_json(d), R"({"a":3,"b":2,"c":{"x":[4],"y":2}})");
+}
+
+// Keys with escapes are decoded apart from the text; a repeat is found
+// whichever way each occurrence is written.
+TEST(JsonRead, RepeatedKeysMatchAcrossEscapes) {
+  const Dictionary d = from_json(R"({"\u0061":1,"b\n":2,"a":3,"b\u000a":4,"c":5})");
+  std::vector<std::string> keys;
+  for (const auto& e : d) keys.push_back(e.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b\n", "c"}));
+  EXPECT_EQ(d.find("a")->as_int(), 3);
+  EXPECT_EQ(d.find("b\n")->as_int(), 4);
 }
 
 TEST(JsonRead, NestingLimitIs127Levels) {

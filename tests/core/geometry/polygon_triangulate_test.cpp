@@ -84,6 +84,27 @@ TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
   }
 }
 
+// A star of long thin rays: entries alternate between radius 1 and 0.05. The
+// run tree's boxes of runs along the rays are wide, so a ray tilted against
+// the axes reaches the boxes of thousands of other rays; the loop then hands
+// the triangle to the grid part way through the tree's search. Too long for
+// the plain loop: the all-grid route, checked against it above, stands in.
+TEST_F(PolygonTriangulate, RayedStarGivesTheAllGridTriangles) {
+  const std::size_t n = 120000;
+  std::vector<Point3> pts;
+  pts.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+    const double r = i % 2 == 0 ? 1.0 : 0.05;
+    pts.push_back({r * std::cos(t), r * std::sin(t), 0.0});
+  }
+  const std::vector<std::uint32_t> labels = distinct_labels(n);
+  const Polygon::Plane plane = plane_of({0.0, 0.0, 1.0});
+  const Triangles fast = Polygon::clip_ears(labels, pts, plane);
+  EXPECT_EQ(fast.size(), n - 2);
+  EXPECT_EQ(fast, Polygon::clip_ears(labels, pts, plane, EmptinessTest::GridFirst));
+}
+
 // A ring that lists the two ends of a bridge twice, as a holed polygon's does:
 // a circle of radius 1 joined along the +x axis to a clockwise circle of radius
 // 0.4 inside it. Outer entry i has label i, hole entry i label 300 + i.

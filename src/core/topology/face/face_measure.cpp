@@ -25,10 +25,16 @@ constexpr double kConvexSlack = -1e-10;
 }  // namespace
 
 double area(const TopologyStore& store, FaceHandle face) {
-  const std::vector<WireHandle> ws = wires(store, face);  // outer first, then holes
-  const double a = Wire::area(store, ws[0]);
+  // One read of the face; a face without holes copies no list.
+  WireHandle outer;
+  std::vector<WireHandle> inner;
+  store.faces.read(face, [&](const FaceRecord& r) {
+    outer = r.external_boundary;
+    if (!r.internal_boundaries.empty()) inner = r.internal_boundaries;
+  });
+  const double a = Wire::area(store, outer);
   double holes = -0.0;
-  for (std::size_t k = 1; k < ws.size(); ++k) holes += Wire::area(store, ws[k]);
+  for (const WireHandle& h : inner) holes += Wire::area(store, h);
   return a - holes;
 }
 

@@ -216,6 +216,15 @@ class Table {
     return f(at_locked(h));
   }
 
+  // The stale check and the read under one shared hold: throws StaleHandleError
+  // unless the handle's row holds its entity, before f runs; otherwise as read().
+  template <class F>
+  decltype(auto) read_live(HandleType h, F&& f) const {
+    std::shared_lock lock(mutex);
+    if (!contains_locked(h)) throw StaleHandleError();
+    return f(rows_[h.index]);
+  }
+
   // Changes one record under an exclusive hold.
   template <class F>
   decltype(auto) write(HandleType h, F&& f) {

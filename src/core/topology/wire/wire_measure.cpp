@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
+#include <span>
 
 #include "base/numeric.h"
 #include "topology/vertex/vertex.h"
@@ -34,7 +37,7 @@ Point3 point_at(const WalkSegment& s, double t) {
           (s.end.z - s.start.z) * t + s.start.z};
 }
 
-std::optional<Point3> newell_normal(const std::vector<Point3>& p) {
+std::optional<Point3> newell_normal(std::span<const Point3> p) {
   const std::size_t m = p.size();
   if (m < 3) return std::nullopt;
   Point3 n{0.0, 0.0, 0.0};
@@ -49,6 +52,53 @@ std::optional<Point3> newell_normal(const std::vector<Point3>& p) {
   if (len < kDegenerate) return std::nullopt;
   return Point3{n.x / len, n.y / len, n.z / len};
 }
+
+// Vertex positions of a wire (as vertex_points) in a buffer that holds small
+// wires inline, so a measure of a face of a few vertices allocates nothing.
+class LoopPoints {
+ public:
+  static constexpr std::size_t kInline = 16;
+
+  // Reads the closed flag and, for a closed wire, the position of each entry's
+  // walk start, with one shared hold of the wire, edge and vertex tables (taken
+  // in the store's lock order). An open wire leaves the buffer empty.
+  LoopPoints(const TopologyStore& store, WireHandle wire) {
+    std::shared_lock wire_lock(store.wires.mutex);
+    const WireRecord& w = store.wires.at_locked(wire);
+    closed_ = w.closed;
+    if (!closed_) return;
+    const std::size_t n = w.edges.size();
+    Point3* out = local_.points;
+    if (n > kInline) {
+      heap_.resize(n);
+      out = heap_.data();
+    }
+    std::shared_lock edge_lock(store.edges.mutex);
+    std::shared_lock vertex_lock(store.vertices.mutex);
+    for (std::size_t i = 0; i < n; ++i) {
+      const EdgeRecord& e = store.edges.at_locked(w.edges[i]);
+      const bool forward = i < w.orientations.size() ? w.orientations[i] : true;
+      const VertexRecord& v = store.vertices.at_locked(forward ? e.start : e.end);
+      out[i] = Point3{v.x, v.y, v.z};
+    }
+    points_ = std::span<const Point3>(out, n);
+  }
+  LoopPoints(const LoopPoints&) = delete;
+  LoopPoints& operator=(const LoopPoints&) = delete;
+
+  [[nodiscard]] bool closed() const noexcept { return closed_; }
+  [[nodiscard]] std::span<const Point3> points() const noexcept { return points_; }
+
+ private:
+  // Left uninitialised: only the first n are written, then read.
+  union Inline {
+    Inline() noexcept {}
+    Point3 points[kInline];
+  } local_;
+  std::vector<Point3> heap_;
+  std::span<const Point3> points_;
+  bool closed_ = false;
+};
 
 // The angle in degrees between the reversed incoming direction and the
 // outgoing one.
@@ -68,8 +118,9 @@ std::optional<Point3> normal(const TopologyStore& store, WireHandle wire) {
 }
 
 double area(const TopologyStore& store, WireHandle wire) {
-  if (!is_closed(store, wire)) return 0.0;
-  const std::vector<Point3> p = vertex_points(store, wire);
+  const LoopPoints loop(store, wire);
+  if (!loop.closed()) return 0.0;
+  const std::span<const Point3> p = loop.points();
   const std::size_t m = p.size();
   if (m < 3) return 0.0;
   const std::optional<Point3> n = newell_normal(p);

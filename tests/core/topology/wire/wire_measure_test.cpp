@@ -48,6 +48,20 @@ TEST_F(WireMeasure, EmptyWire) {
   EXPECT_FALSE(Wire::is_similar(store, w, w, 0.1));
 }
 
+// More vertices than a measure keeps inline, and a loop walked against the
+// direction of edges made earlier: the area reads each entry's walk start.
+TEST_F(WireMeasure, LongLoopWalkedEitherWay) {
+  std::vector<VertexHandle> ring;
+  for (int i = 0; i <= 10; ++i) ring.push_back(store.add_vertex(i, 0, 0));
+  for (int i = 10; i >= 0; --i) ring.push_back(store.add_vertex(i, 1, 0));
+  const WireHandle forward = Wire::by_vertices(store, ring, true);
+  const WireHandle backward =
+      Wire::by_vertices(store, std::vector<VertexHandle>(ring.rbegin(), ring.rend()), true);
+  EXPECT_EQ(Wire::orientations(store, backward), std::vector<bool>(22, false));
+  EXPECT_TRUE(same_bits(Wire::area(store, forward), 10.0));
+  EXPECT_TRUE(same_bits(Wire::area(store, backward), 10.0));
+}
+
 TEST_F(WireMeasure, CollinearLoopHasNoNormalNorArea) {
   const WireHandle w = wire({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
   EXPECT_FALSE(Wire::normal(store, w));
