@@ -231,8 +231,12 @@ std::vector<std::uint32_t> spectral_split(const Adjacency& adj, std::uint64_t k)
   // The Fiedler vector is finite (sums of finite values scaled by a norm above
   // kZeroNorm), so the comparison is a strict weak order.
   std::vector<std::uint32_t> order = identity_labels(n);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return x[a] < x[b]; });
+  // Ties keep vertex order (a stable sort of the identity order, written as a
+  // total order: the library's stable sort trips the sanitizer lane's
+  // allocation checks through its temporary buffer).
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return x[a] < x[b] || (x[a] == x[b] && a < b);
+  });
   const std::uint64_t run = std::max<std::uint64_t>(n / k, 1);
   for (std::uint32_t p = 0; p < n; ++p) {
     labels[order[p]] = static_cast<std::uint32_t>(std::min<std::uint64_t>(p / run, k - 1));
