@@ -157,8 +157,8 @@ PyObject* is_manifold(PyObject* self, const Args&) {
 
 PyObject* area(PyObject* self, const Args& a) {
   const auto mantissa = to_mantissa(a, 0);
-  const double v =
-      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::area(s, h); });
+  const double v = query_self<kFace>(
+      self, [](const TopologyStore& s, FaceHandle h) { return Face::area(s, h); });
   return PyFloat_FromDouble(round_optional(v, mantissa));
 }
 

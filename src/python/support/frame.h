@@ -90,6 +90,16 @@ decltype(auto) with_self(PyObject* self, F&& f) {
   return f(frame.store(), h);
 }
 
+// Runs a query f(store, self's handle) inside a read frame, after the stale
+// check: a query creates nothing, so it keeps no rollback snapshot.
+template <TopologyKind K, class F>
+decltype(auto) query_self(PyObject* self, F&& f) {
+  const Handle<K> h = self_handle<K>(self);
+  StoreReadFrame frame;
+  frame.store().check(h);
+  return f(frame.store(), h);
+}
+
 // Runs f(self's record) inside a read frame: the stale check and the read take
 // one shared hold of the table (f must copy out what it needs).
 template <TopologyKind K, class F>
