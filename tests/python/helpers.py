@@ -2,10 +2,17 @@
 import contextlib
 import inspect
 import math
+import os
 
 import pytest
 
 import quorvelid_fast as qf
+
+
+# The sanitizer lane preloads AddressSanitizer into the interpreter: tests that
+# need what it cannot host (an address-space limit, a third-party extension that
+# trips it on its own) check this.
+UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
 
 
 @contextlib.contextmanager

@@ -12,7 +12,7 @@ import time
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly
+from helpers import UNDER_ASAN, creates, raises_exactly
 
 MODULE_DIR = os.path.dirname(qf.__file__)
 
@@ -149,9 +149,6 @@ def test_sigint_ends_a_long_call_and_leaves_the_store(interrupted_calls, what):
 
 # AddressSanitizer maps terabytes of shadow memory up front, so an address-space
 # limit stops the sanitizer itself before the module can fail an allocation.
-UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
-
-
 @pytest.mark.skipif(UNDER_ASAN, reason="an address-space limit cannot coexist with AddressSanitizer")
 def test_memory_error_names_what_and_creates_nothing():
     child = run_child("""

@@ -8,7 +8,7 @@ import random
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, creates, raises_exactly
+from helpers import UNDER_ASAN, check_signatures, creates, raises_exactly
 from helpers import vertex as plain_vertex
 
 G = qf.Graph
@@ -308,7 +308,10 @@ def test_against_networkx_on_simple_graphs(seed, n, m):
                                 for k in range(n)]
 
 
+# Debian's igraph extension reads a freed string when it converts the PageRank
+# algorithm name, which AddressSanitizer stops.
 @peers
+@pytest.mark.skipif(UNDER_ASAN, reason="the igraph extension trips AddressSanitizer itself")
 @pytest.mark.parametrize("seed, n, m", CASES)
 def test_against_igraph_on_multigraphs(seed, n, m):
     ig = pytest.importorskip("igraph")
