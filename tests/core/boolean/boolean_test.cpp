@@ -328,6 +328,53 @@ TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
   }
 }
 
+TEST_F(BooleanFixture, PrunedChainClipsLikeTheFullChainWalk) {
+  // The pruned chain route against clip_polygon's walk of every plane: the
+  // same inside pieces; outside, the same pieces, or the polygon whole when it
+  // has no inside piece. Probes inside, across and far outside each operand.
+  const CellHandle convex_cells[] = {Cell::cylinder(store, {0, 0, 0}, 1, 2, 64),
+                                     sphere({0, 0, 0}, 1, 24, 40), box({-1, -1, -1}, {2, 2, 2})};
+  const CellHandle probes[] = {sphere({0.5, 0.3, 0.7}, 0.9, 12, 20), sphere({0, 0, 0}, 0.5, 6, 10),
+                               sphere({4, 0, 0}, 1, 6, 10)};
+  for (const CellHandle c : convex_cells) {
+    const Boolean::Operand op = Boolean::read_operand(store, c);
+    ASSERT_TRUE(op.convex);
+    const auto tree = Boolean::build_tree(op.polygons, std::nullopt, true);
+    ASSERT_TRUE(tree);
+    const std::optional<Boolean::ChainIndex> index = Boolean::chain_index(*tree);
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->planes.size(), op.polygons.size());
+    std::size_t whole = 0;
+    for (const CellHandle probe_cell : probes) {
+      for (const Boolean::Polygon& p : Boolean::read_operand(store, probe_cell).polygons) {
+        for (const bool inside : {true, false}) {
+          std::vector<std::vector<std::vector<Point3>>> full(1);
+          std::vector<std::vector<std::vector<Point3>>> pruned(1);
+          std::vector<std::uint32_t> scratch;
+          Boolean::clip_polygon(p, *tree, {true, false}, inside, full[0]);
+          Boolean::clip_chain_polygon(p, *index, {true, false}, inside, pruned[0], scratch);
+          if (coordinates(full) == coordinates(pruned)) continue;
+          // Only an outside polygon with no inside piece may differ.
+          ASSERT_FALSE(inside);
+          std::vector<std::vector<Point3>> in;
+          Boolean::clip_polygon(p, *tree, {true, false}, true, in);
+          EXPECT_TRUE(in.empty());
+          ASSERT_EQ(pruned[0].size(), 1u);
+          EXPECT_EQ(coordinates({{p.points}}), coordinates(pruned));
+          ++whole;
+        }
+      }
+    }
+    EXPECT_GT(whole, 0u);
+  }
+  // Not a chain: a front child that is a node.
+  Boolean::BspTree branching;
+  branching.nodes = {Boolean::BspNode{Boolean::Plane{{0, 0, 1}, 0}, 1, Boolean::kInsideLeaf},
+                     Boolean::BspNode{Boolean::Plane{{0, 0, 1}, 1}}};
+  branching.root = 0;
+  EXPECT_FALSE(Boolean::chain_index(branching));
+}
+
 // Whether segments pq and rs (in the plane z = 0) cross at a point inside both.
 bool segments_cross(Point3 p, Point3 q, Point3 r, Point3 s) {
   auto turn = [](Point3 a, Point3 b, Point3 c) {
