@@ -114,10 +114,13 @@ std::optional<ChainIndex> chain_index(const BspTree& tree) {
     g.origin = origin * (1.0 / static_cast<double>(g.members.size()));
     g.spread = 0.0;
     g.reach = -INFINITY;
+    g.near_reach = INFINITY;
     for (const std::uint32_t k : g.members) {
       const Plane& p = index.planes[k];
+      const double reach = signed_distance(p, g.origin);
       g.spread = std::fmax(g.spread, length(p.normal - g.axis));
-      g.reach = std::fmax(g.reach, signed_distance(p, g.origin));
+      g.reach = std::fmax(g.reach, reach);
+      g.near_reach = std::fmin(g.near_reach, reach);
     }
     index.groups.push_back(std::move(g));
   }
@@ -136,8 +139,14 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
   scratch.clear();
   for (const ChainIndex::Group& g : index.groups) {
     const Point3 d = centre - g.origin;
-    const double bound = ((radius + dot(g.axis, d)) + g.spread * length(d)) + g.reach;
-    if (bound < -kChainSkipMargin) continue;
+    const double along = dot(g.axis, d);
+    const double off_axis = g.spread * length(d);
+    if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) {
+      // Wholly in front of these planes: no inside piece.
+      if (!keep_inside) kept.push_back(polygon.points);
+      return;
+    }
+    if (((radius + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
     scratch.insert(scratch.end(), g.members.begin(), g.members.end());
   }
   std::sort(scratch.begin(), scratch.end());

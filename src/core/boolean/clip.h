@@ -50,12 +50,19 @@ struct CoplanarRule {
 // behind each plane of G: classify() says Back, and the chain walk passes the
 // ring on unchanged. Skipping those planes therefore gives the same rings as
 // walking every plane; the remaining planes are walked in chain order.
+//
+// Likewise, with b' = min (n_k . o - c_k), every point of the box has
+// n_k . x - c_k >= -r + v . (m - o) - a |m - o| + b'  =:  L. When
+// L > kChainSkipMargin, the polygon lies wholly in front of every plane of G:
+// a ring still left when the walk reaches the first of them is in front of it,
+// so the polygon has no inside piece, whatever the planes before.
 struct ChainIndex {
   struct Group {
     Point3 axis;
     Point3 origin;
     double spread = 0.0;
     double reach = 0.0;
+    double near_reach = 0.0;
     std::vector<std::uint32_t> members;  // chain positions, ascending
   };
   std::vector<Plane> planes;
