@@ -275,6 +275,26 @@ TEST_F(BooleanFixture, MergeKeySaturatesAndMapsNanToZero) {
   EXPECT_EQ(Boolean::merge_key(-1e300), INT64_MIN);
 }
 
+TEST(BooleanWeld, MergesCopiesCloserThanOneStepAcrossGridCells) {
+  // A tetrahedron whose apex appears in two faces as a copy moved by under
+  // 1e-6 (across a key boundary and the merge grid's cell boundaries, which
+  // lie at multiples of 3e-6), in each direction: one apex, a closed shell.
+  const Point3 base[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (const Point3 shift : {Point3{5e-7, 4e-7, 3e-7}, Point3{-5e-7, -4e-7, -3e-7},
+                             Point3{5e-7, -5e-7, 5e-7}, Point3{-9e-7, 0, 0}}) {
+    const Point3 apex{0.3 - 1e-7, 0.3 + 1e-7, 0.6 - 2e-7};
+    const Point3 copy = apex + shift;
+    const std::vector<std::vector<Point3>> rings{{base[0], base[2], base[1]},
+                                                 {base[0], base[1], apex},
+                                                 {base[1], base[2], copy},
+                                                 {base[2], base[0], copy}};
+    const Boolean::WeldedBoundary w = Boolean::weld(rings, {});
+    EXPECT_EQ(w.positions.size(), 4u);
+    ASSERT_EQ(w.shells.size(), 1u);
+    EXPECT_EQ(w.shells[0].size(), 4u);
+  }
+}
+
 TEST_F(BooleanFixture, EmptyGeneralResultCreatesNothing) {
   const CellHandle cyl = Cell::cylinder(store, {0, 0, 0}, 1.0, 1.0, 8);
   const CellHandle far_corner = box({0.9, 0.9, 0}, {1, 1, 1});
