@@ -105,12 +105,26 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
     }
   }
   if (candidates.empty()) return false;
-  std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t l, std::uint32_t r) {
-    const double xl = positions[l].x;
-    const double xr = positions[r].x;
-    return xl < xr || (xl == xr && l < r);
-  });
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // The candidates sorted along each axis (ties by row); each edge searches
+  // the list of the axis it spans least, between its ends less and more
+  // kOnEdge. Any vertex within kOnEdge of the edge lies in that range on
+  // every axis, so the axis changes only how many are looked at: a long edge
+  // along x no longer reads every candidate beside it.
+  auto coordinate = [&](std::uint32_t v, int axis) {
+    const Point3 p = positions[v];
+    return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
+  };
+  std::array<std::vector<std::uint32_t>, 3> sorted;
+  for (int axis = 0; axis < 3; ++axis) {
+    std::vector<std::uint32_t>& list = sorted[static_cast<std::size_t>(axis)];
+    list = axis == 0 ? std::move(candidates) : sorted[0];
+    std::sort(list.begin(), list.end(), [&](std::uint32_t l, std::uint32_t r) {
+      const double cl = coordinate(l, axis);
+      const double cr = coordinate(r, axis);
+      return cl < cr || (cl == cr && l < r);
+    });
+    if (axis == 0) list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
   bool any = false;
   std::vector<std::pair<double, std::uint32_t>> on_edge;
   std::vector<std::uint32_t> grown;
@@ -127,12 +141,29 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
       const Point3 e = pb - pa;
       const double ee = dot(e, e);
       if (!(ee > 0.0)) continue;
-      const double lo = std::fmin(pa.x, pb.x) - kOnEdge;
-      const double hi = std::fmax(pa.x, pb.x) + kOnEdge;
-      auto it = std::lower_bound(candidates.begin(), candidates.end(), lo,
-                                 [&](std::uint32_t c, double x) { return positions[c].x < x; });
+      // The axis whose range holds the fewest candidates.
+      using Iter = std::vector<std::uint32_t>::const_iterator;
+      Iter first{};
+      Iter last{};
+      for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<std::uint32_t>& list = sorted[static_cast<std::size_t>(axis)];
+        const double ca = coordinate(a, axis);
+        const double cb = coordinate(b, axis);
+        const double lo = std::fmin(ca, cb) - kOnEdge;
+        const double hi = std::fmax(ca, cb) + kOnEdge;
+        const Iter from =
+            std::lower_bound(list.begin(), list.end(), lo,
+                             [&](std::uint32_t c, double x) { return coordinate(c, axis) < x; });
+        const Iter to = std::upper_bound(from, list.end(), hi, [&](double x, std::uint32_t c) {
+          return x < coordinate(c, axis);
+        });
+        if (axis == 0 || to - from < last - first) {
+          first = from;
+          last = to;
+        }
+      }
       on_edge.clear();
-      for (; it != candidates.end() && positions[*it].x <= hi; ++it) {
+      for (Iter it = first; it != last; ++it) {
         poll.tick();
         const std::uint32_t c = *it;
         if (c == a || c == b) continue;

@@ -295,6 +295,34 @@ TEST(BooleanWeld, MergesCopiesCloserThanOneStepAcrossGridCells) {
   }
 }
 
+TEST(BooleanWeld, SplitsEdgesAtTJunctionsAlongEachAxis) {
+  // A unit box whose top is two halves, cut across x, y or z in turn: the
+  // cut's ends lie on the two side edges the halves meet, which the weld
+  // splits, so every edge ends walked once each way (a closed shell).
+  for (int axis = 0; axis < 3; ++axis) {
+    // Box corner k has x = bit 0, y = bit 1, z = bit 2, on the axes turned by
+    // `axis` so that the cut face lies across each axis in turn.
+    auto corner = [&](double x, double y, double z) {
+      const double c[3] = {x, y, z};
+      return Point3{c[(3 - axis) % 3], c[(4 - axis) % 3], c[(5 - axis) % 3]};
+    };
+    std::vector<std::vector<Point3>> rings{
+        {corner(0, 0, 0), corner(0, 1, 0), corner(1, 1, 0), corner(1, 0, 0)},
+        {corner(0, 0, 0), corner(1, 0, 0), corner(1, 0, 1), corner(0, 0, 1)},
+        {corner(1, 0, 0), corner(1, 1, 0), corner(1, 1, 1), corner(1, 0, 1)},
+        {corner(1, 1, 0), corner(0, 1, 0), corner(0, 1, 1), corner(1, 1, 1)},
+        {corner(0, 1, 0), corner(0, 0, 0), corner(0, 0, 1), corner(0, 1, 1)},
+        {corner(0, 0, 1), corner(0.5, 0, 1), corner(0.5, 1, 1), corner(0, 1, 1)},
+        {corner(0.5, 0, 1), corner(1, 0, 1), corner(1, 1, 1), corner(0.5, 1, 1)}};
+    const Boolean::WeldedBoundary w = Boolean::weld(rings, {});
+    EXPECT_EQ(w.positions.size(), 10u);
+    ASSERT_EQ(w.faces.size(), 7u);
+    EXPECT_EQ(w.faces[1].size(), 5u);  // the side y = 0 takes (0.5, 0, 1)
+    EXPECT_EQ(w.faces[3].size(), 5u);  // the side y = 1 takes (0.5, 1, 1)
+    ASSERT_EQ(w.shells.size(), 1u);
+  }
+}
+
 TEST_F(BooleanFixture, EmptyGeneralResultCreatesNothing) {
   const CellHandle cyl = Cell::cylinder(store, {0, 0, 0}, 1.0, 1.0, 8);
   const CellHandle far_corner = box({0.9, 0.9, 0}, {1, 1, 1});
