@@ -9,11 +9,16 @@
 // infinitesimal step to one side of the shared plane, which decides the cases
 // where the two boundaries coincide (kept once, or dropped by both).
 //
+// A tree that is one chain (every front child outside, every back child the
+// next node: a convex operand, box planes included) takes a faster route of
+// the same answer; see ChainIndex below.
+//
 // Polygons are clipped in parallel on the worker pool; each polygon's pieces
 // depend only on the polygon and the tree, and are returned in input order, so
 // the result never depends on the number of threads.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -29,8 +34,59 @@ struct CoplanarRule {
   bool opposite_to_front = true;
 };
 
+// The planes of a chain tree (a convex solid: the intersection of the planes'
+// back half-spaces), in chain order, grouped by normal direction so that a
+// polygon can skip whole groups of planes it lies far behind.
+//
+// Pruning rule. For a group G with unit axis v, origin o, spread
+// a = max |n_k - v| and reach b = max (n_k . o - c_k) over its planes
+// (n_k . x = c_k), and a box of centre m and half-diagonal r, every point x of
+// the box has, for every k in G,
+//   n_k . x - c_k = n_k . (x - m) + v . (m - o) + (n_k - v) . (m - o) + (n_k . o - c_k)
+//                <= r + v . (m - o) + a |m - o| + b  =:  U.
+// When U < -kChainSkipMargin, every point of every ring met while clipping the
+// polygon (the polygon's own points and crossings between them, inside its
+// box up to rounding far below the margin) lies more than kPlaneEpsilon
+// behind each plane of G: classify() says Back, and the chain walk passes the
+// ring on unchanged. Skipping those planes therefore gives the same rings as
+// walking every plane; the remaining planes are walked in chain order.
+//
+// Likewise, with b' = min (n_k . o - c_k), every point of the box has
+// n_k . x - c_k >= -r + v . (m - o) - a |m - o| + b'  =:  L. When
+// L > kChainSkipMargin, the polygon lies wholly in front of every plane of G:
+// a ring still left when the walk reaches the first of them is in front of it,
+// so the polygon has no inside piece, whatever the planes before.
+struct ChainIndex {
+  struct Group {
+    Point3 axis;
+    Point3 origin;
+    double spread = 0.0;
+    double reach = 0.0;
+    double near_reach = 0.0;
+    std::vector<std::uint32_t> members;  // chain positions, ascending
+  };
+  std::vector<Plane> planes;
+  std::vector<Group> groups;
+};
+
+// Well above kPlaneEpsilon and the rounding of the bound itself (coordinates
+// up to about 1e6), so a skipped plane is one the walk would pass.
+inline constexpr double kChainSkipMargin = 4.0 * kPlaneEpsilon;
+
+// The index of a chain tree; nullopt for any other tree (or an empty one).
+[[nodiscard]] std::optional<ChainIndex> chain_index(const BspTree& tree);
+
+// The pieces of one polygon clipped by a chain: the same inside piece as
+// clip_polygon. Outside, a polygon with no inside piece comes back whole (the
+// chain would cut it into pieces that tile it); otherwise its outside pieces
+// are clip_polygon's. `scratch` is working storage.
+void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
+                        bool keep_inside, std::vector<std::vector<Point3>>& kept,
+                        std::vector<std::uint32_t>& scratch);
+
 // For each polygon, its pieces (rings) that lie inside the tree's solid when
-// keep_inside is true, outside it otherwise. A polygon whose box misses
+// keep_inside is true, outside it otherwise (through clip_chain_polygon when
+// the tree is a chain, clip_polygon otherwise). A polygon whose box misses
 // `region` (when given) is taken as outside without walking the tree. Polls
 // the cancellation hook between batches on the calling thread; workers stop
 // early once it asked to stop.

@@ -105,12 +105,26 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
     }
   }
   if (candidates.empty()) return false;
-  std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t l, std::uint32_t r) {
-    const double xl = positions[l].x;
-    const double xr = positions[r].x;
-    return xl < xr || (xl == xr && l < r);
-  });
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // The candidates sorted along each axis (ties by row); each edge searches
+  // the list of the axis it spans least, between its ends less and more
+  // kOnEdge. Any vertex within kOnEdge of the edge lies in that range on
+  // every axis, so the axis changes only how many are looked at: a long edge
+  // along x no longer reads every candidate beside it.
+  auto coordinate = [&](std::uint32_t v, int axis) {
+    const Point3 p = positions[v];
+    return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
+  };
+  std::array<std::vector<std::uint32_t>, 3> sorted;
+  for (int axis = 0; axis < 3; ++axis) {
+    std::vector<std::uint32_t>& list = sorted[static_cast<std::size_t>(axis)];
+    list = axis == 0 ? std::move(candidates) : sorted[0];
+    std::sort(list.begin(), list.end(), [&](std::uint32_t l, std::uint32_t r) {
+      const double cl = coordinate(l, axis);
+      const double cr = coordinate(r, axis);
+      return cl < cr || (cl == cr && l < r);
+    });
+    if (axis == 0) list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
   bool any = false;
   std::vector<std::pair<double, std::uint32_t>> on_edge;
   std::vector<std::uint32_t> grown;
@@ -127,12 +141,29 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
       const Point3 e = pb - pa;
       const double ee = dot(e, e);
       if (!(ee > 0.0)) continue;
-      const double lo = std::fmin(pa.x, pb.x) - kOnEdge;
-      const double hi = std::fmax(pa.x, pb.x) + kOnEdge;
-      auto it = std::lower_bound(candidates.begin(), candidates.end(), lo,
-                                 [&](std::uint32_t c, double x) { return positions[c].x < x; });
+      // The axis whose range holds the fewest candidates.
+      using Iter = std::vector<std::uint32_t>::const_iterator;
+      Iter first{};
+      Iter last{};
+      for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<std::uint32_t>& list = sorted[static_cast<std::size_t>(axis)];
+        const double ca = coordinate(a, axis);
+        const double cb = coordinate(b, axis);
+        const double lo = std::fmin(ca, cb) - kOnEdge;
+        const double hi = std::fmax(ca, cb) + kOnEdge;
+        const Iter from =
+            std::lower_bound(list.begin(), list.end(), lo,
+                             [&](std::uint32_t c, double x) { return coordinate(c, axis) < x; });
+        const Iter to = std::upper_bound(from, list.end(), hi, [&](double x, std::uint32_t c) {
+          return x < coordinate(c, axis);
+        });
+        if (axis == 0 || to - from < last - first) {
+          first = from;
+          last = to;
+        }
+      }
       on_edge.clear();
-      for (; it != candidates.end() && positions[*it].x <= hi; ++it) {
+      for (Iter it = first; it != last; ++it) {
         poll.tick();
         const std::uint32_t c = *it;
         if (c == a || c == b) continue;
@@ -232,19 +263,36 @@ void merge_close_vertices(const std::vector<Point3>& positions,
                           const std::vector<std::optional<VertexHandle>>& existing,
                           std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
   const auto n = static_cast<std::uint32_t>(positions.size());
-  auto cell_of = [](Point3 p) {
-    return Key{static_cast<std::int64_t>(std::floor(p.x / kMerge)),
-               static_cast<std::int64_t>(std::floor(p.y / kMerge)),
-               static_cast<std::int64_t>(std::floor(p.z / kMerge))};
+  // Cells three merge steps wide: a point in the lower half of its cell (along
+  // an axis) has every point closer than kMerge in its cell or the one below,
+  // with half a cell to spare for rounding; likewise upward. So 8 cells are
+  // read per point, not 27.
+  constexpr double kCell = 3.0 * kMerge;
+  auto fits = [](Point3 p) {
+    // Far or non-finite coordinates do not fit the grid: such vertices merge
+    // only by key.
+    return std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9;
   };
-  tsl::robin_map<Key, std::vector<std::uint32_t>, KeyHash> grid;
+  // The vertices sorted by cell, and per cell its range in that order.
+  std::vector<std::pair<Key, std::uint32_t>> by_cell;
+  by_cell.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     poll.tick();
     const Point3 p = positions[i];
-    // Far or non-finite coordinates do not fit the grid: such vertices merge
-    // only by key.
-    if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9)) continue;
-    grid[cell_of(p)].push_back(i);
+    if (!fits(p)) continue;
+    by_cell.emplace_back(Key{static_cast<std::int64_t>(std::floor(p.x / kCell)),
+                             static_cast<std::int64_t>(std::floor(p.y / kCell)),
+                             static_cast<std::int64_t>(std::floor(p.z / kCell))},
+                         i);
+  }
+  std::sort(by_cell.begin(), by_cell.end());
+  tsl::robin_map<Key, std::pair<std::uint32_t, std::uint32_t>, KeyHash> grid;
+  grid.reserve(by_cell.size());
+  for (std::uint32_t k = 0; k < by_cell.size();) {
+    std::uint32_t e = k + 1;
+    while (e < by_cell.size() && by_cell[e].first == by_cell[k].first) ++e;
+    grid.emplace(by_cell[k].first, std::make_pair(k, e));
+    k = e;
   }
   // Operand vertices first, then by row: the smaller rank wins.
   auto rank = [&](std::uint32_t i) {
@@ -253,30 +301,34 @@ void merge_close_vertices(const std::vector<Point3>& positions,
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
   bool merged = false;
-  for (std::uint32_t i = 0; i < n; ++i) {
+  for (const auto& [c, i] : by_cell) {
     const Point3 p = positions[i];
-    if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9)) continue;
-    const Key c = cell_of(p);
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        for (std::int64_t dz = -1; dz <= 1; ++dz) {
-          const auto it = grid.find(Key{c[0] + dx, c[1] + dy, c[2] + dz});
-          if (it == grid.end()) continue;
-          for (std::uint32_t j : it->second) {
-            poll.tick();
-            if (j <= i) continue;
-            const Point3 d = positions[j] - p;
-            if (dot(d, d) >= kMerge * kMerge) continue;
-            const std::uint32_t ri = find_root(parent, i);
-            const std::uint32_t rj = find_root(parent, j);
-            if (ri == rj) continue;
-            merged = true;
-            if (rank(ri) < rank(rj)) {
-              parent[rj] = ri;
-            } else {
-              parent[ri] = rj;
-            }
-          }
+    const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
+                         p.y / kCell - static_cast<double>(c[1]),
+                         p.z / kCell - static_cast<double>(c[2])};
+    std::int64_t step[3];
+    for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
+    for (int corner = 0; corner < 8; ++corner) {
+      const auto it =
+          grid.find(Key{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
+                        c[2] + ((corner & 4) ? step[2] : 0)});
+      if (it == grid.end()) continue;
+      for (std::uint32_t k = it->second.first; k != it->second.second; ++k) {
+        poll.tick();
+        const std::uint32_t j = by_cell[k].second;
+        if (j <= i) continue;
+        const Point3 d = positions[j] - p;
+        if (dot(d, d) >= kMerge * kMerge) continue;
+        const std::uint32_t ri = find_root(parent, i);
+        const std::uint32_t rj = find_root(parent, j);
+        if (ri == rj) continue;
+        merged = true;
+        // Whatever the order pairs are met in, each root is the smallest
+        // rank of its group.
+        if (rank(ri) < rank(rj)) {
+          parent[rj] = ri;
+        } else {
+          parent[ri] = rj;
         }
       }
     }

@@ -46,7 +46,7 @@ struct WeldedBoundary {
 };
 
 // Polls the cancellation hook. Cost: O(P log P) for P points, plus the
-// T-junction search over the vertices of unmatched edges sorted by x.
+// T-junction search over the vertices of unmatched edges sorted along each axis.
 [[nodiscard]] WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
                                   const std::vector<std::pair<VertexHandle, Point3>>& reuse);
 

@@ -275,6 +275,54 @@ TEST_F(BooleanFixture, MergeKeySaturatesAndMapsNanToZero) {
   EXPECT_EQ(Boolean::merge_key(-1e300), INT64_MIN);
 }
 
+TEST(BooleanWeld, MergesCopiesCloserThanOneStepAcrossGridCells) {
+  // A tetrahedron whose apex appears in two faces as a copy moved by under
+  // 1e-6 (across a key boundary and the merge grid's cell boundaries, which
+  // lie at multiples of 3e-6), in each direction: one apex, a closed shell.
+  const Point3 base[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (const Point3 shift : {Point3{5e-7, 4e-7, 3e-7}, Point3{-5e-7, -4e-7, -3e-7},
+                             Point3{5e-7, -5e-7, 5e-7}, Point3{-9e-7, 0, 0}}) {
+    const Point3 apex{0.3 - 1e-7, 0.3 + 1e-7, 0.6 - 2e-7};
+    const Point3 copy = apex + shift;
+    const std::vector<std::vector<Point3>> rings{{base[0], base[2], base[1]},
+                                                 {base[0], base[1], apex},
+                                                 {base[1], base[2], copy},
+                                                 {base[2], base[0], copy}};
+    const Boolean::WeldedBoundary w = Boolean::weld(rings, {});
+    EXPECT_EQ(w.positions.size(), 4u);
+    ASSERT_EQ(w.shells.size(), 1u);
+    EXPECT_EQ(w.shells[0].size(), 4u);
+  }
+}
+
+TEST(BooleanWeld, SplitsEdgesAtTJunctionsAlongEachAxis) {
+  // A unit box whose top is two halves, cut across x, y or z in turn: the
+  // cut's ends lie on the two side edges the halves meet, which the weld
+  // splits, so every edge ends walked once each way (a closed shell).
+  for (int axis = 0; axis < 3; ++axis) {
+    // Box corner k has x = bit 0, y = bit 1, z = bit 2, on the axes turned by
+    // `axis` so that the cut face lies across each axis in turn.
+    auto corner = [&](double x, double y, double z) {
+      const double c[3] = {x, y, z};
+      return Point3{c[(3 - axis) % 3], c[(4 - axis) % 3], c[(5 - axis) % 3]};
+    };
+    std::vector<std::vector<Point3>> rings{
+        {corner(0, 0, 0), corner(0, 1, 0), corner(1, 1, 0), corner(1, 0, 0)},
+        {corner(0, 0, 0), corner(1, 0, 0), corner(1, 0, 1), corner(0, 0, 1)},
+        {corner(1, 0, 0), corner(1, 1, 0), corner(1, 1, 1), corner(1, 0, 1)},
+        {corner(1, 1, 0), corner(0, 1, 0), corner(0, 1, 1), corner(1, 1, 1)},
+        {corner(0, 1, 0), corner(0, 0, 0), corner(0, 0, 1), corner(0, 1, 1)},
+        {corner(0, 0, 1), corner(0.5, 0, 1), corner(0.5, 1, 1), corner(0, 1, 1)},
+        {corner(0.5, 0, 1), corner(1, 0, 1), corner(1, 1, 1), corner(0.5, 1, 1)}};
+    const Boolean::WeldedBoundary w = Boolean::weld(rings, {});
+    EXPECT_EQ(w.positions.size(), 10u);
+    ASSERT_EQ(w.faces.size(), 7u);
+    EXPECT_EQ(w.faces[1].size(), 5u);  // the side y = 0 takes (0.5, 0, 1)
+    EXPECT_EQ(w.faces[3].size(), 5u);  // the side y = 1 takes (0.5, 1, 1)
+    ASSERT_EQ(w.shells.size(), 1u);
+  }
+}
+
 TEST_F(BooleanFixture, EmptyGeneralResultCreatesNothing) {
   const CellHandle cyl = Cell::cylinder(store, {0, 0, 0}, 1.0, 1.0, 8);
   const CellHandle far_corner = box({0.9, 0.9, 0}, {1, 1, 1});
@@ -326,6 +374,53 @@ TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
       }
     }
   }
+}
+
+TEST_F(BooleanFixture, PrunedChainClipsLikeTheFullChainWalk) {
+  // The pruned chain route against clip_polygon's walk of every plane: the
+  // same inside pieces; outside, the same pieces, or the polygon whole when it
+  // has no inside piece. Probes inside, across and far outside each operand.
+  const CellHandle convex_cells[] = {Cell::cylinder(store, {0, 0, 0}, 1, 2, 64),
+                                     sphere({0, 0, 0}, 1, 24, 40), box({-1, -1, -1}, {2, 2, 2})};
+  const CellHandle probes[] = {sphere({0.5, 0.3, 0.7}, 0.9, 12, 20), sphere({0, 0, 0}, 0.5, 6, 10),
+                               sphere({4, 0, 0}, 1, 6, 10)};
+  for (const CellHandle c : convex_cells) {
+    const Boolean::Operand op = Boolean::read_operand(store, c);
+    ASSERT_TRUE(op.convex);
+    const auto tree = Boolean::build_tree(op.polygons, std::nullopt, true);
+    ASSERT_TRUE(tree);
+    const std::optional<Boolean::ChainIndex> index = Boolean::chain_index(*tree);
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->planes.size(), op.polygons.size());
+    std::size_t whole = 0;
+    for (const CellHandle probe_cell : probes) {
+      for (const Boolean::Polygon& p : Boolean::read_operand(store, probe_cell).polygons) {
+        for (const bool inside : {true, false}) {
+          std::vector<std::vector<std::vector<Point3>>> full(1);
+          std::vector<std::vector<std::vector<Point3>>> pruned(1);
+          std::vector<std::uint32_t> scratch;
+          Boolean::clip_polygon(p, *tree, {true, false}, inside, full[0]);
+          Boolean::clip_chain_polygon(p, *index, {true, false}, inside, pruned[0], scratch);
+          if (coordinates(full) == coordinates(pruned)) continue;
+          // Only an outside polygon with no inside piece may differ.
+          ASSERT_FALSE(inside);
+          std::vector<std::vector<Point3>> in;
+          Boolean::clip_polygon(p, *tree, {true, false}, true, in);
+          EXPECT_TRUE(in.empty());
+          ASSERT_EQ(pruned[0].size(), 1u);
+          EXPECT_EQ(coordinates({{p.points}}), coordinates(pruned));
+          ++whole;
+        }
+      }
+    }
+    EXPECT_GT(whole, 0u);
+  }
+  // Not a chain: a front child that is a node.
+  Boolean::BspTree branching;
+  branching.nodes = {Boolean::BspNode{Boolean::Plane{{0, 0, 1}, 0}, 1, Boolean::kInsideLeaf},
+                     Boolean::BspNode{Boolean::Plane{{0, 0, 1}, 1}}};
+  branching.root = 0;
+  EXPECT_FALSE(Boolean::chain_index(branching));
 }
 
 // Whether segments pq and rs (in the plane z = 0) cross at a point inside both.
