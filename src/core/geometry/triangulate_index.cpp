@@ -15,8 +15,10 @@
 // they can lose.
 #include "geometry/triangulate_index.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace quorvelid::Polygon::detail {
 
@@ -28,8 +30,67 @@ constexpr double kSubnormal = 1e-320;
 // Coordinates up to this magnitude keep every product of the test (ee ff is
 // of order coordinate^4) and of the bounds finite.
 constexpr double kLargestCoordinate = 1e60;
+// Runs follow the Z order when their boxes' half-perimeters add up to less
+// than this fraction of the ring order's. On a circle the Z order's sum is
+// about 1.6 times the ring order's, and the ring order (whose clipped entries
+// leave whole runs empty) serves fans better; on a star of 120,000 rays'
+// ends alternating between two radii it is 1/500 of it.
+constexpr double kZOrderGain = 0.5;
 
 Point3 abs3(Point3 a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }
+
+// Spreads the low 16 bits of x to the even bits of the result.
+std::uint32_t spread_bits(std::uint32_t x) {
+  x &= 0xffffu;
+  x = (x | (x << 8)) & 0x00ff00ffu;
+  x = (x | (x << 4)) & 0x0f0f0f0fu;
+  x = (x | (x << 2)) & 0x33333333u;
+  x = (x | (x << 1)) & 0x55555555u;
+  return x;
+}
+
+// The entries in Z order of their plane coordinates, each quantised to 16
+// bits over the ring's box (ties in ring order).
+std::vector<std::uint32_t> z_order(const std::vector<Vec2>& uv) {
+  Vec2 lo = uv[0];
+  Vec2 hi = uv[0];
+  for (const Vec2& q : uv) {
+    lo = {std::min(lo.u, q.u), std::min(lo.v, q.v)};
+    hi = {std::max(hi.u, q.u), std::max(hi.v, q.v)};
+  }
+  const double su = hi.u > lo.u ? 65535.0 / (hi.u - lo.u) : 0.0;
+  const double sv = hi.v > lo.v ? 65535.0 / (hi.v - lo.v) : 0.0;
+  auto quantise = [](double x) { return static_cast<std::uint32_t>(std::clamp(x, 0.0, 65535.0)); };
+  std::vector<std::uint64_t> keyed(uv.size());
+  for (std::size_t i = 0; i < uv.size(); ++i) {
+    const std::uint32_t key = spread_bits(quantise((uv[i].u - lo.u) * su)) |
+                              spread_bits(quantise((uv[i].v - lo.v) * sv)) << 1;
+    keyed[i] = static_cast<std::uint64_t>(key) << 32 | i;
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> order(uv.size());
+  for (std::size_t i = 0; i < uv.size(); ++i) order[i] = static_cast<std::uint32_t>(keyed[i]);
+  return order;
+}
+
+// The sum of the half-perimeters of the runs' boxes in plane coordinates, the
+// entries taken in `order` (in ring order when it is empty).
+double run_extent(const std::vector<Vec2>& uv, const std::vector<std::uint32_t>& order,
+                  std::uint32_t run_length) {
+  double sum = 0.0;
+  for (std::size_t first = 0; first < uv.size(); first += run_length) {
+    const std::size_t last = std::min(first + run_length, uv.size());
+    Vec2 lo = uv[order.empty() ? first : order[first]];
+    Vec2 hi = lo;
+    for (std::size_t i = first + 1; i < last; ++i) {
+      const Vec2 q = uv[order.empty() ? i : order[i]];
+      lo = {std::min(lo.u, q.u), std::min(lo.v, q.v)};
+      hi = {std::max(hi.u, q.u), std::max(hi.v, q.v)};
+    }
+    sum += (hi.u - lo.u) + (hi.v - lo.v);
+  }
+  return sum;
+}
 
 double max_over(double k, double lo, double hi) { return std::max(k * lo, k * hi); }
 double min_over(double k, double lo, double hi) { return std::min(k * lo, k * hi); }
@@ -75,9 +136,20 @@ RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>&
   lo_.assign(2 * static_cast<std::size_t>(leaves_), {inf, inf, inf});
   hi_.assign(2 * static_cast<std::size_t>(leaves_), {-inf, -inf, -inf});
   alive_.assign(2 * static_cast<std::size_t>(leaves_), 0);
+  if (!uv.empty()) {
+    // Z order when its runs are much tighter than the ring's (a ring that
+    // goes out and back); a ring along one curve keeps its own order.
+    std::vector<std::uint32_t> z = z_order(uv);
+    if (run_extent(uv, z, kRunLength) < kZOrderGain * run_extent(uv, {}, kRunLength)) {
+      order_ = std::move(z);
+      slot_.resize(count_);
+      for (std::uint32_t i = 0; i < count_; ++i) slot_[order_[i]] = i;
+    }
+  }
+  auto entry = [&](std::uint32_t i) { return order_.empty() ? i : order_[i]; };
   for (std::uint32_t i = 0; i < count_; ++i) {
     const std::size_t node = leaves_ + i / kRunLength;
-    const Point3 q = points[i];
+    const Point3 q = points[entry(i)];
     lo_[node] = {std::min(lo_[node].x, q.x), std::min(lo_[node].y, q.y),
                  std::min(lo_[node].z, q.z)};
     hi_[node] = {std::max(hi_[node].x, q.x), std::max(hi_[node].y, q.y),
@@ -89,8 +161,9 @@ RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>&
     uv_hi_.assign(lo_.size(), {-inf, -inf});
     for (std::uint32_t i = 0; i < count_; ++i) {
       const std::size_t node = leaves_ + i / kRunLength;
-      uv_lo_[node] = {std::min(uv_lo_[node].u, uv[i].u), std::min(uv_lo_[node].v, uv[i].v)};
-      uv_hi_[node] = {std::max(uv_hi_[node].u, uv[i].u), std::max(uv_hi_[node].v, uv[i].v)};
+      const Vec2 q = uv[entry(i)];
+      uv_lo_[node] = {std::min(uv_lo_[node].u, q.u), std::min(uv_lo_[node].v, q.v)};
+      uv_hi_[node] = {std::max(uv_hi_[node].u, q.u), std::max(uv_hi_[node].v, q.v)};
     }
     for (std::size_t node = leaves_ - 1; node >= 1; --node) {
       const Vec2 a = uv_lo_[2 * node], b = uv_lo_[2 * node + 1];
@@ -109,7 +182,8 @@ RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>&
 }
 
 void RingIndex::remove(std::uint32_t entry) {
-  for (std::size_t node = leaves_ + entry / kRunLength; node >= 1; node /= 2) --alive_[node];
+  const std::uint32_t slot = slot_.empty() ? entry : slot_[entry];
+  for (std::size_t node = leaves_ + slot / kRunLength; node >= 1; node /= 2) --alive_[node];
 }
 
 bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {

@@ -1,12 +1,14 @@
 // The spatial index behind the ear loop's emptiness test.
 //
-// The ring's entries, in their original order, are cut into runs of
-// kRunLength; a complete binary tree holds the axis-aligned box of every run
-// and of every subtree. A ring is a connected chain, so runs are short and
-// boxes stay close to the boundary: a long thin ear triangle (a fan from one
-// apex across a circle, or along a straight row of entries) meets only the
-// boxes near its corners, where a uniform grid would visit every cell along
-// it.
+// The ring's entries are cut into runs of kRunLength, in ring order or, when
+// that gives much wider boxes, in the Z order of their plane coordinates; a
+// complete binary tree holds the axis-aligned box of every run and of every
+// subtree. Runs are short and boxes stay close to the boundary: a long thin
+// ear triangle (a fan from one apex across a circle, or along a straight row
+// of entries) meets only the boxes near its corners, where a uniform grid
+// would visit every cell along it. A ring along one curve keeps its order; a
+// ring that goes out and back (the rays of a star) would give every run in
+// ring order a box across whole rays, which a fan then meets by thousands.
 //
 // A box is skipped only when no point in it can pass the rounded barycentric
 // test of the corner. The test's outcome is bounded from the corner's own
@@ -232,11 +234,11 @@ class RingIndex {
         const std::uint32_t first = (node - leaves_) * kRunLength;
         const std::uint32_t last = std::min(first + kRunLength, count_);
         for (std::uint32_t i = first; i < last; ++i) {
-          if (f(i)) return true;
+          if (f(order_.empty() ? i : order_[i])) return true;
         }
         continue;
       }
-      // The lower run first: the search then meets entries in ring order.
+      // The lower run first.
       stack[top++] = 2 * node + 1;
       stack[top++] = 2 * node;
     }
@@ -250,6 +252,10 @@ class RingIndex {
 
   std::uint32_t count_ = 0;
   std::uint32_t leaves_ = 1;  // a power of two; node i has children 2i, 2i + 1
+  // The entry at each position of the runs and the position of each entry,
+  // or both empty for the ring order.
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> slot_;
   std::vector<Point3> lo_;
   std::vector<Point3> hi_;
   std::vector<Vec2> uv_lo_;  // empty without plane coordinates

@@ -71,7 +71,8 @@ TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScan) {
 
 TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
   const LargeRing rings[] = {{"circle", 3000},     {"tilted circle", 2000}, {"strip", 3000},
-                             {"flat strip", 2000}, {"comb", 3000},          {"star", 3000}};
+                             {"flat strip", 2000}, {"comb", 3000},          {"star", 3000},
+                             {"rayed star", 3000}};
   for (const LargeRing& r : rings) {
     const std::vector<Point3> pts = large_ring(r.name, r.n);
     const Point3 normal = normal_of(pts);
@@ -84,11 +85,10 @@ TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
   }
 }
 
-// A star of long thin rays: entries alternate between radius 1 and 0.05. The
-// run tree's boxes of runs along the rays are wide, so a ray tilted against
-// the axes reaches the boxes of thousands of other rays; the loop then hands
-// the triangle to the grid part way through the tree's search. Too long for
-// the plain loop: the all-grid route, checked against it above, stands in.
+// A star of long thin rays: entries alternate between radius 1 and 0.05. Runs
+// in ring order would give the run tree boxes across whole rays, so it takes
+// its runs in Z order. Too long for the plain loop: the all-grid route,
+// checked against it above, stands in.
 TEST_F(PolygonTriangulate, RayedStarGivesTheAllGridTriangles) {
   const std::size_t n = 120000;
   std::vector<Point3> pts;

@@ -61,6 +61,14 @@ inline std::vector<Point3> large_ring(const std::string& name, std::size_t n) {
       const double r = 0.2 + 0.8 * unit(rng);
       p.push_back({r * std::cos(a), r * std::sin(a), 0.0});
     }
+  } else if (name == "rayed star") {
+    // Entries alternate between radius 1 and 0.05: runs in ring order span
+    // whole rays, so the run tree follows the Z order.
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+      const double r = i % 2 == 0 ? 1.0 : 0.05;
+      p.push_back({r * std::cos(a), r * std::sin(a), 0.0});
+    }
   } else if (name == "comb") {
     const std::size_t teeth = n / 6;
     for (std::size_t i = 0; i <= 2 * teeth; ++i) p.push_back({static_cast<double>(i), 0.0, 0.0});
