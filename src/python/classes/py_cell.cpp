@@ -11,6 +11,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/geometry_args.h"
 #include "support/results.h"
 #include "support/shape_args.h"
 #include "topology/cell/cell.h"
@@ -26,9 +27,6 @@ namespace {
 constexpr TopologyKind kCell = TopologyKind::Cell;
 constexpr TopologyKind kShell = TopologyKind::Shell;
 constexpr TopologyKind kFace = TopologyKind::Face;
-
-// Three float arguments from position i on, as a point.
-Point3 to_point(const Args& a, int i) { return {to_f64(a, i), to_f64(a, i + 1), to_f64(a, i + 2)}; }
 
 // ---- construction ----
 
@@ -55,7 +53,7 @@ PyObject* by_faces(PyObject*, const Args& a) {
 }
 
 PyObject* box(PyObject*, const Args& a) {
-  const Point3 origin = to_point(a, 0);
+  const Point3 origin = to_xyz(a, 0);
   const double width = to_f64(a, 3);
   const double length = to_f64(a, 4);
   const double height = to_f64(a, 5);
@@ -80,7 +78,7 @@ PyObject* prism(PyObject*, const Args& a) {
 }
 
 PyObject* cylinder(PyObject*, const Args& a) {
-  const Point3 centre = to_point(a, 0);
+  const Point3 centre = to_xyz(a, 0);
   const double radius = to_f64(a, 3);
   const double height = to_f64(a, 4);
   const std::uint64_t segments = to_u64(a, 5);
@@ -93,7 +91,7 @@ PyObject* cylinder(PyObject*, const Args& a) {
 }
 
 PyObject* sphere(PyObject*, const Args& a) {
-  const Point3 centre = to_point(a, 0);
+  const Point3 centre = to_xyz(a, 0);
   const double radius = to_f64(a, 3);
   const std::uint64_t u = to_u64(a, 4);
   const std::uint64_t v = to_u64(a, 5);
@@ -106,7 +104,7 @@ PyObject* sphere(PyObject*, const Args& a) {
 }
 
 PyObject* torus(PyObject*, const Args& a) {
-  const Point3 centre = to_point(a, 0);
+  const Point3 centre = to_xyz(a, 0);
   const double major = to_f64(a, 3);
   const double minor = to_f64(a, 4);
   const std::uint64_t u = to_u64(a, 5);
@@ -121,7 +119,7 @@ PyObject* torus(PyObject*, const Args& a) {
 }
 
 PyObject* cone(PyObject*, const Args& a) {
-  const Point3 centre = to_point(a, 0);
+  const Point3 centre = to_xyz(a, 0);
   const double radius = to_f64(a, 3);
   const double height = to_f64(a, 4);
   const std::uint64_t segments = to_u64(a, 5);
@@ -167,7 +165,7 @@ PyObject* compactness(PyObject* self, const Args&) {
 }
 
 PyObject* contains_point(PyObject* self, const Args& a) {
-  const Point3 p = to_point(a, 0);
+  const Point3 p = to_xyz(a, 0);
   return PyBool_FromLong(with_self<kCell>(
       self, [&](TopologyStore& s, CellHandle h) { return Cell::contains_point(s, h, p); }));
 }

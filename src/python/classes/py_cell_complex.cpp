@@ -8,6 +8,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/geometry_args.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/cell_complex/cell_complex_measure.h"
 
@@ -32,7 +33,7 @@ PyObject* by_cells(PyObject*, const Args& a) {
 }
 
 PyObject* box(PyObject*, const Args& a) {
-  const Point3 origin{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
+  const Point3 origin = to_xyz(a, 0);
   const double width = to_f64(a, 3);
   const double length = to_f64(a, 4);
   const double height = to_f64(a, 5);

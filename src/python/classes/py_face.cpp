@@ -10,6 +10,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/geometry_args.h"
 #include "support/results.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
@@ -212,7 +213,7 @@ PyObject* compass_angle(PyObject* self, const Args&) {
 }
 
 PyObject* facing_toward(PyObject* self, const Args& a) {
-  const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
+  const Point3 p = to_xyz(a, 0);
   return PyBool_FromLong(with_self<kFace>(
       self, [&](TopologyStore& s, FaceHandle h) { return Face::facing_toward(s, h, p); }));
 }
@@ -260,7 +261,7 @@ PyObject* repr(PyObject* self) {
 // ---- containment and triangulation ----
 
 PyObject* contains_point(PyObject* self, const Args& a) {
-  const Point3 p{to_f64(a, 0), to_f64(a, 1), to_f64(a, 2)};
+  const Point3 p = to_xyz(a, 0);
   return PyBool_FromLong(with_self<kFace>(
       self, [&](TopologyStore& s, FaceHandle h) { return Face::contains_point(s, h, p); }));
 }
