@@ -339,6 +339,267 @@ void merge_close_vertices(const std::vector<Point3>& positions,
   }
 }
 
+// Puts c into the first face that walks from -> to, between the two.
+// False when no face walks that edge.
+bool insert_between(std::vector<std::vector<std::uint32_t>>& faces, std::uint32_t from,
+                    std::uint32_t to, const std::vector<std::uint32_t>& inserted) {
+  for (auto& face : faces) {
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      const std::size_t j = i + 1 == face.size() ? 0 : i + 1;
+      if (face[i] != from || face[j] != to) continue;
+      face.insert(face.begin() + static_cast<std::ptrdiff_t>(j), inserted.begin(), inserted.end());
+      return true;
+    }
+  }
+  return false;
+}
+
+// The half-edges left unmatched once every pair walked once each way is set
+// aside: per undirected edge, |walks one way - walks the other| of them, in
+// the majority direction, taken in face order. Every vertex has as many of
+// them leaving as arriving (each ring is a cycle), so they form closed loops.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> open_half_edges(
+    const std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  UseMap excess = count_uses(faces, poll);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> open;
+  for (const auto& face : faces) {
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      Uses& u = excess.find(edge_key(a, b)).value();
+      const std::int32_t way = a < b ? 1 : -1;
+      if (u.balance * way <= 0) continue;
+      u.balance -= way;
+      open.emplace_back(a, b);
+    }
+  }
+  return open;
+}
+
+// Links the open half-edges into simple loops (a vertex met twice on a walk
+// closes the loop since its first visit).
+std::vector<std::vector<std::uint32_t>> open_loops(
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& open, CancelPoll& poll) {
+  // Leaving half-edges per vertex, in the order found.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> leaving;  // (from, index)
+  leaving.reserve(open.size());
+  for (std::uint32_t i = 0; i < open.size(); ++i) leaving.emplace_back(open[i].first, i);
+  std::sort(leaving.begin(), leaving.end());
+  std::vector<bool> used(open.size(), false);
+  auto next_of = [&](std::uint32_t v) -> std::int64_t {
+    auto it = std::lower_bound(leaving.begin(), leaving.end(), std::make_pair(v, 0u));
+    for (; it != leaving.end() && it->first == v; ++it) {
+      if (!used[it->second]) return it->second;
+    }
+    return -1;
+  };
+  std::vector<std::vector<std::uint32_t>> loops;
+  std::vector<std::uint32_t> path;
+  tsl::robin_map<std::uint32_t, std::size_t> on_path;
+  for (std::uint32_t s = 0; s < open.size(); ++s) {
+    if (used[s]) continue;
+    path.clear();
+    on_path.clear();
+    std::int64_t h = s;
+    while (h >= 0) {
+      poll.tick();
+      used[static_cast<std::size_t>(h)] = true;
+      const auto [from, to] = open[static_cast<std::size_t>(h)];
+      on_path.emplace(from, path.size());
+      path.push_back(from);
+      const auto seen = on_path.find(to);
+      if (seen != on_path.end()) {
+        const std::size_t at = seen->second;
+        loops.emplace_back(path.begin() + static_cast<std::ptrdiff_t>(at), path.end());
+        for (std::size_t k = at; k < path.size(); ++k) on_path.erase(path[k]);
+        path.resize(at);
+        if (path.empty()) break;
+      }
+      h = next_of(to);
+    }
+  }
+  return loops;
+}
+
+// Ear clipping of one ring (welded indices) in the plane of the given normal:
+// each step cuts the corner of best shape (twice its area over the sum of its
+// squared sides) among the convex corners holding no other vertex of the
+// ring; when none qualifies, the most convex corner. Appends the triangles.
+void clip_ears(const std::vector<Point3>& positions, std::vector<std::uint32_t> ring, Point3 normal,
+               std::vector<std::array<std::uint32_t, 3>>& out, CancelPoll& poll) {
+  // Project by dropping the normal's largest axis, keeping the ring
+  // counter-clockwise in the projection.
+  const double ax = std::fabs(normal.x);
+  const double ay = std::fabs(normal.y);
+  const double az = std::fabs(normal.z);
+  const int drop = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
+  const double sign = (drop == 0 ? normal.x : (drop == 1 ? normal.y : normal.z)) < 0.0 ? -1.0 : 1.0;
+  auto flat = [&](std::uint32_t v) {
+    const Point3 p = positions[v];
+    if (drop == 0) return std::array<double, 2>{p.y, p.z * sign};
+    if (drop == 1) return std::array<double, 2>{p.z, p.x * sign};
+    return std::array<double, 2>{p.x, p.y * sign};
+  };
+  auto turn = [](const std::array<double, 2>& a, const std::array<double, 2>& b,
+                 const std::array<double, 2>& c) {
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+  };
+  while (ring.size() > 3) {
+    const std::size_t n = ring.size();
+    std::size_t best = n;
+    double best_shape = 0.0;
+    std::size_t most_convex = 0;
+    double most_turn = -INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+      poll.tick();
+      const auto p = flat(ring[i == 0 ? n - 1 : i - 1]);
+      const auto c = flat(ring[i]);
+      const auto q = flat(ring[i + 1 == n ? 0 : i + 1]);
+      const double t = turn(p, c, q);
+      if (t > most_turn) {
+        most_turn = t;
+        most_convex = i;
+      }
+      if (!(t > 0.0)) continue;
+      bool empty = true;
+      for (std::size_t k = 0; k < n && empty; ++k) {
+        const std::uint32_t v = ring[k];
+        if (v == ring[i] || v == ring[i == 0 ? n - 1 : i - 1] || v == ring[i + 1 == n ? 0 : i + 1])
+          continue;
+        const auto r = flat(v);
+        empty = !(turn(p, c, r) >= 0.0 && turn(c, q, r) >= 0.0 && turn(q, p, r) >= 0.0);
+      }
+      if (!empty) continue;
+      const auto sq = [](const std::array<double, 2>& a, const std::array<double, 2>& b) {
+        return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]);
+      };
+      const double shape = t / (sq(p, c) + sq(c, q) + sq(q, p));
+      if (best == n || shape > best_shape) {
+        best = i;
+        best_shape = shape;
+      }
+    }
+    const std::size_t i = best == n ? most_convex : best;
+    out.push_back({ring[i == 0 ? n - 1 : i - 1], ring[i], ring[i + 1 == n ? 0 : i + 1]});
+    ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  out.push_back({ring[0], ring[1], ring[2]});
+}
+
+// Closes what the earlier phases left open: the open half-edges are linked
+// into loops (slivers of near-zero area between a cut and the faces beside
+// it) and each loop is filled, walked the other way, with triangles. A loop
+// or triangle of no area is instead closed by putting its middle vertices
+// into the edge that spans them. True when a face changed or was added.
+bool close_open_loops(const std::vector<Point3>& positions,
+                      std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  const auto open = open_half_edges(faces, poll);
+  if (open.empty()) return false;
+  const auto loops = open_loops(open, poll);
+  std::vector<Point3> points;
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+  // Puts into the spanning edge(s) the vertices of a flat ring (walked by the
+  // faces as given) that lie strictly between their ends.
+  auto thread_flat = [&](const std::vector<std::uint32_t>& ring) {
+    std::vector<std::pair<double, std::uint32_t>> between;
+    std::vector<std::uint32_t> inserted;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const std::uint32_t a = ring[i];
+      const std::uint32_t b = ring[i + 1 == ring.size() ? 0 : i + 1];
+      const Point3 pa = positions[a];
+      const Point3 e = positions[b] - pa;
+      const double ee = dot(e, e);
+      if (!(ee > 0.0)) continue;
+      between.clear();
+      for (std::uint32_t c : ring) {
+        if (c == a || c == b) continue;
+        const double t = dot(positions[c] - pa, e) / ee;
+        if (t > 0.0 && t < 1.0) between.emplace_back(t, c);
+      }
+      if (between.empty()) continue;
+      std::sort(between.begin(), between.end());
+      inserted.clear();
+      for (const auto& [t, c] : between) {
+        (void)t;
+        inserted.push_back(c);
+      }
+      insert_between(faces, a, b, inserted);
+    }
+  };
+  for (const auto& loop : loops) {
+    points.clear();
+    for (std::uint32_t v : loop) points.push_back(positions[v]);
+    const std::optional<Plane> plane = ring_plane(points);
+    if (!plane) {
+      thread_flat(loop);
+      continue;
+    }
+    // The fill walks the loop the other way.
+    std::vector<std::uint32_t> fill(loop.rbegin(), loop.rend());
+    triangles.clear();
+    clip_ears(positions, fill, plane->normal * -1.0, triangles, poll);
+    // Flat triangles last: the edge spanning one may be another triangle's.
+    std::vector<std::vector<std::uint32_t>> flat;
+    for (const auto& t : triangles) {
+      if (ring_plane({positions[t[0]], positions[t[1]], positions[t[2]]})) {
+        faces.push_back({t[0], t[1], t[2]});
+      } else {
+        // The faces walk this flat triangle the other way.
+        flat.push_back({t[2], t[1], t[0]});
+      }
+    }
+    for (const auto& ring : flat) thread_flat(ring);
+  }
+  return true;
+}
+
+// Length below which an edge used by more than two faces is collapsed: the
+// sheets that meet there are copies of one seam a few key steps apart (cuts of
+// nearly parallel planes), not two solids touching along an edge, which are
+// always much longer at the scale of these operands.
+constexpr double kCollapse = 1e-5;
+
+// Merges the ends of every edge shorter than kCollapse that more than two
+// faces walk; the end kept is an operand vertex when one is, else the lower
+// row. Faces are renumbered; the repeated neighbours and flat rings that
+// leaves are removed by remove_spikes. True when an edge was collapsed.
+bool collapse_crowded_edges(const std::vector<Point3>& positions,
+                            const std::vector<std::optional<VertexHandle>>& existing,
+                            std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  const UseMap uses = count_uses(faces, poll);
+  std::vector<std::uint32_t> parent;
+  auto rank = [&](std::uint32_t i) {
+    return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
+  };
+  for (const auto& face : faces) {
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      poll.tick();
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      if (uses.find(edge_key(a, b))->second.count <= 2) continue;
+      const Point3 d = positions[a] - positions[b];
+      if (!(dot(d, d) < kCollapse * kCollapse)) continue;
+      if (parent.empty()) {
+        parent.resize(positions.size());
+        for (std::uint32_t k = 0; k < parent.size(); ++k) parent[k] = k;
+      }
+      const std::uint32_t ra = find_root(parent, a);
+      const std::uint32_t rb = find_root(parent, b);
+      if (ra == rb) continue;
+      if (rank(ra) < rank(rb)) {
+        parent[rb] = ra;
+      } else {
+        parent[ra] = rb;
+      }
+    }
+  }
+  if (parent.empty()) return false;
+  for (auto& face : faces) {
+    for (std::uint32_t& v : face) v = find_root(parent, v);
+  }
+  return true;
+}
+
 // Drops the vertices no face uses (rings dropped, vertices merged away),
 // keeping the others in order, and renumbers the faces.
 void drop_unused_vertices(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces) {
@@ -428,9 +689,15 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     if (!split_at_t_junctions(out.positions, faces, poll)) break;
   }
   remove_spikes(out.positions, faces, poll);
+  // (4) Repair of what is still open or crowded.
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    const bool collapsed = collapse_crowded_edges(out.positions, out.existing, faces, poll);
+    if (collapsed) remove_spikes(out.positions, faces, poll);
+    if (!close_open_loops(out.positions, faces, poll) && !collapsed) break;
+  }
   drop_unused_vertices(out, faces);
 
-  // (4) Components by shared edges, numbered by their first face.
+  // (5) Components by shared edges, numbered by their first face.
   const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;

@@ -12,9 +12,15 @@
 // walked exactly once each way by two rings gets every vertex of such an edge
 // lying on it (within 1e-6, farther than 1e-6 from both ends) inserted in order along
 // it, so a face cut by more planes than its neighbour still shares its edges
-// piece by piece. Vertices no ring uses are dropped, the others keep their
-// order.
-// (4) Rings that share an edge form components; each is a shell of the result,
+// piece by piece.
+// (4) Repair, in a few passes, of what that leaves: an edge shorter than ten
+// key steps that more than two rings walk is collapsed to one vertex (copies
+// of one seam), and the half-edges still unmatched are linked into loops
+// (slivers between a cut and the faces beside it, a few key steps wide), each
+// filled, walked the other way, by ear-clipped triangles; a loop or triangle
+// of no area instead puts its middle vertices into the edge spanning them.
+// Vertices no ring uses are dropped, the others keep their order.
+// (5) Rings that share an edge form components; each is a shell of the result,
 // the outer boundary when its signed volume is not negative (all such
 // components form the outer shell) and a void otherwise.
 //

@@ -1,0 +1,55 @@
+// Closed results of the general route: offset faceted spheres whose seams put
+// an edge of one operand within a few weld steps of an edge of the other.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "boolean/boolean.h"
+#include "topology/cell/cell.h"
+#include "topology/cell/cell_round_shapes.h"
+#include "topology/shell/shell.h"
+
+namespace quorvelid::testing {
+namespace {
+
+using Boolean::BooleanOperation;
+
+struct SphereCase {
+  std::uint64_t u;
+  std::uint64_t v;
+  Point3 offset;
+  BooleanOperation op;
+};
+
+class OffsetSpheres : public ::testing::TestWithParam<SphereCase> {};
+
+// Seams where an edge of one sphere passes within a few weld steps of an edge
+// of the other.
+TEST_P(OffsetSpheres, ResultIsClosed) {
+  const SphereCase& k = GetParam();
+  TopologyStore store;
+  const CellHandle a = Cell::sphere(store, {0, 0, 0}, 1.0, k.u, k.v);
+  const CellHandle b = Cell::sphere(store, k.offset, 1.0, k.u, k.v);
+  const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, k.op);
+  ASSERT_TRUE(r.success) << r.message;
+  const CellHandle c = r.topology->as<TopologyKind::Cell>();
+  for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seams, OffsetSpheres,
+    ::testing::Values(SphereCase{51,
+                                 19,
+                                 {0.41901059597445112, -0.87430455091258208, 0.52338556597561137},
+                                 BooleanOperation::Union},
+                      SphereCase{45,
+                                 17,
+                                 {-0.78845138068386778, -0.27473685723629693, 0.26792360449402974},
+                                 BooleanOperation::Union},
+                      SphereCase{45,
+                                 17,
+                                 {-0.78845138068386778, -0.27473685723629693, 0.26792360449402974},
+                                 BooleanOperation::Difference}));
+
+}  // namespace
+}  // namespace quorvelid::testing
