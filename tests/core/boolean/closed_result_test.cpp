@@ -49,7 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SphereCase{45,
                                  17,
                                  {-0.78845138068386778, -0.27473685723629693, 0.26792360449402974},
-                                 BooleanOperation::Difference}));
+                                 BooleanOperation::Difference},
+                      SphereCase{38,
+                                 32,
+                                 {0.72990098560129135, 0.18899795891587512, -0.43961434605780531},
+                                 BooleanOperation::Union},
+                      SphereCase{45,
+                                 33,
+                                 {0.48166548344640747, -0.28940927614838374, -0.39666226766930035},
+                                 BooleanOperation::Union},
+                      SphereCase{58,
+                                 10,
+                                 {0.83818177591247511, -0.32154887868106508, 0.38930813824279908},
+                                 BooleanOperation::Union}));
 
 }  // namespace
 }  // namespace quorvelid::testing
