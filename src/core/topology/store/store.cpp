@@ -52,12 +52,12 @@ bool TopologyStore::contains(TopologyHandle h) const {
 }
 
 VertexHandle TopologyStore::add_vertex(double x, double y, double z) {
-  VertexRecord record;
-  record.x = x;
-  record.y = y;
-  record.z = z;
   std::unique_lock lock(vertices.mutex);
-  return vertices.append_locked(std::move(record));
+  return vertices.emplace_locked([&](VertexRecord& r) noexcept {
+    r.x = x;
+    r.y = y;
+    r.z = z;
+  });
 }
 
 EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end) {

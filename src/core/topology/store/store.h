@@ -78,6 +78,13 @@ class ChunkedRows {
     ::new (static_cast<void*>(&(*this)[size_])) R(std::move(r));
     ++size_;
   }
+  // The same from a default-constructed row that init(row) fills (must not throw).
+  template <class Init>
+  void emplace_prepared(Init&& init) noexcept {
+    R& row = *::new (static_cast<void*>(&(*this)[size_])) R();
+    init(row);
+    ++size_;
+  }
   // Destroys every row; the chunks are kept for reuse.
   void clear() noexcept { truncate(0); }
   // Destroys the rows from n on, last first; the chunks are kept for reuse.
@@ -157,17 +164,23 @@ class Table {
   // table length before the append and the id is drawn while the lock is held,
   // so ids grow with rows within one table.
   HandleType append_locked(R&& record) {
-    if (rows_.size() >= kMaxTableRows) {
-      throw OverflowError("the " + std::string(type_name(K)) +
-                          " table cannot hold more than 4294967296 records");
-    }
-    rows_.prepare_append();
-    const auto index = static_cast<std::uint32_t>(rows_.size());
-    const TopologyId id = next_topology_id();
-    record.id = id;
-    rows_.append_prepared(std::move(record));
-    published_rows_.store(rows_.size(), std::memory_order_release);
-    return HandleType{id, index};
+    return append_row_locked([&](TopologyId id) {
+      record.id = id;
+      rows_.append_prepared(std::move(record));
+    });
+  }
+
+  // append_locked for a record filled in place: init(row) sets the fields of a
+  // default-constructed row and must not throw, so no temporary record is moved
+  // and destroyed. Same rows, ids and errors as append_locked.
+  template <class Init>
+  HandleType emplace_locked(Init&& init) {
+    return append_row_locked([&](TopologyId id) {
+      rows_.emplace_prepared([&](R& row) noexcept {
+        init(row);
+        row.id = id;
+      });
+    });
   }
 
   // Makes room for `more` appends, so that a large creation fails before its
@@ -270,6 +283,22 @@ class Table {
   }
 
  private:
+  // The overflow check, room for one row and its id, then put(id) constructs
+  // the row: the id is drawn only once nothing can fail before the row exists.
+  template <class Put>
+  HandleType append_row_locked(Put&& put) {
+    if (rows_.size() >= kMaxTableRows) {
+      throw OverflowError("the " + std::string(type_name(K)) +
+                          " table cannot hold more than 4294967296 records");
+    }
+    rows_.prepare_append();
+    const auto index = static_cast<std::uint32_t>(rows_.size());
+    const TopologyId id = next_topology_id();
+    put(id);
+    published_rows_.store(rows_.size(), std::memory_order_release);
+    return HandleType{id, index};
+  }
+
   ChunkedRows<R> rows_;
   std::atomic<std::size_t> published_rows_{0};
 };
