@@ -78,10 +78,12 @@ class ChunkedRows {
     ::new (static_cast<void*>(&(*this)[size_])) R(std::move(r));
     ++size_;
   }
-  // The same from a default-constructed row that init(row) fills (must not throw).
+  // The same from a default-initialised row (each member as its own initialiser
+  // or constructor sets it, nothing zeroed first) that init(row) fills; init
+  // must not throw.
   template <class Init>
   void emplace_prepared(Init&& init) noexcept {
-    R& row = *::new (static_cast<void*>(&(*this)[size_])) R();
+    R& row = *::new (static_cast<void*>(&(*this)[size_])) R;
     init(row);
     ++size_;
   }
