@@ -1,6 +1,10 @@
 #include "topology/store/store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace quorvelid {
 
@@ -26,6 +30,22 @@ void drop_from_parents(T& table, std::size_t rows, std::size_t limit, ListOf&& l
 }
 
 }  // namespace
+
+void populate_pages(void* memory, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  // madvise takes whole pages: the partial pages at the block's ends fault in
+  // as usual.
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(page - 1);
+  if (end > begin) {
+    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
 
 TopologyId next_topology_id() noexcept { return g_next_id.fetch_add(1, std::memory_order_relaxed); }
 

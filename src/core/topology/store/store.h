@@ -43,6 +43,11 @@ namespace quorvelid {
 // Rows are addressed by 32-bit indices.
 inline constexpr std::uint64_t kMaxTableRows = std::uint64_t{1} << 32;
 
+// Asks the kernel for the pages of fresh memory at once, ahead of their first
+// writes: one request instead of a page fault every few dozen rows. A kernel
+// that cannot leaves the pages to fault in as usual.
+void populate_pages(void* memory, std::size_t bytes) noexcept;
+
 // Rows live in fixed-size chunks that never move: an append never copies
 // existing records (parent lists and dictionaries stay where they are) and never
 // holds the table lock across a large reallocation.
@@ -71,7 +76,7 @@ class ChunkedRows {
 
   // Makes room for one more row (may allocate; the caller draws the id after).
   void prepare_append() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(new_chunk());
   }
   // Constructs the next row in place; prepare_append() must have run.
   void append_prepared(R&& r) {
@@ -104,7 +109,7 @@ class ChunkedRows {
   [[nodiscard]] static SpareChunks make_chunks(std::size_t count) {
     SpareChunks spare;
     spare.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) spare.push_back(std::unique_ptr<Chunk>(new Chunk));
+    for (std::size_t i = 0; i < count; ++i) spare.push_back(new_chunk());
     return spare;
   }
   void adopt_chunks(SpareChunks&& spare) {
@@ -121,6 +126,12 @@ class ChunkedRows {
       return *std::launder(reinterpret_cast<const R*>(bytes) + i);
     }
   };
+  static std::unique_ptr<Chunk> new_chunk() {
+    std::unique_ptr<Chunk> c(new Chunk);
+    populate_pages(c->bytes, sizeof(c->bytes));
+    return c;
+  }
+
   std::vector<std::unique_ptr<Chunk>> chunks_;
   std::size_t size_ = 0;
 };
