@@ -9,7 +9,6 @@
 #include "base/errors.h"
 #include "binder/binder.h"
 #include "binder/compat.h"
-#include "binder/object.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
 #include "classes/py_dictionary.h"
@@ -56,7 +55,7 @@ PyObject* entity_repr(PyObject* self) noexcept {
 
 ClassBuilder entity_class(TopologyKind kind, const char* doc, EntityRepr describe) {
   ClassBuilder b(entity_class_name(kind), doc, static_cast<int>(sizeof(PyEntity)));
-  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_object<PyEntity>));
+  b.slot(Py_tp_dealloc, reinterpret_cast<void*>(&delete_entity));
   g_entity_describe[static_cast<int>(kind)] = describe;
   b.slot(Py_tp_repr, reinterpret_cast<void*>(&entity_repr));
   add_dictionary_methods(b, kind);

@@ -74,6 +74,7 @@ bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObje
       return false;
     }
     for (Py_ssize_t i = 0; i < nargs; ++i) out.values_[i] = args[i];
+    for (Py_ssize_t i = nargs; i < nparams; ++i) out.values_[i] = nullptr;
     if (kwnames != nullptr) {
       const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
       for (Py_ssize_t k = 0; k < nkw; ++k) {

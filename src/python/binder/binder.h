@@ -56,7 +56,12 @@ struct Signature {
 // The bound arguments of one call: borrowed references, nullptr where omitted.
 class Args {
  public:
-  explicit Args(const Signature* sig) noexcept : sig_(sig) {}
+  // Every slot unset: for a method without parameters, which binds nothing.
+  explicit Args(const Signature* sig) noexcept : sig_(sig), values_{} {}
+  // Slots left for bind() to set: it sets one per parameter, and no other slot
+  // is ever read (zeroing all kMaxParams would cost more than the binding).
+  struct ForBind {};
+  Args(const Signature* sig, ForBind) noexcept : sig_(sig) {}
   [[nodiscard]] PyObject* operator[](int i) const noexcept { return values_[i]; }
   [[nodiscard]] bool given(int i) const noexcept { return values_[i] != nullptr; }
   // The argument, or the parsed default object when it was omitted (borrowed).
@@ -78,7 +83,7 @@ class Args {
   [[noreturn]] void wrong_converter(int i) const;
   friend bool bind(const Signature&, PyObject* const*, Py_ssize_t, PyObject*, Args&) noexcept;
   const Signature* sig_;
-  PyObject* values_[kMaxParams] = {};
+  PyObject* values_[kMaxParams];
 };
 
 // Binds a vectorcall argument vector; false with a TypeError set on failure.
@@ -99,7 +104,7 @@ struct Method {
 
   static PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
                             PyObject* kwnames) noexcept {
-    Args bound(sig);
+    Args bound(sig, Args::ForBind{});
     if (!bind(*sig, args, nargsf, kwnames, bound)) return nullptr;
     return guarded([&] { return F(self, bound); });
   }

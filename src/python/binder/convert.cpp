@@ -40,10 +40,9 @@ std::string downcast_text(PyObject* obj, const char* target) {
   throw PyErrSet{};
 }
 
-double to_f64(const Args& a, int i) {
+double to_f64_other(const Args& a, int i) {
   if (!a.given(i)) return a.default_value(i, Conv::f64).real;
   PyObject* o = a[i];
-  if (PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o);
   const double v = PyFloat_AsDouble(o);
   if (v == -1.0 && PyErr_Occurred()) fail_argument(a, i);
   return v;

@@ -25,7 +25,13 @@ std::string downcast_text(PyObject* obj, const char* target);
 // (parsed once at registration); the table must name the converter's kind.
 
 // 64-bit float: a float is read directly, anything else through float().
-double to_f64(const Args& a, int i);
+// The float case is inline: it is most of the calls of the cheapest methods.
+double to_f64_other(const Args& a, int i);
+inline double to_f64(const Args& a, int i) {
+  PyObject* o = a[i];
+  if (o != nullptr && PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o);
+  return to_f64_other(a, i);
+}
 // Signed and unsigned 32-bit integers; out of range: OverflowError
 // "out of range integral type conversion attempted".
 std::int32_t to_i32(const Args& a, int i);

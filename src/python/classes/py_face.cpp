@@ -158,8 +158,12 @@ PyObject* is_manifold(PyObject* self, const Args&) {
 
 PyObject* area(PyObject* self, const Args& a) {
   const auto mantissa = to_mantissa(a, 0);
-  const double v = query_self<kFace>(
-      self, [](const TopologyStore& s, FaceHandle h) { return Face::area(s, h); });
+  double v = 0.0;
+  {
+    // No separate stale check: Face::area makes it under its read of the face.
+    StoreReadFrame frame;
+    v = Face::area(frame.store(), self_handle<kFace>(self));
+  }
   return PyFloat_FromDouble(round_optional(v, mantissa));
 }
 

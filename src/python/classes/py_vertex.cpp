@@ -28,7 +28,7 @@ PyObject* by_coordinates(PyObject*, const Args& a) {
   const double z = to_f64(a, 2);
   VertexHandle v;
   {
-    StoreFrame frame;
+    StoreAppendFrame frame;
     v = frame.store().add_vertex(x, y, z);
   }
   return wrap_handle(v);
@@ -37,7 +37,7 @@ PyObject* by_coordinates(PyObject*, const Args& a) {
 PyObject* origin(PyObject*, const Args&) {
   VertexHandle v;
   {
-    StoreFrame frame;
+    StoreAppendFrame frame;
     v = frame.store().add_vertex(0.0, 0.0, 0.0);
   }
   return wrap_handle(v);

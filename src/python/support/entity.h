@@ -37,6 +37,8 @@ template <TopologyKind K>
 PyObject* wrap_handle(Handle<K> h) {
   return wrap_handle(K, h.id, h.index);
 }
+// tp_dealloc of the entity classes: keeps the object for reuse by wrap_handle.
+void delete_entity(PyObject* self) noexcept;
 inline PyObject* handle_to_object(TopologyHandle h) { return wrap_handle(h.kind, h.id, h.index); }
 // A new object for the handle, or None without one.
 template <TopologyKind K>

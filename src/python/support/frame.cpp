@@ -78,9 +78,9 @@ StoreFrame::~StoreFrame() {
   g_closed.fetch_add(1, std::memory_order_acq_rel);
 }
 
-StoreReadFrame::StoreReadFrame() : store_(opened_store()) { ++t_frames.active; }
+CountedFrame::CountedFrame() : store_(opened_store()) { ++t_frames.active; }
 
-StoreReadFrame::~StoreReadFrame() {
+CountedFrame::~CountedFrame() {
   --t_frames.active;
   g_closed.fetch_add(1, std::memory_order_acq_rel);
 }

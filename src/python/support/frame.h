@@ -66,19 +66,31 @@ class StoreFrame {
   std::uint64_t opened_here_;
 };
 
-// A frame for a read that creates nothing: it counts as active (clear_store()
-// refuses to run under it) but keeps no rollback snapshot.
-class StoreReadFrame {
+// A frame that counts as active (clear_store() refuses to run under it) but
+// keeps no rollback snapshot.
+class CountedFrame {
  public:
-  StoreReadFrame();
-  ~StoreReadFrame();
-  StoreReadFrame(const StoreReadFrame&) = delete;
-  StoreReadFrame& operator=(const StoreReadFrame&) = delete;
+  CountedFrame();
+  ~CountedFrame();
+  CountedFrame(const CountedFrame&) = delete;
+  CountedFrame& operator=(const CountedFrame&) = delete;
 
+ protected:
+  TopologyStore& store_;
+};
+
+// A frame for a read that creates nothing.
+class StoreReadFrame : CountedFrame {
+ public:
   [[nodiscard]] const TopologyStore& store() const noexcept { return store_; }
+};
 
- private:
-  const TopologyStore& store_;
+// A frame whose store work is one append that is all-or-nothing by itself
+// (add_vertex): when it fails nothing was appended, so there is nothing to
+// take back.
+class StoreAppendFrame : CountedFrame {
+ public:
+  [[nodiscard]] TopologyStore& store() const noexcept { return store_; }
 };
 
 // Runs f(store, self's handle) inside a store frame, after the stale check.

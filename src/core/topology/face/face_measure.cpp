@@ -25,10 +25,11 @@ constexpr double kConvexSlack = -1e-10;
 }  // namespace
 
 double area(const TopologyStore& store, FaceHandle face) {
-  // One read of the face; a face without holes copies no list.
+  // One read of the face, which is also the stale check; a face without holes
+  // copies no list.
   WireHandle outer;
   std::vector<WireHandle> inner;
-  store.faces.read(face, [&](const FaceRecord& r) {
+  store.faces.read_live(face, [&](const FaceRecord& r) {
     outer = r.external_boundary;
     if (!r.internal_boundaries.empty()) inner = r.internal_boundaries;
   });

@@ -20,7 +20,9 @@ namespace quorvelid::Face {
 
 // Wire::area of the outer wire minus (-0.0 plus the Wire::area of each hole in
 // stored order). Holes subtract their unsigned area whatever their winding or
-// position; an open outer wire counts 0.
+// position; an open outer wire counts 0. Throws StaleHandleError unless the
+// face's row holds the face (checked under the hold that reads the face, so a
+// caller need not check first).
 [[nodiscard]] double area(const TopologyStore& store, FaceHandle face);
 
 // The cached unit normal, else the outer wire's unit Newell normal, stored in

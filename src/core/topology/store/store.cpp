@@ -1,6 +1,10 @@
 #include "topology/store/store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace quorvelid {
 
@@ -27,6 +31,22 @@ void drop_from_parents(T& table, std::size_t rows, std::size_t limit, ListOf&& l
 
 }  // namespace
 
+void populate_pages(void* memory, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  // madvise takes whole pages: the partial pages at the block's ends fault in
+  // as usual.
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(page - 1);
+  if (end > begin) {
+    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
+
 TopologyId next_topology_id() noexcept { return g_next_id.fetch_add(1, std::memory_order_relaxed); }
 
 bool TopologyStore::contains(TopologyHandle h) const {
@@ -52,12 +72,12 @@ bool TopologyStore::contains(TopologyHandle h) const {
 }
 
 VertexHandle TopologyStore::add_vertex(double x, double y, double z) {
-  VertexRecord record;
-  record.x = x;
-  record.y = y;
-  record.z = z;
   std::unique_lock lock(vertices.mutex);
-  return vertices.append_locked(std::move(record));
+  return vertices.emplace_locked([&](VertexRecord& r) noexcept {
+    r.x = x;
+    r.y = y;
+    r.z = z;
+  });
 }
 
 EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end) {

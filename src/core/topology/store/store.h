@@ -43,6 +43,11 @@ namespace quorvelid {
 // Rows are addressed by 32-bit indices.
 inline constexpr std::uint64_t kMaxTableRows = std::uint64_t{1} << 32;
 
+// Asks the kernel for the pages of fresh memory at once, ahead of their first
+// writes: one request instead of a page fault every few dozen rows. A kernel
+// that cannot leaves the pages to fault in as usual.
+void populate_pages(void* memory, std::size_t bytes) noexcept;
+
 // Rows live in fixed-size chunks that never move: an append never copies
 // existing records (parent lists and dictionaries stay where they are) and never
 // holds the table lock across a large reallocation.
@@ -71,11 +76,20 @@ class ChunkedRows {
 
   // Makes room for one more row (may allocate; the caller draws the id after).
   void prepare_append() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(new_chunk());
   }
   // Constructs the next row in place; prepare_append() must have run.
   void append_prepared(R&& r) {
     ::new (static_cast<void*>(&(*this)[size_])) R(std::move(r));
+    ++size_;
+  }
+  // The same from a default-initialised row (each member as its own initialiser
+  // or constructor sets it, nothing zeroed first) that init(row) fills; init
+  // must not throw.
+  template <class Init>
+  void emplace_prepared(Init&& init) noexcept {
+    R& row = *::new (static_cast<void*>(&(*this)[size_])) R;
+    init(row);
     ++size_;
   }
   // Destroys every row; the chunks are kept for reuse.
@@ -95,7 +109,7 @@ class ChunkedRows {
   [[nodiscard]] static SpareChunks make_chunks(std::size_t count) {
     SpareChunks spare;
     spare.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) spare.push_back(std::unique_ptr<Chunk>(new Chunk));
+    for (std::size_t i = 0; i < count; ++i) spare.push_back(new_chunk());
     return spare;
   }
   void adopt_chunks(SpareChunks&& spare) {
@@ -112,6 +126,12 @@ class ChunkedRows {
       return *std::launder(reinterpret_cast<const R*>(bytes) + i);
     }
   };
+  static std::unique_ptr<Chunk> new_chunk() {
+    std::unique_ptr<Chunk> c(new Chunk);
+    populate_pages(c->bytes, sizeof(c->bytes));
+    return c;
+  }
+
   std::vector<std::unique_ptr<Chunk>> chunks_;
   std::size_t size_ = 0;
 };
@@ -157,17 +177,23 @@ class Table {
   // table length before the append and the id is drawn while the lock is held,
   // so ids grow with rows within one table.
   HandleType append_locked(R&& record) {
-    if (rows_.size() >= kMaxTableRows) {
-      throw OverflowError("the " + std::string(type_name(K)) +
-                          " table cannot hold more than 4294967296 records");
-    }
-    rows_.prepare_append();
-    const auto index = static_cast<std::uint32_t>(rows_.size());
-    const TopologyId id = next_topology_id();
-    record.id = id;
-    rows_.append_prepared(std::move(record));
-    published_rows_.store(rows_.size(), std::memory_order_release);
-    return HandleType{id, index};
+    return append_row_locked([&](TopologyId id) {
+      record.id = id;
+      rows_.append_prepared(std::move(record));
+    });
+  }
+
+  // append_locked for a record filled in place: init(row) sets the fields of a
+  // default-constructed row and must not throw, so no temporary record is moved
+  // and destroyed. Same rows, ids and errors as append_locked.
+  template <class Init>
+  HandleType emplace_locked(Init&& init) {
+    return append_row_locked([&](TopologyId id) {
+      rows_.emplace_prepared([&](R& row) noexcept {
+        init(row);
+        row.id = id;
+      });
+    });
   }
 
   // Makes room for `more` appends, so that a large creation fails before its
@@ -270,6 +296,22 @@ class Table {
   }
 
  private:
+  // The overflow check, room for one row and its id, then put(id) constructs
+  // the row: the id is drawn only once nothing can fail before the row exists.
+  template <class Put>
+  HandleType append_row_locked(Put&& put) {
+    if (rows_.size() >= kMaxTableRows) {
+      throw OverflowError("the " + std::string(type_name(K)) +
+                          " table cannot hold more than 4294967296 records");
+    }
+    rows_.prepare_append();
+    const auto index = static_cast<std::uint32_t>(rows_.size());
+    const TopologyId id = next_topology_id();
+    put(id);
+    published_rows_.store(rows_.size(), std::memory_order_release);
+    return HandleType{id, index};
+  }
+
   ChunkedRows<R> rows_;
   std::atomic<std::size_t> published_rows_{0};
 };

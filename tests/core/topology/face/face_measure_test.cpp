@@ -35,6 +35,19 @@ TEST_F(FaceMeasure, HolesSubtractWhateverTheirWinding) {
   EXPECT_EQ(Face::area(store, open), -2.0);
 }
 
+// The area makes its own stale check: a face kept across clear() is refused
+// whether its row now holds another face or lies past the table.
+TEST_F(FaceMeasure, AreaRefusesAFaceThatNoLongerExists) {
+  const FaceHandle first = unit_square_face();
+  const FaceHandle second = unit_square_face();
+  store.clear();
+  const FaceHandle newer = holed_square();
+  ASSERT_EQ(newer.index, first.index);
+  EXPECT_THROW((void)Face::area(store, first), StaleHandleError);
+  EXPECT_THROW((void)Face::area(store, second), StaleHandleError);
+  EXPECT_EQ(Face::area(store, newer), 12.0);
+}
+
 TEST_F(FaceMeasure, EmptyFace) {
   const FaceHandle f = face(store.add_wire({}, {}, false));
   EXPECT_TRUE(same_bits(Face::perimeter(store, f), -0.0));

@@ -174,6 +174,19 @@ TEST_F(StoreTest, AppendReturnsTheIdItStored) {
   EXPECT_LT(ab.id, w.id);
 }
 
+// Populating pages changes no byte, whatever the block's alignment and length
+// (blocks shorter than a page and ends that cut pages included).
+TEST(PopulatePages, KeepsEveryByte) {
+  std::vector<unsigned char> block(3 * 4096 + 100);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7 + 1);
+  const std::vector<unsigned char> before = block;
+  for (const auto& [offset, bytes] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {0, block.size()}, {1, 10}, {17, 2 * 4096 + 5}, {block.size(), 0}}) {
+    populate_pages(block.data() + offset, bytes);
+  }
+  EXPECT_EQ(block, before);
+}
+
 // Threads race to add the same pairs in both directions: each pair gets one
 // edge, and every thread is handed that edge.
 TEST(StoreStress, ConcurrentAddsOfOnePairShareOneEdge) {
