@@ -71,9 +71,13 @@ class PointGrid {
     }
     for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
     items_.resize(count);
+    items_u_.resize(count);
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < count; ++i)
-      items_[fill[cell_of[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t slot = fill[cell_of[i]]++;
+      items_[slot] = static_cast<std::uint32_t>(i);
+      items_u_[slot] = p[i].u;
+    }
   }
 
   // About how many cells a query visits: one per row and column the triangle
@@ -83,27 +87,32 @@ class PointGrid {
            (area + 2.0 * (du + dv) * margin) / (cu_ * cv_);
   }
 
-  // Calls f(entry) for the entries of every cell that holds a point within
-  // `margin` (per axis) of the triangle abc, until f returns true; returns
-  // whether it did.
+  // Calls f(entry) for every entry within `margin` (per axis) of the triangle
+  // abc, and for some others of the cells around it, until f returns true;
+  // returns whether it did. In each row the entries whose u lies beyond the
+  // triangle's part there are passed over: a sliver crosses its cells' width
+  // along a small fraction of it.
   template <class F>
   bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
-    return for_each_row_span(a, b, c, margin, [&](std::uint32_t first, std::uint32_t last) {
-      for (std::uint32_t k = first; k < last; ++k) {
-        if (f(items_[k])) return true;
-      }
-      return false;
-    });
+    return for_each_row_span(a, b, c, margin,
+                             [&](std::uint32_t first, std::uint32_t last, double lo, double hi) {
+                               for (std::uint32_t k = first; k < last; ++k) {
+                                 const double u = items_u_[k];
+                                 if (u >= lo && u <= hi && f(items_[k])) return true;
+                               }
+                               return false;
+                             });
   }
 
-  // The number of entries any_near passes to f when f never stops it: the
-  // grid's exact cost for the triangle, for the cells' geometry alone.
+  // The number of entries in the cells any_near visits for the triangle: the
+  // grid's cost for it, for the cells' geometry alone.
   [[nodiscard]] std::size_t count_near(Vec2 a, Vec2 b, Vec2 c, double margin) const {
     std::size_t count = 0;
-    for_each_row_span(a, b, c, margin, [&](std::uint32_t first, std::uint32_t last) {
-      count += last - first;
-      return false;
-    });
+    for_each_row_span(a, b, c, margin,
+                      [&](std::uint32_t first, std::uint32_t last, double, double) {
+                        count += last - first;
+                        return false;
+                      });
     return count;
   }
 
@@ -135,16 +144,17 @@ class PointGrid {
     }
     const double u0 = s.u_low + (std::max(band_lo, s.v_min) - s.v_min) * s.slope;
     const double u1 = s.u_low + (std::min(band_hi, s.v_max) - s.v_min) * s.slope;
-    lo = std::min({lo, u0, u1});
-    hi = std::max({hi, u0, u1});
+    lo = std::min(lo, std::min(u0, u1));
+    hi = std::max(hi, std::max(u0, u1));
   }
 
-  // Calls g(first, last) with the span of items_ of the cells of each row that
-  // any_near visits, until g returns true; returns whether it did.
+  // Calls g(first, last, lo, hi) with the span of items_ of the cells of each
+  // row that any_near visits and the u range [lo, hi] within which the row's
+  // entries near the triangle lie, until g returns true; returns whether it did.
   template <class G>
   bool for_each_row_span(Vec2 a, Vec2 b, Vec2 c, double margin, G&& g) const {
-    const double v_lo = std::min({a.v, b.v, c.v}) - margin;
-    const double v_hi = std::max({a.v, b.v, c.v}) + margin;
+    const double v_lo = std::min(a.v, std::min(b.v, c.v)) - margin;
+    const double v_hi = std::max(a.v, std::max(b.v, c.v)) + margin;
     const double pad_u = margin + cu_ * 1e-9;
     const double pad_v = margin + cv_ * 1e-9;
     const int r0 = row(v_lo - cv_ * 1e-9);
@@ -152,8 +162,9 @@ class PointGrid {
     if (r0 == r1) {
       // One row: the triangle's whole u range.
       const std::size_t base = static_cast<std::size_t>(r0) * nu_;
-      return g(start_[base + col(std::min({a.u, b.u, c.u}) - pad_u)],
-               start_[base + col(std::max({a.u, b.u, c.u}) + pad_u) + 1]);
+      const double lo = std::min(a.u, std::min(b.u, c.u)) - pad_u;
+      const double hi = std::max(a.u, std::max(b.u, c.u)) + pad_u;
+      return g(start_[base + col(lo)], start_[base + col(hi) + 1], lo, hi);
     }
     const Side sides[3] = {side(a, b), side(b, c), side(c, a)};
     for (int r = r0; r <= r1; ++r) {
@@ -163,10 +174,15 @@ class PointGrid {
       const double band_hi = std::min(v_hi, v0_ + (r + 1) * cv_) + pad_v;
       double lo = std::numeric_limits<double>::infinity();
       double hi = -lo;
-      for (const Side& s : sides) clip_to_band(s, band_lo, band_hi, lo, hi);
+      clip_to_band(sides[0], band_lo, band_hi, lo, hi);
+      clip_to_band(sides[1], band_lo, band_hi, lo, hi);
+      clip_to_band(sides[2], band_lo, band_hi, lo, hi);
       if (lo > hi) continue;
       const std::size_t base = static_cast<std::size_t>(r) * nu_;
-      if (g(start_[base + col(lo - pad_u)], start_[base + col(hi + pad_u) + 1])) return true;
+      if (g(start_[base + col(lo - pad_u)], start_[base + col(hi + pad_u) + 1], lo - pad_u,
+            hi + pad_u)) {
+        return true;
+      }
     }
     return false;
   }
@@ -197,6 +213,7 @@ class PointGrid {
   int nv_ = 1;
   std::vector<std::uint32_t> start_;
   std::vector<std::uint32_t> items_;
+  std::vector<double> items_u_;  // the u of each entry of items_
 };
 
 // A candidate ear (prev p, tip k, next q) and the constants of its test:
