@@ -156,6 +156,7 @@ class EarLoop {
       next_[p] = q;
       prev_[q] = p;
       removed_[k] = 1;
+      if (grid_) grid_->remove(k);
       if (index_) index_->remove(k);
       --remaining;
       if (k == head_) head_ = q;

@@ -72,12 +72,20 @@ class PointGrid {
     for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
     items_.resize(count);
     items_u_.resize(count);
+    slot_.resize(count);
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint32_t slot = fill[cell_of[i]]++;
       items_[slot] = static_cast<std::uint32_t>(i);
       items_u_[slot] = p[i].u;
+      slot_[i] = slot;
     }
+  }
+
+  // Drops a clipped entry: its u becomes NaN, which no query range holds, so
+  // a query passes over it as cheaply as over an entry beyond the triangle.
+  void remove(std::uint32_t entry) {
+    items_u_[slot_[entry]] = std::numeric_limits<double>::quiet_NaN();
   }
 
   // About how many cells a query visits: one per row and column the triangle
@@ -87,11 +95,11 @@ class PointGrid {
            (area + 2.0 * (du + dv) * margin) / (cu_ * cv_);
   }
 
-  // Calls f(entry) for every entry within `margin` (per axis) of the triangle
-  // abc, and for some others of the cells around it, until f returns true;
-  // returns whether it did. In each row the entries whose u lies beyond the
-  // triangle's part there are passed over: a sliver crosses its cells' width
-  // along a small fraction of it.
+  // Calls f(entry) for every entry not removed within `margin` (per axis) of
+  // the triangle abc, and for some others of the cells around it, until f
+  // returns true; returns whether it did. In each row the entries whose u lies
+  // beyond the triangle's part there are passed over: a sliver crosses its
+  // cells' width along a small fraction of it.
   template <class F>
   bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
     return for_each_row_span(a, b, c, margin,
@@ -213,7 +221,8 @@ class PointGrid {
   int nv_ = 1;
   std::vector<std::uint32_t> start_;
   std::vector<std::uint32_t> items_;
-  std::vector<double> items_u_;  // the u of each entry of items_
+  std::vector<double> items_u_;      // the u of each entry of items_, NaN once removed
+  std::vector<std::uint32_t> slot_;  // the position of each entry in items_
 };
 
 // A candidate ear (prev p, tip k, next q) and the constants of its test:
