@@ -1,10 +1,11 @@
 """Face.Triangulate on random simple polygons and on large circles, stars and strips,
 against mapbox-earcut on the same polygon.
 
-The polygons are star-shaped about the origin (sorted random angles, random radii),
-so they are simple and have many reflex corners. Prints the best of several runs
-for each size, and the ratio to earcut when the python3-mapbox-earcut package is
-installed (without it, a note and the face timings alone).
+The polygons are star-shaped about the origin (sorted random angles, random radii,
+or evenly spaced angles with radii in [1, 1.5]), so they are simple and have many
+reflex corners. Prints the best of several runs for each size, and the ratio to
+earcut when the python3-mapbox-earcut package is installed (without it, a note
+and the face timings alone).
 """
 import math
 import random
@@ -14,6 +15,10 @@ import quorvelid_fast as qf
 
 SIZES = (1_000, 10_000)
 REPEATS = 5
+# The star of evenly spaced rays at 1,000 vertices is timed as the best of
+# many runs: one run takes a few hundred microseconds on a shared machine.
+EVEN_STAR = 1_000
+EVEN_STAR_REPEATS = 300
 # Rings on which ear clipping builds long fans: a circle, a star and a long
 # rectangle subdivided along its sides (two straight rows).
 LARGE = 100_000
@@ -35,6 +40,17 @@ def star_polygon(n, seed):
     points = []
     for a in angles:
         r = rng.uniform(0.2, 1.0)
+        points.append((r * math.cos(a), r * math.sin(a)))
+    return points
+
+
+def even_star_polygon(n, seed):
+    """Evenly spaced angles, one random radius in [1, 1.5] per vertex."""
+    rng = random.Random(seed)
+    points = []
+    for i in range(n):
+        a = 2.0 * math.pi * i / n
+        r = rng.uniform(1.0, 1.5)
         points.append((r * math.cos(a), r * math.sin(a)))
     return points
 
@@ -89,6 +105,8 @@ def main():
               "timing Face.Triangulate alone")
     qf.clear_store()
     cases = [(f"random {n:>6}", star_polygon(n, seed=n), REPEATS) for n in SIZES]
+    cases += [(f"rays   {EVEN_STAR:>6}", even_star_polygon(EVEN_STAR, seed=EVEN_STAR),
+               EVEN_STAR_REPEATS)]
     cases += [(f"circle {LARGE}", circle_polygon(LARGE), LARGE_REPEATS),
               (f"star   {LARGE}", star_polygon(LARGE, seed=LARGE), LARGE_REPEATS),
               (f"strip  {LARGE}", strip_polygon(LARGE), LARGE_REPEATS)]

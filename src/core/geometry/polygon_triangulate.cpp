@@ -113,9 +113,9 @@ class EarLoop {
     blocked_head_.assign(m_, kNone);
     const bool indexed = test != EmptinessTest::Scan;
     grid_first_ = test == EmptinessTest::GridFirst;
-    if (indexed && m_ >= kIndexMinimum) prepare_grid();
-    if (indexed && m_ >= kIndexMinimum && detail::RingIndex::applies(points)) {
-      index_.emplace(points, uv_);
+    if (indexed && m_ >= kIndexMinimum) {
+      prepare_grid();
+      tree_ = detail::RingIndex::applies(points) ? TreeState::Unbuilt : TreeState::Unavailable;
     }
   }
 
@@ -156,6 +156,7 @@ class EarLoop {
       next_[p] = q;
       prev_[q] = p;
       removed_[k] = 1;
+      if (grid_) grid_->remove(k);
       if (index_) index_->remove(k);
       --remaining;
       if (k == head_) head_ = q;
@@ -176,6 +177,10 @@ class EarLoop {
 
  private:
   enum class Tip : std::uint8_t { Unknown, Ear, Reflex, Blocked };
+  // The run tree is built on its first query: a ring whose triangles the grid
+  // answers alone (small ears all round, as on a star of a thousand rays) never
+  // pays for it.
+  enum class TreeState : std::uint8_t { Unavailable, Unbuilt, Built };
 
   struct BlockedLink {
     std::uint32_t tip;
@@ -253,7 +258,7 @@ class EarLoop {
       // part of the ring), and the tree answers first with that allowance. More: the
       // tree answers first (fans across the ring), with the cells as its
       // allowance, unless it has proved costly on this ring.
-      bool direct = !index_ || cells <= kGridCellsDirect || grid_first_;
+      bool direct = !has_tree() || cells <= kGridCellsDirect || grid_first_;
       if (!direct && cells <= kGridCells) {
         grid_cost = grid_->count_near(a, b, d, margin);
         direct = static_cast<double>(grid_cost) <= kGridEntriesPerCell * cells;
@@ -270,7 +275,8 @@ class EarLoop {
       }
     }
     if (answered) {
-    } else if (index_ && std::isfinite(c.w) && c.w != 0.0) {
+    } else if (has_tree() && std::isfinite(c.w) && c.w != 0.0) {
+      const detail::RingIndex& index = tree();
       detail::accept_bounds(c, bounds);
       if (std::isfinite(bounds.window_lo.u)) {
         // A long triangle the grid could have served: keep the tree's record,
@@ -282,7 +288,7 @@ class EarLoop {
         // triangles do not depend on which one answers.
         std::uint64_t tested = 0;
         bool gave_up = false;
-        index_->any_candidate(bounds, [&](std::uint32_t i) {
+        index.any_candidate(bounds, [&](std::uint32_t i) {
           if (tested == grid_cost) {
             gave_up = true;
             return true;
@@ -294,9 +300,9 @@ class EarLoop {
         ++windowed_queries_;
         if (gave_up) grid_->any_near(a, b, d, margin, test);
       } else {
-        index_->any_candidate(bounds, test);
+        index.any_candidate(bounds, test);
       }
-    } else if (index_ && !std::isfinite(c.w)) {
+    } else if (has_tree() && !std::isfinite(c.w)) {
       // w = 1 / 0 or NaN: every a and b is infinite or NaN, so no entry
       // passes (a + b <= 1 fails whenever both are >= 0).
     } else {
@@ -311,6 +317,21 @@ class EarLoop {
     blocked_links_.push_back({k, blocked_head_[found]});
     blocked_head_[found] = static_cast<std::uint32_t>(blocked_links_.size() - 1);
     return Tip::Blocked;
+  }
+
+  [[nodiscard]] bool has_tree() const noexcept { return tree_ != TreeState::Unavailable; }
+
+  // The run tree, built now if this is its first query, without the entries
+  // clipped so far.
+  const detail::RingIndex& tree() {
+    if (tree_ == TreeState::Unbuilt) {
+      index_.emplace(p_, uv_);
+      for (std::uint32_t i = 0; i < m_; ++i) {
+        if (removed_[i]) index_->remove(i);
+      }
+      tree_ = TreeState::Built;
+    }
+    return *index_;
   }
 
   // Plane coordinates and the grid, when the ring allows the exact shortcut.
@@ -358,6 +379,7 @@ class EarLoop {
   std::vector<Vec2> uv_;
   double margin_floor_ = 0.0;
   std::optional<detail::PointGrid> grid_;
+  TreeState tree_ = TreeState::Unavailable;
   std::optional<detail::RingIndex> index_;
   bool grid_first_ = false;
   std::uint64_t windowed_tested_ = 0;

@@ -61,6 +61,8 @@ class PointGrid {
     nv_ = cells_along(h, cell, count);
     cu_ = w > 0.0 ? w / nu_ : 1.0;
     cv_ = h > 0.0 ? h / nv_ : 1.0;
+    inv_cu_ = 1.0 / cu_;
+    inv_cv_ = 1.0 / cv_;
     start_.assign(static_cast<std::size_t>(nu_) * nv_ + 1, 0);
     std::vector<std::uint32_t> cell_of(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -69,9 +71,21 @@ class PointGrid {
     }
     for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
     items_.resize(count);
+    items_u_.resize(count);
+    slot_.resize(count);
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < count; ++i)
-      items_[fill[cell_of[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t slot = fill[cell_of[i]]++;
+      items_[slot] = static_cast<std::uint32_t>(i);
+      items_u_[slot] = p[i].u;
+      slot_[i] = slot;
+    }
+  }
+
+  // Drops a clipped entry: its u becomes NaN, which no query range holds, so
+  // a query passes over it as cheaply as over an entry beyond the triangle.
+  void remove(std::uint32_t entry) {
+    items_u_[slot_[entry]] = std::numeric_limits<double>::quiet_NaN();
   }
 
   // About how many cells a query visits: one per row and column the triangle
@@ -81,54 +95,102 @@ class PointGrid {
            (area + 2.0 * (du + dv) * margin) / (cu_ * cv_);
   }
 
-  // Calls f(entry) for the entries of every cell that holds a point within
-  // `margin` (per axis) of the triangle abc, until f returns true; returns
-  // whether it did.
+  // Calls f(entry) for every entry not removed within `margin` (per axis) of
+  // the triangle abc, and for some others of the cells around it, until f
+  // returns true; returns whether it did. In each row the entries whose u lies
+  // beyond the triangle's part there are passed over: a sliver crosses its
+  // cells' width along a small fraction of it.
   template <class F>
   bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
-    return for_each_row_span(a, b, c, margin, [&](std::uint32_t first, std::uint32_t last) {
-      for (std::uint32_t k = first; k < last; ++k) {
-        if (f(items_[k])) return true;
-      }
-      return false;
-    });
+    return for_each_row_span(a, b, c, margin,
+                             [&](std::uint32_t first, std::uint32_t last, double lo, double hi) {
+                               for (std::uint32_t k = first; k < last; ++k) {
+                                 const double u = items_u_[k];
+                                 if (u >= lo && u <= hi && f(items_[k])) return true;
+                               }
+                               return false;
+                             });
   }
 
-  // The number of entries any_near passes to f when f never stops it: the
-  // grid's exact cost for the triangle, for the cells' geometry alone.
+  // The number of entries in the cells any_near visits for the triangle: the
+  // grid's cost for it, for the cells' geometry alone.
   [[nodiscard]] std::size_t count_near(Vec2 a, Vec2 b, Vec2 c, double margin) const {
     std::size_t count = 0;
-    for_each_row_span(a, b, c, margin, [&](std::uint32_t first, std::uint32_t last) {
-      count += last - first;
-      return false;
-    });
+    for_each_row_span(a, b, c, margin,
+                      [&](std::uint32_t first, std::uint32_t last, double, double) {
+                        count += last - first;
+                        return false;
+                      });
     return count;
   }
 
  private:
-  // Calls g(first, last) with the span of items_ of the cells of each row that
-  // any_near visits, until g returns true; returns whether it did.
+  // One side of a query triangle, lower end first: the rows meet it between
+  // v_min and v_max, where its u runs from u_low at v_min with slope du/dv. A
+  // side along a row, or too steep in u for the slope to be finite, stands for
+  // its whole u range [u_min, u_max] in every band it meets.
+  struct Side {
+    double v_min, v_max, u_low, slope, u_min, u_max;
+    bool flat;
+  };
+
+  static Side side(Vec2 a, Vec2 b) {
+    if (b.v < a.v) std::swap(a, b);
+    const double slope = (b.u - a.u) / (b.v - a.v);
+    return {a.v, b.v, a.u, slope, std::min(a.u, b.u), std::max(a.u, b.u), !std::isfinite(slope)};
+  }
+
+  // Widens [lo, hi] by the u values of the side's part with v in [band_lo,
+  // band_hi]. The slope's rounding moves them by a few ulps of the grid's
+  // extent, far inside the 1e-9 of a cell that every query adds.
+  static void clip_to_band(const Side& s, double band_lo, double band_hi, double& lo, double& hi) {
+    if (s.v_max < band_lo || s.v_min > band_hi) return;
+    if (s.flat) {
+      lo = std::min(lo, s.u_min);
+      hi = std::max(hi, s.u_max);
+      return;
+    }
+    const double u0 = s.u_low + (std::max(band_lo, s.v_min) - s.v_min) * s.slope;
+    const double u1 = s.u_low + (std::min(band_hi, s.v_max) - s.v_min) * s.slope;
+    lo = std::min(lo, std::min(u0, u1));
+    hi = std::max(hi, std::max(u0, u1));
+  }
+
+  // Calls g(first, last, lo, hi) with the span of items_ of the cells of each
+  // row that any_near visits and the u range [lo, hi] within which the row's
+  // entries near the triangle lie, until g returns true; returns whether it did.
   template <class G>
   bool for_each_row_span(Vec2 a, Vec2 b, Vec2 c, double margin, G&& g) const {
-    const double v_lo = std::min({a.v, b.v, c.v}) - margin;
-    const double v_hi = std::max({a.v, b.v, c.v}) + margin;
+    const double v_lo = std::min(a.v, std::min(b.v, c.v)) - margin;
+    const double v_hi = std::max(a.v, std::max(b.v, c.v)) + margin;
+    const double pad_u = margin + cu_ * 1e-9;
+    const double pad_v = margin + cv_ * 1e-9;
     const int r0 = row(v_lo - cv_ * 1e-9);
     const int r1 = row(v_hi + cv_ * 1e-9);
+    if (r0 == r1) {
+      // One row: the triangle's whole u range.
+      const std::size_t base = static_cast<std::size_t>(r0) * nu_;
+      const double lo = std::min(a.u, std::min(b.u, c.u)) - pad_u;
+      const double hi = std::max(a.u, std::max(b.u, c.u)) + pad_u;
+      return g(start_[base + col(lo)], start_[base + col(hi) + 1], lo, hi);
+    }
+    const Side sides[3] = {side(a, b), side(b, c), side(c, a)};
     for (int r = r0; r <= r1; ++r) {
       // The band of this row, grown by the margin: a point of the row within
       // the margin of the triangle is within it of the triangle's part there.
-      const double band_lo = std::max(v_lo, v0_ + r * cv_) - margin - cv_ * 1e-9;
-      const double band_hi = std::min(v_hi, v0_ + (r + 1) * cv_) + margin + cv_ * 1e-9;
+      const double band_lo = std::max(v_lo, v0_ + r * cv_) - pad_v;
+      const double band_hi = std::min(v_hi, v0_ + (r + 1) * cv_) + pad_v;
       double lo = std::numeric_limits<double>::infinity();
       double hi = -lo;
-      clip_to_band(a, b, band_lo, band_hi, lo, hi);
-      clip_to_band(b, c, band_lo, band_hi, lo, hi);
-      clip_to_band(c, a, band_lo, band_hi, lo, hi);
+      clip_to_band(sides[0], band_lo, band_hi, lo, hi);
+      clip_to_band(sides[1], band_lo, band_hi, lo, hi);
+      clip_to_band(sides[2], band_lo, band_hi, lo, hi);
       if (lo > hi) continue;
-      const int c0 = col(lo - margin - cu_ * 1e-9);
-      const int c1 = col(hi + margin + cu_ * 1e-9);
       const std::size_t base = static_cast<std::size_t>(r) * nu_;
-      if (g(start_[base + c0], start_[base + c1 + 1])) return true;
+      if (g(start_[base + col(lo - pad_u)], start_[base + col(hi + pad_u) + 1], lo - pad_u,
+            hi + pad_u)) {
+        return true;
+      }
     }
     return false;
   }
@@ -139,41 +201,28 @@ class PointGrid {
     return static_cast<int>(
         std::clamp(k, 1.0, static_cast<double>(std::min<std::size_t>(count, 1u << 15))));
   }
-  int col(double u) const {
-    return static_cast<int>(std::clamp(std::floor((u - u0_) / cu_), 0.0, nu_ - 1.0));
-  }
-  int row(double v) const {
-    return static_cast<int>(std::clamp(std::floor((v - v0_) / cv_), 0.0, nv_ - 1.0));
-  }
-  // Widens [lo, hi] by the u values of the part of segment ab with v in [v_lo, v_hi].
-  // Inlined: it runs three times per grid row of every query.
-  [[gnu::always_inline]] static void clip_to_band(Vec2 a, Vec2 b, double v_lo, double v_hi,
-                                                  double& lo, double& hi) {
-    if (std::max(a.v, b.v) < v_lo || std::min(a.v, b.v) > v_hi) return;
-    if (a.v == b.v) {
-      lo = std::min({lo, a.u, b.u});
-      hi = std::max({hi, a.u, b.u});
-      return;
-    }
-    double t0 = (v_lo - a.v) / (b.v - a.v);
-    double t1 = (v_hi - a.v) / (b.v - a.v);
-    if (t0 > t1) std::swap(t0, t1);
-    t0 = std::max(t0, 0.0);
-    t1 = std::min(t1, 1.0);
-    const double u0 = a.u + (b.u - a.u) * t0;
-    const double u1 = a.u + (b.u - a.u) * t1;
-    lo = std::min({lo, u0, u1});
-    hi = std::max({hi, u0, u1});
+  // The cell column of u, and the row of v. Only monotony matters (an entry
+  // between two query bounds lies between their cells) and the same function
+  // places the entries, so a product with the reciprocal serves; NaN goes to 0.
+  [[nodiscard]] int col(double u) const { return index_of((u - u0_) * inv_cu_, nu_); }
+  [[nodiscard]] int row(double v) const { return index_of((v - v0_) * inv_cv_, nv_); }
+  static int index_of(double x, int count) {
+    if (!(x > 0.0)) return 0;
+    return x < count ? static_cast<int>(x) : count - 1;
   }
 
   double u0_ = 0.0;
   double v0_ = 0.0;
   double cu_ = 1.0;
   double cv_ = 1.0;
+  double inv_cu_ = 1.0;
+  double inv_cv_ = 1.0;
   int nu_ = 1;
   int nv_ = 1;
   std::vector<std::uint32_t> start_;
   std::vector<std::uint32_t> items_;
+  std::vector<double> items_u_;      // the u of each entry of items_, NaN once removed
+  std::vector<std::uint32_t> slot_;  // the position of each entry in items_
 };
 
 // A candidate ear (prev p, tip k, next q) and the constants of its test:

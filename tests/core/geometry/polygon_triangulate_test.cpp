@@ -72,7 +72,7 @@ TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScan) {
 TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
   const LargeRing rings[] = {{"circle", 3000},     {"tilted circle", 2000}, {"strip", 3000},
                              {"flat strip", 2000}, {"comb", 3000},          {"star", 3000},
-                             {"rayed star", 3000}};
+                             {"even star", 2000},  {"rayed star", 3000}};
   for (const LargeRing& r : rings) {
     const std::vector<Point3> pts = large_ring(r.name, r.n);
     const Point3 normal = normal_of(pts);

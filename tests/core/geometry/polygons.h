@@ -30,7 +30,8 @@ inline std::vector<Point3> star_polygon(std::mt19937_64& rng, std::size_t n, dou
 // Rings on which the restart rule builds long fans from one apex: around a
 // circle, along straight rows (a subdivided rectangle, one so flat that its
 // fan slivers have denominators made of rounding noise, a comb's base row),
-// the same on a tilted plane, and a random star. Sizes keep the plain loop quick.
+// the same on a tilted plane, a random star and a star of evenly spaced rays. Sizes keep the plain
+// loop quick.
 struct LargeRing {
   const char* name;
   std::size_t n;
@@ -59,6 +60,16 @@ inline std::vector<Point3> large_ring(const std::string& name, std::size_t n) {
     std::sort(angles.begin(), angles.end());
     for (double a : angles) {
       const double r = 0.2 + 0.8 * unit(rng);
+      p.push_back({r * std::cos(a), r * std::sin(a), 0.0});
+    }
+  } else if (name == "even star") {
+    // Evenly spaced angles, radii in [1, 1.5]: the ears are radial slivers
+    // across the grid's cells, at every angle.
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> radius(1.0, 1.5);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+      const double r = radius(rng);
       p.push_back({r * std::cos(a), r * std::sin(a), 0.0});
     }
   } else if (name == "rayed star") {
