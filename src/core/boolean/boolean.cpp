@@ -14,7 +14,7 @@
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/shell/shell.h"
-#include "topology/wire/wire.h"
+#include "topology/store/bulk.h"
 
 namespace quorvelid::Boolean {
 
@@ -68,54 +68,6 @@ BspTree tree_of(const Operand& operand, const Box& region) {
   return std::move(*build_tree(operand.polygons, std::nullopt, operand.convex));
 }
 
-// Appends the welded boundary to the store: new vertices in welded order, then
-// per face its wire (with its edges) and the face, then the shells and the cell.
-CellHandle insert(TopologyStore& store, const WeldedBoundary& w) {
-  std::uint64_t new_vertices = 0;
-  std::uint64_t edge_bound = 0;
-  for (const auto& e : w.existing) new_vertices += e ? 0 : 1;
-  for (const auto& f : w.faces) edge_bound += f.size();
-  store.vertices.reserve(new_vertices);
-  store.edges.reserve(edge_bound);
-  store.wires.reserve(w.faces.size());
-  store.faces.reserve(w.faces.size());
-  store.shells.reserve(w.shells.size());
-  store.cells.reserve(1);
-
-  CancelPoll poll(1024);
-  std::vector<VertexHandle> vertices;
-  vertices.reserve(w.positions.size());
-  for (std::size_t i = 0; i < w.positions.size(); ++i) {
-    poll.tick();
-    if (w.existing[i]) {
-      vertices.push_back(*w.existing[i]);
-    } else {
-      const Point3 p = w.positions[i];
-      vertices.push_back(store.add_vertex(p.x, p.y, p.z));
-    }
-  }
-  std::vector<FaceHandle> faces;
-  faces.reserve(w.faces.size());
-  std::vector<VertexHandle> ring;
-  for (const auto& f : w.faces) {
-    poll.tick();
-    ring.clear();
-    for (std::uint32_t v : f) ring.push_back(vertices[v]);
-    faces.push_back(store.add_face(Wire::by_vertices(store, ring, true), {}));
-  }
-  std::vector<ShellHandle> shells;
-  shells.reserve(w.shells.size());
-  for (const auto& s : w.shells) {
-    std::vector<FaceHandle> members;
-    members.reserve(s.size());
-    for (std::uint32_t f : s) members.push_back(faces[f]);
-    shells.push_back(Shell::by_faces(store, std::move(members)));
-  }
-  const ShellHandle outer = shells.front();
-  shells.erase(shells.begin());
-  return store.add_cell(outer, std::move(shells));
-}
-
 BooleanResult general_route(TopologyStore& store, CellHandle a, CellHandle b, BooleanOperation op,
                             const Box& region) {
   const Operand oa = read_operand(store, a);
@@ -148,7 +100,10 @@ BooleanResult general_route(TopologyStore& store, CellHandle a, CellHandle b, Bo
   const WeldedBoundary welded = weld(rings, reuse);
   if (welded.faces.empty()) return BooleanResult::err();
   check_cancel();
-  return BooleanResult::of(insert(store, welded));
+  // New vertices in welded order, then per face its edges, wire and face,
+  // then the shells and the cell, each table written under one hold.
+  return BooleanResult::of(Bulk::add_cell_by_rings(store, welded.positions, welded.existing,
+                                                   welded.faces, welded.shells));
 }
 
 }  // namespace

@@ -9,11 +9,8 @@
 #include "base/cancel.h"
 #include "base/hash.h"
 #include "geometry/polygon_triangulate.h"
-#include "topology/cell/cell.h"
-#include "topology/face/face.h"
 #include "topology/face/face_measure.h"
-#include "topology/shell/shell.h"
-#include "topology/vertex/vertex.h"
+#include "topology/store/bulk.h"
 
 namespace quorvelid::Boolean {
 
@@ -207,18 +204,24 @@ std::vector<Point3> bridge_holes(std::vector<Point3> outer,
 Operand read_operand(const TopologyStore& store, CellHandle cell) {
   Operand out;
   CancelPoll poll(1024);
-  const std::vector<ShellHandle> shells = Cell::shells(store, cell);
-  out.convex = shells.size() == 1;
-  for (std::size_t s = 0; s < shells.size(); ++s) {
+  Bulk::CellRings cr = Bulk::read_cell_rings(store, cell);
+  out.convex = cr.shell_count() == 1;
+  for (std::size_t s = 0; s < cr.shell_count(); ++s) {
     std::vector<FaceRings> faces;
-    for (const FaceHandle& f : Shell::faces(store, shells[s])) {
+    faces.reserve(cr.shell_faces[s + 1] - cr.shell_faces[s]);
+    for (std::uint32_t f = cr.shell_faces[s]; f < cr.shell_faces[s + 1]; ++f) {
       poll.tick();
       FaceRings fr;
-      for (const auto& ring : Face::vertex_rings(store, f)) {
+      const std::uint32_t ring_count = cr.face_rings[f + 1] - cr.face_rings[f];
+      fr.points.reserve(ring_count);
+      fr.rows.reserve(ring_count);
+      for (std::uint32_t r = cr.face_rings[f]; r < cr.face_rings[f + 1]; ++r) {
+        const std::uint32_t from = cr.ring_entries[r];
+        const std::uint32_t to = cr.ring_entries[r + 1];
         std::vector<std::uint32_t> rows;
-        rows.reserve(ring.size());
-        for (const VertexHandle& v : ring) rows.push_back(v.index);
-        fr.points.push_back(Vertex::points(store, ring));
+        rows.reserve(to - from);
+        for (std::uint32_t i = from; i < to; ++i) rows.push_back(cr.ring_vertices[i].index);
+        fr.points.emplace_back(cr.ring_points.begin() + from, cr.ring_points.begin() + to);
         fr.rows.push_back(std::move(rows));
       }
       const std::optional<Plane> plane =
@@ -248,11 +251,9 @@ Operand read_operand(const TopologyStore& store, CellHandle cell) {
       out.polygons.push_back(std::move(p));
     }
   }
-  const std::vector<VertexHandle> vertices = Cell::vertices(store, cell);
-  const std::vector<Point3> points = Vertex::points(store, vertices);
-  out.vertices.reserve(vertices.size());
-  for (std::size_t i = 0; i < vertices.size(); ++i)
-    out.vertices.emplace_back(vertices[i], points[i]);
+  out.vertices.reserve(cr.vertices.size());
+  for (std::size_t i = 0; i < cr.vertices.size(); ++i)
+    out.vertices.emplace_back(cr.vertices[i], cr.points[i]);
   return out;
 }
 
