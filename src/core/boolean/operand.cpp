@@ -103,11 +103,11 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
     // the origin.
     const Point3 origin = faces[component[0]].points[0][0];
     double volume = 0.0;
+    std::vector<Point3> local;
     for (std::uint32_t f : component) {
       double v = 0.0;
       for (const auto& ring : faces[f].points) {
-        std::vector<Point3> local;
-        local.reserve(ring.size());
+        local.clear();
         for (const Point3& p : ring) local.push_back(p - origin);
         v += signed_volume_term(local);
       }

@@ -121,6 +121,10 @@ struct VertexHash {
 };
 using VertexSet = tsl::robin_set<VertexHandle, VertexHash>;
 
+struct RowHash {
+  std::size_t operator()(std::uint32_t row) const noexcept { return mix64(row); }
+};
+
 // Below this many entries a ring is searched instead of hashed.
 constexpr std::size_t kLinearDedup = 16;
 
@@ -361,7 +365,7 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
 
   // Shell::by_faces: closed when every edge of its faces' lists occurs twice.
   std::vector<bool> closed(shells.size(), true);
-  tsl::robin_map<std::uint32_t, std::uint32_t> count;
+  tsl::robin_map<std::uint32_t, std::uint32_t, RowHash> count;
   for (std::size_t s = 0; s < shells.size(); ++s) {
     count.clear();
     for (std::uint32_t f : shells[s]) {
