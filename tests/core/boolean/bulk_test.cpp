@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "boolean/polygon.h"
 #include "support/solids.h"
 #include "topology/cell/cell.h"
+#include "topology/cell/cell_measure.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
 #include "topology/vertex/vertex.h"
@@ -243,7 +245,8 @@ TEST_F(SolidFixture, BulkAppendRefusesBadInputBeforeCreating) {
 }
 
 // The flat rings of a cell with a void, a holed face and a face listed twice,
-// against Cell::shells, Shell::faces, Face::vertex_rings and Cell::vertices.
+// against Cell::shells, Shell::faces, Face::vertex_rings, Cell::vertices and
+// Cell::bounding_box.
 TEST_F(SolidFixture, BulkReadMatchesThePerRecordQueries) {
   std::vector<FaceHandle> outer = box_faces({0, 0, 0}, 4, 4, 4);
   outer.push_back(holed_square());
@@ -276,6 +279,8 @@ TEST_F(SolidFixture, BulkReadMatchesThePerRecordQueries) {
   EXPECT_EQ(handles_text(cr.vertices, 0), handles_text(Cell::vertices(store, cell), 0));
   EXPECT_EQ(coordinates(cr.points),
             coordinates(Vertex::points(store, Cell::vertices(store, cell))));
+  // The Boolean operations take the operands' bounding boxes from this read.
+  EXPECT_EQ(Boolean::ring_box(cr.points), Cell::bounding_box(store, cell));
   EXPECT_THROW((void)Bulk::read_cell_rings(store, CellHandle{0, 99}), StaleHandleError);
 }
 

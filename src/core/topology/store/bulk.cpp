@@ -39,9 +39,21 @@ struct BulkEdgeMap {
   static void resolve(Store& store, const std::vector<std::pair<VertexHandle, VertexHandle>>& pairs,
                       std::vector<Step>& steps, std::vector<Claim>& claims) {
     steps.assign(pairs.size(), Step{});
+    // A closed boundary walks each of its edges twice: room for that many new
+    // pairs up front spares the maps their growth (more still fit, by growing).
+    const std::size_t expected = pairs.size() / 2 + 1;
     tsl::robin_map<std::uint64_t, std::uint32_t, Store::PairKeyHash> own;
+    own.reserve(expected);
+    claims.reserve(expected);
     std::unique_lock lock(store.edge_map_mutex_);
     try {
+      // The map rebuilds its whole table on every reserve: only when it would
+      // grow anyway.
+      const std::size_t needed = store.edge_map_.size() + expected;
+      if (static_cast<double>(needed) >
+          static_cast<double>(store.edge_map_.bucket_count()) * store.edge_map_.max_load_factor()) {
+        store.edge_map_.reserve(needed);
+      }
       claim_all(store, pairs, steps, claims, own, lock);
     } catch (...) {
       for (const Claim& c : claims) store.edge_map_.erase(c.key);
@@ -298,7 +310,8 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
   // Per ring: its new edges, its wire, its face (the order of ids and rows).
   std::vector<EdgeHandle> created;
   std::vector<FaceHandle> faces(rings.size());
-  std::vector<std::vector<EdgeHandle>> face_edges(rings.size());
+  // The edge of every ring step: ring f's are [ring_steps[f], ring_steps[f + 1]).
+  std::vector<EdgeHandle> step_edges(pairs.size());
   try {
     created.reserve(claims.size());
     std::unique_lock face_lock(store.faces.mutex);
@@ -333,6 +346,7 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
             edge = created[step.created];
           }
         }
+        step_edges[s] = edge;
         wire.edges.push_back(edge);
         wire.orientations.push_back(step.forward);
       }
@@ -354,7 +368,6 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
         }
       }
       faces[f] = fh;
-      face_edges[f] = listed;
     }
   } catch (...) {
     // The rows go with the caller's rollback; the claims must go now.
@@ -365,11 +378,16 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
 
   // Shell::by_faces: closed when every edge of its faces' lists occurs twice.
   std::vector<bool> closed(shells.size(), true);
+  // Room for every edge of a closed boundary; the answer does not depend on
+  // the map's order.
   tsl::robin_map<std::uint32_t, std::uint32_t, RowHash> count;
+  count.reserve(pairs.size() / 2 + 1);
   for (std::size_t s = 0; s < shells.size(); ++s) {
     count.clear();
     for (std::uint32_t f : shells[s]) {
-      for (const EdgeHandle& e : face_edges[f]) ++count[e.index];
+      for (std::uint32_t k = ring_steps[f]; k < ring_steps[f + 1]; ++k) {
+        ++count[step_edges[k].index];
+      }
     }
     for (const auto& [edge, n] : count) {
       (void)edge;
