@@ -351,21 +351,20 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
         wire.orientations.push_back(step.forward);
       }
       wire.closed = true;
-      // TopologyStore::add_wire.
+      // TopologyStore::add_wire, then TopologyStore::add_face with no holes.
+      // Each edge's wire list and face list are its own, so one walk over the
+      // listed edges leaves them as the two calls one after the other do.
       const WireHandle w = store.wires.append_locked(std::move(wire));
-      const std::vector<EdgeHandle>& listed = store.wires.at_locked(w.index).edges;
-      for (const EdgeHandle& e : listed) {
-        if (store.edges.contains_locked(e.index)) store.edges.at_locked(e.index).wires.push_back(w);
-      }
-      // TopologyStore::add_face with no holes.
       FaceRecord face;
       face.external_boundary = w;
       const FaceHandle fh = store.faces.append_locked(std::move(face));
-      store.wires.at_locked(w.index).faces.push_back(fh);
-      for (const EdgeHandle& e : listed) {
-        if (store.edges.contains_locked(e.index)) {
-          append_unique_new(store.edges.at_locked(e.index).faces, fh);
-        }
+      WireRecord& listed = store.wires.at_locked(w.index);
+      listed.faces.push_back(fh);
+      for (const EdgeHandle& e : listed.edges) {
+        if (!store.edges.contains_locked(e.index)) continue;
+        EdgeRecord& edge = store.edges.at_locked(e.index);
+        edge.wires.push_back(w);
+        append_unique_new(edge.faces, fh);
       }
       faces[f] = fh;
     }
