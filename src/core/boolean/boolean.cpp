@@ -12,9 +12,8 @@
 #include "boolean/operand.h"
 #include "boolean/weld.h"
 #include "topology/cell/cell.h"
-#include "topology/cell/cell_measure.h"
 #include "topology/shell/shell.h"
-#include "topology/wire/wire.h"
+#include "topology/store/bulk.h"
 
 namespace quorvelid::Boolean {
 
@@ -62,80 +61,41 @@ Box overlap_region(const std::array<double, 6>& a, const std::array<double, 6>& 
 }
 
 BspTree tree_of(const Operand& operand, const Box& region) {
-  std::optional<BspTree> tree = build_tree(operand.polygons, region, operand.convex);
+  // The restricted build skips polygons whose box misses the region: only the
+  // others are copied for it (build_tree takes its polygons over).
+  std::vector<Polygon> meeting;
+  for (const Polygon& p : operand.polygons) {
+    if (boxes_meet(ring_box(p.points), region)) meeting.push_back(p);
+  }
+  std::optional<BspTree> tree = build_tree(std::move(meeting), region, operand.convex);
   if (tree) return std::move(*tree);
   // No boundary crosses the region: the whole tree tells whether it is inside.
   return std::move(*build_tree(operand.polygons, std::nullopt, operand.convex));
 }
 
-// Appends the welded boundary to the store: new vertices in welded order, then
-// per face its wire (with its edges) and the face, then the shells and the cell.
-CellHandle insert(TopologyStore& store, const WeldedBoundary& w) {
-  std::uint64_t new_vertices = 0;
-  std::uint64_t edge_bound = 0;
-  for (const auto& e : w.existing) new_vertices += e ? 0 : 1;
-  for (const auto& f : w.faces) edge_bound += f.size();
-  store.vertices.reserve(new_vertices);
-  store.edges.reserve(edge_bound);
-  store.wires.reserve(w.faces.size());
-  store.faces.reserve(w.faces.size());
-  store.shells.reserve(w.shells.size());
-  store.cells.reserve(1);
-
-  CancelPoll poll(1024);
-  std::vector<VertexHandle> vertices;
-  vertices.reserve(w.positions.size());
-  for (std::size_t i = 0; i < w.positions.size(); ++i) {
-    poll.tick();
-    if (w.existing[i]) {
-      vertices.push_back(*w.existing[i]);
-    } else {
-      const Point3 p = w.positions[i];
-      vertices.push_back(store.add_vertex(p.x, p.y, p.z));
-    }
-  }
-  std::vector<FaceHandle> faces;
-  faces.reserve(w.faces.size());
-  std::vector<VertexHandle> ring;
-  for (const auto& f : w.faces) {
-    poll.tick();
-    ring.clear();
-    for (std::uint32_t v : f) ring.push_back(vertices[v]);
-    faces.push_back(store.add_face(Wire::by_vertices(store, ring, true), {}));
-  }
-  std::vector<ShellHandle> shells;
-  shells.reserve(w.shells.size());
-  for (const auto& s : w.shells) {
-    std::vector<FaceHandle> members;
-    members.reserve(s.size());
-    for (std::uint32_t f : s) members.push_back(faces[f]);
-    shells.push_back(Shell::by_faces(store, std::move(members)));
-  }
-  const ShellHandle outer = shells.front();
-  shells.erase(shells.begin());
-  return store.add_cell(outer, std::move(shells));
-}
-
-BooleanResult general_route(TopologyStore& store, CellHandle a, CellHandle b, BooleanOperation op,
-                            const Box& region) {
-  const Operand oa = read_operand(store, a);
-  const Operand ob = read_operand(store, b);
+BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::CellRings rb,
+                            BooleanOperation op, const Box& region) {
+  const Operand oa = read_operand(std::move(ra));
+  const Operand ob = read_operand(std::move(rb));
   check_cancel();
   const BspTree tree_b = tree_of(ob, region);
   const BspTree tree_a = tree_of(oa, region);
   const Rules rules = rules_for(op);
-  const auto kept_a =
+  auto kept_a =
       clip_polygons(oa.polygons, tree_b, rules.a, op == BooleanOperation::Intersection, region);
-  const auto kept_b =
-      clip_polygons(ob.polygons, tree_a, rules.b, op != BooleanOperation::Union, region);
+  auto kept_b = clip_polygons(ob.polygons, tree_a, rules.b, op != BooleanOperation::Union, region);
 
+  std::size_t ring_count = 0;
+  for (const auto& pieces : kept_a) ring_count += pieces.size();
+  for (const auto& pieces : kept_b) ring_count += pieces.size();
   std::vector<std::vector<Point3>> rings;
-  for (const auto& pieces : kept_a) {
-    for (const auto& r : pieces) rings.push_back(r);
+  rings.reserve(ring_count);
+  for (auto& pieces : kept_a) {
+    for (auto& r : pieces) rings.push_back(std::move(r));
   }
-  for (const auto& pieces : kept_b) {
-    for (const auto& r : pieces) {
-      rings.push_back(r);
+  for (auto& pieces : kept_b) {
+    for (auto& r : pieces) {
+      rings.push_back(std::move(r));
       // B's pieces bound a difference from the other side.
       if (op == BooleanOperation::Difference)
         std::reverse(rings.back().begin(), rings.back().end());
@@ -143,20 +103,30 @@ BooleanResult general_route(TopologyStore& store, CellHandle a, CellHandle b, Bo
   }
   if (rings.empty()) return BooleanResult::err();
 
-  std::vector<std::pair<VertexHandle, Point3>> reuse = oa.vertices;
+  std::vector<std::pair<VertexHandle, Point3>> reuse;
+  reuse.reserve(oa.vertices.size() + ob.vertices.size());
+  reuse.insert(reuse.end(), oa.vertices.begin(), oa.vertices.end());
   reuse.insert(reuse.end(), ob.vertices.begin(), ob.vertices.end());
   const WeldedBoundary welded = weld(rings, reuse);
   if (welded.faces.empty()) return BooleanResult::err();
   check_cancel();
-  return BooleanResult::of(insert(store, welded));
+  // New vertices in welded order, then per face its edges, wire and face,
+  // then the shells and the cell, each table written under one hold.
+  return BooleanResult::of(Bulk::add_cell_by_rings(store, welded.positions, welded.existing,
+                                                   welded.faces, welded.shells));
 }
 
 }  // namespace
 
 BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b,
                                 BooleanOperation op) {
-  const std::array<double, 6> ba = Cell::bounding_box(store, a);
-  const std::array<double, 6> bb = Cell::bounding_box(store, b);
+  // One read of each operand serves its bounding box (Cell::bounding_box:
+  // the box of Cell::vertices' positions) and, on the general route, its
+  // polygons.
+  Bulk::CellRings ra = Bulk::read_cell_rings(store, a);
+  Bulk::CellRings rb = Bulk::read_cell_rings(store, b);
+  const Box ba = ring_box(ra.points);
+  const Box bb = ring_box(rb.points);
   const bool overlap = bb[3] >= ba[0] && ba[3] >= bb[0] && bb[4] >= ba[1] && ba[4] >= bb[1] &&
                        bb[5] >= ba[2] && ba[5] >= bb[2];
   if (!overlap) {
@@ -180,7 +150,7 @@ BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b
                                    Point3{bb[0], bb[1], bb[2]}, Point3{bb[3], bb[4], bb[5]}, op);
     if (r) return std::move(*r);
   }
-  return general_route(store, a, b, op, overlap_region(ba, bb));
+  return general_route(store, std::move(ra), std::move(rb), op, overlap_region(ba, bb));
 }
 
 }  // namespace quorvelid::Boolean

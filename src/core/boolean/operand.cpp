@@ -9,11 +9,8 @@
 #include "base/cancel.h"
 #include "base/hash.h"
 #include "geometry/polygon_triangulate.h"
-#include "topology/cell/cell.h"
-#include "topology/face/face.h"
 #include "topology/face/face_measure.h"
-#include "topology/shell/shell.h"
-#include "topology/vertex/vertex.h"
+#include "topology/store/bulk.h"
 
 namespace quorvelid::Boolean {
 
@@ -29,10 +26,27 @@ std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
   return (lo << 32) | hi;
 }
 
-// One face of a shell: its rings as vertex rows and positions.
+// The rings of one operand, flat (the bulk reader's layout): ring r is the
+// entries [entries[r], entries[r + 1]) of rows (vertex rows) and points. The
+// orientation steps turn rings in place, so no face owns a list of its own.
+struct FlatRings {
+  const std::vector<std::uint32_t>& entries;
+  std::vector<std::uint32_t> rows;
+  std::vector<Point3>& points;
+
+  [[nodiscard]] std::uint32_t from(std::uint32_t r) const { return entries[r]; }
+  [[nodiscard]] std::uint32_t to(std::uint32_t r) const { return entries[r + 1]; }
+  void reverse(std::uint32_t r) {
+    std::reverse(rows.begin() + from(r), rows.begin() + to(r));
+    std::reverse(points.begin() + from(r), points.begin() + to(r));
+  }
+};
+
+// One face of a shell: its rings [first_ring, first_ring + ring_count), the
+// outer ring first.
 struct FaceRings {
-  std::vector<std::vector<std::uint32_t>> rows;
-  std::vector<std::vector<Point3>> points;
+  std::uint32_t first_ring = 0;
+  std::uint32_t ring_count = 0;
   Plane plane;
 };
 
@@ -42,7 +56,7 @@ struct Link {
   bool same_way;
 };
 
-void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
+void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
   const std::size_t n = faces.size();
   // Per undirected edge, the first two (face, forward) walks; a third marks it
   // as no link (more than two faces meet there).
@@ -51,13 +65,18 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
     bool forward[2];
     std::uint32_t count = 0;
   };
+  // Not reserved: the map's order decides the order of tied links below, and
+  // that order must not change with the table's growth history.
   tsl::robin_map<std::uint64_t, Walks, KeyHash> edges;
   for (std::uint32_t f = 0; f < n; ++f) {
-    for (const auto& ring : faces[f].rows) {
-      for (std::size_t i = 0; i < ring.size(); ++i) {
+    for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
+         ++r) {
+      const std::uint32_t from = flat.from(r);
+      const std::uint32_t to = flat.to(r);
+      for (std::uint32_t i = from; i < to; ++i) {
         poll.tick();
-        const std::uint32_t a = ring[i];
-        const std::uint32_t b = ring[i + 1 == ring.size() ? 0 : i + 1];
+        const std::uint32_t a = flat.rows[i];
+        const std::uint32_t b = flat.rows[i + 1 == to ? from : i + 1];
         if (a == b) continue;
         Walks& w = edges[pair_key(a, b)];
         if (w.count < 2) {
@@ -68,23 +87,37 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
       }
     }
   }
-  std::vector<std::vector<Link>> links(n);
+  // Each face's links, in map order: face f's are [link_from[f], link_from[f + 1]).
+  std::vector<std::uint32_t> link_from(n + 1, 0);
   for (const auto& [key, w] : edges) {
     (void)key;
     if (w.count != 2 || w.face[0] == w.face[1]) continue;
-    const bool same = w.forward[0] == w.forward[1];
-    links[w.face[0]].push_back(Link{w.face[1], same});
-    links[w.face[1]].push_back(Link{w.face[0], same});
+    ++link_from[w.face[0] + 1];
+    ++link_from[w.face[1] + 1];
+  }
+  for (std::size_t f = 0; f < n; ++f) link_from[f + 1] += link_from[f];
+  std::vector<Link> links(link_from[n]);
+  {
+    std::vector<std::uint32_t> fill(link_from.begin(), link_from.end() - 1);
+    for (const auto& [key, w] : edges) {
+      (void)key;
+      if (w.count != 2 || w.face[0] == w.face[1]) continue;
+      const bool same = w.forward[0] == w.forward[1];
+      links[fill[w.face[0]]++] = Link{w.face[1], same};
+      links[fill[w.face[1]]++] = Link{w.face[0], same};
+    }
   }
   // The map's order is fixed but arbitrary: sort each face's links so the walk
   // below depends only on the shell.
-  for (auto& l : links) {
-    std::sort(l.begin(), l.end(), [](const Link& x, const Link& y) { return x.other < y.other; });
+  for (std::size_t f = 0; f < n; ++f) {
+    std::sort(links.begin() + link_from[f], links.begin() + link_from[f + 1],
+              [](const Link& x, const Link& y) { return x.other < y.other; });
   }
   constexpr std::int8_t kUnseen = 0;
   std::vector<std::int8_t> turn(n, kUnseen);  // +1 kept, -1 reversed
   std::vector<std::uint32_t> stack;
   std::vector<std::uint32_t> component;
+  std::vector<Point3> local;
   for (std::uint32_t start = 0; start < n; ++start) {
     if (turn[start] != kUnseen) continue;
     component.clear();
@@ -94,8 +127,9 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
       const std::uint32_t f = stack.back();
       stack.pop_back();
       component.push_back(f);
-      for (const Link& l : links[f]) {
+      for (std::uint32_t k = link_from[f]; k < link_from[f + 1]; ++k) {
         poll.tick();
+        const Link& l = links[k];
         if (turn[l.other] != kUnseen) continue;
         turn[l.other] = static_cast<std::int8_t>(l.same_way ? -turn[f] : turn[f]);
         stack.push_back(l.other);
@@ -104,14 +138,16 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
     std::sort(component.begin(), component.end());
     // Signed volume about the component's first point, for precision far from
     // the origin.
-    const Point3 origin = faces[component[0]].points[0][0];
+    const Point3 origin = flat.points[flat.from(faces[component[0]].first_ring)];
     double volume = 0.0;
     for (std::uint32_t f : component) {
       double v = 0.0;
-      for (const auto& ring : faces[f].points) {
-        std::vector<Point3> local;
-        local.reserve(ring.size());
-        for (const Point3& p : ring) local.push_back(p - origin);
+      for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
+           ++r) {
+        local.clear();
+        for (std::uint32_t i = flat.from(r); i < flat.to(r); ++i) {
+          local.push_back(flat.points[i] - origin);
+        }
         v += signed_volume_term(local);
       }
       volume += turn[f] > 0 ? v : -v;
@@ -120,8 +156,10 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
     for (std::uint32_t f : component) {
       const bool reverse = (turn[f] < 0) != reverse_all;
       if (!reverse) continue;
-      for (auto& ring : faces[f].points) std::reverse(ring.begin(), ring.end());
-      for (auto& ring : faces[f].rows) std::reverse(ring.begin(), ring.end());
+      for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
+           ++r) {
+        flat.reverse(r);
+      }
       faces[f].plane = Plane{faces[f].plane.normal * -1.0, -faces[f].plane.offset};
     }
   }
@@ -129,7 +167,7 @@ void orient_shell(std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
 
 // The convexity test of Operand::convex on one shell's oriented faces. Cost
 // linear in the total ring length.
-bool is_convex(const std::vector<FaceRings>& faces, CancelPoll& poll) {
+bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, CancelPoll& poll) {
   // Per edge, the faces walking it from its lower row (forward) and from its
   // higher row, and the edge as the forward face walks it.
   struct Sides {
@@ -138,12 +176,20 @@ bool is_convex(const std::vector<FaceRings>& faces, CancelPoll& poll) {
     Point3 along;
   };
   tsl::robin_map<std::uint64_t, Sides, KeyHash> edges;
+  // A closed surface has half as many edges as ring entries; the answer does
+  // not depend on the map's order.
+  std::size_t entries = 0;
+  for (const FaceRings& face : faces) {
+    entries += flat.to(face.first_ring + face.ring_count - 1) - flat.from(face.first_ring);
+  }
+  edges.reserve(entries / 2 + 1);
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
     const FaceRings& face = faces[f];
-    if (face.rows.size() != 1) return false;
-    const std::vector<Point3>& ring = face.points[0];
-    const std::vector<std::uint32_t>& rows = face.rows[0];
-    const std::size_t m = ring.size();
+    if (face.ring_count != 1) return false;
+    const std::uint32_t from = flat.from(face.first_ring);
+    const std::size_t m = flat.to(face.first_ring) - from;
+    const Point3* ring = flat.points.data() + from;
+    const std::uint32_t* rows = flat.rows.data() + from;
     for (std::size_t i = 0; i < m; ++i) {
       poll.tick();
       const std::uint32_t a = rows[i];
@@ -205,54 +251,70 @@ std::vector<Point3> bridge_holes(std::vector<Point3> outer,
 }
 
 Operand read_operand(const TopologyStore& store, CellHandle cell) {
+  return read_operand(Bulk::read_cell_rings(store, cell));
+}
+
+Operand read_operand(Bulk::CellRings cr) {
   Operand out;
   CancelPoll poll(1024);
-  const std::vector<ShellHandle> shells = Cell::shells(store, cell);
-  out.convex = shells.size() == 1;
-  for (std::size_t s = 0; s < shells.size(); ++s) {
-    std::vector<FaceRings> faces;
-    for (const FaceHandle& f : Shell::faces(store, shells[s])) {
+  out.convex = cr.shell_count() == 1;
+  FlatRings flat{cr.ring_entries, {}, cr.ring_points};
+  flat.rows.reserve(cr.ring_vertices.size());
+  for (const VertexHandle& v : cr.ring_vertices) flat.rows.push_back(v.index);
+  out.polygons.reserve(cr.face_rings.size() - 1);
+  std::vector<FaceRings> faces;
+  // One ring at a time for ring_plane, which reads a list.
+  std::vector<Point3> scratch;
+  auto plane_of = [&](std::uint32_t r) {
+    scratch.assign(flat.points.begin() + flat.from(r), flat.points.begin() + flat.to(r));
+    return ring_plane(scratch);
+  };
+  for (std::size_t s = 0; s < cr.shell_count(); ++s) {
+    faces.clear();
+    faces.reserve(cr.shell_faces[s + 1] - cr.shell_faces[s]);
+    for (std::uint32_t f = cr.shell_faces[s]; f < cr.shell_faces[s + 1]; ++f) {
       poll.tick();
       FaceRings fr;
-      for (const auto& ring : Face::vertex_rings(store, f)) {
-        std::vector<std::uint32_t> rows;
-        rows.reserve(ring.size());
-        for (const VertexHandle& v : ring) rows.push_back(v.index);
-        fr.points.push_back(Vertex::points(store, ring));
-        fr.rows.push_back(std::move(rows));
-      }
+      fr.first_ring = cr.face_rings[f];
+      fr.ring_count = cr.face_rings[f + 1] - cr.face_rings[f];
       const std::optional<Plane> plane =
-          fr.points.empty() ? std::nullopt : ring_plane(fr.points[0]);
+          fr.ring_count == 0 ? std::nullopt : plane_of(fr.first_ring);
       if (!plane) {
         out.convex = false;
         continue;
       }
       fr.plane = *plane;
       // Holes walk against the outer ring, as the orientation step expects.
-      for (std::size_t h = 1; h < fr.points.size(); ++h) {
-        const std::optional<Plane> hp = ring_plane(fr.points[h]);
-        if (hp && dot(hp->normal, plane->normal) > 0.0) {
-          std::reverse(fr.points[h].begin(), fr.points[h].end());
-          std::reverse(fr.rows[h].begin(), fr.rows[h].end());
-        }
+      for (std::uint32_t h = fr.first_ring + 1; h < fr.first_ring + fr.ring_count; ++h) {
+        const std::optional<Plane> hp = plane_of(h);
+        if (hp && dot(hp->normal, plane->normal) > 0.0) flat.reverse(h);
       }
-      faces.push_back(std::move(fr));
+      faces.push_back(fr);
     }
-    orient_shell(faces, s == 0, poll);
-    if (out.convex) out.convex = !faces.empty() && is_convex(faces, poll);
-    for (FaceRings& fr : faces) {
-      std::vector<std::vector<Point3>> holes(fr.points.begin() + 1, fr.points.end());
+    orient_shell(flat, faces, s == 0, poll);
+    if (out.convex) out.convex = !faces.empty() && is_convex(flat, faces, poll);
+    for (const FaceRings& fr : faces) {
+      const auto ring_begin = [&](std::uint32_t r) { return flat.points.begin() + flat.from(r); };
+      const auto ring_end = [&](std::uint32_t r) { return flat.points.begin() + flat.to(r); };
       Polygon p;
-      p.points = bridge_holes(std::move(fr.points[0]), holes);
       p.plane = fr.plane;
+      if (fr.ring_count == 1) {
+        p.points.assign(ring_begin(fr.first_ring), ring_end(fr.first_ring));
+      } else {
+        std::vector<std::vector<Point3>> holes;
+        holes.reserve(fr.ring_count - 1);
+        for (std::uint32_t h = fr.first_ring + 1; h < fr.first_ring + fr.ring_count; ++h) {
+          holes.emplace_back(ring_begin(h), ring_end(h));
+        }
+        p.points = bridge_holes(
+            std::vector<Point3>(ring_begin(fr.first_ring), ring_end(fr.first_ring)), holes);
+      }
       out.polygons.push_back(std::move(p));
     }
   }
-  const std::vector<VertexHandle> vertices = Cell::vertices(store, cell);
-  const std::vector<Point3> points = Vertex::points(store, vertices);
-  out.vertices.reserve(vertices.size());
-  for (std::size_t i = 0; i < vertices.size(); ++i)
-    out.vertices.emplace_back(vertices[i], points[i]);
+  out.vertices.reserve(cr.vertices.size());
+  for (std::size_t i = 0; i < cr.vertices.size(); ++i)
+    out.vertices.emplace_back(cr.vertices[i], cr.points[i]);
   return out;
 }
 

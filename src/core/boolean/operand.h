@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "boolean/polygon.h"
+#include "topology/store/bulk.h"
 #include "topology/store/store.h"
 
 namespace quorvelid::Boolean {
@@ -39,6 +40,10 @@ struct Operand {
 inline constexpr double kConvexTolerance = 1e-10;
 
 [[nodiscard]] Operand read_operand(const TopologyStore& store, CellHandle cell);
+// The same from the cell's rings as Bulk::read_cell_rings gives them (taken
+// over: its rings are turned in place). Cost: linear in the rings' total
+// length, one list per polygon.
+[[nodiscard]] Operand read_operand(Bulk::CellRings rings);
 
 // One ring made of the outer ring and its holes: each hole is joined by a
 // bridge walked both ways to an entry of the ring built so far that it sees

@@ -420,6 +420,9 @@ class TopologyStore {
   }
 
  private:
+  // Bulk appends (bulk.h) find and claim vertex pairs in the edge map.
+  friend struct BulkEdgeMap;
+
   static constexpr std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
     const std::uint64_t lo = a < b ? a : b;
     const std::uint64_t hi = a < b ? b : a;

@@ -1,0 +1,288 @@
+// Whole-cell reads and appends against the per-record functions: the same
+// rings and vertices read, and the same records, ids, parent lists and edge
+// map written.
+#include "topology/store/bulk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "boolean/polygon.h"
+#include "support/solids.h"
+#include "topology/cell/cell.h"
+#include "topology/cell/cell_measure.h"
+#include "topology/face/face.h"
+#include "topology/shell/shell.h"
+#include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
+
+namespace quorvelid::testing {
+namespace {
+
+using Rings = std::vector<std::vector<std::uint32_t>>;
+
+// What the bulk append is asked for: vertex i is existing vertex `reuse[i]`
+// of the fixture's list when that is set, else a new one at positions[i].
+struct AppendCase {
+  const char* name;
+  std::vector<Point3> positions;
+  std::vector<int> reuse;  // -1: a new vertex
+  Rings rings;
+  Rings shells;
+};
+
+// An id as an offset past `base` when the run drew it, so two runs compare.
+std::string id_text(TopologyId id, TopologyId base) {
+  return id > base ? "n" + std::to_string(id - base) : std::to_string(id);
+}
+
+template <class List>
+std::string handles_text(const List& list, TopologyId base) {
+  std::string out = "[";
+  for (const auto& h : list) out += std::to_string(h.index) + ":" + id_text(h.id, base) + " ";
+  return out + "]";
+}
+
+std::vector<double> coordinates(const std::vector<Point3>& points) {
+  std::vector<double> out;
+  for (const Point3& p : points) out.insert(out.end(), {p.x, p.y, p.z});
+  return out;
+}
+
+// Every record of the store, with ids relative to base.
+std::vector<std::string> contents(const TopologyStore& store, TopologyId base) {
+  std::vector<std::string> out;
+  for (std::uint32_t i = 0; i < store.vertices.size(); ++i) {
+    const VertexRecord& r = store.vertices.at_locked(i);
+    out.push_back("v" + id_text(r.id, base) + " " + std::to_string(r.x) + "," +
+                  std::to_string(r.y) + "," + std::to_string(r.z) + handles_text(r.edges, base));
+  }
+  for (std::uint32_t i = 0; i < store.edges.size(); ++i) {
+    const EdgeRecord& r = store.edges.at_locked(i);
+    out.push_back("e" + id_text(r.id, base) + handles_text(std::vector{r.start, r.end}, base) +
+                  handles_text(r.wires, base) + handles_text(r.faces, base));
+  }
+  for (std::uint32_t i = 0; i < store.wires.size(); ++i) {
+    const WireRecord& r = store.wires.at_locked(i);
+    std::string flags;
+    for (bool b : r.orientations) flags += b ? '1' : '0';
+    out.push_back("w" + id_text(r.id, base) + handles_text(r.edges, base) + flags +
+                  (r.closed ? " closed" : " open") + handles_text(r.faces, base));
+  }
+  for (std::uint32_t i = 0; i < store.faces.size(); ++i) {
+    const FaceRecord& r = store.faces.at_locked(i);
+    out.push_back("f" + id_text(r.id, base) + handles_text(std::vector{r.external_boundary}, base) +
+                  handles_text(r.internal_boundaries, base) + handles_text(r.shells, base) +
+                  handles_text(r.cells, base));
+  }
+  for (std::uint32_t i = 0; i < store.shells.size(); ++i) {
+    const ShellRecord& r = store.shells.at_locked(i);
+    out.push_back("s" + id_text(r.id, base) + handles_text(r.faces, base) +
+                  (r.closed ? " closed" : " open") + handles_text(r.cells, base));
+  }
+  for (std::uint32_t i = 0; i < store.cells.size(); ++i) {
+    const CellRecord& r = store.cells.at_locked(i);
+    out.push_back("c" + id_text(r.id, base) + handles_text(std::vector{r.outer_shell}, base) +
+                  handles_text(r.inner_shells, base));
+  }
+  return out;
+}
+
+class BulkAppend : public SolidFixture, public ::testing::WithParamInterface<AppendCase> {
+ protected:
+  // The existing vertices a case may reuse: a unit box at (0.5, 0.5, 0.5),
+  // whose edges are in the edge map.
+  std::vector<VertexHandle> existing_vertices() {
+    return Cell::vertices(store, Cell::box_cell(store, {0.5, 0.5, 0.5}, 1, 1, 1));
+  }
+
+  // The per-record path the bulk append replaces.
+  CellHandle per_record(const AppendCase& c, const std::vector<std::optional<VertexHandle>>& ex) {
+    std::vector<VertexHandle> vs;
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+      const Point3 p = c.positions[i];
+      vs.push_back(ex[i] ? *ex[i] : store.add_vertex(p.x, p.y, p.z));
+    }
+    std::vector<FaceHandle> faces;
+    for (const auto& ring : c.rings) {
+      std::vector<VertexHandle> r;
+      for (std::uint32_t v : ring) r.push_back(vs[v]);
+      faces.push_back(store.add_face(Wire::by_vertices(store, r, true), {}));
+    }
+    std::vector<ShellHandle> shells;
+    for (const auto& s : c.shells) {
+      std::vector<FaceHandle> members;
+      for (std::uint32_t f : s) members.push_back(faces[f]);
+      shells.push_back(Shell::by_faces(store, members));
+    }
+    const ShellHandle outer = shells.front();
+    shells.erase(shells.begin());
+    return store.add_cell(outer, shells);
+  }
+
+  // The store's records, then every ring step's edge and direction read back
+  // through the edge map (which must create nothing).
+  std::vector<std::string> outcome(TopologyId base) {
+    std::vector<std::string> out = contents(store, base);
+    const auto sizes = store.stats();
+    for (const auto& f :
+         Cell::faces(store, CellHandle{0, static_cast<std::uint32_t>(store.cells.size() - 1)})) {
+      const auto ring = Face::vertex_rings(store, f)[0];
+      // A two-vertex wire reads back as one vertex (its one edge walked once).
+      if (ring.size() < 2) continue;
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const auto d = store.add_edge_directed(ring[i], ring[(i + 1) % ring.size()]);
+        out.push_back("m" + handles_text(std::vector{d.edge}, base) + (d.forward ? "+" : "-"));
+      }
+    }
+    EXPECT_EQ(store.stats(), sizes);
+    return out;
+  }
+};
+
+TEST_P(BulkAppend, WritesWhatThePerRecordPathWrites) {
+  const AppendCase& c = GetParam();
+  const std::vector<VertexHandle> old = existing_vertices();
+  std::vector<std::optional<VertexHandle>> ex;
+  for (int r : c.reuse) ex.push_back(r < 0 ? std::nullopt : std::optional(old[r]));
+  const auto before = store.stats();
+
+  const TopologyId base_reference = next_topology_id();
+  per_record(c, ex);
+  const std::vector<std::string> reference = outcome(base_reference);
+  store.truncate(before);
+
+  const TopologyId base_bulk = next_topology_id();
+  Bulk::add_cell_by_rings(store, c.positions, ex, c.rings, c.shells);
+  EXPECT_EQ(outcome(base_bulk), reference);
+}
+
+// The existing box's corners, in Cell::vertices order, by position.
+int corner(const std::vector<Point3>& corners, Point3 p) {
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    if (corners[i].x == p.x && corners[i].y == p.y && corners[i].z == p.z) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+std::vector<AppendCase> append_cases() {
+  // A box [0, 2]^3 of new vertices around a void: the existing box's faces
+  // walked inward (its edges met the other way round).
+  AppendCase void_case{"BoxAroundAVoidOnExistingVertices", {}, {}, {}, {}};
+  const Point3 lo{0, 0, 0};
+  auto box_rings = [](std::uint32_t o, bool inward) {
+    // Corners o + (x + 2y + 4z); outward faces counter-clockwise from outside.
+    Rings r = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (auto& ring : r) {
+      for (auto& v : ring) v += o;
+      if (inward) std::reverse(ring.begin(), ring.end());
+    }
+    return r;
+  };
+  TopologyStore probe;
+  const std::vector<Point3> corners =
+      Vertex::points(probe, Cell::vertices(probe, Cell::box_cell(probe, {0.5, 0.5, 0.5}, 1, 1, 1)));
+  for (int k = 0; k < 8; ++k) {
+    void_case.positions.push_back(lo + Point3{2.0 * (k & 1), 2.0 * ((k >> 1) & 1), 2.0 * (k >> 2)});
+    void_case.reuse.push_back(-1);
+  }
+  for (int k = 0; k < 8; ++k) {
+    const Point3 p{0.5 + (k & 1), 0.5 + ((k >> 1) & 1), 0.5 + (k >> 2)};
+    void_case.positions.push_back(p);
+    void_case.reuse.push_back(corner(corners, p));
+  }
+  void_case.rings = box_rings(0, false);
+  for (auto& r : box_rings(8, true)) void_case.rings.push_back(r);
+  void_case.shells = {{0, 1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11}};
+
+  // An open fan: a triangle on an existing edge walked its own way, a square
+  // on existing corners, a pair (one edge, no closing step) and faces listed
+  // twice in the shell.
+  AppendCase open_case{"OpenFanWithRepeats", {}, {}, {}, {}};
+  open_case.positions = {
+      {0.5, 0.5, 0.5}, {1.5, 0.5, 0.5}, {1.5, 1.5, 0.5}, {0.5, 1.5, 0.5}, {1, 0, 0}};
+  for (std::size_t i = 0; i < 4; ++i)
+    open_case.reuse.push_back(corner(corners, open_case.positions[i]));
+  open_case.reuse.push_back(-1);
+  open_case.rings = {{0, 1, 4}, {0, 1, 2, 3}, {4, 2}, {1, 0, 4}};
+  open_case.shells = {{0, 1, 2, 1, 3}};
+  return {void_case, open_case};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BulkAppend, ::testing::ValuesIn(append_cases()),
+                         [](const ::testing::TestParamInfo<AppendCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// Refused input creates nothing and leaves the edge map as it was.
+TEST_F(SolidFixture, BulkAppendRefusesBadInputBeforeCreating) {
+  const std::vector<Point3> ps = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const std::vector<std::optional<VertexHandle>> ex(3);
+  struct Bad {
+    Rings rings;
+    Rings shells;
+    std::string message;
+  };
+  const std::vector<Bad> bad = {
+      {{{0}}, {{0}}, kWireTooShort},
+      {{{0, 1, 3}}, {{0}}, "add_cell_by_rings: vertex index out of range"},
+      {{{0, 1, 2}}, {{1}}, "add_cell_by_rings: face index out of range"},
+      {{{0, 1, 2}}, {}, "add_cell_by_rings: a cell needs an outer shell"},
+  };
+  const auto before = store.stats();
+  for (const Bad& b : bad) {
+    try {
+      (void)Bulk::add_cell_by_rings(store, ps, ex, b.rings, b.shells);
+      ADD_FAILURE() << "no error for " << b.message;
+    } catch (const DomainError& e) {
+      EXPECT_EQ(std::string(e.what()), b.message);
+    }
+    EXPECT_EQ(store.stats(), before);
+  }
+}
+
+// The flat rings of a cell with a void, a holed face and a face listed twice,
+// against Cell::shells, Shell::faces, Face::vertex_rings, Cell::vertices and
+// Cell::bounding_box.
+TEST_F(SolidFixture, BulkReadMatchesThePerRecordQueries) {
+  std::vector<FaceHandle> outer = box_faces({0, 0, 0}, 4, 4, 4);
+  outer.push_back(holed_square());
+  outer.push_back(outer.front());
+  const ShellHandle void_shell = store.add_shell(box_faces({1, 1, 1}, 1, 1, 1), true);
+  const CellHandle cell = store.add_cell(store.add_shell(outer, false), {void_shell});
+
+  const Bulk::CellRings cr = Bulk::read_cell_rings(store, cell);
+  const std::vector<ShellHandle> shells = Cell::shells(store, cell);
+  ASSERT_EQ(cr.shell_count(), shells.size());
+  std::size_t f = 0;
+  for (std::size_t s = 0; s < shells.size(); ++s) {
+    for (const FaceHandle& face : Shell::faces(store, shells[s])) {
+      ASSERT_LT(f, cr.face_rings.size() - 1);
+      const auto rings = Face::vertex_rings(store, face);
+      ASSERT_EQ(cr.face_rings[f + 1] - cr.face_rings[f], rings.size());
+      for (std::size_t r = 0; r < rings.size(); ++r) {
+        const std::uint32_t ring = cr.face_rings[f] + static_cast<std::uint32_t>(r);
+        const std::vector<VertexHandle> got(cr.ring_vertices.begin() + cr.ring_entries[ring],
+                                            cr.ring_vertices.begin() + cr.ring_entries[ring + 1]);
+        EXPECT_EQ(handles_text(got, 0), handles_text(rings[r], 0));
+        const std::vector<Point3> points(cr.ring_points.begin() + cr.ring_entries[ring],
+                                         cr.ring_points.begin() + cr.ring_entries[ring + 1]);
+        EXPECT_EQ(coordinates(points), coordinates(Vertex::points(store, rings[r])));
+      }
+      ++f;
+    }
+    EXPECT_EQ(cr.shell_faces[s + 1], f);
+  }
+  EXPECT_EQ(handles_text(cr.vertices, 0), handles_text(Cell::vertices(store, cell), 0));
+  EXPECT_EQ(coordinates(cr.points),
+            coordinates(Vertex::points(store, Cell::vertices(store, cell))));
+  // The Boolean operations take the operands' bounding boxes from this read.
+  EXPECT_EQ(Boolean::ring_box(cr.points), Cell::bounding_box(store, cell));
+  EXPECT_THROW((void)Bulk::read_cell_rings(store, CellHandle{0, 99}), StaleHandleError);
+}
+
+}  // namespace
+}  // namespace quorvelid::testing
