@@ -60,6 +60,10 @@ namespace {
 // plane costs less than the linked walk's bookkeeping.
 constexpr std::size_t kLinkedRing = 48;
 constexpr std::size_t kLinkedPlanes = 32;
+// Every this many planes the linked walk checks that it reads fewer than half
+// of the points a plane; a read costs it about as much as a plain walk's pass
+// over two points. Handed back, the ring is taken up again once it doubled.
+constexpr std::size_t kLinkedWindow = 32;
 
 // Groups per cube face side: about eight planes a group, so a polygon tests
 // some n/8 group bounds instead of n planes.
@@ -107,12 +111,26 @@ class LinkedWalk {
   Outcome run(std::vector<Point3>& ring, CoplanarRule rule, bool keep_inside,
               std::vector<std::vector<Point3>>& kept) {
     prepare(ring);
+    std::size_t window_reads = 0;
+    std::size_t window_points = 0;
     for (std::size_t t = 0; t < count_; ++t) {
+      if (t % kLinkedWindow == 0) {
+        // Most points read at every plane (planes in no order of direction):
+        // the plain walk does the same work for less.
+        if (2 * window_reads > window_points) {
+          ring = materialize();
+          return Outcome{false, false, t};
+        }
+        window_reads = 0;
+        window_points = 0;
+      }
       const Plane& plane = index_.planes[order_[t]];
       due_.clear();
       for (std::int32_t id = due_head_[t]; id >= 0; id = nodes_[at(id)].next_due) {
         if (nodes_[at(id)].alive) due_.push_back(id);
       }
+      window_reads += due_.size();
+      window_points += alive_;
       bool front_any = false;
       bool back_any = alive_ > due_.size();
       std::size_t not_behind = 0;
@@ -475,10 +493,9 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
   std::vector<Point3> front;
   std::vector<Point3> back;
   bool inside = true;
-  bool linked_tried = false;
+  std::size_t linked_from = kLinkedRing;
   for (std::size_t t = 0; t < scratch.size(); ++t) {
-    if (!linked_tried && ring.size() > kLinkedRing && scratch.size() - t > kLinkedPlanes) {
-      linked_tried = true;
+    if (ring.size() > linked_from && scratch.size() - t > kLinkedPlanes) {
       LinkedWalk walk(polygon, index, scratch.data() + t, scratch.size() - t);
       const LinkedWalk::Outcome o = walk.run(ring, rule, keep_inside, kept);
       if (o.finished) {
@@ -486,6 +503,7 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
         break;
       }
       t += o.step;  // the plain walk goes on from that plane
+      linked_from = 2 * ring.size();
     }
     const Plane& plane = index.planes[scratch[t]];
     const Side side = classify(plane, ring);

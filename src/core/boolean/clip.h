@@ -93,8 +93,10 @@ inline constexpr double kChainSkipMargin = 4.0 * kPlaneEpsilon;
 // with s. The walk adds tau (R N_s + E_s), with tau = 4 (m + 16) times the
 // machine epsilon for m planes, for the rounding of the running sums, and
 // takes the point as behind plane s while the total is below
-// -kChainSkipMargin: as for the group bounds, the signed distance the walk
-// would compute is then below -kPlaneEpsilon, so the point is one classify()
+// -kChainSkipMargin, whose excess over kPlaneEpsilon covers the rounding of
+// the distances d_t, d_s and e_t (coordinates up to about 1e6, as for the
+// group bounds): the signed distance the walk would compute is then below
+// -kPlaneEpsilon, so the point is one classify()
 // would find behind, and split_ring keeps it as it is. A point is read again
 // at the first plane where its bound fails, found by a gallop and a
 // bisection; the points read at a plane and the count of the others give
@@ -105,8 +107,10 @@ inline constexpr double kChainSkipMargin = 4.0 * kPlaneEpsilon;
 // and its two crossings make the front part, read from the ring's first
 // point as split_ring would; the back part replaces the run by its crossings
 // and its points on the plane. When the points not behind make several runs
-// (a polygon that is not convex), the walk hands the ring back and the plain
-// walk finishes the polygon.
+// (a polygon that is not convex), or when most points are read at every
+// plane (planes in no order of direction), the walk hands the ring back to
+// the plain walk, which takes the linked walk up again once the ring has
+// doubled.
 //
 // Cost: a point is read while the planes it lies near go by; on a cylinder of
 // n sides a point is read some sqrt(n) times, so a polygon across all the
