@@ -1,10 +1,12 @@
 #include "boolean/clip.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
 #include "base/cancel.h"
+#include "base/errors.h"
 #include "base/worker_pool.h"
 
 namespace quorvelid::Boolean {
@@ -53,6 +55,16 @@ void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule
 
 namespace {
 
+// A ring longer than this, with more planes than this still to walk, leaves
+// the plain walk for the linked one: below these sizes a copy of the ring per
+// plane costs less than the linked walk's bookkeeping.
+constexpr std::size_t kLinkedRing = 48;
+constexpr std::size_t kLinkedPlanes = 32;
+// Every this many planes the linked walk checks that it reads fewer than half
+// of the points a plane; a read costs it about as much as a plain walk's pass
+// over two points. Handed back, the ring is taken up again once it doubled.
+constexpr std::size_t kLinkedWindow = 32;
+
 // Groups per cube face side: about eight planes a group, so a polygon tests
 // some n/8 group bounds instead of n planes.
 std::size_t grid_side(std::size_t planes) {
@@ -77,6 +89,329 @@ std::size_t group_of(Point3 n, std::size_t side) {
   const std::size_t face = static_cast<std::size_t>(axis) * 2 + (c[axis] < 0.0 ? 1 : 0);
   return (face * side + cell(c[(axis + 1) % 3])) * side + cell(c[(axis + 2) % 3]);
 }
+
+// The linked walk (see clip.h): the ring as a doubly linked list whose points
+// are read only at the planes where their certificate runs out.
+class LinkedWalk {
+ public:
+  struct Outcome {
+    bool finished = true;  // false: the plain walk takes over at plane `step`
+    bool inside = false;
+    std::size_t step = 0;
+  };
+
+  LinkedWalk(const Polygon& polygon, const ChainIndex& index, const std::uint32_t* order,
+             std::size_t count)
+      : polygon_(polygon), index_(index), order_(order), count_(count) {}
+
+  // Walks planes order[0, count) with `ring`, as clip_chain_polygon's plain
+  // loop: front pieces (and the ring, once it lies in front) go to `kept` when
+  // !keep_inside. When finished inside, `ring` is the inside ring; when not
+  // finished, `ring` is the ring as it stands before plane `step`.
+  Outcome run(std::vector<Point3>& ring, CoplanarRule rule, bool keep_inside,
+              std::vector<std::vector<Point3>>& kept) {
+    prepare(ring);
+    std::size_t window_reads = 0;
+    std::size_t window_points = 0;
+    for (std::size_t t = 0; t < count_; ++t) {
+      if (t % kLinkedWindow == 0) {
+        // Most points read at every plane (planes in no order of direction):
+        // the plain walk does the same work for less.
+        if (2 * window_reads > window_points) {
+          ring = materialize();
+          return Outcome{false, false, t};
+        }
+        window_reads = 0;
+        window_points = 0;
+      }
+      const Plane& plane = index_.planes[order_[t]];
+      due_.clear();
+      for (std::int32_t id = due_head_[t]; id >= 0; id = nodes_[at(id)].next_due) {
+        if (nodes_[at(id)].alive) due_.push_back(id);
+      }
+      window_reads += due_.size();
+      window_points += alive_;
+      bool front_any = false;
+      bool back_any = alive_ > due_.size();
+      std::size_t not_behind = 0;
+      std::int32_t first_front = -1;
+      for (const std::int32_t id : due_) {
+        Node& node = nodes_[at(id)];
+        node.distance = signed_distance(plane, node.p);
+        node.side = static_cast<std::int8_t>(side_of(node.distance));
+        node.stamp = static_cast<std::int64_t>(t);
+        if (node.side > 0) {
+          front_any = true;
+          if (first_front < 0) first_front = id;
+        }
+        if (node.side < 0) back_any = true;
+        if (node.side >= 0) ++not_behind;
+      }
+      bool goes_on = !front_any && back_any;  // Back
+      if (!front_any && !back_any) {          // Coplanar
+        const bool same = dot(polygon_.plane.normal, plane.normal) > 0.0;
+        goes_on = !(same ? rule.same_to_front : rule.opposite_to_front);
+      }
+      if (goes_on) {
+        for (const std::int32_t id : due_) reschedule(id, t);
+        continue;
+      }
+      if (!back_any) {
+        // In front (or coplanar, taken to the front): the ring is outside.
+        if (!keep_inside) kept.push_back(materialize());
+        return Outcome{true, false, t};
+      }
+      if (!split(t, plane, first_front, not_behind, keep_inside, kept)) {
+        if (stopped_) {
+          ring = materialize();
+          return Outcome{false, false, t};
+        }
+        return Outcome{true, false, t};
+      }
+    }
+    ring = materialize();
+    return Outcome{true, true, count_};
+  }
+
+ private:
+  struct Node {
+    Point3 p;
+    double radius = 0.0;    // |p - origin|
+    double distance = 0.0;  // to the plane of step `stamp`
+    std::int64_t stamp = -1;
+    std::int32_t prev = -1;
+    std::int32_t next = -1;
+    std::int32_t next_due = -1;  // the next node due at the same step
+    std::int8_t side = -1;       // at step `stamp`
+    bool alive = true;
+  };
+
+  static std::size_t at(std::int32_t id) { return static_cast<std::size_t>(id); }
+
+  void prepare(const std::vector<Point3>& ring) {
+    const Box b = ring_box(polygon_.points);
+    origin_ = Point3{(b[0] + b[3]) * 0.5, (b[1] + b[4]) * 0.5, (b[2] + b[5]) * 0.5};
+    turn_.assign(count_, 0.0);
+    drift_.assign(count_, 0.0);
+    for (std::size_t j = 1; j < count_; ++j) {
+      const Plane& a = index_.planes[order_[j - 1]];
+      const Plane& c = index_.planes[order_[j]];
+      turn_[j] = turn_[j - 1] + length(c.normal - a.normal);
+      drift_[j] =
+          drift_[j - 1] + std::fabs(signed_distance(c, origin_) - signed_distance(a, origin_));
+    }
+    tolerance_ = 4.0 * (static_cast<double>(count_) + 16.0) * DBL_EPSILON;
+    due_head_.assign(count_, -1);
+    nodes_.clear();
+    nodes_.reserve(ring.size() * 2);
+    const auto n = static_cast<std::int32_t>(ring.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t id = add(ring[at(i)]);
+      nodes_[at(id)].prev = i == 0 ? n - 1 : i - 1;
+      nodes_[at(id)].next = i + 1 == n ? 0 : i + 1;
+      push(id, 0);
+    }
+    head_ = 0;
+    alive_ = ring.size();
+    stopped_ = false;
+  }
+
+  std::int32_t add(Point3 p) {
+    if (nodes_.size() >= static_cast<std::size_t>(INT32_MAX)) {
+      throw OverflowError("a clipped ring cannot hold more than 2147483646 points");
+    }
+    Node node;
+    node.p = p;
+    node.radius = length(p - origin_);
+    nodes_.push_back(node);
+    return static_cast<std::int32_t>(nodes_.size() - 1);
+  }
+
+  void push(std::int32_t id, std::size_t step) {
+    nodes_[at(id)].next_due = due_head_[step];
+    due_head_[step] = id;
+  }
+
+  // Files the node under the first step after t at which its certificate
+  // (clip.h) no longer shows it strictly behind; nowhere when it holds to the
+  // last plane. The bound grows with the step, so a gallop and a bisection
+  // find that step.
+  void reschedule(std::int32_t id, std::size_t t) {
+    const Node& node = nodes_[at(id)];
+    const double d = node.distance;
+    const double r = node.radius;
+    const auto behind = [&](std::size_t s) {
+      const double bound = (d + (r * (turn_[s] - turn_[t]) + (drift_[s] - drift_[t]))) +
+                           tolerance_ * (r * turn_[s] + drift_[s]);
+      return bound < -kChainSkipMargin;
+    };
+    std::size_t lo = t + 1;
+    if (lo >= count_) return;
+    if (!behind(lo)) {
+      push(id, lo);
+      return;
+    }
+    std::size_t hi = count_;
+    for (std::size_t stride = 1;; stride *= 2) {
+      if (count_ - lo <= stride) break;
+      if (!behind(lo + stride)) {
+        hi = lo + stride;
+        break;
+      }
+      lo += stride;
+    }
+    while (hi - lo > 1) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (behind(mid)) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    if (hi < count_) push(id, hi);
+  }
+
+  std::vector<Point3> materialize() const {
+    std::vector<Point3> out;
+    out.reserve(alive_);
+    std::int32_t id = head_;
+    for (std::size_t k = 0; k < alive_; ++k) {
+      out.push_back(nodes_[at(id)].p);
+      id = nodes_[at(id)].next;
+    }
+    return out;
+  }
+
+  // split_ring at step t, when the points not behind the plane form one run
+  // of the ring (otherwise stopped_ is set). Returns whether a back part is
+  // left to walk on.
+  bool split(std::size_t t, const Plane& plane, std::int32_t first_front, std::size_t not_behind,
+             bool keep_inside, std::vector<std::vector<Point3>>& kept) {
+    const auto side = [&](std::int32_t id) {
+      const Node& node = nodes_[at(id)];
+      return node.stamp == static_cast<std::int64_t>(t) ? node.side : std::int8_t{-1};
+    };
+    // Some point is behind, so both walks stop.
+    std::int32_t first = first_front;
+    std::int32_t last = first_front;
+    std::size_t run = 1;
+    while (side(nodes_[at(first)].prev) >= 0) {
+      first = nodes_[at(first)].prev;
+      ++run;
+    }
+    while (side(nodes_[at(last)].next) >= 0) {
+      last = nodes_[at(last)].next;
+      ++run;
+    }
+    if (run != not_behind) {
+      stopped_ = true;
+      return false;
+    }
+    const std::int32_t before = nodes_[at(first)].prev;
+    const std::int32_t after = nodes_[at(last)].next;
+    const bool cut_first = side(first) > 0;
+    const bool cut_last = side(last) > 0;
+    const Point3 first_cross =
+        cut_first ? crossing(plane, nodes_[at(first)].p, nodes_[at(before)].p) : Point3{};
+    const Point3 last_cross =
+        cut_last ? crossing(plane, nodes_[at(last)].p, nodes_[at(after)].p) : Point3{};
+    const std::size_t cuts = (cut_first ? 1 : 0) + (cut_last ? 1 : 0);
+
+    if (!keep_inside && run + cuts >= 3) {
+      // split_ring's front part, read from the head: the run from the head on,
+      // the crossings, then the run up to the head; or, with the head behind,
+      // the run between its crossings.
+      std::vector<Point3> front;
+      front.reserve(run + cuts);
+      const bool head_in_run = side(head_) >= 0;
+      const std::int32_t start = head_in_run ? head_ : first;
+      for (std::int32_t id = start;; id = nodes_[at(id)].next) {
+        if (!head_in_run && id == first && cut_first) front.push_back(first_cross);
+        front.push_back(nodes_[at(id)].p);
+        if (id == last) break;
+      }
+      if (cut_last) front.push_back(last_cross);
+      if (head_in_run) {
+        if (cut_first) front.push_back(first_cross);
+        for (std::int32_t id = first; id != head_; id = nodes_[at(id)].next) {
+          front.push_back(nodes_[at(id)].p);
+        }
+      }
+      kept.push_back(std::move(front));
+    }
+
+    std::size_t removed = 0;
+    for (std::int32_t id = first;; id = nodes_[at(id)].next) {
+      if (side(id) > 0) ++removed;
+      if (id == last) break;
+    }
+    const std::size_t back_size = alive_ - removed + cuts;
+    if (back_size < 3) return false;
+
+    // The back part: the points on the plane stay between the crossings.
+    const bool head_cut = side(head_) > 0;
+    std::int32_t new_head = -1;
+    chain_.clear();
+    if (cut_first) chain_.push_back(add(first_cross));
+    bool past_head = false;
+    for (std::int32_t id = first;; id = nodes_[at(id)].next) {
+      if (side(id) == 0) {
+        chain_.push_back(id);
+        if (past_head && new_head < 0) new_head = id;
+      } else {
+        nodes_[at(id)].alive = false;
+      }
+      if (id == head_) past_head = true;
+      if (id == last) break;
+    }
+    if (cut_last) {
+      chain_.push_back(add(last_cross));
+      if (new_head < 0) new_head = chain_.back();
+    }
+    std::int32_t prev = before;
+    for (const std::int32_t id : chain_) {
+      nodes_[at(prev)].next = id;
+      nodes_[at(id)].prev = prev;
+      prev = id;
+    }
+    nodes_[at(prev)].next = after;
+    nodes_[at(after)].prev = prev;
+    if (head_cut) head_ = new_head;
+    alive_ = back_size;
+
+    for (const std::int32_t id : due_) {
+      if (nodes_[at(id)].alive) reschedule(id, t);
+    }
+    if (cut_first) fresh(chain_.front(), plane, t);
+    if (cut_last) fresh(chain_.back(), plane, t);
+    return true;
+  }
+
+  // A crossing made at step t: scheduled from its own distance to the plane.
+  void fresh(std::int32_t id, const Plane& plane, std::size_t t) {
+    Node& node = nodes_[at(id)];
+    node.distance = signed_distance(plane, node.p);
+    node.side = static_cast<std::int8_t>(side_of(node.distance));
+    node.stamp = static_cast<std::int64_t>(t);
+    reschedule(id, t);
+  }
+
+  const Polygon& polygon_;
+  const ChainIndex& index_;
+  const std::uint32_t* order_;
+  std::size_t count_;
+  Point3 origin_;
+  std::vector<double> turn_;   // running sum of |n_j - n_(j-1)|
+  std::vector<double> drift_;  // running sum of |e_j - e_(j-1)|
+  double tolerance_ = 0.0;
+  std::vector<Node> nodes_;
+  std::vector<std::int32_t> due_head_;
+  std::vector<std::int32_t> due_;
+  std::vector<std::int32_t> chain_;
+  std::int32_t head_ = 0;
+  std::size_t alive_ = 0;
+  bool stopped_ = false;
+};
 
 }  // namespace
 
@@ -158,8 +493,19 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
   std::vector<Point3> front;
   std::vector<Point3> back;
   bool inside = true;
-  for (const std::uint32_t k : scratch) {
-    const Plane& plane = index.planes[k];
+  std::size_t linked_from = kLinkedRing;
+  for (std::size_t t = 0; t < scratch.size(); ++t) {
+    if (ring.size() > linked_from && scratch.size() - t > kLinkedPlanes) {
+      LinkedWalk walk(polygon, index, scratch.data() + t, scratch.size() - t);
+      const LinkedWalk::Outcome o = walk.run(ring, rule, keep_inside, kept);
+      if (o.finished) {
+        inside = o.inside;
+        break;
+      }
+      t += o.step;  // the plain walk goes on from that plane
+      linked_from = 2 * ring.size();
+    }
+    const Plane& plane = index.planes[scratch[t]];
     const Side side = classify(plane, ring);
     if (side == Side::Back) continue;
     if (side == Side::Coplanar) {
@@ -194,14 +540,15 @@ std::vector<std::vector<std::vector<Point3>>> clip_polygons(const std::vector<Po
                                                             const std::optional<Box>& region) {
   std::vector<std::vector<std::vector<Point3>>> out(polygons.size());
   // Batches bound the time between two polls of the hook on this thread; the
-  // grain keeps a handful of polygons per task.
+  // grain keeps a handful of polygons per task, but one per task when they are
+  // few (a box operand): each of them may walk a long chain.
   constexpr std::size_t kBatch = 8192;
-  constexpr std::size_t kGrain = 8;
+  const std::size_t grain = polygons.size() < 64 ? 1 : 8;
   const std::optional<ChainIndex> chain = chain_index(tree);
   for (std::size_t start = 0; start < polygons.size(); start += kBatch) {
     check_cancel();
     const std::size_t count = std::min(kBatch, polygons.size() - start);
-    WorkerPool::parallel_for(count, kGrain, [&](std::size_t b, std::size_t e) {
+    WorkerPool::parallel_for(count, grain, [&](std::size_t b, std::size_t e) {
       std::vector<std::uint32_t> scratch;
       for (std::size_t i = start + b; i != start + e; ++i) {
         if (cancel_requested()) return;

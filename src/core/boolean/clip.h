@@ -76,10 +76,52 @@ inline constexpr double kChainSkipMargin = 4.0 * kPlaneEpsilon;
 // The index of a chain tree; nullopt for any other tree (or an empty one).
 [[nodiscard]] std::optional<ChainIndex> chain_index(const BspTree& tree);
 
+// The linked walk. A polygon that crosses many planes of a chain (a slab's
+// face through a finely faceted cylinder) gains about a point a plane, and a
+// walk that reads and copies the whole ring at every plane is quadratic. Once
+// the ring is long, the walk goes on with the ring as a doubly linked list in
+// which each point is read only at the planes where it might not lie strictly
+// behind; a split touches only the points not behind the plane.
+//
+// Certificate. Number the remaining planes t = 0, 1, ... (n_t . x = c_t), fix
+// an origin o (the centre of the polygon's box) and let e_t = n_t . o - c_t,
+// N_t = sum over 0 < j <= t of |n_j - n_(j-1)| and E_t likewise of
+// |e_j - e_(j-1)|. For a point p with R = |p - o| and s > t,
+//   d_s(p) = d_t(p) + (n_s - n_t) . (p - o) + (e_s - e_t)
+//         <= d_t(p) + R (N_s - N_t) + (E_s - E_t)
+// (the triangle inequality along the planes in between). That bound grows
+// with s. The walk adds tau (R N_s + E_s), with tau = 4 (m + 16) times the
+// machine epsilon for m planes, for the rounding of the running sums, and
+// takes the point as behind plane s while the total is below
+// -kChainSkipMargin, whose excess over kPlaneEpsilon covers the rounding of
+// the distances d_t, d_s and e_t (coordinates up to about 1e6, as for the
+// group bounds): the signed distance the walk would compute is then below
+// -kPlaneEpsilon, so the point is one classify()
+// would find behind, and split_ring keeps it as it is. A point is read again
+// at the first plane where its bound fails, found by a gallop and a
+// bisection; the points read at a plane and the count of the others give
+// classify()'s answer.
+//
+// A split keeps split_ring's output exactly when the points not behind form
+// one run of the ring, which is what a convex polygon's ring gives: the run
+// and its two crossings make the front part, read from the ring's first
+// point as split_ring would; the back part replaces the run by its crossings
+// and its points on the plane. When the points not behind make several runs
+// (a polygon that is not convex), or when most points are read at every
+// plane (planes in no order of direction), the walk hands the ring back to
+// the plain walk, which takes the linked walk up again once the ring has
+// doubled.
+//
+// Cost: a point is read while the planes it lies near go by; on a cylinder of
+// n sides a point is read some sqrt(n) times, so a polygon across all the
+// sides costs O(n^1.5) point reads instead of O(n^2).
+
 // The pieces of one polygon clipped by a chain: the same inside piece as
 // clip_polygon. Outside, a polygon with no inside piece comes back whole (the
 // chain would cut it into pieces that tile it); otherwise its outside pieces
-// are clip_polygon's. `scratch` is working storage.
+// are clip_polygon's. `scratch` is working storage. Cost: a plane test per
+// group, then per plane left the ring's length while it is short, and the
+// linked walk's reads (above) once it is long.
 void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
                         bool keep_inside, std::vector<std::vector<Point3>>& kept,
                         std::vector<std::uint32_t>& scratch);

@@ -49,20 +49,12 @@ Side classify(const Plane& plane, const std::vector<Point3>& ring) {
   return Side::Coplanar;
 }
 
-namespace {
-
-// -1 behind, 0 on, +1 in front.
-int side_of(double d) { return d > kPlaneEpsilon ? 1 : (d < -kPlaneEpsilon ? -1 : 0); }
-
-// The crossing of the segment from f (in front) to b (behind).
 Point3 crossing(const Plane& plane, Point3 f, Point3 b) {
   const double df = signed_distance(plane, f);
   const double db = signed_distance(plane, b);
   const double t = df / (df - db);
   return f + (b - f) * t;
 }
-
-}  // namespace
 
 void split_ring(const Plane& plane, const std::vector<Point3>& ring, std::vector<Point3>& front,
                 std::vector<Point3>& back) {

@@ -52,6 +52,15 @@ enum class Side : std::uint8_t { Front, Back, Spanning, Coplanar };
 
 [[nodiscard]] Side classify(const Plane& plane, const std::vector<Point3>& ring);
 
+// The side of a point at signed distance d: -1 behind, 0 on, +1 in front.
+[[nodiscard]] inline int side_of(double d) {
+  return d > kPlaneEpsilon ? 1 : (d < -kPlaneEpsilon ? -1 : 0);
+}
+
+// The crossing of the segment from f (in front) to b (behind) with the plane:
+// split_ring's crossing point, for walks that keep a ring in another form.
+[[nodiscard]] Point3 crossing(const Plane& plane, Point3 f, Point3 b);
+
 // Splits a ring by the plane into the part in front and the part behind
 // (points on the plane go to both). A part with fewer than 3 points is left
 // empty. Crossing points are computed from the point in front, so the same

@@ -1,0 +1,149 @@
+// Clipping big polygons through long convex chains: the linked walk against
+// the plain walk of every plane, and a slab through a 16,384-segment cylinder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "boolean/boolean.h"
+#include "boolean/bsp_tree.h"
+#include "boolean/clip.h"
+#include "boolean/operand.h"
+#include "support/solids.h"
+#include "topology/cell/cell_measure.h"
+#include "topology/cell/cell_round_shapes.h"
+#include "topology/shell/shell.h"
+
+namespace quorvelid::testing {
+namespace {
+
+using Boolean::BooleanOperation;
+
+// The ring and its plane.
+Boolean::Polygon polygon_of(std::vector<Point3> ring) {
+  const std::optional<Boolean::Plane> plane = Boolean::ring_plane(ring);
+  EXPECT_TRUE(plane.has_value());
+  return Boolean::Polygon{std::move(ring), plane.value_or(Boolean::Plane{})};
+}
+
+// A star of `tips` points at radius `outer` between valleys at `inner`, about
+// (0, 0, z), counter-clockwise seen from +z (inner == outer: a regular polygon).
+Boolean::Polygon star(int tips, double outer, double inner, double z) {
+  std::vector<Point3> ring;
+  for (int k = 0; k < 2 * tips; ++k) {
+    const double a = M_PI * k / tips;
+    const double r = k % 2 == 0 ? outer : inner;
+    ring.push_back({r * std::cos(a), r * std::sin(a), z + 0.05 * r * std::cos(a)});
+  }
+  return polygon_of(std::move(ring));
+}
+
+// Probes over the unit-radius solids below, most of them crossing every side:
+// their rings grow by a point a plane.
+std::vector<Boolean::Polygon> probes() {
+  return {
+      polygon_of({{-2, -2, 0.7}, {2, -2, 0.7}, {2, 2, 0.7}, {-2, 2, 0.7}}),
+      polygon_of({{-2, -2, 0.2}, {2, -2, 0.6}, {2, 2, 1.4}, {-2, 2, 1.0}}),  // tilted
+      polygon_of({{-2, 0.1, -1}, {2, 0.1, -1}, {2, 0.1, 3}, {-2, 0.1, 3}}),  // through the axis
+      star(150, 1.6, 1.6, 1.1),  // a long ring from the start
+      star(60, 1.8, 0.6, 0.9),   // not convex: a plane cuts several tips at once
+      // On the cylinder's top, facing out and in (the coplanar table).
+      polygon_of({{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}}),
+      polygon_of({{-2, 2, 2}, {2, 2, 2}, {2, -2, 2}, {-2, -2, 2}}),
+  };
+}
+
+// Clipped pieces as one coordinate list, ring sizes between rings.
+std::vector<double> coordinates(const std::vector<std::vector<Point3>>& pieces) {
+  std::vector<double> out;
+  for (const auto& ring : pieces) {
+    out.push_back(static_cast<double>(ring.size()));
+    for (const Point3& p : ring) out.insert(out.end(), {p.x, p.y, p.z});
+  }
+  return out;
+}
+
+struct ChainCase {
+  const char* name;
+  bool cone;      // a 400-sided cone, else a 512-sided cylinder (radius 1, height 2)
+  bool shuffled;  // the chain takes the faces in a scattered order
+  bool boxed;     // the tree is restricted to a box
+};
+
+class LinkedWalk : public SolidFixture, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(LinkedWalk, ClipsLikeEveryPlaneWalkedInTurn) {
+  // The chain route (pruned, linked once rings grow long) against
+  // clip_polygon's walk of every node: the same inside pieces; outside, the
+  // same pieces, or the polygon whole when it has no inside piece.
+  const ChainCase& c = GetParam();
+  Boolean::Operand op =
+      Boolean::read_operand(store, c.cone ? Cell::cone(store, {0, 0, 0}, 400, 1.0, 2.0)
+                                          : Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, 512));
+  ASSERT_TRUE(op.convex);
+  if (c.shuffled) {
+    std::vector<Boolean::Polygon> scattered;
+    const std::size_t n = op.polygons.size();
+    for (std::size_t k = 0; k < n; ++k) scattered.push_back(op.polygons[(k * 97) % n]);
+    op.polygons = std::move(scattered);
+  }
+  const std::optional<Boolean::Box> box =
+      c.boxed ? std::optional<Boolean::Box>(Boolean::Box{-1.5, -1.5, 0.3, 1.5, 1.5, 1.7})
+              : std::nullopt;
+  const std::optional<Boolean::BspTree> tree = Boolean::build_tree(op.polygons, box, true);
+  ASSERT_TRUE(tree);
+  const std::optional<Boolean::ChainIndex> index = Boolean::chain_index(*tree);
+  ASSERT_TRUE(index);
+  std::size_t long_rings = 0;
+  for (const Boolean::Polygon& p : probes()) {
+    for (const bool inside : {true, false}) {
+      std::vector<std::vector<Point3>> full;
+      std::vector<std::vector<Point3>> chained;
+      std::vector<std::uint32_t> scratch;
+      Boolean::clip_polygon(p, *tree, {true, false}, inside, full);
+      Boolean::clip_chain_polygon(p, *index, {true, false}, inside, chained, scratch);
+      if (inside) {
+        EXPECT_EQ(coordinates(full), coordinates(chained));
+        for (const auto& ring : chained) long_rings += ring.size() > 200 ? 1 : 0;
+      } else if (coordinates(full) != coordinates(chained)) {
+        std::vector<std::vector<Point3>> in;
+        Boolean::clip_polygon(p, *tree, {true, false}, true, in);
+        EXPECT_TRUE(in.empty());
+        EXPECT_EQ(coordinates({p.points}), coordinates(chained));
+      }
+    }
+  }
+  EXPECT_GT(long_rings, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boolean, LinkedWalk,
+                         ::testing::Values(ChainCase{"Cylinder", false, false, false},
+                                           ChainCase{"ScatteredCylinder", false, true, false},
+                                           ChainCase{"CylinderInABox", false, false, true},
+                                           ChainCase{"Cone", true, false, false}),
+                         [](const ::testing::TestParamInfo<ChainCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+class SlabThroughCylinder : public SolidFixture {};
+
+TEST_F(SlabThroughCylinder, OfFineSidesLeavesTheEndsClosed) {
+  // The slab's faces cross all 16,384 sides: walked plane by plane with a
+  // copy of the ring each time, this takes seconds.
+  constexpr int kSegments = 16384;
+  const CellHandle cyl = Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, kSegments);
+  const CellHandle slab = Cell::box_cell(store, {-2, -2, 0.5}, 4, 4, 1);
+  const Boolean::BooleanResult r =
+      Boolean::perform_operation(store, cyl, slab, BooleanOperation::Difference);
+  ASSERT_TRUE(r.success) << r.message;
+  const CellHandle c = r.topology->as<TopologyKind::Cell>();
+  for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
+  // One unit of height of the regular polygon remains, below and above.
+  const double section = 0.5 * kSegments * std::sin(2.0 * M_PI / kSegments);
+  EXPECT_NEAR(Cell::volume(store, c), section, 1e-9);
+}
+
+}  // namespace
+}  // namespace quorvelid::testing
