@@ -53,6 +53,10 @@ constexpr double kMerge = 1e-6;
 // inserted; a handful always suffice in practice, the bound keeps it linear.
 constexpr int kMaxPasses = 4;
 
+// Merge passes over crowded edges: each pass merges disjoint pairs, so a stack
+// of k folded tips needs about log2(k) passes; the bound keeps it linear.
+constexpr int kMaxFoldPasses = 8;
+
 struct Uses {
   std::uint32_t count = 0;
   std::int32_t balance = 0;  // +1 per walk from the lower row, -1 per walk from the higher
@@ -553,6 +557,109 @@ bool close_open_loops(const std::vector<Point3>& positions,
   return true;
 }
 
+// Least cosine between the normals of two rings merged across a crowded
+// edge: pieces of nearly one plane (neighbouring thin faces of one fan), never
+// the faces of the other operand that meet them along the seam.
+constexpr double kFoldCosine = 0.99;
+
+// Merges, across every edge more than two rings walk, pairs of rings that walk
+// it in opposite directions and face the same way: the tips of thin
+// neighbouring faces that a cut running along them left within a key step of
+// one another, which the T-junction pass threads onto one shared chain, each
+// tip folded over the next. The merged ring walks the first ring from the
+// edge's end round to its start, then the second ring from there back; the
+// chain they shared becomes spikes for remove_spikes. Each ring merges at most
+// once per call, in face order. True when a pair was merged.
+bool merge_crowded_folds(const std::vector<Point3>& positions,
+                         std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  const UseMap uses = count_uses(faces, poll);
+  tsl::robin_map<std::uint64_t, std::vector<std::uint32_t>, PairHash> walkers;
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    const auto& face = faces[f];
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      poll.tick();
+      const std::uint64_t k = edge_key(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
+      if (uses.find(k)->second.count > 2) walkers[k].push_back(f);
+    }
+  }
+  if (walkers.empty()) return false;
+  std::vector<Point3> points;
+  auto normal_of = [&](const std::vector<std::uint32_t>& ring) {
+    points.clear();
+    for (std::uint32_t v : ring) points.push_back(positions[v]);
+    return ring_plane(points);
+  };
+  // The position of the step from -> to in the ring, or its size when absent.
+  auto step_at = [](const std::vector<std::uint32_t>& ring, std::uint32_t from, std::uint32_t to) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      if (ring[i] == from && ring[i + 1 == ring.size() ? 0 : i + 1] == to) return i;
+    }
+    return ring.size();
+  };
+  std::vector<bool> touched(faces.size(), false);
+  bool any = false;
+  std::vector<std::uint32_t> merged;
+  std::vector<std::vector<std::uint32_t>> split;
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    if (touched[f]) continue;
+    const std::vector<std::uint32_t>& x = faces[f];
+    std::optional<Plane> px;
+    for (std::size_t i = 0; i < x.size() && !touched[f]; ++i) {
+      const std::uint32_t a = x[i];
+      const std::uint32_t b = x[i + 1 == x.size() ? 0 : i + 1];
+      const auto it = walkers.find(edge_key(a, b));
+      if (it == walkers.end()) continue;
+      // A ring that walks the edge both ways is split there into two.
+      const std::size_t back = step_at(x, b, a);
+      if (back != x.size()) {
+        std::vector<std::uint32_t> rest;
+        for (std::size_t k = (back + 1) % x.size(); k != i; k = (k + 1) % x.size()) {
+          rest.push_back(x[k]);
+        }
+        merged.clear();
+        for (std::size_t k = (i + 1) % x.size(); k != back; k = (k + 1) % x.size()) {
+          merged.push_back(x[k]);
+        }
+        faces[f] = merged;
+        split.push_back(std::move(rest));
+        touched[f] = true;
+        any = true;
+        break;
+      }
+      if (!px) px = normal_of(x);
+      if (!px) break;
+      for (std::uint32_t g : it->second) {
+        poll.tick();
+        if (g == f || touched[g]) continue;
+        const std::vector<std::uint32_t>& y = faces[g];
+        const std::size_t j = step_at(y, b, a);
+        if (j == y.size()) continue;
+        const std::optional<Plane> py = normal_of(y);
+        if (!py || !(std::fabs(dot(px->normal, py->normal)) > kFoldCosine)) continue;
+        merged.clear();
+        for (std::size_t k = 1; k <= x.size(); ++k) merged.push_back(x[(i + k) % x.size()]);
+        for (std::size_t k = 2; k < y.size(); ++k) merged.push_back(y[(j + k) % y.size()]);
+        faces[f] = merged;
+        faces[g].clear();
+        touched[f] = true;
+        touched[g] = true;
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any) return false;
+  for (auto& ring : split) faces.push_back(std::move(ring));
+  std::size_t write = 0;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (faces[f].empty()) continue;
+    if (write != f) faces[write] = std::move(faces[f]);
+    ++write;
+  }
+  faces.resize(write);
+  return true;
+}
+
 // Length below which an edge used by more than two faces is collapsed: the
 // sheets that meet there are copies of one seam a few key steps apart (cuts of
 // nearly parallel planes), not two solids touching along an edge, which are
@@ -693,6 +800,10 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     const bool collapsed = collapse_crowded_edges(out.positions, out.existing, faces, poll);
     if (collapsed) remove_spikes(out.positions, faces, poll);
+    for (int fold = 0; fold < kMaxFoldPasses && merge_crowded_folds(out.positions, faces, poll);
+         ++fold) {
+      remove_spikes(out.positions, faces, poll);
+    }
     if (!close_open_loops(out.positions, faces, poll) && !collapsed) break;
   }
   drop_unused_vertices(out, faces);
