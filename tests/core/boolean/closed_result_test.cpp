@@ -16,6 +16,14 @@ namespace {
 
 using Boolean::BooleanOperation;
 
+// The operation succeeds and every shell of its cell is closed.
+void expect_closed_result(TopologyStore& store, CellHandle a, CellHandle b, BooleanOperation op) {
+  const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, op);
+  ASSERT_TRUE(r.success) << r.message;
+  const CellHandle c = r.topology->as<TopologyKind::Cell>();
+  for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
+}
+
 struct SphereCase {
   std::uint64_t u;
   std::uint64_t v;
@@ -32,10 +40,7 @@ TEST_P(OffsetSpheres, ResultIsClosed) {
   TopologyStore store;
   const CellHandle a = Cell::sphere(store, {0, 0, 0}, 1.0, k.u, k.v);
   const CellHandle b = Cell::sphere(store, k.offset, 1.0, k.u, k.v);
-  const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, k.op);
-  ASSERT_TRUE(r.success) << r.message;
-  const CellHandle c = r.topology->as<TopologyKind::Cell>();
-  for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
+  expect_closed_result(store, a, b, k.op);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,17 +110,14 @@ struct RingSphereCase {
 
 class OffsetRingSpheres : public ::testing::TestWithParam<RingSphereCase> {};
 
-// Spheres of many thin faces: a seam may leave copies of one crossing a few
-// weld steps apart on both operands.
+// Spheres of many thin faces: a seam running along the pole fan of one sphere
+// leaves the tips of its thin faces within a weld step of one another.
 TEST_P(OffsetRingSpheres, ResultIsClosed) {
   const RingSphereCase& k = GetParam();
   TopologyStore store;
   const CellHandle a = ring_sphere(store, {0, 0, 0}, 1.0, k.rings, k.segments);
   const CellHandle b = ring_sphere(store, k.offset, 1.0, k.rings, k.segments);
-  const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, k.op);
-  ASSERT_TRUE(r.success) << r.message;
-  const CellHandle c = r.topology->as<TopologyKind::Cell>();
-  for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
+  expect_closed_result(store, a, b, k.op);
 }
 
 INSTANTIATE_TEST_SUITE_P(
