@@ -558,18 +558,22 @@ bool close_open_loops(const std::vector<Point3>& positions,
 }
 
 // Least cosine between the normals of two rings merged across a crowded
-// edge: pieces of nearly one plane (neighbouring thin faces of one fan), never
-// the faces of the other operand that meet them along the seam.
+// edge, either facing: pieces of nearly one plane (neighbouring thin faces of
+// one fan, about 1e-3 apart), never the faces of the other operand that meet
+// them along the seam.
 constexpr double kFoldCosine = 0.99;
 
 // Merges, across every edge more than two rings walk, pairs of rings that walk
-// it in opposite directions and face the same way: the tips of thin
+// it in opposite directions and lie in nearly one plane: the tips of thin
 // neighbouring faces that a cut running along them left within a key step of
 // one another, which the T-junction pass threads onto one shared chain, each
-// tip folded over the next. The merged ring walks the first ring from the
-// edge's end round to its start, then the second ring from there back; the
-// chain they shared becomes spikes for remove_spikes. Each ring merges at most
-// once per call, in face order. True when a pair was merged.
+// tip folded over the next (a tip the weld moved across its neighbour faces
+// the other way, hence either facing). The merged ring walks the first ring
+// from the edge's end round to its start, then the second ring from there
+// back; a ring that walks the edge both ways is split there into two instead.
+// The chains left walked both ways become spikes for remove_spikes. Every edge
+// keeps its balance of walks each way. Each ring changes at most once per
+// call, in face order. True when a ring changed.
 bool merge_crowded_folds(const std::vector<Point3>& positions,
                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
   const UseMap uses = count_uses(faces, poll);
@@ -609,7 +613,6 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
       const std::uint32_t b = x[i + 1 == x.size() ? 0 : i + 1];
       const auto it = walkers.find(edge_key(a, b));
       if (it == walkers.end()) continue;
-      // A ring that walks the edge both ways is split there into two.
       const std::size_t back = step_at(x, b, a);
       if (back != x.size()) {
         std::vector<std::uint32_t> rest;
@@ -669,11 +672,14 @@ constexpr double kCollapse = 1e-5;
 // Merges the ends of every edge shorter than kCollapse that more than two
 // faces walk; the end kept is an operand vertex when one is, else the lower
 // row. Faces are renumbered; the repeated neighbours and flat rings that
-// leaves are removed by remove_spikes. True when an edge was collapsed.
+// leaves are removed by remove_spikes. Sets crowded when any edge is walked
+// by more than two faces. True when an edge was collapsed.
 bool collapse_crowded_edges(const std::vector<Point3>& positions,
                             const std::vector<std::optional<VertexHandle>>& existing,
-                            std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+                            std::vector<std::vector<std::uint32_t>>& faces, bool& crowded,
+                            CancelPoll& poll) {
   const UseMap uses = count_uses(faces, poll);
+  crowded = false;
   std::vector<std::uint32_t> parent;
   auto rank = [&](std::uint32_t i) {
     return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
@@ -684,6 +690,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
       if (uses.find(edge_key(a, b))->second.count <= 2) continue;
+      crowded = true;
       const Point3 d = positions[a] - positions[b];
       if (!(dot(d, d) < kCollapse * kCollapse)) continue;
       if (parent.empty()) {
@@ -798,9 +805,12 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   remove_spikes(out.positions, faces, poll);
   // (4) Repair of what is still open or crowded.
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    const bool collapsed = collapse_crowded_edges(out.positions, out.existing, faces, poll);
+    bool crowded = false;
+    const bool collapsed =
+        collapse_crowded_edges(out.positions, out.existing, faces, crowded, poll);
     if (collapsed) remove_spikes(out.positions, faces, poll);
-    for (int fold = 0; fold < kMaxFoldPasses && merge_crowded_folds(out.positions, faces, poll);
+    for (int fold = 0;
+         crowded && fold < kMaxFoldPasses && merge_crowded_folds(out.positions, faces, poll);
          ++fold) {
       remove_spikes(out.positions, faces, poll);
     }
