@@ -53,6 +53,10 @@ constexpr double kMerge = 1e-6;
 // inserted; a handful always suffice in practice, the bound keeps it linear.
 constexpr int kMaxPasses = 4;
 
+// Merge passes over crowded edges: each pass merges disjoint pairs, so a stack
+// of k folded tips needs about log2(k) passes; the bound keeps it linear.
+constexpr int kMaxFoldPasses = 8;
+
 struct Uses {
   std::uint32_t count = 0;
   std::int32_t balance = 0;  // +1 per walk from the lower row, -1 per walk from the higher
@@ -553,6 +557,112 @@ bool close_open_loops(const std::vector<Point3>& positions,
   return true;
 }
 
+// Least cosine between the normals of two rings merged across a crowded
+// edge, either facing: pieces of nearly one plane (neighbouring thin faces of
+// one fan, about 1e-3 apart), never the faces of the other operand that meet
+// them along the seam.
+constexpr double kFoldCosine = 0.99;
+
+// Merges, across every edge more than two rings walk, pairs of rings that walk
+// it in opposite directions and lie in nearly one plane: the tips of thin
+// neighbouring faces that a cut running along them left within a key step of
+// one another, which the T-junction pass threads onto one shared chain, each
+// tip folded over the next (a tip the weld moved across its neighbour faces
+// the other way, hence either facing). The merged ring walks the first ring
+// from the edge's end round to its start, then the second ring from there
+// back; a ring that walks the edge both ways is split there into two instead.
+// The chains left walked both ways become spikes for remove_spikes. Every edge
+// keeps its balance of walks each way. Each ring changes at most once per
+// call, in face order. True when a ring changed.
+bool merge_crowded_folds(const std::vector<Point3>& positions,
+                         std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  const UseMap uses = count_uses(faces, poll);
+  tsl::robin_map<std::uint64_t, std::vector<std::uint32_t>, PairHash> walkers;
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    const auto& face = faces[f];
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      poll.tick();
+      const std::uint64_t k = edge_key(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
+      if (uses.find(k)->second.count > 2) walkers[k].push_back(f);
+    }
+  }
+  if (walkers.empty()) return false;
+  std::vector<Point3> points;
+  auto normal_of = [&](const std::vector<std::uint32_t>& ring) {
+    points.clear();
+    for (std::uint32_t v : ring) points.push_back(positions[v]);
+    return ring_plane(points);
+  };
+  // The position of the step from -> to in the ring, or its size when absent.
+  auto step_at = [](const std::vector<std::uint32_t>& ring, std::uint32_t from, std::uint32_t to) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      if (ring[i] == from && ring[i + 1 == ring.size() ? 0 : i + 1] == to) return i;
+    }
+    return ring.size();
+  };
+  std::vector<bool> touched(faces.size(), false);
+  bool any = false;
+  std::vector<std::uint32_t> merged;
+  std::vector<std::vector<std::uint32_t>> split;
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    if (touched[f]) continue;
+    const std::vector<std::uint32_t>& x = faces[f];
+    std::optional<Plane> px;
+    for (std::size_t i = 0; i < x.size() && !touched[f]; ++i) {
+      const std::uint32_t a = x[i];
+      const std::uint32_t b = x[i + 1 == x.size() ? 0 : i + 1];
+      const auto it = walkers.find(edge_key(a, b));
+      if (it == walkers.end()) continue;
+      const std::size_t back = step_at(x, b, a);
+      if (back != x.size()) {
+        std::vector<std::uint32_t> rest;
+        for (std::size_t k = (back + 1) % x.size(); k != i; k = (k + 1) % x.size()) {
+          rest.push_back(x[k]);
+        }
+        merged.clear();
+        for (std::size_t k = (i + 1) % x.size(); k != back; k = (k + 1) % x.size()) {
+          merged.push_back(x[k]);
+        }
+        faces[f] = merged;
+        split.push_back(std::move(rest));
+        touched[f] = true;
+        any = true;
+        break;
+      }
+      if (!px) px = normal_of(x);
+      if (!px) break;
+      for (std::uint32_t g : it->second) {
+        poll.tick();
+        if (g == f || touched[g]) continue;
+        const std::vector<std::uint32_t>& y = faces[g];
+        const std::size_t j = step_at(y, b, a);
+        if (j == y.size()) continue;
+        const std::optional<Plane> py = normal_of(y);
+        if (!py || !(std::fabs(dot(px->normal, py->normal)) > kFoldCosine)) continue;
+        merged.clear();
+        for (std::size_t k = 1; k <= x.size(); ++k) merged.push_back(x[(i + k) % x.size()]);
+        for (std::size_t k = 2; k < y.size(); ++k) merged.push_back(y[(j + k) % y.size()]);
+        faces[f] = merged;
+        faces[g].clear();
+        touched[f] = true;
+        touched[g] = true;
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any) return false;
+  for (auto& ring : split) faces.push_back(std::move(ring));
+  std::size_t write = 0;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (faces[f].empty()) continue;
+    if (write != f) faces[write] = std::move(faces[f]);
+    ++write;
+  }
+  faces.resize(write);
+  return true;
+}
+
 // Length below which an edge used by more than two faces is collapsed: the
 // sheets that meet there are copies of one seam a few key steps apart (cuts of
 // nearly parallel planes), not two solids touching along an edge, which are
@@ -562,11 +672,14 @@ constexpr double kCollapse = 1e-5;
 // Merges the ends of every edge shorter than kCollapse that more than two
 // faces walk; the end kept is an operand vertex when one is, else the lower
 // row. Faces are renumbered; the repeated neighbours and flat rings that
-// leaves are removed by remove_spikes. True when an edge was collapsed.
+// leaves are removed by remove_spikes. Sets crowded when any edge is walked
+// by more than two faces. True when an edge was collapsed.
 bool collapse_crowded_edges(const std::vector<Point3>& positions,
                             const std::vector<std::optional<VertexHandle>>& existing,
-                            std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+                            std::vector<std::vector<std::uint32_t>>& faces, bool& crowded,
+                            CancelPoll& poll) {
   const UseMap uses = count_uses(faces, poll);
+  crowded = false;
   std::vector<std::uint32_t> parent;
   auto rank = [&](std::uint32_t i) {
     return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
@@ -577,6 +690,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
       if (uses.find(edge_key(a, b))->second.count <= 2) continue;
+      crowded = true;
       const Point3 d = positions[a] - positions[b];
       if (!(dot(d, d) < kCollapse * kCollapse)) continue;
       if (parent.empty()) {
@@ -691,8 +805,15 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   remove_spikes(out.positions, faces, poll);
   // (4) Repair of what is still open or crowded.
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    const bool collapsed = collapse_crowded_edges(out.positions, out.existing, faces, poll);
+    bool crowded = false;
+    const bool collapsed =
+        collapse_crowded_edges(out.positions, out.existing, faces, crowded, poll);
     if (collapsed) remove_spikes(out.positions, faces, poll);
+    for (int fold = 0;
+         crowded && fold < kMaxFoldPasses && merge_crowded_folds(out.positions, faces, poll);
+         ++fold) {
+      remove_spikes(out.positions, faces, poll);
+    }
     if (!close_open_loops(out.positions, faces, poll) && !collapsed) break;
   }
   drop_unused_vertices(out, faces);

@@ -15,7 +15,10 @@
 // piece by piece.
 // (4) Repair, in a few passes, of what that leaves: an edge shorter than ten
 // key steps that more than two rings walk is collapsed to one vertex (copies
-// of one seam), and the half-edges still unmatched are linked into loops
+// of one seam); across an edge still walked by more than two rings, rings of
+// nearly one plane that walk it opposite ways are merged (thin tips of a fan
+// folded over one another), a ring walking it both ways split; and the
+// half-edges still unmatched are linked into loops
 // (slivers between a cut and the faces beside it, a few key steps wide), each
 // filled, walked the other way, by ear-clipped triangles; a loop or triangle
 // of no area instead puts its middle vertices into the edge spanning them.

@@ -2,17 +2,27 @@
 // an edge of one operand within a few weld steps of an edge of the other.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "boolean/boolean.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_round_shapes.h"
+#include "topology/face/face.h"
 #include "topology/shell/shell.h"
 
 namespace quorvelid::testing {
 namespace {
 
 using Boolean::BooleanOperation;
+
+// The operation succeeds and every shell of its cell is closed.
+void expect_closed_result(TopologyStore& store, CellHandle a, CellHandle b, BooleanOperation op) {
+  const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, op);
+  ASSERT_TRUE(r.success) << r.message;
+  const CellHandle c = r.topology->as<TopologyKind::Cell>();
+  for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
+}
 
 struct SphereCase {
   std::uint64_t u;
@@ -30,10 +40,7 @@ TEST_P(OffsetSpheres, ResultIsClosed) {
   TopologyStore store;
   const CellHandle a = Cell::sphere(store, {0, 0, 0}, 1.0, k.u, k.v);
   const CellHandle b = Cell::sphere(store, k.offset, 1.0, k.u, k.v);
-  const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, k.op);
-  ASSERT_TRUE(r.success) << r.message;
-  const CellHandle c = r.topology->as<TopologyKind::Cell>();
-  for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
+  expect_closed_result(store, a, b, k.op);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,6 +69,68 @@ INSTANTIATE_TEST_SUITE_P(
                                  10,
                                  {0.83818177591247511, -0.32154887868106508, 0.38930813824279908},
                                  BooleanOperation::Union}));
+
+// A UV sphere on shared vertices: quads between latitude rings, triangle fans
+// at the poles, counter-clockwise seen from outside, built face by face.
+CellHandle ring_sphere(TopologyStore& store, Point3 centre, double radius, int rings,
+                       int segments) {
+  const double pi = 3.14159265358979323846;
+  std::vector<VertexHandle> points{store.add_vertex(centre.x, centre.y, centre.z - radius),
+                                   store.add_vertex(centre.x, centre.y, centre.z + radius)};
+  for (int i = 1; i <= rings; ++i) {
+    const double phi = pi * i / (rings + 1) - pi / 2;
+    for (int j = 0; j < segments; ++j) {
+      const double th = 2 * pi * j / segments;
+      points.push_back(store.add_vertex(centre.x + radius * std::cos(phi) * std::cos(th),
+                                        centre.y + radius * std::cos(phi) * std::sin(th),
+                                        centre.z + radius * std::sin(phi)));
+    }
+  }
+  auto at = [&](int i, int j) {
+    return points[static_cast<std::size_t>(2 + i * segments + j % segments)];
+  };
+  std::vector<FaceHandle> faces;
+  for (int j = 0; j < segments; ++j) {
+    faces.push_back(Face::by_vertices(store, {points[0], at(0, j + 1), at(0, j)}));
+    faces.push_back(Face::by_vertices(store, {points[1], at(rings - 1, j), at(rings - 1, j + 1)}));
+    for (int i = 0; i + 1 < rings; ++i) {
+      faces.push_back(
+          Face::by_vertices(store, {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)}));
+    }
+  }
+  return Cell::by_faces(store, std::move(faces));
+}
+
+struct RingSphereCase {
+  int rings;
+  int segments;
+  Point3 offset;
+  BooleanOperation op;
+};
+
+class OffsetRingSpheres : public ::testing::TestWithParam<RingSphereCase> {};
+
+// Spheres of many thin faces: a seam running along the pole fan of one sphere
+// leaves the tips of its thin faces within a weld step of one another.
+TEST_P(OffsetRingSpheres, ResultIsClosed) {
+  const RingSphereCase& k = GetParam();
+  TopologyStore store;
+  const CellHandle a = ring_sphere(store, {0, 0, 0}, 1.0, k.rings, k.segments);
+  const CellHandle b = ring_sphere(store, k.offset, 1.0, k.rings, k.segments);
+  expect_closed_result(store, a, b, k.op);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seams, OffsetRingSpheres,
+    ::testing::Values(
+        RingSphereCase{114,
+                       224,
+                       {-0.5465874075923112, -0.11092857553397018, -0.17034908767140577},
+                       BooleanOperation::Union},
+        RingSphereCase{114,
+                       224,
+                       {-0.5465874075923112, -0.11092857553397018, -0.17034908767140577},
+                       BooleanOperation::Difference}));
 
 }  // namespace
 }  // namespace quorvelid::testing
