@@ -87,6 +87,106 @@ UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, CancelPo
   return uses;
 }
 
+// The candidates of one T-junction pass in a tree of boxes: each node halves
+// its rows at the median of its box's longest axis, down to kLeafRows rows. An
+// edge descends only into the boxes its segment, widened by the tolerance,
+// passes through, so a long edge beside a dense cut (a slab face carrying the
+// thousands of points of its cut with a fine cylinder) reads the points near
+// it rather than every point its coordinate range spans on some axis.
+struct CandidateTree {
+  struct Node {
+    Point3 lo;
+    Point3 hi;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    std::uint32_t left = 0;  // the children are left and left + 1; 0 for a leaf
+  };
+  std::vector<std::uint32_t> rows;
+  std::vector<Node> nodes;
+};
+
+constexpr std::uint32_t kLeafRows = 8;
+
+double coordinate(Point3 p, int axis) noexcept { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
+
+// NaN sorts last so the split order stays a strict weak order; such a point
+// never lies on an edge (its parameter along the edge is NaN).
+double split_coordinate(Point3 p, int axis) noexcept {
+  const double c = coordinate(p, axis);
+  return std::isnan(c) ? HUGE_VAL : c;
+}
+
+CandidateTree candidate_tree(const std::vector<Point3>& positions, std::vector<std::uint32_t> rows,
+                             CancelPoll& poll) {
+  CandidateTree tree;
+  tree.rows = std::move(rows);
+  std::vector<std::uint32_t>& r = tree.rows;
+  tree.nodes.push_back({{}, {}, 0, static_cast<std::uint32_t>(r.size()), 0});
+  std::vector<std::uint32_t> pending{0};
+  while (!pending.empty()) {
+    const std::uint32_t n = pending.back();
+    pending.pop_back();
+    const std::uint32_t begin = tree.nodes[n].begin;
+    const std::uint32_t end = tree.nodes[n].end;
+    // NaN coordinates are left out of the box (fmin/fmax).
+    Point3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    Point3 hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (std::uint32_t i = begin; i < end; ++i) {
+      poll.tick();
+      const Point3 p = positions[r[i]];
+      lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+      hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+    }
+    tree.nodes[n].lo = lo;
+    tree.nodes[n].hi = hi;
+    if (end - begin <= kLeafRows) continue;
+    int axis = 0;
+    for (int a = 1; a < 3; ++a) {
+      if (coordinate(hi, a) - coordinate(lo, a) > coordinate(hi, axis) - coordinate(lo, axis)) {
+        axis = a;
+      }
+    }
+    const std::uint32_t mid = begin + (end - begin) / 2;
+    std::nth_element(r.begin() + begin, r.begin() + mid, r.begin() + end,
+                     [&](std::uint32_t a, std::uint32_t b) {
+                       const double ca = split_coordinate(positions[a], axis);
+                       const double cb = split_coordinate(positions[b], axis);
+                       return ca < cb || (ca == cb && a < b);
+                     });
+    const auto left = static_cast<std::uint32_t>(tree.nodes.size());
+    tree.nodes[n].left = left;
+    tree.nodes.push_back({{}, {}, begin, mid, 0});
+    tree.nodes.push_back({{}, {}, mid, end, 0});
+    pending.push_back(left);
+    pending.push_back(left + 1);
+  }
+  return tree;
+}
+
+// Whether the segment from `a` along `e` (parameters 0 to 1) meets the box
+// widened by `pad` on every side.
+bool segment_meets_box(Point3 a, Point3 e, Point3 lo, Point3 hi, double pad) noexcept {
+  double t0 = 0.0;
+  double t1 = 1.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double o = coordinate(a, axis);
+    const double d = coordinate(e, axis);
+    const double l = coordinate(lo, axis) - pad;
+    const double h = coordinate(hi, axis) + pad;
+    if (d == 0.0) {
+      if (!(o >= l && o <= h)) return false;
+      continue;
+    }
+    double ta = (l - o) / d;
+    double tb = (h - o) / d;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::fmax(t0, ta);
+    t1 = std::fmin(t1, tb);
+    if (!(t0 <= t1)) return false;
+  }
+  return true;
+}
+
 // Inserts into every edge not walked exactly once each way every vertex of
 // such an edge that lies on it (within kOnEdge, clear of both ends), in order
 // along it. True when a vertex was inserted.
@@ -109,29 +209,13 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
     }
   }
   if (candidates.empty()) return false;
-  // The candidates sorted along each axis (ties by row); each edge searches
-  // the list of the axis it spans least, between its ends less and more
-  // kOnEdge. Any vertex within kOnEdge of the edge lies in that range on
-  // every axis, so the axis changes only how many are looked at: a long edge
-  // along x no longer reads every candidate beside it.
-  auto coordinate = [&](std::uint32_t v, int axis) {
-    const Point3 p = positions[v];
-    return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
-  };
-  std::array<std::vector<std::uint32_t>, 3> sorted;
-  for (int axis = 0; axis < 3; ++axis) {
-    std::vector<std::uint32_t>& list = sorted[static_cast<std::size_t>(axis)];
-    list = axis == 0 ? std::move(candidates) : sorted[0];
-    std::sort(list.begin(), list.end(), [&](std::uint32_t l, std::uint32_t r) {
-      const double cl = coordinate(l, axis);
-      const double cr = coordinate(r, axis);
-      return cl < cr || (cl == cr && l < r);
-    });
-    if (axis == 0) list.erase(std::unique(list.begin(), list.end()), list.end());
-  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  const CandidateTree tree = candidate_tree(positions, std::move(candidates), poll);
   bool any = false;
   std::vector<std::pair<double, std::uint32_t>> on_edge;
   std::vector<std::uint32_t> grown;
+  std::vector<std::uint32_t> pending;
   for (auto& face : faces) {
     grown.clear();
     bool changed = false;
@@ -145,42 +229,39 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
       const Point3 e = pb - pa;
       const double ee = dot(e, e);
       if (!(ee > 0.0)) continue;
-      // The axis whose range holds the fewest candidates.
-      using Iter = std::vector<std::uint32_t>::const_iterator;
-      Iter first{};
-      Iter last{};
-      for (int axis = 0; axis < 3; ++axis) {
-        const std::vector<std::uint32_t>& list = sorted[static_cast<std::size_t>(axis)];
-        const double ca = coordinate(a, axis);
-        const double cb = coordinate(b, axis);
-        const double lo = std::fmin(ca, cb) - kOnEdge;
-        const double hi = std::fmax(ca, cb) + kOnEdge;
-        const Iter from =
-            std::lower_bound(list.begin(), list.end(), lo,
-                             [&](std::uint32_t c, double x) { return coordinate(c, axis) < x; });
-        const Iter to = std::upper_bound(from, list.end(), hi, [&](double x, std::uint32_t c) {
-          return x < coordinate(c, axis);
-        });
-        if (axis == 0 || to - from < last - first) {
-          first = from;
-          last = to;
-        }
-      }
+      // Twice the tolerance, plus the rounding of the clip at these
+      // magnitudes: the box test only prunes, the test below decides.
+      const double scale = std::fmax(std::fmax(std::fabs(pa.x), std::fabs(pa.y)),
+                                     std::fmax(std::fmax(std::fabs(pa.z), std::fabs(pb.x)),
+                                               std::fmax(std::fabs(pb.y), std::fabs(pb.z))));
+      const double pad = 2.0 * kOnEdge + 1e-12 * scale;
       on_edge.clear();
-      for (Iter it = first; it != last; ++it) {
+      pending.assign(1, 0);
+      while (!pending.empty()) {
         poll.tick();
-        const std::uint32_t c = *it;
-        if (c == a || c == b) continue;
-        const Point3 pc = positions[c];
-        const double t = dot(pc - pa, e) / ee;
-        if (!(t > 0.0 && t < 1.0)) continue;
-        const Point3 off = pc - (pa + e * t);
-        if (dot(off, off) > kOnEdge * kOnEdge) continue;
-        // Not at either end within the tolerance.
-        const Point3 da = pc - pa;
-        const Point3 db = pc - pb;
-        if (dot(da, da) <= kMerge * kMerge || dot(db, db) <= kMerge * kMerge) continue;
-        on_edge.emplace_back(t, c);
+        const CandidateTree::Node& node = tree.nodes[pending.back()];
+        pending.pop_back();
+        if (!segment_meets_box(pa, e, node.lo, node.hi, pad)) continue;
+        if (node.left != 0) {
+          pending.push_back(node.left);
+          pending.push_back(node.left + 1);
+          continue;
+        }
+        for (std::uint32_t k = node.begin; k < node.end; ++k) {
+          poll.tick();
+          const std::uint32_t c = tree.rows[k];
+          if (c == a || c == b) continue;
+          const Point3 pc = positions[c];
+          const double t = dot(pc - pa, e) / ee;
+          if (!(t > 0.0 && t < 1.0)) continue;
+          const Point3 off = pc - (pa + e * t);
+          if (dot(off, off) > kOnEdge * kOnEdge) continue;
+          // Not at either end within the tolerance.
+          const Point3 da = pc - pa;
+          const Point3 db = pc - pb;
+          if (dot(da, da) <= kMerge * kMerge || dot(db, db) <= kMerge * kMerge) continue;
+          on_edge.emplace_back(t, c);
+        }
       }
       if (on_edge.empty()) continue;
       std::sort(on_edge.begin(), on_edge.end());
