@@ -55,7 +55,8 @@ struct WeldedBoundary {
 };
 
 // Polls the cancellation hook. Cost: O(P log P) for P points, plus the
-// T-junction search over the vertices of unmatched edges sorted along each axis.
+// T-junction search, which reads the vertices of unmatched edges through a tree
+// of boxes.
 [[nodiscard]] WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
                                   const std::vector<std::pair<VertexHandle, Point3>>& reuse);
 
