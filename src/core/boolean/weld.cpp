@@ -73,7 +73,11 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
 using UseMap = tsl::robin_map<std::uint64_t, Uses, PairHash>;
 
 UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+  // Sized once: a closed boundary has half as many edges as half-edges.
+  std::size_t half_edges = 0;
+  for (const auto& face : faces) half_edges += face.size();
   UseMap uses;
+  uses.reserve(half_edges / 2 + 1);
   for (const auto& face : faces) {
     for (std::size_t i = 0; i < face.size(); ++i) {
       poll.tick();
@@ -192,19 +196,21 @@ bool segment_meets_box(Point3 a, Point3 e, Point3 lo, Point3 hi, double pad) noe
 // along it. True when a vertex was inserted.
 bool split_at_t_junctions(const std::vector<Point3>& positions,
                           std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  const UseMap uses = count_uses(faces, poll);
-  auto matched = [&](std::uint32_t a, std::uint32_t b) {
-    const Uses& u = uses.find(edge_key(a, b))->second;
-    return u.count == 2 && u.balance == 0;
-  };
+  std::vector<std::uint8_t> matched;  // per half-edge, in face order
   std::vector<std::uint32_t> candidates;
-  for (const auto& face : faces) {
-    for (std::size_t i = 0; i < face.size(); ++i) {
-      const std::uint32_t a = face[i];
-      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      if (!matched(a, b)) {
-        candidates.push_back(a);
-        candidates.push_back(b);
+  {
+    const UseMap uses = count_uses(faces, poll);
+    for (const auto& face : faces) {
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        const std::uint32_t a = face[i];
+        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+        const Uses& u = uses.find(edge_key(a, b))->second;
+        const bool m = u.count == 2 && u.balance == 0;
+        matched.push_back(m ? 1 : 0);
+        if (!m) {
+          candidates.push_back(a);
+          candidates.push_back(b);
+        }
       }
     }
   }
@@ -216,14 +222,17 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
   std::vector<std::pair<double, std::uint32_t>> on_edge;
   std::vector<std::uint32_t> grown;
   std::vector<std::uint32_t> pending;
+  std::size_t half_edge = 0;
   for (auto& face : faces) {
     grown.clear();
     bool changed = false;
+    const std::size_t first = half_edge;
+    half_edge += face.size();
     for (std::size_t i = 0; i < face.size(); ++i) {
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
       grown.push_back(a);
-      if (matched(a, b)) continue;
+      if (matched[first + i] != 0) continue;
       const Point3 pa = positions[a];
       const Point3 pb = positions[b];
       const Point3 e = pb - pa;
@@ -835,13 +844,19 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
 
   // (1) Welding.
   tsl::robin_map<Key, std::uint32_t, KeyHash> operand_keys;
+  operand_keys.reserve(reuse.size());
   for (std::uint32_t i = 0; i < reuse.size(); ++i) {
     poll.tick();
     operand_keys.try_emplace(key_of(reuse[i].second), i);
   }
+  // Sized for the points, each vertex shared by a few rings.
+  std::size_t point_count = 0;
+  for (const auto& ring : rings) point_count += ring.size();
   tsl::robin_map<Key, std::uint32_t, KeyHash> welded;
+  welded.reserve(point_count / 2 + 1);
   std::vector<std::vector<std::uint32_t>> faces;
   faces.reserve(rings.size());
+  std::vector<Point3> points;
   for (const auto& ring : rings) {
     std::vector<std::uint32_t> face;
     face.reserve(ring.size());
@@ -869,8 +884,7 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     }
     while (face.size() > 1 && face.back() == face.front()) face.pop_back();
     if (face.size() < 3) continue;
-    std::vector<Point3> points;
-    points.reserve(face.size());
+    points.clear();
     for (std::uint32_t v : face) points.push_back(out.positions[v]);
     if (!ring_plane(points)) continue;
     faces.push_back(std::move(face));
@@ -904,6 +918,9 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
   tsl::robin_map<std::uint64_t, std::uint32_t, PairHash> first_face;
+  std::size_t half_edges = 0;
+  for (const auto& face : faces) half_edges += face.size();
+  first_face.reserve(half_edges / 2 + 1);
   for (std::uint32_t f = 0; f < n; ++f) {
     const auto& face = faces[f];
     for (std::size_t i = 0; i < face.size(); ++i) {
