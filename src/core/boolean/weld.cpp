@@ -24,6 +24,14 @@ struct KeyHash {
   }
 };
 
+// Compares the three coordinates inline (the default compares the bytes
+// through a library call).
+struct KeyEqual {
+  bool operator()(const Key& a, const Key& b) const noexcept {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+  }
+};
+
 struct PairHash {
   std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
 };
@@ -70,25 +78,94 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
   return x;
 }
 
-using UseMap = tsl::robin_map<std::uint64_t, Uses, PairHash>;
+// The undirected edges of a set of rings, numbered: per lower end, the
+// higher ends sorted. Read by row rather than through a hash, so building it
+// and looking an edge up touch a few adjacent entries; a hub vertex costs a
+// sort of its own edges and a binary search per look-up.
+class EdgeIndex {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
 
-UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  // Sized once: a closed boundary has half as many edges as half-edges.
-  std::size_t half_edges = 0;
-  for (const auto& face : faces) half_edges += face.size();
-  UseMap uses;
-  uses.reserve(half_edges / 2 + 1);
+  EdgeIndex(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
+            CancelPoll& poll)
+      : start_(vertex_count + 1, 0) {
+    for (const auto& face : faces) {
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        ++start_[std::min(face[i], face[i + 1 == face.size() ? 0 : i + 1]) + 1];
+      }
+    }
+    for (std::size_t v = 0; v < vertex_count; ++v) start_[v + 1] += start_[v];
+    high_.resize(start_[vertex_count]);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (const auto& face : faces) {
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        poll.tick();
+        const std::uint32_t a = face[i];
+        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+        high_[fill[std::min(a, b)]++] = std::max(a, b);
+      }
+    }
+    // Each run sorted and its repeats dropped, the runs moved down in place.
+    std::uint32_t write = 0;
+    for (std::size_t v = 0; v < vertex_count; ++v) {
+      const auto begin = high_.begin() + start_[v];
+      const auto end = high_.begin() + start_[v + 1];
+      std::sort(begin, end);
+      const auto last = std::unique(begin, end);
+      start_[v] = write;
+      write =
+          static_cast<std::uint32_t>(std::copy(begin, last, high_.begin() + write) - high_.begin());
+    }
+    start_[vertex_count] = write;
+    high_.resize(write);
+  }
+
+  [[nodiscard]] std::size_t size() const noexcept { return high_.size(); }
+
+  // The number of the edge between a and b, or kNone when no ring walks it.
+  [[nodiscard]] std::uint32_t find(std::uint32_t a, std::uint32_t b) const noexcept {
+    const std::uint32_t lo = std::min(a, b);
+    const std::uint32_t hi = std::max(a, b);
+    if (lo + 1 >= start_.size()) return kNone;
+    const auto begin = high_.begin() + start_[lo];
+    const auto end = high_.begin() + start_[lo + 1];
+    const auto it = std::lower_bound(begin, end, hi);
+    if (it == end || *it != hi) return kNone;
+    return static_cast<std::uint32_t>(it - high_.begin());
+  }
+
+ private:
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> high_;
+};
+
+// Walks of every edge of the rings, by edge number.
+struct UseMap {
+  EdgeIndex edges;
+  std::vector<Uses> uses;
+
+  // The walks of an edge some ring walks.
+  [[nodiscard]] const Uses& at(std::uint32_t a, std::uint32_t b) const {
+    return uses[edges.find(a, b)];
+  }
+  [[nodiscard]] Uses& at(std::uint32_t a, std::uint32_t b) { return uses[edges.find(a, b)]; }
+};
+
+UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
+                  CancelPoll& poll) {
+  UseMap m{EdgeIndex(faces, vertex_count, poll), {}};
+  m.uses.resize(m.edges.size());
   for (const auto& face : faces) {
     for (std::size_t i = 0; i < face.size(); ++i) {
       poll.tick();
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      Uses& u = uses[edge_key(a, b)];
+      Uses& u = m.at(a, b);
       ++u.count;
       u.balance += a < b ? 1 : -1;
     }
   }
-  return uses;
+  return m;
 }
 
 // The candidates of one T-junction pass in a tree of boxes: each node halves
@@ -132,14 +209,19 @@ CandidateTree candidate_tree(const std::vector<Point3>& positions, std::vector<s
     pending.pop_back();
     const std::uint32_t begin = tree.nodes[n].begin;
     const std::uint32_t end = tree.nodes[n].end;
-    // NaN coordinates are left out of the box (fmin/fmax).
+    // NaN coordinates are left out of the box: a comparison with NaN is
+    // false.
     Point3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL};
     Point3 hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (std::uint32_t i = begin; i < end; ++i) {
       poll.tick();
       const Point3 p = positions[r[i]];
-      lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
-      hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+      if (p.x < lo.x) lo.x = p.x;
+      if (p.y < lo.y) lo.y = p.y;
+      if (p.z < lo.z) lo.z = p.z;
+      if (p.x > hi.x) hi.x = p.x;
+      if (p.y > hi.y) hi.y = p.y;
+      if (p.z > hi.z) hi.z = p.z;
     }
     tree.nodes[n].lo = lo;
     tree.nodes[n].hi = hi;
@@ -184,8 +266,10 @@ bool segment_meets_box(Point3 a, Point3 e, Point3 lo, Point3 hi, double pad) noe
     double ta = (l - o) / d;
     double tb = (h - o) / d;
     if (ta > tb) std::swap(ta, tb);
-    t0 = std::fmax(t0, ta);
-    t1 = std::fmin(t1, tb);
+    // fmax and fmin without the library call: a NaN bound leaves t0 and t1
+    // as they are.
+    if (ta > t0) t0 = ta;
+    if (tb < t1) t1 = tb;
     if (!(t0 <= t1)) return false;
   }
   return true;
@@ -199,12 +283,12 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
   std::vector<std::uint8_t> matched;  // per half-edge, in face order
   std::vector<std::uint32_t> candidates;
   {
-    const UseMap uses = count_uses(faces, poll);
+    const UseMap uses = count_uses(faces, positions.size(), poll);
     for (const auto& face : faces) {
       for (std::size_t i = 0; i < face.size(); ++i) {
         const std::uint32_t a = face[i];
         const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-        const Uses& u = uses.find(edge_key(a, b))->second;
+        const Uses& u = uses.at(a, b);
         const bool m = u.count == 2 && u.balance == 0;
         matched.push_back(m ? 1 : 0);
         if (!m) {
@@ -367,26 +451,33 @@ void merge_close_vertices(const std::vector<Point3>& positions,
     // only by key.
     return std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9;
   };
-  // The vertices sorted by cell, and per cell its range in that order.
-  std::vector<std::pair<Key, std::uint32_t>> by_cell;
-  by_cell.reserve(n);
+  // The cells numbered as first met, and the vertices of each cell (by row)
+  // at [start[c], start[c + 1]) of members.
+  std::vector<std::pair<Key, std::uint32_t>> cell_of;  // (cell, vertex row)
+  cell_of.reserve(n);
+  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
+  grid.reserve(n);
+  std::vector<std::uint32_t> start{0};
+  std::vector<std::uint32_t> number;  // per entry of cell_of
+  number.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     poll.tick();
     const Point3 p = positions[i];
     if (!fits(p)) continue;
-    by_cell.emplace_back(Key{static_cast<std::int64_t>(std::floor(p.x / kCell)),
-                             static_cast<std::int64_t>(std::floor(p.y / kCell)),
-                             static_cast<std::int64_t>(std::floor(p.z / kCell))},
-                         i);
+    const Key c{static_cast<std::int64_t>(std::floor(p.x / kCell)),
+                static_cast<std::int64_t>(std::floor(p.y / kCell)),
+                static_cast<std::int64_t>(std::floor(p.z / kCell))};
+    const auto [it, fresh] = grid.try_emplace(c, static_cast<std::uint32_t>(start.size() - 1));
+    if (fresh) start.push_back(0);
+    ++start[it->second + 1];
+    number.push_back(it->second);
+    cell_of.emplace_back(c, i);
   }
-  std::sort(by_cell.begin(), by_cell.end());
-  tsl::robin_map<Key, std::pair<std::uint32_t, std::uint32_t>, KeyHash> grid;
-  grid.reserve(by_cell.size());
-  for (std::uint32_t k = 0; k < by_cell.size();) {
-    std::uint32_t e = k + 1;
-    while (e < by_cell.size() && by_cell[e].first == by_cell[k].first) ++e;
-    grid.emplace(by_cell[k].first, std::make_pair(k, e));
-    k = e;
+  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  std::vector<std::uint32_t> members(cell_of.size());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < cell_of.size(); ++k) members[fill[number[k]]++] = cell_of[k].second;
   }
   // Operand vertices first, then by row: the smaller rank wins.
   auto rank = [&](std::uint32_t i) {
@@ -395,7 +486,8 @@ void merge_close_vertices(const std::vector<Point3>& positions,
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
   bool merged = false;
-  for (const auto& [c, i] : by_cell) {
+  // Whatever the order the vertices are read in, the same pairs are merged.
+  for (const auto& [c, i] : cell_of) {
     const Point3 p = positions[i];
     const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
                          p.y / kCell - static_cast<double>(c[1]),
@@ -407,9 +499,9 @@ void merge_close_vertices(const std::vector<Point3>& positions,
           grid.find(Key{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
                         c[2] + ((corner & 4) ? step[2] : 0)});
       if (it == grid.end()) continue;
-      for (std::uint32_t k = it->second.first; k != it->second.second; ++k) {
+      for (std::uint32_t k = start[it->second]; k != start[it->second + 1]; ++k) {
         poll.tick();
-        const std::uint32_t j = by_cell[k].second;
+        const std::uint32_t j = members[k];
         if (j <= i) continue;
         const Point3 d = positions[j] - p;
         if (dot(d, d) >= kMerge * kMerge) continue;
@@ -453,14 +545,15 @@ bool insert_between(std::vector<std::vector<std::uint32_t>>& faces, std::uint32_
 // the majority direction, taken in face order. Every vertex has as many of
 // them leaving as arriving (each ring is a cycle), so they form closed loops.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> open_half_edges(
-    const std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  UseMap excess = count_uses(faces, poll);
+    const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
+    CancelPoll& poll) {
+  UseMap excess = count_uses(faces, vertex_count, poll);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> open;
   for (const auto& face : faces) {
     for (std::size_t i = 0; i < face.size(); ++i) {
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      Uses& u = excess.find(edge_key(a, b)).value();
+      Uses& u = excess.at(a, b);
       const std::int32_t way = a < b ? 1 : -1;
       if (u.balance * way <= 0) continue;
       u.balance -= way;
@@ -587,7 +680,7 @@ void clip_ears(const std::vector<Point3>& positions, std::vector<std::uint32_t> 
 // into the edge that spans them. True when a face changed or was added.
 bool close_open_loops(const std::vector<Point3>& positions,
                       std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  const auto open = open_half_edges(faces, poll);
+  const auto open = open_half_edges(faces, positions.size(), poll);
   if (open.empty()) return false;
   const auto loops = open_loops(open, poll);
   std::vector<Point3> points;
@@ -666,14 +759,15 @@ constexpr double kFoldCosine = 0.99;
 // call, in face order. True when a ring changed.
 bool merge_crowded_folds(const std::vector<Point3>& positions,
                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  const UseMap uses = count_uses(faces, poll);
+  const UseMap uses = count_uses(faces, positions.size(), poll);
   tsl::robin_map<std::uint64_t, std::vector<std::uint32_t>, PairHash> walkers;
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
     const auto& face = faces[f];
     for (std::size_t i = 0; i < face.size(); ++i) {
       poll.tick();
-      const std::uint64_t k = edge_key(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
-      if (uses.find(k)->second.count > 2) walkers[k].push_back(f);
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      if (uses.at(a, b).count > 2) walkers[edge_key(a, b)].push_back(f);
     }
   }
   if (walkers.empty()) return false;
@@ -768,7 +862,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
                             const std::vector<std::optional<VertexHandle>>& existing,
                             std::vector<std::vector<std::uint32_t>>& faces, bool& crowded,
                             CancelPoll& poll) {
-  const UseMap uses = count_uses(faces, poll);
+  const UseMap uses = count_uses(faces, positions.size(), poll);
   crowded = false;
   std::vector<std::uint32_t> parent;
   auto rank = [&](std::uint32_t i) {
@@ -779,7 +873,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
       poll.tick();
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      if (uses.find(edge_key(a, b))->second.count <= 2) continue;
+      if (uses.at(a, b).count <= 2) continue;
       crowded = true;
       const Point3 d = positions[a] - positions[b];
       if (!(dot(d, d) < kCollapse * kCollapse)) continue;
@@ -843,7 +937,7 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   CancelPoll poll(4096);
 
   // (1) Welding.
-  tsl::robin_map<Key, std::uint32_t, KeyHash> operand_keys;
+  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
   operand_keys.reserve(reuse.size());
   for (std::uint32_t i = 0; i < reuse.size(); ++i) {
     poll.tick();
@@ -852,7 +946,7 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   // Sized for the points, each vertex shared by a few rings.
   std::size_t point_count = 0;
   for (const auto& ring : rings) point_count += ring.size();
-  tsl::robin_map<Key, std::uint32_t, KeyHash> welded;
+  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> welded;
   welded.reserve(point_count / 2 + 1);
   std::vector<std::vector<std::uint32_t>> faces;
   faces.reserve(rings.size());
@@ -917,18 +1011,19 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
-  tsl::robin_map<std::uint64_t, std::uint32_t, PairHash> first_face;
-  std::size_t half_edges = 0;
-  for (const auto& face : faces) half_edges += face.size();
-  first_face.reserve(half_edges / 2 + 1);
+  const EdgeIndex edges(faces, out.positions.size(), poll);
+  std::vector<std::uint32_t> first_face(edges.size(), EdgeIndex::kNone);
   for (std::uint32_t f = 0; f < n; ++f) {
     const auto& face = faces[f];
     for (std::size_t i = 0; i < face.size(); ++i) {
       poll.tick();
-      const std::uint64_t k = edge_key(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
-      auto [it, fresh] = first_face.try_emplace(k, f);
-      if (fresh) continue;
-      const std::uint32_t ra = find_root(parent, it->second);
+      std::uint32_t& first =
+          first_face[edges.find(face[i], face[i + 1 == face.size() ? 0 : i + 1])];
+      if (first == EdgeIndex::kNone) {
+        first = f;
+        continue;
+      }
+      const std::uint32_t ra = find_root(parent, first);
       const std::uint32_t rb = find_root(parent, f);
       // The smaller root wins, so each root is its component's first face.
       if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
