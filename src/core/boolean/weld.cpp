@@ -474,6 +474,16 @@ void merge_close_vertices(const std::vector<Point3>& positions,
     cell_of.emplace_back(c, i);
   }
   for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  // One bit per hash of an occupied cell, about 16 bits a cell: most cells
+  // beside a vertex are empty, and the bit says so without reading the map.
+  std::size_t bits = 64;
+  while (bits < 16 * grid.size()) bits *= 2;
+  std::vector<std::uint64_t> occupied(bits / 64, 0);
+  const KeyHash hash;
+  for (const auto& entry : grid) {
+    const std::size_t h = hash(entry.first) & (bits - 1);
+    occupied[h / 64] |= std::uint64_t{1} << (h % 64);
+  }
   std::vector<std::uint32_t> members(cell_of.size());
   {
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
@@ -487,7 +497,8 @@ void merge_close_vertices(const std::vector<Point3>& positions,
   for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
   bool merged = false;
   // Whatever the order the vertices are read in, the same pairs are merged.
-  for (const auto& [c, i] : cell_of) {
+  for (std::size_t entry = 0; entry < cell_of.size(); ++entry) {
+    const auto& [c, i] = cell_of[entry];
     const Point3 p = positions[i];
     const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
                          p.y / kCell - static_cast<double>(c[1]),
@@ -495,11 +506,18 @@ void merge_close_vertices(const std::vector<Point3>& positions,
     std::int64_t step[3];
     for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
     for (int corner = 0; corner < 8; ++corner) {
-      const auto it =
-          grid.find(Key{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
-                        c[2] + ((corner & 4) ? step[2] : 0)});
-      if (it == grid.end()) continue;
-      for (std::uint32_t k = start[it->second]; k != start[it->second + 1]; ++k) {
+      std::uint32_t cell = number[entry];
+      if (corner != 0) {
+        const Key near{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
+                       c[2] + ((corner & 4) ? step[2] : 0)};
+        const std::size_t h = hash(near);
+        const std::size_t bit = h & (bits - 1);
+        if ((occupied[bit / 64] >> (bit % 64) & 1) == 0) continue;
+        const auto it = grid.find(near, h);
+        if (it == grid.end()) continue;
+        cell = it->second;
+      }
+      for (std::uint32_t k = start[cell]; k != start[cell + 1]; ++k) {
         poll.tick();
         const std::uint32_t j = members[k];
         if (j <= i) continue;
