@@ -78,10 +78,10 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
   return x;
 }
 
-// The undirected edges of a set of rings, numbered: per lower end, the
-// higher ends sorted. Read by row rather than through a hash, so building it
-// and looking an edge up touch a few adjacent entries; a hub vertex costs a
-// sort of its own edges and a binary search per look-up.
+// The undirected edges of a set of rings, numbered, with their walks: per
+// lower end, the higher ends sorted. Read by row rather than through a hash,
+// so building it and looking an edge up touch a few adjacent entries; a hub
+// vertex costs a sort of its own edges and a binary search per look-up.
 class EdgeIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -95,29 +95,46 @@ class EdgeIndex {
       }
     }
     for (std::size_t v = 0; v < vertex_count; ++v) start_[v + 1] += start_[v];
-    high_.resize(start_[vertex_count]);
-    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (const auto& face : faces) {
-      for (std::size_t i = 0; i < face.size(); ++i) {
-        poll.tick();
-        const std::uint32_t a = face[i];
-        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-        high_[fill[std::min(a, b)]++] = std::max(a, b);
+    // Per half-edge its higher end and, in the low bit, whether it is walked
+    // from the higher end.
+    std::vector<std::uint64_t> walks(start_[vertex_count]);
+    {
+      std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+      for (const auto& face : faces) {
+        for (std::size_t i = 0; i < face.size(); ++i) {
+          poll.tick();
+          const std::uint32_t a = face[i];
+          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+          walks[fill[std::min(a, b)]++] =
+              (static_cast<std::uint64_t>(std::max(a, b)) << 1) | (a > b ? 1 : 0);
+        }
       }
     }
-    // Each run sorted and its repeats dropped, the runs moved down in place.
+    // Each run sorted, then one entry per edge with its walks, moved down in
+    // place.
+    high_.resize(walks.size());
+    uses_.resize(walks.size());
     std::uint32_t write = 0;
     for (std::size_t v = 0; v < vertex_count; ++v) {
-      const auto begin = high_.begin() + start_[v];
-      const auto end = high_.begin() + start_[v + 1];
-      std::sort(begin, end);
-      const auto last = std::unique(begin, end);
+      const std::uint32_t begin = start_[v];
+      const std::uint32_t end = start_[v + 1];
+      sort_run(walks.data() + begin, walks.data() + end);
       start_[v] = write;
-      write =
-          static_cast<std::uint32_t>(std::copy(begin, last, high_.begin() + write) - high_.begin());
+      for (std::uint32_t k = begin; k < end;) {
+        const std::uint64_t hi = walks[k] >> 1;
+        Uses u;
+        for (; k < end && walks[k] >> 1 == hi; ++k) {
+          ++u.count;
+          u.balance += (walks[k] & 1) != 0 ? -1 : 1;
+        }
+        high_[write] = static_cast<std::uint32_t>(hi);
+        uses_[write] = u;
+        ++write;
+      }
     }
     start_[vertex_count] = write;
     high_.resize(write);
+    uses_.resize(write);
   }
 
   [[nodiscard]] std::size_t size() const noexcept { return high_.size(); }
@@ -134,38 +151,36 @@ class EdgeIndex {
     return static_cast<std::uint32_t>(it - high_.begin());
   }
 
+  // The walks of an edge some ring walks.
+  [[nodiscard]] const Uses& at(std::uint32_t a, std::uint32_t b) const { return uses_[find(a, b)]; }
+  [[nodiscard]] Uses& at(std::uint32_t a, std::uint32_t b) { return uses_[find(a, b)]; }
+
  private:
+  // Runs are a vertex's edges, a handful but for hubs: insertion sort below
+  // a few dozen entries.
+  static void sort_run(std::uint64_t* begin, std::uint64_t* end) {
+    if (end - begin > 32) {
+      std::sort(begin, end);
+      return;
+    }
+    for (std::uint64_t* i = begin + (begin != end ? 1 : 0); i < end; ++i) {
+      const std::uint64_t x = *i;
+      std::uint64_t* j = i;
+      for (; j != begin && *(j - 1) > x; --j) *j = *(j - 1);
+      *j = x;
+    }
+  }
+
   std::vector<std::uint32_t> start_;
   std::vector<std::uint32_t> high_;
+  std::vector<Uses> uses_;
 };
 
-// Walks of every edge of the rings, by edge number.
-struct UseMap {
-  EdgeIndex edges;
-  std::vector<Uses> uses;
-
-  // The walks of an edge some ring walks.
-  [[nodiscard]] const Uses& at(std::uint32_t a, std::uint32_t b) const {
-    return uses[edges.find(a, b)];
-  }
-  [[nodiscard]] Uses& at(std::uint32_t a, std::uint32_t b) { return uses[edges.find(a, b)]; }
-};
+using UseMap = EdgeIndex;
 
 UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
                   CancelPoll& poll) {
-  UseMap m{EdgeIndex(faces, vertex_count, poll), {}};
-  m.uses.resize(m.edges.size());
-  for (const auto& face : faces) {
-    for (std::size_t i = 0; i < face.size(); ++i) {
-      poll.tick();
-      const std::uint32_t a = face[i];
-      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      Uses& u = m.at(a, b);
-      ++u.count;
-      u.balance += a < b ? 1 : -1;
-    }
-  }
-  return m;
+  return EdgeIndex(faces, vertex_count, poll);
 }
 
 // The candidates of one T-junction pass in a tree of boxes: each node halves
