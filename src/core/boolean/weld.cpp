@@ -314,8 +314,15 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
     }
   }
   if (candidates.empty()) return false;
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // Each vertex once, by row.
+  {
+    std::vector<std::uint8_t> seen(positions.size(), 0);
+    for (std::uint32_t v : candidates) seen[v] = 1;
+    candidates.clear();
+    for (std::uint32_t v = 0; v < seen.size(); ++v) {
+      if (seen[v] != 0) candidates.push_back(v);
+    }
+  }
   const CandidateTree tree = candidate_tree(positions, std::move(candidates), poll);
   bool any = false;
   std::vector<std::pair<double, std::uint32_t>> on_edge;
@@ -990,13 +997,10 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     for (const Point3& p : ring) {
       poll.tick();
       const Key k = key_of(p);
-      auto it = welded.find(k);
-      std::uint32_t v = 0;
-      if (it != welded.end()) {
-        v = it->second;
-      } else {
-        v = static_cast<std::uint32_t>(out.positions.size());
-        welded.emplace(k, v);
+      const auto [it, fresh] =
+          welded.try_emplace(k, static_cast<std::uint32_t>(out.positions.size()));
+      const std::uint32_t v = it->second;
+      if (fresh) {
         const auto op = operand_keys.find(k);
         if (op != operand_keys.end()) {
           out.positions.push_back(reuse[op->second].second);
