@@ -24,6 +24,14 @@ struct KeyHash {
   }
 };
 
+// Compares the three coordinates inline (the default compares the bytes
+// through a library call).
+struct KeyEqual {
+  bool operator()(const Key& a, const Key& b) const noexcept {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+  }
+};
+
 struct PairHash {
   std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
 };
@@ -70,21 +78,109 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
   return x;
 }
 
-using UseMap = tsl::robin_map<std::uint64_t, Uses, PairHash>;
+// The undirected edges of a set of rings, numbered, with their walks: per
+// lower end, the higher ends sorted. Read by row rather than through a hash,
+// so building it and looking an edge up touch a few adjacent entries; a hub
+// vertex costs a sort of its own edges and a binary search per look-up.
+class EdgeIndex {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
 
-UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  UseMap uses;
-  for (const auto& face : faces) {
-    for (std::size_t i = 0; i < face.size(); ++i) {
-      poll.tick();
-      const std::uint32_t a = face[i];
-      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      Uses& u = uses[edge_key(a, b)];
-      ++u.count;
-      u.balance += a < b ? 1 : -1;
+  EdgeIndex(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
+            CancelPoll& poll)
+      : start_(vertex_count + 1, 0) {
+    for (const auto& face : faces) {
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        ++start_[std::min(face[i], face[i + 1 == face.size() ? 0 : i + 1]) + 1];
+      }
+    }
+    for (std::size_t v = 0; v < vertex_count; ++v) start_[v + 1] += start_[v];
+    // Per half-edge its higher end and, in the low bit, whether it is walked
+    // from the higher end.
+    std::vector<std::uint64_t> walks(start_[vertex_count]);
+    {
+      std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+      for (const auto& face : faces) {
+        for (std::size_t i = 0; i < face.size(); ++i) {
+          poll.tick();
+          const std::uint32_t a = face[i];
+          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+          walks[fill[std::min(a, b)]++] =
+              (static_cast<std::uint64_t>(std::max(a, b)) << 1) | (a > b ? 1 : 0);
+        }
+      }
+    }
+    // Each run sorted, then one entry per edge with its walks, moved down in
+    // place.
+    high_.resize(walks.size());
+    uses_.resize(walks.size());
+    std::uint32_t write = 0;
+    for (std::size_t v = 0; v < vertex_count; ++v) {
+      const std::uint32_t begin = start_[v];
+      const std::uint32_t end = start_[v + 1];
+      sort_run(walks.data() + begin, walks.data() + end);
+      start_[v] = write;
+      for (std::uint32_t k = begin; k < end;) {
+        const std::uint64_t hi = walks[k] >> 1;
+        Uses u;
+        for (; k < end && walks[k] >> 1 == hi; ++k) {
+          ++u.count;
+          u.balance += (walks[k] & 1) != 0 ? -1 : 1;
+        }
+        high_[write] = static_cast<std::uint32_t>(hi);
+        uses_[write] = u;
+        ++write;
+      }
+    }
+    start_[vertex_count] = write;
+    high_.resize(write);
+    uses_.resize(write);
+  }
+
+  [[nodiscard]] std::size_t size() const noexcept { return high_.size(); }
+
+  // The number of the edge between a and b, or kNone when no ring walks it.
+  [[nodiscard]] std::uint32_t find(std::uint32_t a, std::uint32_t b) const noexcept {
+    const std::uint32_t lo = std::min(a, b);
+    const std::uint32_t hi = std::max(a, b);
+    if (lo + 1 >= start_.size()) return kNone;
+    const auto begin = high_.begin() + start_[lo];
+    const auto end = high_.begin() + start_[lo + 1];
+    const auto it = std::lower_bound(begin, end, hi);
+    if (it == end || *it != hi) return kNone;
+    return static_cast<std::uint32_t>(it - high_.begin());
+  }
+
+  // The walks of an edge some ring walks.
+  [[nodiscard]] const Uses& at(std::uint32_t a, std::uint32_t b) const { return uses_[find(a, b)]; }
+  [[nodiscard]] Uses& at(std::uint32_t a, std::uint32_t b) { return uses_[find(a, b)]; }
+
+ private:
+  // Runs are a vertex's edges, a handful but for hubs: insertion sort below
+  // a few dozen entries.
+  static void sort_run(std::uint64_t* begin, std::uint64_t* end) {
+    if (end - begin > 32) {
+      std::sort(begin, end);
+      return;
+    }
+    for (std::uint64_t* i = begin + (begin != end ? 1 : 0); i < end; ++i) {
+      const std::uint64_t x = *i;
+      std::uint64_t* j = i;
+      for (; j != begin && *(j - 1) > x; --j) *j = *(j - 1);
+      *j = x;
     }
   }
-  return uses;
+
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> high_;
+  std::vector<Uses> uses_;
+};
+
+using UseMap = EdgeIndex;
+
+UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
+                  CancelPoll& poll) {
+  return EdgeIndex(faces, vertex_count, poll);
 }
 
 // The candidates of one T-junction pass in a tree of boxes: each node halves
@@ -128,14 +224,19 @@ CandidateTree candidate_tree(const std::vector<Point3>& positions, std::vector<s
     pending.pop_back();
     const std::uint32_t begin = tree.nodes[n].begin;
     const std::uint32_t end = tree.nodes[n].end;
-    // NaN coordinates are left out of the box (fmin/fmax).
+    // NaN coordinates are left out of the box: a comparison with NaN is
+    // false.
     Point3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL};
     Point3 hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (std::uint32_t i = begin; i < end; ++i) {
       poll.tick();
       const Point3 p = positions[r[i]];
-      lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
-      hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+      if (p.x < lo.x) lo.x = p.x;
+      if (p.y < lo.y) lo.y = p.y;
+      if (p.z < lo.z) lo.z = p.z;
+      if (p.x > hi.x) hi.x = p.x;
+      if (p.y > hi.y) hi.y = p.y;
+      if (p.z > hi.z) hi.z = p.z;
     }
     tree.nodes[n].lo = lo;
     tree.nodes[n].hi = hi;
@@ -180,8 +281,10 @@ bool segment_meets_box(Point3 a, Point3 e, Point3 lo, Point3 hi, double pad) noe
     double ta = (l - o) / d;
     double tb = (h - o) / d;
     if (ta > tb) std::swap(ta, tb);
-    t0 = std::fmax(t0, ta);
-    t1 = std::fmin(t1, tb);
+    // fmax and fmin without the library call: a NaN bound leaves t0 and t1
+    // as they are.
+    if (ta > t0) t0 = ta;
+    if (tb < t1) t1 = tb;
     if (!(t0 <= t1)) return false;
   }
   return true;
@@ -192,38 +295,50 @@ bool segment_meets_box(Point3 a, Point3 e, Point3 lo, Point3 hi, double pad) noe
 // along it. True when a vertex was inserted.
 bool split_at_t_junctions(const std::vector<Point3>& positions,
                           std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  const UseMap uses = count_uses(faces, poll);
-  auto matched = [&](std::uint32_t a, std::uint32_t b) {
-    const Uses& u = uses.find(edge_key(a, b))->second;
-    return u.count == 2 && u.balance == 0;
-  };
+  std::vector<std::uint8_t> matched;  // per half-edge, in face order
   std::vector<std::uint32_t> candidates;
-  for (const auto& face : faces) {
-    for (std::size_t i = 0; i < face.size(); ++i) {
-      const std::uint32_t a = face[i];
-      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      if (!matched(a, b)) {
-        candidates.push_back(a);
-        candidates.push_back(b);
+  {
+    const UseMap uses = count_uses(faces, positions.size(), poll);
+    for (const auto& face : faces) {
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        const std::uint32_t a = face[i];
+        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+        const Uses& u = uses.at(a, b);
+        const bool m = u.count == 2 && u.balance == 0;
+        matched.push_back(m ? 1 : 0);
+        if (!m) {
+          candidates.push_back(a);
+          candidates.push_back(b);
+        }
       }
     }
   }
   if (candidates.empty()) return false;
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // Each vertex once, by row.
+  {
+    std::vector<std::uint8_t> seen(positions.size(), 0);
+    for (std::uint32_t v : candidates) seen[v] = 1;
+    candidates.clear();
+    for (std::uint32_t v = 0; v < seen.size(); ++v) {
+      if (seen[v] != 0) candidates.push_back(v);
+    }
+  }
   const CandidateTree tree = candidate_tree(positions, std::move(candidates), poll);
   bool any = false;
   std::vector<std::pair<double, std::uint32_t>> on_edge;
   std::vector<std::uint32_t> grown;
   std::vector<std::uint32_t> pending;
+  std::size_t half_edge = 0;
   for (auto& face : faces) {
     grown.clear();
     bool changed = false;
+    const std::size_t first = half_edge;
+    half_edge += face.size();
     for (std::size_t i = 0; i < face.size(); ++i) {
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
       grown.push_back(a);
-      if (matched(a, b)) continue;
+      if (matched[first + i] != 0) continue;
       const Point3 pa = positions[a];
       const Point3 pb = positions[b];
       const Point3 e = pb - pa;
@@ -358,26 +473,43 @@ void merge_close_vertices(const std::vector<Point3>& positions,
     // only by key.
     return std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9;
   };
-  // The vertices sorted by cell, and per cell its range in that order.
-  std::vector<std::pair<Key, std::uint32_t>> by_cell;
-  by_cell.reserve(n);
+  // The cells numbered as first met, and the vertices of each cell (by row)
+  // at [start[c], start[c + 1]) of members.
+  std::vector<std::pair<Key, std::uint32_t>> cell_of;  // (cell, vertex row)
+  cell_of.reserve(n);
+  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
+  grid.reserve(n);
+  std::vector<std::uint32_t> start{0};
+  std::vector<std::uint32_t> number;  // per entry of cell_of
+  number.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     poll.tick();
     const Point3 p = positions[i];
     if (!fits(p)) continue;
-    by_cell.emplace_back(Key{static_cast<std::int64_t>(std::floor(p.x / kCell)),
-                             static_cast<std::int64_t>(std::floor(p.y / kCell)),
-                             static_cast<std::int64_t>(std::floor(p.z / kCell))},
-                         i);
+    const Key c{static_cast<std::int64_t>(std::floor(p.x / kCell)),
+                static_cast<std::int64_t>(std::floor(p.y / kCell)),
+                static_cast<std::int64_t>(std::floor(p.z / kCell))};
+    const auto [it, fresh] = grid.try_emplace(c, static_cast<std::uint32_t>(start.size() - 1));
+    if (fresh) start.push_back(0);
+    ++start[it->second + 1];
+    number.push_back(it->second);
+    cell_of.emplace_back(c, i);
   }
-  std::sort(by_cell.begin(), by_cell.end());
-  tsl::robin_map<Key, std::pair<std::uint32_t, std::uint32_t>, KeyHash> grid;
-  grid.reserve(by_cell.size());
-  for (std::uint32_t k = 0; k < by_cell.size();) {
-    std::uint32_t e = k + 1;
-    while (e < by_cell.size() && by_cell[e].first == by_cell[k].first) ++e;
-    grid.emplace(by_cell[k].first, std::make_pair(k, e));
-    k = e;
+  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  // One bit per hash of an occupied cell, about 16 bits a cell: most cells
+  // beside a vertex are empty, and the bit says so without reading the map.
+  std::size_t bits = 64;
+  while (bits < 16 * grid.size()) bits *= 2;
+  std::vector<std::uint64_t> occupied(bits / 64, 0);
+  const KeyHash hash;
+  for (const auto& entry : grid) {
+    const std::size_t h = hash(entry.first) & (bits - 1);
+    occupied[h / 64] |= std::uint64_t{1} << (h % 64);
+  }
+  std::vector<std::uint32_t> members(cell_of.size());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < cell_of.size(); ++k) members[fill[number[k]]++] = cell_of[k].second;
   }
   // Operand vertices first, then by row: the smaller rank wins.
   auto rank = [&](std::uint32_t i) {
@@ -386,7 +518,9 @@ void merge_close_vertices(const std::vector<Point3>& positions,
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
   bool merged = false;
-  for (const auto& [c, i] : by_cell) {
+  // Whatever the order the vertices are read in, the same pairs are merged.
+  for (std::size_t entry = 0; entry < cell_of.size(); ++entry) {
+    const auto& [c, i] = cell_of[entry];
     const Point3 p = positions[i];
     const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
                          p.y / kCell - static_cast<double>(c[1]),
@@ -394,13 +528,20 @@ void merge_close_vertices(const std::vector<Point3>& positions,
     std::int64_t step[3];
     for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
     for (int corner = 0; corner < 8; ++corner) {
-      const auto it =
-          grid.find(Key{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
-                        c[2] + ((corner & 4) ? step[2] : 0)});
-      if (it == grid.end()) continue;
-      for (std::uint32_t k = it->second.first; k != it->second.second; ++k) {
+      std::uint32_t cell = number[entry];
+      if (corner != 0) {
+        const Key near{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
+                       c[2] + ((corner & 4) ? step[2] : 0)};
+        const std::size_t h = hash(near);
+        const std::size_t bit = h & (bits - 1);
+        if ((occupied[bit / 64] >> (bit % 64) & 1) == 0) continue;
+        const auto it = grid.find(near, h);
+        if (it == grid.end()) continue;
+        cell = it->second;
+      }
+      for (std::uint32_t k = start[cell]; k != start[cell + 1]; ++k) {
         poll.tick();
-        const std::uint32_t j = by_cell[k].second;
+        const std::uint32_t j = members[k];
         if (j <= i) continue;
         const Point3 d = positions[j] - p;
         if (dot(d, d) >= kMerge * kMerge) continue;
@@ -444,14 +585,15 @@ bool insert_between(std::vector<std::vector<std::uint32_t>>& faces, std::uint32_
 // the majority direction, taken in face order. Every vertex has as many of
 // them leaving as arriving (each ring is a cycle), so they form closed loops.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> open_half_edges(
-    const std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  UseMap excess = count_uses(faces, poll);
+    const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
+    CancelPoll& poll) {
+  UseMap excess = count_uses(faces, vertex_count, poll);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> open;
   for (const auto& face : faces) {
     for (std::size_t i = 0; i < face.size(); ++i) {
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      Uses& u = excess.find(edge_key(a, b)).value();
+      Uses& u = excess.at(a, b);
       const std::int32_t way = a < b ? 1 : -1;
       if (u.balance * way <= 0) continue;
       u.balance -= way;
@@ -578,7 +720,7 @@ void clip_ears(const std::vector<Point3>& positions, std::vector<std::uint32_t> 
 // into the edge that spans them. True when a face changed or was added.
 bool close_open_loops(const std::vector<Point3>& positions,
                       std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  const auto open = open_half_edges(faces, poll);
+  const auto open = open_half_edges(faces, positions.size(), poll);
   if (open.empty()) return false;
   const auto loops = open_loops(open, poll);
   std::vector<Point3> points;
@@ -657,14 +799,15 @@ constexpr double kFoldCosine = 0.99;
 // call, in face order. True when a ring changed.
 bool merge_crowded_folds(const std::vector<Point3>& positions,
                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  const UseMap uses = count_uses(faces, poll);
+  const UseMap uses = count_uses(faces, positions.size(), poll);
   tsl::robin_map<std::uint64_t, std::vector<std::uint32_t>, PairHash> walkers;
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
     const auto& face = faces[f];
     for (std::size_t i = 0; i < face.size(); ++i) {
       poll.tick();
-      const std::uint64_t k = edge_key(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
-      if (uses.find(k)->second.count > 2) walkers[k].push_back(f);
+      const std::uint32_t a = face[i];
+      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+      if (uses.at(a, b).count > 2) walkers[edge_key(a, b)].push_back(f);
     }
   }
   if (walkers.empty()) return false;
@@ -759,7 +902,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
                             const std::vector<std::optional<VertexHandle>>& existing,
                             std::vector<std::vector<std::uint32_t>>& faces, bool& crowded,
                             CancelPoll& poll) {
-  const UseMap uses = count_uses(faces, poll);
+  const UseMap uses = count_uses(faces, positions.size(), poll);
   crowded = false;
   std::vector<std::uint32_t> parent;
   auto rank = [&](std::uint32_t i) {
@@ -770,7 +913,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
       poll.tick();
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      if (uses.find(edge_key(a, b))->second.count <= 2) continue;
+      if (uses.at(a, b).count <= 2) continue;
       crowded = true;
       const Point3 d = positions[a] - positions[b];
       if (!(dot(d, d) < kCollapse * kCollapse)) continue;
@@ -834,27 +977,30 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   CancelPoll poll(4096);
 
   // (1) Welding.
-  tsl::robin_map<Key, std::uint32_t, KeyHash> operand_keys;
+  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
+  operand_keys.reserve(reuse.size());
   for (std::uint32_t i = 0; i < reuse.size(); ++i) {
     poll.tick();
     operand_keys.try_emplace(key_of(reuse[i].second), i);
   }
-  tsl::robin_map<Key, std::uint32_t, KeyHash> welded;
+  // Sized for the points, each vertex shared by a few rings.
+  std::size_t point_count = 0;
+  for (const auto& ring : rings) point_count += ring.size();
+  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> welded;
+  welded.reserve(point_count / 2 + 1);
   std::vector<std::vector<std::uint32_t>> faces;
   faces.reserve(rings.size());
+  std::vector<Point3> points;
   for (const auto& ring : rings) {
     std::vector<std::uint32_t> face;
     face.reserve(ring.size());
     for (const Point3& p : ring) {
       poll.tick();
       const Key k = key_of(p);
-      auto it = welded.find(k);
-      std::uint32_t v = 0;
-      if (it != welded.end()) {
-        v = it->second;
-      } else {
-        v = static_cast<std::uint32_t>(out.positions.size());
-        welded.emplace(k, v);
+      const auto [it, fresh] =
+          welded.try_emplace(k, static_cast<std::uint32_t>(out.positions.size()));
+      const std::uint32_t v = it->second;
+      if (fresh) {
         const auto op = operand_keys.find(k);
         if (op != operand_keys.end()) {
           out.positions.push_back(reuse[op->second].second);
@@ -869,8 +1015,7 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     }
     while (face.size() > 1 && face.back() == face.front()) face.pop_back();
     if (face.size() < 3) continue;
-    std::vector<Point3> points;
-    points.reserve(face.size());
+    points.clear();
     for (std::uint32_t v : face) points.push_back(out.positions[v]);
     if (!ring_plane(points)) continue;
     faces.push_back(std::move(face));
@@ -903,15 +1048,19 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
-  tsl::robin_map<std::uint64_t, std::uint32_t, PairHash> first_face;
+  const EdgeIndex edges(faces, out.positions.size(), poll);
+  std::vector<std::uint32_t> first_face(edges.size(), EdgeIndex::kNone);
   for (std::uint32_t f = 0; f < n; ++f) {
     const auto& face = faces[f];
     for (std::size_t i = 0; i < face.size(); ++i) {
       poll.tick();
-      const std::uint64_t k = edge_key(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
-      auto [it, fresh] = first_face.try_emplace(k, f);
-      if (fresh) continue;
-      const std::uint32_t ra = find_root(parent, it->second);
+      std::uint32_t& first =
+          first_face[edges.find(face[i], face[i + 1 == face.size() ? 0 : i + 1])];
+      if (first == EdgeIndex::kNone) {
+        first = f;
+        continue;
+      }
+      const std::uint32_t ra = find_root(parent, first);
       const std::uint32_t rb = find_root(parent, f);
       // The smaller root wins, so each root is its component's first face.
       if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
