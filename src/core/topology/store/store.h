@@ -17,6 +17,7 @@
 
 #include <tsl/robin_map.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "base/background.h"
 #include "base/cancel.h"
 #include "base/errors.h"
 #include "base/hash.h"
@@ -51,13 +53,24 @@ void populate_pages(void* memory, std::size_t bytes) noexcept;
 // Rows live in fixed-size chunks that never move: an append never copies
 // existing records (parent lists and dictionaries stay where they are) and never
 // holds the table lock across a large reallocation.
+//
+// Fresh memory costs a page fault per page on first touch (microseconds each
+// on a virtual machine), even when populated at once. So a table that has
+// filled half a chunk keeps kSpareChunks chunks made and populated ahead by
+// background jobs (base/background.h): a store that keeps growing finds its
+// next chunk ready, at the price of those chunks held ahead per growing table.
+// The append that needs a chunk takes a ready one, waits only while a job is
+// making one, and makes it itself when no job has started.
 template <class R>
 class ChunkedRows {
   struct Chunk;
+  struct Spare;
 
  public:
   static constexpr std::size_t kShift = 10;
   static constexpr std::size_t kChunk = std::size_t{1} << kShift;
+  // Chunks made ahead for a table that keeps growing (3 x 128 KiB of vertex rows).
+  static constexpr std::size_t kSpareChunks = 3;
 
   ChunkedRows() = default;
   ChunkedRows(const ChunkedRows&) = delete;
@@ -76,12 +89,13 @@ class ChunkedRows {
 
   // Makes room for one more row (may allocate; the caller draws the id after).
   void prepare_append() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(new_chunk());
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(next_chunk());
   }
   // Constructs the next row in place; prepare_append() must have run.
   void append_prepared(R&& r) {
     ::new (static_cast<void*>(&(*this)[size_])) R(std::move(r));
     ++size_;
+    request_spares();
   }
   // The same from a default-initialised row (each member as its own initialiser
   // or constructor sets it, nothing zeroed first) that init(row) fills; init
@@ -91,6 +105,7 @@ class ChunkedRows {
     R& row = *::new (static_cast<void*>(&(*this)[size_])) R;
     init(row);
     ++size_;
+    request_spares();
   }
   // Destroys every row; the chunks are kept for reuse.
   void clear() noexcept { truncate(0); }
@@ -132,8 +147,97 @@ class ChunkedRows {
     return c;
   }
 
+  // The chunks made ahead of need, shared with the jobs that make them, so
+  // that a table dropped while a job runs leaves it nothing dangling.
+  struct Spare {
+    std::mutex mutex;
+    std::condition_variable made;
+    std::vector<std::unique_ptr<Chunk>> ready;
+    std::size_t queued = 0;  // jobs asked for and not yet started
+    int making = 0;          // jobs populating a chunk now
+  };
+
+  // A spare chunk, or a chunk made here when none is ready or on its way.
+  std::unique_ptr<Chunk> next_chunk() {
+    if (spare_ != nullptr) {
+      std::unique_lock lock(spare_->mutex);
+      // Jobs not yet started are taken back: waiting for them would cost more.
+      if (spare_->ready.empty()) spare_->queued = 0;
+      spare_->made.wait(lock, [&] { return !spare_->ready.empty() || spare_->making == 0; });
+      if (!spare_->ready.empty()) {
+        std::unique_ptr<Chunk> c = std::move(spare_->ready.back());
+        spare_->ready.pop_back();
+        return c;
+      }
+    }
+    return new_chunk();
+  }
+
+  // Tops the spares up to kSpareChunks at the first row and the middle row of
+  // the last chunk, from the middle of the first chunk on (a table of a few
+  // rows asks for nothing). A chunk takes a job longer to populate than the
+  // caller takes to fill one, so the jobs run on two threads with a chunk of
+  // slack. Nothing is asked when it cannot be: the append makes its chunk.
+  void request_spares() noexcept {
+    const std::size_t row = size_ & (kChunk - 1);
+    if ((row != 1 && row != kChunk / 2) || size_ < kChunk / 2 ||
+        size_ - row + kChunk != chunks_.size() * kChunk) {
+      return;
+    }
+    try {
+      if (spare_ == nullptr) {
+        spare_ = std::make_shared<Spare>();
+        spare_->ready.reserve(kSpareChunks);
+      }
+      std::size_t wanted = 0;
+      {
+        std::lock_guard lock(spare_->mutex);
+        const std::size_t coming =
+            spare_->ready.size() + spare_->queued + static_cast<std::size_t>(spare_->making);
+        wanted = coming < kSpareChunks ? kSpareChunks - coming : 0;
+        spare_->queued += wanted;
+      }
+      for (; wanted > 0; --wanted) {
+        if (!run_in_background([spare = spare_] { make_spare(*spare); })) break;
+      }
+      if (wanted > 0) {
+        std::lock_guard lock(spare_->mutex);
+        spare_->queued -= std::min(spare_->queued, wanted);
+      }
+    } catch (...) {
+      // No memory for the request: the chunk is made when it is needed.
+    }
+  }
+
+  // The background job: makes and populates one chunk unless the table took
+  // the request back.
+  static void make_spare(Spare& spare) noexcept {
+    {
+      std::lock_guard lock(spare.mutex);
+      if (spare.queued == 0) return;
+      --spare.queued;
+      ++spare.making;
+    }
+    std::unique_ptr<Chunk> c;
+    try {
+      c = new_chunk();
+    } catch (...) {
+      // Out of memory: the append that needs a chunk tries again and reports it.
+    }
+    {
+      std::lock_guard lock(spare.mutex);
+      // ready never outgrows the kSpareChunks reserved for it, so no allocation here.
+      if (c != nullptr && spare.ready.size() < spare.ready.capacity()) {
+        spare.ready.push_back(std::move(c));
+      }
+      --spare.making;
+    }
+    spare.made.notify_all();
+  }
+
   std::vector<std::unique_ptr<Chunk>> chunks_;
   std::size_t size_ = 0;
+  std::shared_ptr<Spare> spare_;
 };
 
 // The plural noun of each kind's rows, for messages.

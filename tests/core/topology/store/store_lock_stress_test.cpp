@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,39 @@ TEST(StoreLockStress, ReadersAndWritersOnEveryTableLoseNothing) {
     }
   }
   EXPECT_GT(reads.load(), 0);
+}
+
+// Tables that grow over many chunks take the chunks made ahead in the
+// background: writers on one shared store and on stores of their own, each
+// dropped while its jobs may still run. Every row keeps what was written.
+TEST(StoreLockStress, GrowingTablesTakeChunksMadeAhead) {
+  TopologyStore shared;
+  constexpr int kThreads = 4;
+  constexpr int kRows = 5000;  // about five chunks per thread
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      auto own = std::make_unique<TopologyStore>();
+      for (int r = 0; r < kRows; ++r) {
+        shared.add_vertex(t, r, 0);
+        own->add_vertex(t, r, 1);
+      }
+      EXPECT_EQ(own->vertices.size(), std::size_t{kRows});
+      own.reset();
+    });
+  }
+  for (auto& th : threads) th.join();
+  ASSERT_EQ(shared.vertices.size(), std::size_t{kThreads} * kRows);
+  // Rows of one thread keep their order and coordinates.
+  std::vector<int> next(kThreads, 0);
+  std::shared_lock lock(shared.vertices.mutex);
+  for (std::uint32_t i = 0; i < shared.vertices.size_locked(); ++i) {
+    const VertexRecord& v = shared.vertices.at_locked(i);
+    const auto t = static_cast<int>(v.x);
+    ASSERT_TRUE(t >= 0 && t < kThreads);
+    EXPECT_EQ(v.y, next[t]++);
+    EXPECT_EQ(v.z, 0.0);
+  }
 }
 
 }  // namespace
