@@ -67,7 +67,7 @@ def hub_seconds(n):
 
 def main():
     # First, while the tables have never held a row: every timed call appends
-    # to fresh memory (no goal; it shows what the first touch adds).
+    # to fresh memory, as when a user builds a model. The goal is measured here.
     fresh = growing_store_ns()
     qf.clear_store()
     for _ in range(200_001):
@@ -75,8 +75,8 @@ def main():
     g = {"qf": qf, "math": math}
     floor = ns_per_call("math.hypot(1.0, 2.0, 3.0)", g)
     rows = [
-        ("Vertex.ByCoordinates (growing store)", growing_store_ns()),
-        ("Vertex.ByCoordinates (fresh memory)", fresh),
+        ("Vertex.ByCoordinates (growing store)", fresh),
+        ("Vertex.ByCoordinates (regrown store)", growing_store_ns()),
         ("Vertex.ByCoordinates (cleared store)", ns_per_call("qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)", g)),
         ("v.X()", ns_per_call("v.X()", g)),
         ("v.Coordinates()", ns_per_call("v.Coordinates()", g)),
