@@ -1,6 +1,7 @@
 #include "boolean/clip.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -65,29 +66,69 @@ constexpr std::size_t kLinkedPlanes = 32;
 // over two points. Handed back, the ring is taken up again once it doubled.
 constexpr std::size_t kLinkedWindow = 32;
 
-// Groups per cube face side: about eight planes a group, so a polygon tests
-// some n/8 group bounds instead of n planes.
-std::size_t grid_side(std::size_t planes) {
-  const double side = std::sqrt(static_cast<double>(planes) / 48.0);
-  return std::max<std::size_t>(1, static_cast<std::size_t>(side));
+// The finest grid of a cube face: about four planes a leaf, so a polygon near
+// the planes tests a handful of them per leaf it reaches. Its side is a power
+// of two (the quadtree) of at most 2^10 (a million cells a face).
+constexpr std::size_t kLeafPlanes = 4;
+constexpr int kMaxLevels = 10;
+
+int grid_levels(std::size_t planes) {
+  int levels = 0;
+  while (levels < kMaxLevels && 6 * kLeafPlanes * (std::size_t{1} << (2 * levels)) < planes) {
+    ++levels;
+  }
+  return levels;
 }
 
-// The group of a unit normal: its dominant axis and sign (a cube face), then a
-// grid cell on that face.
-std::size_t group_of(Point3 n, std::size_t side) {
+// The quadtree key of a unit normal on a grid of side 2^levels: its cube face
+// (dominant axis and sign) above the cell's interleaved grid coordinates.
+std::uint64_t cell_key(Point3 n, int levels) {
   const double c[3] = {n.x, n.y, n.z};
   int axis = 0;
   for (int i = 1; i < 3; ++i) {
     if (std::fabs(c[i]) > std::fabs(c[axis])) axis = i;
   }
   const double major = std::fabs(c[axis]);
+  const std::size_t side = std::size_t{1} << levels;
   const auto cell = [&](double t) {
     const double f = major > 0.0 ? (t / major + 1.0) * 0.5 : 0.5;
     const double k = std::floor(f * static_cast<double>(side));
-    return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(side - 1)));
+    return static_cast<std::uint64_t>(std::clamp(k, 0.0, static_cast<double>(side - 1)));
   };
-  const std::size_t face = static_cast<std::size_t>(axis) * 2 + (c[axis] < 0.0 ? 1 : 0);
-  return (face * side + cell(c[(axis + 1) % 3])) * side + cell(c[(axis + 2) % 3]);
+  const std::uint64_t face = static_cast<std::uint64_t>(axis) * 2 + (c[axis] < 0.0 ? 1 : 0);
+  const std::uint64_t u = cell(c[(axis + 1) % 3]);
+  const std::uint64_t v = cell(c[(axis + 2) % 3]);
+  std::uint64_t key = 0;
+  for (int bit = 0; bit < levels; ++bit) {
+    key |= ((u >> bit) & 1u) << (2 * bit + 1);
+    key |= ((v >> bit) & 1u) << (2 * bit);
+  }
+  return (face << (2 * kMaxLevels)) | key;
+}
+
+// The bound of the planes members[begin, end) (clip.h).
+void bound_group(const std::vector<Plane>& planes, const std::vector<std::uint32_t>& members,
+                 ChainIndex::Group& g) {
+  Point3 axis{0.0, 0.0, 0.0};
+  Point3 origin{0.0, 0.0, 0.0};
+  for (std::uint32_t i = g.begin; i != g.end; ++i) {
+    const Plane& p = planes[members[i]];
+    axis = axis + p.normal;
+    origin = origin + p.normal * p.offset;  // the plane's point nearest the origin
+  }
+  const double len = length(axis);
+  g.axis = len > 0.0 ? axis * (1.0 / len) : planes[members[g.begin]].normal;
+  g.origin = origin * (1.0 / static_cast<double>(g.end - g.begin));
+  g.spread = 0.0;
+  g.reach = -INFINITY;
+  g.near_reach = INFINITY;
+  for (std::uint32_t i = g.begin; i != g.end; ++i) {
+    const Plane& p = planes[members[i]];
+    const double reach = signed_distance(p, g.origin);
+    g.spread = std::fmax(g.spread, length(p.normal - g.axis));
+    g.reach = std::fmax(g.reach, reach);
+    g.near_reach = std::fmin(g.near_reach, reach);
+  }
 }
 
 // The linked walk (see clip.h): the ring as a doubly linked list whose points
@@ -430,34 +471,53 @@ std::optional<ChainIndex> chain_index(const BspTree& tree) {
     index.planes.push_back(node.plane);
     at = node.back;
   }
-  const std::size_t side = grid_side(index.planes.size());
-  std::vector<ChainIndex::Group> cells(6 * side * side);
+  // Planes sorted by their cell's key (chain order within a cell): every
+  // quadtree node's planes are one run of the sorted list.
+  const int levels = grid_levels(index.planes.size());
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+  keyed.reserve(index.planes.size());
   for (std::size_t k = 0; k < index.planes.size(); ++k) {
-    cells[group_of(index.planes[k].normal, side)].members.push_back(static_cast<std::uint32_t>(k));
+    keyed.emplace_back(cell_key(index.planes[k].normal, levels), static_cast<std::uint32_t>(k));
   }
-  for (ChainIndex::Group& g : cells) {
-    if (g.members.empty()) continue;
-    Point3 axis{0.0, 0.0, 0.0};
-    Point3 origin{0.0, 0.0, 0.0};
-    for (const std::uint32_t k : g.members) {
-      const Plane& p = index.planes[k];
-      axis = axis + p.normal;
-      origin = origin + p.normal * p.offset;  // the plane's point nearest the origin
+  std::sort(keyed.begin(), keyed.end());
+  index.members.reserve(keyed.size());
+  for (const auto& entry : keyed) index.members.push_back(entry.second);
+  // Groups are made level by level: a group's children are appended together
+  // when the loop reaches it, so they are consecutive.
+  const auto level_key = [&](std::uint32_t i, int level) {
+    return keyed[i].first >> (2 * (levels - level));
+  };
+  std::vector<int> level_of;
+  for (std::uint32_t i = 0; i < keyed.size();) {
+    std::uint32_t j = i;
+    while (j < keyed.size() && level_key(j, 0) == level_key(i, 0)) ++j;
+    ChainIndex::Group g;
+    g.begin = i;
+    g.end = j;
+    index.roots.push_back(static_cast<std::uint32_t>(index.groups.size()));
+    index.groups.push_back(g);
+    level_of.push_back(0);
+    i = j;
+  }
+  for (std::size_t gi = 0; gi < index.groups.size(); ++gi) {
+    bound_group(index.planes, index.members, index.groups[gi]);
+    const int level = level_of[gi];
+    const std::uint32_t begin = index.groups[gi].begin;
+    const std::uint32_t end = index.groups[gi].end;
+    if (level == levels || end - begin <= kLeafPlanes) continue;
+    const auto first_child = static_cast<std::uint32_t>(index.groups.size());
+    for (std::uint32_t i = begin; i < end;) {
+      std::uint32_t j = i;
+      while (j < end && level_key(j, level + 1) == level_key(i, level + 1)) ++j;
+      ChainIndex::Group g;
+      g.begin = i;
+      g.end = j;
+      index.groups.push_back(g);
+      level_of.push_back(level + 1);
+      i = j;
     }
-    const double len = length(axis);
-    g.axis = len > 0.0 ? axis * (1.0 / len) : index.planes[g.members[0]].normal;
-    g.origin = origin * (1.0 / static_cast<double>(g.members.size()));
-    g.spread = 0.0;
-    g.reach = -INFINITY;
-    g.near_reach = INFINITY;
-    for (const std::uint32_t k : g.members) {
-      const Plane& p = index.planes[k];
-      const double reach = signed_distance(p, g.origin);
-      g.spread = std::fmax(g.spread, length(p.normal - g.axis));
-      g.reach = std::fmax(g.reach, reach);
-      g.near_reach = std::fmin(g.near_reach, reach);
-    }
-    index.groups.push_back(std::move(g));
+    index.groups[gi].child = first_child;
+    index.groups[gi].children = static_cast<std::uint32_t>(index.groups.size()) - first_child;
   }
   return index;
 }
@@ -472,7 +532,13 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
   const Point3 centre = (lo + hi) * 0.5;
   const double radius = length(hi - lo) * 0.5;
   scratch.clear();
-  for (const ChainIndex::Group& g : index.groups) {
+  // Depth first; a node pushes at most four children, so the stack holds at
+  // most the six roots and three more a level.
+  std::array<std::uint32_t, 6 + 3 * (kMaxLevels + 1)> stack{};
+  std::size_t depth = 0;
+  for (const std::uint32_t r : index.roots) stack[depth++] = r;
+  while (depth > 0) {
+    const ChainIndex::Group& g = index.groups[stack[--depth]];
     const Point3 d = centre - g.origin;
     const double along = dot(g.axis, d);
     const double off_axis = g.spread * length(d);
@@ -482,7 +548,20 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
       return;
     }
     if (((radius + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
-    scratch.insert(scratch.end(), g.members.begin(), g.members.end());
+    if (g.children > 0) {
+      for (std::uint32_t c = 0; c < g.children; ++c) stack[depth++] = g.child + c;
+      continue;
+    }
+    for (std::uint32_t i = g.begin; i != g.end; ++i) {
+      const std::uint32_t k = index.members[i];
+      const double dk = signed_distance(index.planes[k], centre);
+      if (dk - radius > kChainSkipMargin) {
+        if (!keep_inside) kept.push_back(polygon.points);
+        return;
+      }
+      if (dk + radius < -kChainSkipMargin) continue;
+      scratch.push_back(k);
+    }
   }
   std::sort(scratch.begin(), scratch.end());
 
