@@ -522,9 +522,29 @@ std::optional<ChainIndex> chain_index(const BspTree& tree) {
   return index;
 }
 
-void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
-                        bool keep_inside, std::vector<std::vector<Point3>>& kept,
-                        std::vector<std::uint32_t>& scratch) {
+namespace {
+
+// Working storage of clip_chain, kept by a task from one polygon to the next.
+struct ChainWork {
+  std::vector<std::uint32_t> planes;
+  std::vector<Point3> ring;
+  std::vector<Point3> front;
+  std::vector<Point3> back;
+};
+
+// clip_chain_polygon; with `whole_as_empty`, a polygon that comes back whole
+// comes back as an empty ring instead of a copy (Pieces).
+void clip_chain(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
+                bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
+                bool whole_as_empty) {
+  std::vector<std::uint32_t>& scratch = work.planes;
+  const auto keep_whole = [&] {
+    if (whole_as_empty) {
+      kept.emplace_back();
+    } else {
+      kept.push_back(polygon.points);
+    }
+  };
   // The planes the polygon's box does not lie far behind, in chain order.
   const Box box = ring_box(polygon.points);
   const Point3 lo{box[0], box[1], box[2]};
@@ -544,7 +564,7 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
     const double off_axis = g.spread * length(d);
     if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) {
       // Wholly in front of these planes: no inside piece.
-      if (!keep_inside) kept.push_back(polygon.points);
+      if (!keep_inside) keep_whole();
       return;
     }
     if (((radius + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
@@ -556,7 +576,7 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
       const std::uint32_t k = index.members[i];
       const double dk = signed_distance(index.planes[k], centre);
       if (dk - radius > kChainSkipMargin) {
-        if (!keep_inside) kept.push_back(polygon.points);
+        if (!keep_inside) keep_whole();
         return;
       }
       if (dk + radius < -kChainSkipMargin) continue;
@@ -566,15 +586,21 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
   std::sort(scratch.begin(), scratch.end());
 
   // The walk of clip_polygon down the chain: the part in front of a plane is
-  // outside (a piece), the part behind goes on; what is left is inside.
+  // outside (a piece), the part behind goes on; what is left is inside. The
+  // walk reads the polygon's own ring until the first split.
   const std::size_t first_piece = kept.size();
-  std::vector<Point3> ring = polygon.points;
-  std::vector<Point3> front;
-  std::vector<Point3> back;
+  const std::vector<Point3>* current = &polygon.points;
+  std::vector<Point3>& ring = work.ring;
+  std::vector<Point3>& front = work.front;
+  std::vector<Point3>& back = work.back;
   bool inside = true;
   std::size_t linked_from = kLinkedRing;
   for (std::size_t t = 0; t < scratch.size(); ++t) {
-    if (ring.size() > linked_from && scratch.size() - t > kLinkedPlanes) {
+    if (current->size() > linked_from && scratch.size() - t > kLinkedPlanes) {
+      if (current != &ring) {
+        ring = polygon.points;
+        current = &ring;
+      }
       LinkedWalk walk(polygon, index, scratch.data() + t, scratch.size() - t);
       const LinkedWalk::Outcome o = walk.run(ring, rule, keep_inside, kept);
       if (o.finished) {
@@ -585,66 +611,121 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
       linked_from = 2 * ring.size();
     }
     const Plane& plane = index.planes[scratch[t]];
-    const Side side = classify(plane, ring);
+    const Side side = classify(plane, *current);
     if (side == Side::Back) continue;
     if (side == Side::Coplanar) {
       const bool same = dot(polygon.plane.normal, plane.normal) > 0.0;
       if (!(same ? rule.same_to_front : rule.opposite_to_front)) continue;
     }
     if (side != Side::Spanning) {
-      if (!keep_inside) kept.push_back(std::move(ring));
+      // In front: outside, and the pieces so far give way to the polygon.
       inside = false;
       break;
     }
-    split_ring(plane, ring, front, back);
+    split_ring(plane, *current, front, back);
     if (!keep_inside && !front.empty()) kept.push_back(front);
     if (back.empty()) {
       inside = false;
       break;
     }
     ring.swap(back);
+    current = &ring;
   }
   if (keep_inside) {
-    if (inside) kept.push_back(std::move(ring));
+    if (!inside) return;
+    if (current == &ring) {
+      kept.push_back(std::move(ring));
+    } else {
+      keep_whole();
+    }
   } else if (!inside) {
     // No inside piece: the outside pieces tile the polygon, which is one piece.
     kept.resize(first_piece);
-    kept.push_back(polygon.points);
+    keep_whole();
   }
+}
+
+// Polygons per task of clip_pieces, and per list of pieces. A fixed number,
+// so the lists do not depend on the number of threads; one polygon a task
+// when they are few (a box operand): each of them may walk a long chain.
+std::size_t chunk_size(std::size_t polygons) { return polygons < 64 ? 1 : 16; }
+
+}  // namespace
+
+void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
+                        bool keep_inside, std::vector<std::vector<Point3>>& kept,
+                        std::vector<std::uint32_t>& scratch) {
+  ChainWork work;
+  work.planes.swap(scratch);
+  clip_chain(polygon, index, rule, keep_inside, kept, work, false);
+  work.planes.swap(scratch);
+}
+
+Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, CoplanarRule rule,
+                   bool keep_inside, const std::optional<Box>& region) {
+  if (polygons.size() >= static_cast<std::size_t>(UINT32_MAX)) {
+    throw OverflowError("cannot clip more than 4294967294 polygons at once");
+  }
+  struct Chunk {
+    std::vector<std::vector<Point3>> rings;
+    std::vector<std::uint32_t> polygon;
+  };
+  const std::size_t size = chunk_size(polygons.size());
+  std::vector<Chunk> chunks((polygons.size() + size - 1) / size);
+  // Batches bound the time between two polls of the hook on this thread.
+  constexpr std::size_t kBatch = 512;
+  const std::optional<ChainIndex> chain = chain_index(tree);
+  for (std::size_t start = 0; start < chunks.size(); start += kBatch) {
+    check_cancel();
+    const std::size_t count = std::min(kBatch, chunks.size() - start);
+    WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
+      ChainWork work;
+      for (std::size_t c = start + b; c != start + e; ++c) {
+        Chunk& chunk = chunks[c];
+        const std::size_t end = std::min(polygons.size(), (c + 1) * size);
+        // About a piece a polygon: one list each, grown only by split polygons.
+        chunk.rings.reserve(2 * (end - c * size));
+        chunk.polygon.reserve(2 * (end - c * size));
+        for (std::size_t i = c * size; i != end; ++i) {
+          if (cancel_requested()) return;
+          const Polygon& p = polygons[i];
+          if (region && !boxes_meet(ring_box(p.points), *region)) {
+            if (!keep_inside) chunk.rings.emplace_back();
+          } else if (chain) {
+            clip_chain(p, *chain, rule, keep_inside, chunk.rings, work, true);
+          } else {
+            clip_polygon(p, tree, rule, keep_inside, chunk.rings);
+          }
+          chunk.polygon.resize(chunk.rings.size(), static_cast<std::uint32_t>(i));
+        }
+      }
+    });
+  }
+  check_cancel();
+  Pieces out;
+  std::size_t total = 0;
+  for (const Chunk& chunk : chunks) total += chunk.rings.size();
+  out.rings.reserve(total);
+  out.polygon.reserve(total);
+  for (Chunk& chunk : chunks) {
+    for (std::vector<Point3>& r : chunk.rings) out.rings.push_back(std::move(r));
+    out.polygon.insert(out.polygon.end(), chunk.polygon.begin(), chunk.polygon.end());
+    chunk = Chunk{};
+  }
+  return out;
 }
 
 std::vector<std::vector<std::vector<Point3>>> clip_polygons(const std::vector<Polygon>& polygons,
                                                             const BspTree& tree, CoplanarRule rule,
                                                             bool keep_inside,
                                                             const std::optional<Box>& region) {
+  Pieces pieces = clip_pieces(polygons, tree, rule, keep_inside, region);
   std::vector<std::vector<std::vector<Point3>>> out(polygons.size());
-  // Batches bound the time between two polls of the hook on this thread; the
-  // grain keeps a handful of polygons per task, but one per task when they are
-  // few (a box operand): each of them may walk a long chain.
-  constexpr std::size_t kBatch = 8192;
-  const std::size_t grain = polygons.size() < 64 ? 1 : 8;
-  const std::optional<ChainIndex> chain = chain_index(tree);
-  for (std::size_t start = 0; start < polygons.size(); start += kBatch) {
-    check_cancel();
-    const std::size_t count = std::min(kBatch, polygons.size() - start);
-    WorkerPool::parallel_for(count, grain, [&](std::size_t b, std::size_t e) {
-      std::vector<std::uint32_t> scratch;
-      for (std::size_t i = start + b; i != start + e; ++i) {
-        if (cancel_requested()) return;
-        const Polygon& p = polygons[i];
-        if (region && !boxes_meet(ring_box(p.points), *region)) {
-          if (!keep_inside) out[i].push_back(p.points);
-          continue;
-        }
-        if (chain) {
-          clip_chain_polygon(p, *chain, rule, keep_inside, out[i], scratch);
-        } else {
-          clip_polygon(p, tree, rule, keep_inside, out[i]);
-        }
-      }
-    });
+  for (std::size_t k = 0; k < pieces.rings.size(); ++k) {
+    std::vector<Point3>& r = pieces.rings[k];
+    const std::uint32_t i = pieces.polygon[k];
+    out[i].push_back(r.empty() ? polygons[i].points : std::move(r));
   }
-  check_cancel();
   return out;
 }
 

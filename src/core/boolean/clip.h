@@ -144,6 +144,19 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
                         bool keep_inside, std::vector<std::vector<Point3>>& kept,
                         std::vector<std::uint32_t>& scratch);
 
+// The pieces of clip_polygons in one list: every polygon's pieces, polygon by
+// polygon in input order. A polygon kept whole is not copied: its ring is left
+// empty (a piece always has 3 points or more), and a caller that owns the
+// polygons can move the polygon's ring in.
+struct Pieces {
+  std::vector<std::vector<Point3>> rings;
+  std::vector<std::uint32_t> polygon;  // per ring, the index of its polygon
+};
+
+[[nodiscard]] Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree,
+                                 CoplanarRule rule, bool keep_inside,
+                                 const std::optional<Box>& region);
+
 // For each polygon, its pieces (rings) that lie inside the tree's solid when
 // keep_inside is true, outside it otherwise (through clip_chain_polygon when
 // the tree is a chain, clip_polygon otherwise). A polygon whose box misses
