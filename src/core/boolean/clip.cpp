@@ -66,10 +66,12 @@ constexpr std::size_t kLinkedPlanes = 32;
 // over two points. Handed back, the ring is taken up again once it doubled.
 constexpr std::size_t kLinkedWindow = 32;
 
-// The finest grid of a cube face: about four planes a leaf, so a polygon near
-// the planes tests a handful of them per leaf it reaches. Its side is a power
-// of two (the quadtree) of at most 2^10 (a million cells a face).
-constexpr std::size_t kLeafPlanes = 4;
+// The finest grid of a cube face: about eight planes a leaf, so a polygon near
+// the planes tests a handful of them per leaf it reaches (on 16k-face spheres,
+// four or sixteen a leaf cost about as much; two cost more in group tests).
+// Its side is a power of two (the quadtree) of at most 2^10 (a million cells a
+// face).
+constexpr std::size_t kLeafPlanes = 8;
 constexpr int kMaxLevels = 10;
 
 int grid_levels(std::size_t planes) {
