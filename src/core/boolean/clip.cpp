@@ -534,9 +534,9 @@ struct ChainWork {
   std::vector<Point3> back;
 };
 
-// clip_chain_polygon; with `whole_as_empty`, a polygon that comes back whole
-// comes back as an empty ring instead of a copy (Pieces).
-void clip_chain(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
+// clip_chain_polygon, given the polygon's box; with `whole_as_empty`, a polygon that
+// comes back whole comes back as an empty ring instead of a copy (Pieces).
+void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index, CoplanarRule rule,
                 bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
                 bool whole_as_empty) {
   std::vector<std::uint32_t>& scratch = work.planes;
@@ -548,7 +548,6 @@ void clip_chain(const Polygon& polygon, const ChainIndex& index, CoplanarRule ru
     }
   };
   // The planes the polygon's box does not lie far behind, in chain order.
-  const Box box = ring_box(polygon.points);
   const Point3 lo{box[0], box[1], box[2]};
   const Point3 hi{box[3], box[4], box[5]};
   const Point3 centre = (lo + hi) * 0.5;
@@ -659,7 +658,7 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
                         std::vector<std::uint32_t>& scratch) {
   ChainWork work;
   work.planes.swap(scratch);
-  clip_chain(polygon, index, rule, keep_inside, kept, work, false);
+  clip_chain(polygon, ring_box(polygon.points), index, rule, keep_inside, kept, work, false);
   work.planes.swap(scratch);
 }
 
@@ -691,10 +690,11 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
         for (std::size_t i = c * size; i != end; ++i) {
           if (cancel_requested()) return;
           const Polygon& p = polygons[i];
-          if (region && !boxes_meet(ring_box(p.points), *region)) {
+          const Box box = ring_box(p.points);
+          if (region && !boxes_meet(box, *region)) {
             if (!keep_inside) chunk.rings.emplace_back();
           } else if (chain) {
-            clip_chain(p, *chain, rule, keep_inside, chunk.rings, work, true);
+            clip_chain(p, box, *chain, rule, keep_inside, chunk.rings, work, true);
           } else {
             clip_polygon(p, tree, rule, keep_inside, chunk.rings);
           }
