@@ -75,31 +75,27 @@ BspTree tree_of(const Operand& operand, const Box& region) {
 
 BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::CellRings rb,
                             BooleanOperation op, const Box& region) {
-  const Operand oa = read_operand(std::move(ra));
-  const Operand ob = read_operand(std::move(rb));
+  Operand oa = read_operand(std::move(ra));
+  Operand ob = read_operand(std::move(rb));
   check_cancel();
   const BspTree tree_b = tree_of(ob, region);
   const BspTree tree_a = tree_of(oa, region);
   const Rules rules = rules_for(op);
-  auto kept_a =
-      clip_polygons(oa.polygons, tree_b, rules.a, op == BooleanOperation::Intersection, region);
-  auto kept_b = clip_polygons(ob.polygons, tree_a, rules.b, op != BooleanOperation::Union, region);
+  Pieces kept_a =
+      clip_pieces(oa.polygons, tree_b, rules.a, op == BooleanOperation::Intersection, region);
+  Pieces kept_b = clip_pieces(ob.polygons, tree_a, rules.b, op != BooleanOperation::Union, region);
 
-  std::size_t ring_count = 0;
-  for (const auto& pieces : kept_a) ring_count += pieces.size();
-  for (const auto& pieces : kept_b) ring_count += pieces.size();
-  std::vector<std::vector<Point3>> rings;
-  rings.reserve(ring_count);
-  for (auto& pieces : kept_a) {
-    for (auto& r : pieces) rings.push_back(std::move(r));
+  // The operands' polygons are not read again: a polygon kept whole moves in.
+  std::vector<std::vector<Point3>> rings = std::move(kept_a.rings);
+  for (std::size_t k = 0; k < rings.size(); ++k) {
+    if (rings[k].empty()) rings[k] = std::move(oa.polygons[kept_a.polygon[k]].points);
   }
-  for (auto& pieces : kept_b) {
-    for (auto& r : pieces) {
-      rings.push_back(std::move(r));
-      // B's pieces bound a difference from the other side.
-      if (op == BooleanOperation::Difference)
-        std::reverse(rings.back().begin(), rings.back().end());
-    }
+  rings.reserve(rings.size() + kept_b.rings.size());
+  for (std::size_t k = 0; k < kept_b.rings.size(); ++k) {
+    std::vector<Point3>& r = kept_b.rings[k];
+    rings.push_back(r.empty() ? std::move(ob.polygons[kept_b.polygon[k]].points) : std::move(r));
+    // B's pieces bound a difference from the other side.
+    if (op == BooleanOperation::Difference) std::reverse(rings.back().begin(), rings.back().end());
   }
   if (rings.empty()) return BooleanResult::err();
 

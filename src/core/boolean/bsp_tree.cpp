@@ -78,7 +78,13 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
           ring.swap(back);
         }
       }
-      if (ring.size() >= 3) append_piece(first, std::move(ring), p.plane);
+      if (ring.size() < 3) continue;
+      // A chain reads only the planes: the boxes serve the general build.
+      if (convex) {
+        first.polygons.push_back(Polygon{std::move(ring), p.plane});
+      } else {
+        append_piece(first, std::move(ring), p.plane);
+      }
     }
     if (first.polygons.empty()) return std::nullopt;
     for (std::size_t i = 0; i < planes.size(); ++i) {
@@ -91,8 +97,10 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
     tree.root = 0;
     first.parent = 5;
   } else {
-    first.boxes.reserve(polygons.size());
-    for (const Polygon& p : polygons) first.boxes.push_back(ring_box(p.points));
+    if (!convex) {
+      first.boxes.reserve(polygons.size());
+      for (const Polygon& p : polygons) first.boxes.push_back(ring_box(p.points));
+    }
     first.polygons = std::move(polygons);
     if (first.polygons.empty()) return tree;
   }

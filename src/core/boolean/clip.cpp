@@ -1,6 +1,7 @@
 #include "boolean/clip.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -65,29 +66,71 @@ constexpr std::size_t kLinkedPlanes = 32;
 // over two points. Handed back, the ring is taken up again once it doubled.
 constexpr std::size_t kLinkedWindow = 32;
 
-// Groups per cube face side: about eight planes a group, so a polygon tests
-// some n/8 group bounds instead of n planes.
-std::size_t grid_side(std::size_t planes) {
-  const double side = std::sqrt(static_cast<double>(planes) / 48.0);
-  return std::max<std::size_t>(1, static_cast<std::size_t>(side));
+// The finest grid of a cube face: about eight planes a leaf, so a polygon near
+// the planes tests a handful of them per leaf it reaches (on 16k-face spheres,
+// four or sixteen a leaf cost about as much; two cost more in group tests).
+// Its side is a power of two (the quadtree) of at most 2^10 (a million cells a
+// face).
+constexpr std::size_t kLeafPlanes = 8;
+constexpr int kMaxLevels = 10;
+
+int grid_levels(std::size_t planes) {
+  int levels = 0;
+  while (levels < kMaxLevels && 6 * kLeafPlanes * (std::size_t{1} << (2 * levels)) < planes) {
+    ++levels;
+  }
+  return levels;
 }
 
-// The group of a unit normal: its dominant axis and sign (a cube face), then a
-// grid cell on that face.
-std::size_t group_of(Point3 n, std::size_t side) {
+// The quadtree key of a unit normal on a grid of side 2^levels: its cube face
+// (dominant axis and sign) above the cell's interleaved grid coordinates.
+std::uint64_t cell_key(Point3 n, int levels) {
   const double c[3] = {n.x, n.y, n.z};
   int axis = 0;
   for (int i = 1; i < 3; ++i) {
     if (std::fabs(c[i]) > std::fabs(c[axis])) axis = i;
   }
   const double major = std::fabs(c[axis]);
+  const std::size_t side = std::size_t{1} << levels;
   const auto cell = [&](double t) {
     const double f = major > 0.0 ? (t / major + 1.0) * 0.5 : 0.5;
     const double k = std::floor(f * static_cast<double>(side));
-    return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(side - 1)));
+    return static_cast<std::uint64_t>(std::clamp(k, 0.0, static_cast<double>(side - 1)));
   };
-  const std::size_t face = static_cast<std::size_t>(axis) * 2 + (c[axis] < 0.0 ? 1 : 0);
-  return (face * side + cell(c[(axis + 1) % 3])) * side + cell(c[(axis + 2) % 3]);
+  const std::uint64_t face = static_cast<std::uint64_t>(axis) * 2 + (c[axis] < 0.0 ? 1 : 0);
+  const std::uint64_t u = cell(c[(axis + 1) % 3]);
+  const std::uint64_t v = cell(c[(axis + 2) % 3]);
+  std::uint64_t key = 0;
+  for (int bit = 0; bit < levels; ++bit) {
+    key |= ((u >> bit) & 1u) << (2 * bit + 1);
+    key |= ((v >> bit) & 1u) << (2 * bit);
+  }
+  return (face << (2 * kMaxLevels)) | key;
+}
+
+// The bound of the planes members[begin, end) (clip.h).
+void bound_group(const std::vector<Plane>& planes, const std::vector<std::uint32_t>& members,
+                 ChainIndex::Group& g) {
+  Point3 axis{0.0, 0.0, 0.0};
+  Point3 origin{0.0, 0.0, 0.0};
+  for (std::uint32_t i = g.begin; i != g.end; ++i) {
+    const Plane& p = planes[members[i]];
+    axis = axis + p.normal;
+    origin = origin + p.normal * p.offset;  // the plane's point nearest the origin
+  }
+  const double len = length(axis);
+  g.axis = len > 0.0 ? axis * (1.0 / len) : planes[members[g.begin]].normal;
+  g.origin = origin * (1.0 / static_cast<double>(g.end - g.begin));
+  g.spread = 0.0;
+  g.reach = -INFINITY;
+  g.near_reach = INFINITY;
+  for (std::uint32_t i = g.begin; i != g.end; ++i) {
+    const Plane& p = planes[members[i]];
+    const double reach = signed_distance(p, g.origin);
+    g.spread = std::fmax(g.spread, length(p.normal - g.axis));
+    g.reach = std::fmax(g.reach, reach);
+    g.near_reach = std::fmin(g.near_reach, reach);
+  }
 }
 
 // The linked walk (see clip.h): the ring as a doubly linked list whose points
@@ -430,72 +473,135 @@ std::optional<ChainIndex> chain_index(const BspTree& tree) {
     index.planes.push_back(node.plane);
     at = node.back;
   }
-  const std::size_t side = grid_side(index.planes.size());
-  std::vector<ChainIndex::Group> cells(6 * side * side);
+  // Planes sorted by their cell's key (chain order within a cell): every
+  // quadtree node's planes are one run of the sorted list.
+  const int levels = grid_levels(index.planes.size());
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+  keyed.reserve(index.planes.size());
   for (std::size_t k = 0; k < index.planes.size(); ++k) {
-    cells[group_of(index.planes[k].normal, side)].members.push_back(static_cast<std::uint32_t>(k));
+    keyed.emplace_back(cell_key(index.planes[k].normal, levels), static_cast<std::uint32_t>(k));
   }
-  for (ChainIndex::Group& g : cells) {
-    if (g.members.empty()) continue;
-    Point3 axis{0.0, 0.0, 0.0};
-    Point3 origin{0.0, 0.0, 0.0};
-    for (const std::uint32_t k : g.members) {
-      const Plane& p = index.planes[k];
-      axis = axis + p.normal;
-      origin = origin + p.normal * p.offset;  // the plane's point nearest the origin
+  std::sort(keyed.begin(), keyed.end());
+  index.members.reserve(keyed.size());
+  for (const auto& entry : keyed) index.members.push_back(entry.second);
+  // Groups are made level by level: a group's children are appended together
+  // when the loop reaches it, so they are consecutive.
+  const auto level_key = [&](std::uint32_t i, int level) {
+    return keyed[i].first >> (2 * (levels - level));
+  };
+  std::vector<int> level_of;
+  for (std::uint32_t i = 0; i < keyed.size();) {
+    std::uint32_t j = i;
+    while (j < keyed.size() && level_key(j, 0) == level_key(i, 0)) ++j;
+    ChainIndex::Group g;
+    g.begin = i;
+    g.end = j;
+    index.roots.push_back(static_cast<std::uint32_t>(index.groups.size()));
+    index.groups.push_back(g);
+    level_of.push_back(0);
+    i = j;
+  }
+  for (std::size_t gi = 0; gi < index.groups.size(); ++gi) {
+    bound_group(index.planes, index.members, index.groups[gi]);
+    const int level = level_of[gi];
+    const std::uint32_t begin = index.groups[gi].begin;
+    const std::uint32_t end = index.groups[gi].end;
+    if (level == levels || end - begin <= kLeafPlanes) continue;
+    const auto first_child = static_cast<std::uint32_t>(index.groups.size());
+    for (std::uint32_t i = begin; i < end;) {
+      std::uint32_t j = i;
+      while (j < end && level_key(j, level + 1) == level_key(i, level + 1)) ++j;
+      ChainIndex::Group g;
+      g.begin = i;
+      g.end = j;
+      index.groups.push_back(g);
+      level_of.push_back(level + 1);
+      i = j;
     }
-    const double len = length(axis);
-    g.axis = len > 0.0 ? axis * (1.0 / len) : index.planes[g.members[0]].normal;
-    g.origin = origin * (1.0 / static_cast<double>(g.members.size()));
-    g.spread = 0.0;
-    g.reach = -INFINITY;
-    g.near_reach = INFINITY;
-    for (const std::uint32_t k : g.members) {
-      const Plane& p = index.planes[k];
-      const double reach = signed_distance(p, g.origin);
-      g.spread = std::fmax(g.spread, length(p.normal - g.axis));
-      g.reach = std::fmax(g.reach, reach);
-      g.near_reach = std::fmin(g.near_reach, reach);
-    }
-    index.groups.push_back(std::move(g));
+    index.groups[gi].child = first_child;
+    index.groups[gi].children = static_cast<std::uint32_t>(index.groups.size()) - first_child;
   }
   return index;
 }
 
-void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
-                        bool keep_inside, std::vector<std::vector<Point3>>& kept,
-                        std::vector<std::uint32_t>& scratch) {
+namespace {
+
+// Working storage of clip_chain, kept by a task from one polygon to the next.
+struct ChainWork {
+  std::vector<std::uint32_t> planes;
+  std::vector<Point3> ring;
+  std::vector<Point3> front;
+  std::vector<Point3> back;
+};
+
+// clip_chain_polygon, given the polygon's box; with `whole_as_empty`, a polygon that
+// comes back whole comes back as an empty ring instead of a copy (Pieces).
+void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index, CoplanarRule rule,
+                bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
+                bool whole_as_empty) {
+  std::vector<std::uint32_t>& scratch = work.planes;
+  const auto keep_whole = [&] {
+    if (whole_as_empty) {
+      kept.emplace_back();
+    } else {
+      kept.push_back(polygon.points);
+    }
+  };
   // The planes the polygon's box does not lie far behind, in chain order.
-  const Box box = ring_box(polygon.points);
   const Point3 lo{box[0], box[1], box[2]};
   const Point3 hi{box[3], box[4], box[5]};
   const Point3 centre = (lo + hi) * 0.5;
   const double radius = length(hi - lo) * 0.5;
   scratch.clear();
-  for (const ChainIndex::Group& g : index.groups) {
+  // Depth first; a node pushes at most four children, so the stack holds at
+  // most the six roots and three more a level.
+  std::array<std::uint32_t, 6 + 3 * (kMaxLevels + 1)> stack{};
+  std::size_t depth = 0;
+  for (const std::uint32_t r : index.roots) stack[depth++] = r;
+  while (depth > 0) {
+    const ChainIndex::Group& g = index.groups[stack[--depth]];
     const Point3 d = centre - g.origin;
     const double along = dot(g.axis, d);
     const double off_axis = g.spread * length(d);
     if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) {
       // Wholly in front of these planes: no inside piece.
-      if (!keep_inside) kept.push_back(polygon.points);
+      if (!keep_inside) keep_whole();
       return;
     }
     if (((radius + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
-    scratch.insert(scratch.end(), g.members.begin(), g.members.end());
+    if (g.children > 0) {
+      for (std::uint32_t c = 0; c < g.children; ++c) stack[depth++] = g.child + c;
+      continue;
+    }
+    for (std::uint32_t i = g.begin; i != g.end; ++i) {
+      const std::uint32_t k = index.members[i];
+      const double dk = signed_distance(index.planes[k], centre);
+      if (dk - radius > kChainSkipMargin) {
+        if (!keep_inside) keep_whole();
+        return;
+      }
+      if (dk + radius < -kChainSkipMargin) continue;
+      scratch.push_back(k);
+    }
   }
   std::sort(scratch.begin(), scratch.end());
 
   // The walk of clip_polygon down the chain: the part in front of a plane is
-  // outside (a piece), the part behind goes on; what is left is inside.
+  // outside (a piece), the part behind goes on; what is left is inside. The
+  // walk reads the polygon's own ring until the first split.
   const std::size_t first_piece = kept.size();
-  std::vector<Point3> ring = polygon.points;
-  std::vector<Point3> front;
-  std::vector<Point3> back;
+  const std::vector<Point3>* current = &polygon.points;
+  std::vector<Point3>& ring = work.ring;
+  std::vector<Point3>& front = work.front;
+  std::vector<Point3>& back = work.back;
   bool inside = true;
   std::size_t linked_from = kLinkedRing;
   for (std::size_t t = 0; t < scratch.size(); ++t) {
-    if (ring.size() > linked_from && scratch.size() - t > kLinkedPlanes) {
+    if (current->size() > linked_from && scratch.size() - t > kLinkedPlanes) {
+      if (current != &ring) {
+        ring = polygon.points;
+        current = &ring;
+      }
       LinkedWalk walk(polygon, index, scratch.data() + t, scratch.size() - t);
       const LinkedWalk::Outcome o = walk.run(ring, rule, keep_inside, kept);
       if (o.finished) {
@@ -506,66 +612,122 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
       linked_from = 2 * ring.size();
     }
     const Plane& plane = index.planes[scratch[t]];
-    const Side side = classify(plane, ring);
+    const Side side = classify(plane, *current);
     if (side == Side::Back) continue;
     if (side == Side::Coplanar) {
       const bool same = dot(polygon.plane.normal, plane.normal) > 0.0;
       if (!(same ? rule.same_to_front : rule.opposite_to_front)) continue;
     }
     if (side != Side::Spanning) {
-      if (!keep_inside) kept.push_back(std::move(ring));
+      // In front: outside, and the pieces so far give way to the polygon.
       inside = false;
       break;
     }
-    split_ring(plane, ring, front, back);
+    split_ring(plane, *current, front, back);
     if (!keep_inside && !front.empty()) kept.push_back(front);
     if (back.empty()) {
       inside = false;
       break;
     }
     ring.swap(back);
+    current = &ring;
   }
   if (keep_inside) {
-    if (inside) kept.push_back(std::move(ring));
+    if (!inside) return;
+    if (current == &ring) {
+      kept.push_back(std::move(ring));
+    } else {
+      keep_whole();
+    }
   } else if (!inside) {
     // No inside piece: the outside pieces tile the polygon, which is one piece.
     kept.resize(first_piece);
-    kept.push_back(polygon.points);
+    keep_whole();
   }
+}
+
+// Polygons per task of clip_pieces, and per list of pieces. A fixed number,
+// so the lists do not depend on the number of threads; one polygon a task
+// when they are few (a box operand): each of them may walk a long chain.
+std::size_t chunk_size(std::size_t polygons) { return polygons < 64 ? 1 : 16; }
+
+}  // namespace
+
+void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
+                        bool keep_inside, std::vector<std::vector<Point3>>& kept,
+                        std::vector<std::uint32_t>& scratch) {
+  ChainWork work;
+  work.planes.swap(scratch);
+  clip_chain(polygon, ring_box(polygon.points), index, rule, keep_inside, kept, work, false);
+  work.planes.swap(scratch);
+}
+
+Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, CoplanarRule rule,
+                   bool keep_inside, const std::optional<Box>& region) {
+  if (polygons.size() >= static_cast<std::size_t>(UINT32_MAX)) {
+    throw OverflowError("cannot clip more than 4294967294 polygons at once");
+  }
+  struct Chunk {
+    std::vector<std::vector<Point3>> rings;
+    std::vector<std::uint32_t> polygon;
+  };
+  const std::size_t size = chunk_size(polygons.size());
+  std::vector<Chunk> chunks((polygons.size() + size - 1) / size);
+  // Batches bound the time between two polls of the hook on this thread.
+  constexpr std::size_t kBatch = 512;
+  const std::optional<ChainIndex> chain = chain_index(tree);
+  for (std::size_t start = 0; start < chunks.size(); start += kBatch) {
+    check_cancel();
+    const std::size_t count = std::min(kBatch, chunks.size() - start);
+    WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
+      ChainWork work;
+      for (std::size_t c = start + b; c != start + e; ++c) {
+        Chunk& chunk = chunks[c];
+        const std::size_t end = std::min(polygons.size(), (c + 1) * size);
+        // About a piece a polygon: one list each, grown only by split polygons.
+        chunk.rings.reserve(2 * (end - c * size));
+        chunk.polygon.reserve(2 * (end - c * size));
+        for (std::size_t i = c * size; i != end; ++i) {
+          if (cancel_requested()) return;
+          const Polygon& p = polygons[i];
+          const Box box = ring_box(p.points);
+          if (region && !boxes_meet(box, *region)) {
+            if (!keep_inside) chunk.rings.emplace_back();
+          } else if (chain) {
+            clip_chain(p, box, *chain, rule, keep_inside, chunk.rings, work, true);
+          } else {
+            clip_polygon(p, tree, rule, keep_inside, chunk.rings);
+          }
+          chunk.polygon.resize(chunk.rings.size(), static_cast<std::uint32_t>(i));
+        }
+      }
+    });
+  }
+  check_cancel();
+  Pieces out;
+  std::size_t total = 0;
+  for (const Chunk& chunk : chunks) total += chunk.rings.size();
+  out.rings.reserve(total);
+  out.polygon.reserve(total);
+  for (Chunk& chunk : chunks) {
+    for (std::vector<Point3>& r : chunk.rings) out.rings.push_back(std::move(r));
+    out.polygon.insert(out.polygon.end(), chunk.polygon.begin(), chunk.polygon.end());
+    chunk = Chunk{};
+  }
+  return out;
 }
 
 std::vector<std::vector<std::vector<Point3>>> clip_polygons(const std::vector<Polygon>& polygons,
                                                             const BspTree& tree, CoplanarRule rule,
                                                             bool keep_inside,
                                                             const std::optional<Box>& region) {
+  Pieces pieces = clip_pieces(polygons, tree, rule, keep_inside, region);
   std::vector<std::vector<std::vector<Point3>>> out(polygons.size());
-  // Batches bound the time between two polls of the hook on this thread; the
-  // grain keeps a handful of polygons per task, but one per task when they are
-  // few (a box operand): each of them may walk a long chain.
-  constexpr std::size_t kBatch = 8192;
-  const std::size_t grain = polygons.size() < 64 ? 1 : 8;
-  const std::optional<ChainIndex> chain = chain_index(tree);
-  for (std::size_t start = 0; start < polygons.size(); start += kBatch) {
-    check_cancel();
-    const std::size_t count = std::min(kBatch, polygons.size() - start);
-    WorkerPool::parallel_for(count, grain, [&](std::size_t b, std::size_t e) {
-      std::vector<std::uint32_t> scratch;
-      for (std::size_t i = start + b; i != start + e; ++i) {
-        if (cancel_requested()) return;
-        const Polygon& p = polygons[i];
-        if (region && !boxes_meet(ring_box(p.points), *region)) {
-          if (!keep_inside) out[i].push_back(p.points);
-          continue;
-        }
-        if (chain) {
-          clip_chain_polygon(p, *chain, rule, keep_inside, out[i], scratch);
-        } else {
-          clip_polygon(p, tree, rule, keep_inside, out[i]);
-        }
-      }
-    });
+  for (std::size_t k = 0; k < pieces.rings.size(); ++k) {
+    std::vector<Point3>& r = pieces.rings[k];
+    const std::uint32_t i = pieces.polygon[k];
+    out[i].push_back(r.empty() ? polygons[i].points : std::move(r));
   }
-  check_cancel();
   return out;
 }
 

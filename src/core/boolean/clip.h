@@ -35,8 +35,8 @@ struct CoplanarRule {
 };
 
 // The planes of a chain tree (a convex solid: the intersection of the planes'
-// back half-spaces), in chain order, grouped by normal direction so that a
-// polygon can skip whole groups of planes it lies far behind.
+// back half-spaces), in chain order, grouped by normal direction into a tree
+// so that a polygon can skip whole groups of planes it lies far behind.
 //
 // Pruning rule. For a group G with unit axis v, origin o, spread
 // a = max |n_k - v| and reach b = max (n_k . o - c_k) over its planes
@@ -49,13 +49,23 @@ struct CoplanarRule {
 // box up to rounding far below the margin) lies more than kPlaneEpsilon
 // behind each plane of G: classify() says Back, and the chain walk passes the
 // ring on unchanged. Skipping those planes therefore gives the same rings as
-// walking every plane; the remaining planes are walked in chain order.
+// walking every plane; the remaining planes are walked in chain order. A
+// single plane is the group of itself (v = n_k, a = 0, o = m): skipped when
+// n_k . m - c_k + r < -kChainSkipMargin.
 //
 // Likewise, with b' = min (n_k . o - c_k), every point of the box has
 // n_k . x - c_k >= -r + v . (m - o) - a |m - o| + b'  =:  L. When
 // L > kChainSkipMargin, the polygon lies wholly in front of every plane of G:
 // a ring still left when the walk reaches the first of them is in front of it,
 // so the polygon has no inside piece, whatever the planes before.
+//
+// The groups: the normals are binned on the faces of a cube (dominant axis and
+// sign), each face a square grid of a power-of-two side, and the cells form a
+// quadtree per face; a group is a quadtree node, holding every plane of the
+// cells below it. A polygon tests a group's bound and opens its children only
+// when the bound decides nothing, then tests each plane of the leaves it
+// reaches: far from the polygon the bounds of large groups decide, near it the
+// planes are tested one by one.
 struct ChainIndex {
   struct Group {
     Point3 axis;
@@ -63,10 +73,18 @@ struct ChainIndex {
     double spread = 0.0;
     double reach = 0.0;
     double near_reach = 0.0;
-    std::vector<std::uint32_t> members;  // chain positions, ascending
+    // Its planes: members[begin, end). A leaf has no children; otherwise its
+    // children are groups [child, child + children).
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    std::uint32_t child = 0;
+    std::uint32_t children = 0;
   };
   std::vector<Plane> planes;
+  // Chain positions, ascending within each leaf; a group's planes are one run.
+  std::vector<std::uint32_t> members;
   std::vector<Group> groups;
+  std::vector<std::uint32_t> roots;  // one group per cube face that has planes
 };
 
 // Well above kPlaneEpsilon and the rounding of the bound itself (coordinates
@@ -119,12 +137,25 @@ inline constexpr double kChainSkipMargin = 4.0 * kPlaneEpsilon;
 // The pieces of one polygon clipped by a chain: the same inside piece as
 // clip_polygon. Outside, a polygon with no inside piece comes back whole (the
 // chain would cut it into pieces that tile it); otherwise its outside pieces
-// are clip_polygon's. `scratch` is working storage. Cost: a plane test per
-// group, then per plane left the ring's length while it is short, and the
-// linked walk's reads (above) once it is long.
+// are clip_polygon's. `scratch` is working storage. Cost: a bound test per
+// group opened, then per plane left the ring's length while it is short, and
+// the linked walk's reads (above) once it is long.
 void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
                         bool keep_inside, std::vector<std::vector<Point3>>& kept,
                         std::vector<std::uint32_t>& scratch);
+
+// The pieces of clip_polygons in one list: every polygon's pieces, polygon by
+// polygon in input order. A polygon kept whole is not copied: its ring is left
+// empty (a piece always has 3 points or more), and a caller that owns the
+// polygons can move the polygon's ring in.
+struct Pieces {
+  std::vector<std::vector<Point3>> rings;
+  std::vector<std::uint32_t> polygon;  // per ring, the index of its polygon
+};
+
+[[nodiscard]] Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree,
+                                 CoplanarRule rule, bool keep_inside,
+                                 const std::optional<Box>& region);
 
 // For each polygon, its pieces (rings) that lie inside the tree's solid when
 // keep_inside is true, outside it otherwise (through clip_chain_polygon when

@@ -85,17 +85,28 @@ Polygon flipped(const Polygon& polygon) {
   return out;
 }
 
+namespace {
+
+// std::fmin and std::fmax as the C library answers them (a NaN is ignored; of
+// two equal values, zeros of either sign included, the first), written out so
+// that the compiler inlines them: the boxes of every ring are taken several
+// times per operation.
+double min_of(double a, double b) { return b < a ? b : (a == a ? a : b); }
+double max_of(double a, double b) { return b > a ? b : (a == a ? a : b); }
+
+}  // namespace
+
 Box ring_box(const std::vector<Point3>& ring) {
   Box b{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   if (ring.empty()) return b;
   b = {ring[0].x, ring[0].y, ring[0].z, ring[0].x, ring[0].y, ring[0].z};
   for (const Point3& p : ring) {
-    b[0] = std::fmin(b[0], p.x);
-    b[1] = std::fmin(b[1], p.y);
-    b[2] = std::fmin(b[2], p.z);
-    b[3] = std::fmax(b[3], p.x);
-    b[4] = std::fmax(b[4], p.y);
-    b[5] = std::fmax(b[5], p.z);
+    b[0] = min_of(b[0], p.x);
+    b[1] = min_of(b[1], p.y);
+    b[2] = min_of(b[2], p.z);
+    b[3] = max_of(b[3], p.x);
+    b[4] = max_of(b[4], p.y);
+    b[5] = max_of(b[5], p.z);
   }
   return b;
 }

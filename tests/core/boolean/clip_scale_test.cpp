@@ -127,6 +127,62 @@ INSTANTIATE_TEST_SUITE_P(Boolean, LinkedWalk,
                            return std::string(p.param.name);
                          });
 
+class FlatPieces : public SolidFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FlatPieces, ListEveryPolygonsPiecesInOrderLeavingWholePolygonsUncopied) {
+  // clip_pieces against the per-polygon walks, through a chain tree (a
+  // cylinder) and a general one (a torus), restricted to a box and not: the
+  // same pieces, polygon by polygon; a polygon kept whole is an empty ring
+  // naming it.
+  const bool convex = GetParam();
+  const Boolean::Operand op =
+      Boolean::read_operand(store, convex ? Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, 64)
+                                          : Cell::torus(store, {0, 0, 1}, 1.2, 0.5, 16, 8, {}));
+  const std::vector<Boolean::Polygon> probe =
+      Boolean::read_operand(store, Cell::sphere(store, {0.6, 0.3, 1.2}, 0.6, 16, 12)).polygons;
+  for (const std::optional<Boolean::Box>& region :
+       {std::optional<Boolean::Box>(Boolean::Box{-0.1, -0.4, 0.5, 1.0, 1.0, 1.9}),
+        std::optional<Boolean::Box>()}) {
+    const std::optional<Boolean::BspTree> tree = Boolean::build_tree(op.polygons, region, convex);
+    ASSERT_TRUE(tree);
+    const std::optional<Boolean::ChainIndex> index = Boolean::chain_index(*tree);
+    ASSERT_EQ(index.has_value(), convex);
+    for (const bool inside : {true, false}) {
+      std::vector<std::vector<Point3>> expected;
+      std::vector<std::uint32_t> owner;
+      std::vector<std::uint32_t> scratch;
+      for (std::size_t i = 0; i < probe.size(); ++i) {
+        if (region && !Boolean::boxes_meet(Boolean::ring_box(probe[i].points), *region)) {
+          if (!inside) expected.push_back(probe[i].points);
+        } else if (convex) {
+          Boolean::clip_chain_polygon(probe[i], *index, {true, false}, inside, expected, scratch);
+        } else {
+          Boolean::clip_polygon(probe[i], *tree, {true, false}, inside, expected);
+        }
+        owner.resize(expected.size(), static_cast<std::uint32_t>(i));
+      }
+      Boolean::Pieces pieces = Boolean::clip_pieces(probe, *tree, {true, false}, inside, region);
+      ASSERT_EQ(pieces.polygon, owner);
+      std::size_t whole = 0;
+      for (std::size_t k = 0; k < pieces.rings.size(); ++k) {
+        if (!pieces.rings[k].empty()) continue;
+        pieces.rings[k] = probe[pieces.polygon[k]].points;
+        ++whole;
+      }
+      EXPECT_EQ(coordinates(pieces.rings), coordinates(expected));
+      // The general walk copies every piece; only polygons off the box stay whole.
+      if (convex || (region && !inside)) {
+        EXPECT_GT(whole, 0u);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boolean, FlatPieces, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "Chain" : "General");
+                         });
+
 class SlabThroughCylinder : public SolidFixture {};
 
 TEST_F(SlabThroughCylinder, OfFineSidesLeavesTheEndsClosed) {
