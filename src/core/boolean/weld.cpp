@@ -8,6 +8,7 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "base/worker_pool.h"
 #include "boolean/polygon.h"
 
 namespace quorvelid::Boolean {
@@ -290,13 +291,74 @@ bool segment_meets_box(Point3 a, Point3 e, Point3 lo, Point3 hi, double pad) noe
   return true;
 }
 
+// The vertices among the tree's rows that lie on the edge from a to b (within
+// kOnEdge, clear of both ends within kMerge), appended to `found` in order
+// along it; `on_edge` and `pending` are scratch. Reads only, so edges can be
+// searched on several threads at once.
+void vertices_on_edge(const std::vector<Point3>& positions, const CandidateTree& tree,
+                      std::uint32_t a, std::uint32_t b, std::vector<std::uint32_t>& found,
+                      std::vector<std::pair<double, std::uint32_t>>& on_edge,
+                      std::vector<std::uint32_t>& pending) {
+  const Point3 pa = positions[a];
+  const Point3 pb = positions[b];
+  const Point3 e = pb - pa;
+  const double ee = dot(e, e);
+  if (!(ee > 0.0)) return;
+  // Twice the tolerance, plus the rounding of the clip at these
+  // magnitudes: the box test only prunes, the test below decides.
+  const double scale = std::fmax(std::fmax(std::fabs(pa.x), std::fabs(pa.y)),
+                                 std::fmax(std::fmax(std::fabs(pa.z), std::fabs(pb.x)),
+                                           std::fmax(std::fabs(pb.y), std::fabs(pb.z))));
+  const double pad = 2.0 * kOnEdge + 1e-12 * scale;
+  on_edge.clear();
+  pending.assign(1, 0);
+  while (!pending.empty()) {
+    const CandidateTree::Node& node = tree.nodes[pending.back()];
+    pending.pop_back();
+    if (!segment_meets_box(pa, e, node.lo, node.hi, pad)) continue;
+    if (node.left != 0) {
+      pending.push_back(node.left);
+      pending.push_back(node.left + 1);
+      continue;
+    }
+    for (std::uint32_t k = node.begin; k < node.end; ++k) {
+      const std::uint32_t c = tree.rows[k];
+      if (c == a || c == b) continue;
+      const Point3 pc = positions[c];
+      const double t = dot(pc - pa, e) / ee;
+      if (!(t > 0.0 && t < 1.0)) continue;
+      const Point3 off = pc - (pa + e * t);
+      if (dot(off, off) > kOnEdge * kOnEdge) continue;
+      // Not at either end within the tolerance.
+      const Point3 da = pc - pa;
+      const Point3 db = pc - pb;
+      if (dot(da, da) <= kMerge * kMerge || dot(db, db) <= kMerge * kMerge) continue;
+      on_edge.emplace_back(t, c);
+    }
+  }
+  // By parameter, then row: the order the tree was read in does not matter.
+  std::sort(on_edge.begin(), on_edge.end());
+  for (const auto& [t, c] : on_edge) {
+    (void)t;
+    found.push_back(c);
+  }
+}
+
+// Unmatched edges per task of the T-junction search: a fixed number, so the
+// lists gathered do not depend on the number of threads.
+constexpr std::size_t kEdgesPerChunk = 64;
+
 // Inserts into every edge not walked exactly once each way every vertex of
 // such an edge that lies on it (within kOnEdge, clear of both ends), in order
-// along it. True when a vertex was inserted.
+// along it. True when a vertex was inserted. The edges are searched on the
+// worker pool, the vertices found gathered in edge order, and the rings then
+// grown on this thread.
 bool split_at_t_junctions(const std::vector<Point3>& positions,
                           std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
   std::vector<std::uint8_t> matched;  // per half-edge, in face order
   std::vector<std::uint32_t> candidates;
+  // The ends of each unmatched half-edge, in face order.
+  std::vector<std::array<std::uint32_t, 2>> open;
   {
     const UseMap uses = count_uses(faces, positions.size(), poll);
     for (const auto& face : faces) {
@@ -309,6 +371,7 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
         if (!m) {
           candidates.push_back(a);
           candidates.push_back(b);
+          open.push_back({a, b});
         }
       }
     }
@@ -324,66 +387,56 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
     }
   }
   const CandidateTree tree = candidate_tree(positions, std::move(candidates), poll);
+
+  // Per chunk of open edges the vertices found, and per edge the end of its
+  // run in them.
+  struct Chunk {
+    std::vector<std::uint32_t> found;
+    std::vector<std::uint32_t> end;
+  };
+  std::vector<Chunk> chunks((open.size() + kEdgesPerChunk - 1) / kEdgesPerChunk);
+  // Batches bound the time between two polls of the hook on this thread.
+  constexpr std::size_t kBatch = 256;
+  for (std::size_t start = 0; start < chunks.size(); start += kBatch) {
+    check_cancel();
+    const std::size_t count = std::min(kBatch, chunks.size() - start);
+    WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
+      std::vector<std::pair<double, std::uint32_t>> on_edge;
+      std::vector<std::uint32_t> pending;
+      for (std::size_t c = start + b; c != start + e; ++c) {
+        Chunk& chunk = chunks[c];
+        const std::size_t last = std::min(open.size(), (c + 1) * kEdgesPerChunk);
+        chunk.end.reserve(last - c * kEdgesPerChunk);
+        for (std::size_t k = c * kEdgesPerChunk; k != last; ++k) {
+          if (cancel_requested()) return;
+          vertices_on_edge(positions, tree, open[k][0], open[k][1], chunk.found, on_edge, pending);
+          chunk.end.push_back(static_cast<std::uint32_t>(chunk.found.size()));
+        }
+      }
+    });
+  }
+  check_cancel();
+
   bool any = false;
-  std::vector<std::pair<double, std::uint32_t>> on_edge;
   std::vector<std::uint32_t> grown;
-  std::vector<std::uint32_t> pending;
   std::size_t half_edge = 0;
+  std::size_t k = 0;  // the next open edge
   for (auto& face : faces) {
     grown.clear();
     bool changed = false;
     const std::size_t first = half_edge;
     half_edge += face.size();
     for (std::size_t i = 0; i < face.size(); ++i) {
-      const std::uint32_t a = face[i];
-      const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      grown.push_back(a);
+      poll.tick();
+      grown.push_back(face[i]);
       if (matched[first + i] != 0) continue;
-      const Point3 pa = positions[a];
-      const Point3 pb = positions[b];
-      const Point3 e = pb - pa;
-      const double ee = dot(e, e);
-      if (!(ee > 0.0)) continue;
-      // Twice the tolerance, plus the rounding of the clip at these
-      // magnitudes: the box test only prunes, the test below decides.
-      const double scale = std::fmax(std::fmax(std::fabs(pa.x), std::fabs(pa.y)),
-                                     std::fmax(std::fmax(std::fabs(pa.z), std::fabs(pb.x)),
-                                               std::fmax(std::fabs(pb.y), std::fabs(pb.z))));
-      const double pad = 2.0 * kOnEdge + 1e-12 * scale;
-      on_edge.clear();
-      pending.assign(1, 0);
-      while (!pending.empty()) {
-        poll.tick();
-        const CandidateTree::Node& node = tree.nodes[pending.back()];
-        pending.pop_back();
-        if (!segment_meets_box(pa, e, node.lo, node.hi, pad)) continue;
-        if (node.left != 0) {
-          pending.push_back(node.left);
-          pending.push_back(node.left + 1);
-          continue;
-        }
-        for (std::uint32_t k = node.begin; k < node.end; ++k) {
-          poll.tick();
-          const std::uint32_t c = tree.rows[k];
-          if (c == a || c == b) continue;
-          const Point3 pc = positions[c];
-          const double t = dot(pc - pa, e) / ee;
-          if (!(t > 0.0 && t < 1.0)) continue;
-          const Point3 off = pc - (pa + e * t);
-          if (dot(off, off) > kOnEdge * kOnEdge) continue;
-          // Not at either end within the tolerance.
-          const Point3 da = pc - pa;
-          const Point3 db = pc - pb;
-          if (dot(da, da) <= kMerge * kMerge || dot(db, db) <= kMerge * kMerge) continue;
-          on_edge.emplace_back(t, c);
-        }
-      }
-      if (on_edge.empty()) continue;
-      std::sort(on_edge.begin(), on_edge.end());
-      for (const auto& [t, c] : on_edge) {
-        (void)t;
-        grown.push_back(c);
-      }
+      const Chunk& chunk = chunks[k / kEdgesPerChunk];
+      const std::size_t j = k % kEdgesPerChunk;
+      ++k;
+      const std::uint32_t from = j == 0 ? 0 : chunk.end[j - 1];
+      const std::uint32_t to = chunk.end[j];
+      if (from == to) continue;
+      grown.insert(grown.end(), chunk.found.begin() + from, chunk.found.begin() + to);
       changed = true;
     }
     if (changed) {
