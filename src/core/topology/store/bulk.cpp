@@ -76,21 +76,21 @@ struct BulkEdgeMap {
         const auto [a, b] = pairs[i];
         const std::uint64_t k = key(a, b);
         Step& step = steps[i];
-        const auto mine = own.find(k);
-        if (mine != own.end()) {
-          const Store::PairEdge p{EdgeHandle{}, claims[mine->second].lower_first, true};
-          step = Step{EdgeHandle{}, mine->second, true, Store::runs_forward(p, a, b)};
-          continue;
-        }
-        const auto it = store.edge_map_.find(k);
-        if (it == store.edge_map_.end()) {
-          const bool lower_first = a.index <= b.index;
-          store.edge_map_.insert({k, Store::PairEdge{EdgeHandle{}, lower_first, true}});
+        // One probe for the common cases: a pair seen for the first time is
+        // claimed by the same probe that finds it missing; only a pending
+        // pair needs the second look, to tell a claim of ours from another's.
+        const bool lower_first = a.index <= b.index;
+        const auto [it, inserted] =
+            store.edge_map_.try_emplace(k, Store::PairEdge{EdgeHandle{}, lower_first, true});
+        if (inserted) {
           own.emplace(k, static_cast<std::uint32_t>(claims.size()));
           step = Step{EdgeHandle{}, static_cast<std::uint32_t>(claims.size()), true, true};
           claims.push_back(Claim{k, lower_first});
         } else if (!it->second.pending) {
           step = Step{it->second.edge, UINT32_MAX, false, Store::runs_forward(it->second, a, b)};
+        } else if (const auto mine = own.find(k); mine != own.end()) {
+          const Store::PairEdge p{EdgeHandle{}, claims[mine->second].lower_first, true};
+          step = Step{EdgeHandle{}, mine->second, true, Store::runs_forward(p, a, b)};
         } else {
           for (const Claim& c : claims) store.edge_map_.erase(c.key);
           store.edge_map_settled_.notify_all();
@@ -310,8 +310,6 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
   // Per ring: its new edges, its wire, its face (the order of ids and rows).
   std::vector<EdgeHandle> created;
   std::vector<FaceHandle> faces(rings.size());
-  // The edge of every ring step: ring f's are [ring_steps[f], ring_steps[f + 1]).
-  std::vector<EdgeHandle> step_edges(pairs.size());
   try {
     created.reserve(claims.size());
     std::unique_lock face_lock(store.faces.mutex);
@@ -346,7 +344,6 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
             edge = created[step.created];
           }
         }
-        step_edges[s] = edge;
         wire.edges.push_back(edge);
         wire.orientations.push_back(step.forward);
       }
@@ -376,16 +373,21 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
   BulkEdgeMap::settle(store, claims, &created);
 
   // Shell::by_faces: closed when every edge of its faces' lists occurs twice.
+  // New edges count by claim ordinal in a flat array, the few existing ones
+  // in a map; the answer does not depend on the map's order.
   std::vector<bool> closed(shells.size(), true);
-  // Room for every edge of a closed boundary; the answer does not depend on
-  // the map's order.
+  std::vector<std::uint32_t> new_count(claims.size(), 0);
   tsl::robin_map<std::uint32_t, std::uint32_t, RowHash> count;
-  count.reserve(pairs.size() / 2 + 1);
   for (std::size_t s = 0; s < shells.size(); ++s) {
     count.clear();
     for (std::uint32_t f : shells[s]) {
       for (std::uint32_t k = ring_steps[f]; k < ring_steps[f + 1]; ++k) {
-        ++count[step_edges[k].index];
+        const BulkEdgeMap::Step& step = steps[k];
+        if (step.is_new) {
+          ++new_count[step.created];
+        } else {
+          ++count[step.edge.index];
+        }
       }
     }
     for (const auto& [edge, n] : count) {
@@ -393,6 +395,15 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
       if (n != 2) {
         closed[s] = false;
         break;
+      }
+    }
+    // Every counted ordinal is checked and reset for the next shell.
+    for (std::uint32_t f : shells[s]) {
+      for (std::uint32_t k = ring_steps[f]; k < ring_steps[f + 1]; ++k) {
+        const BulkEdgeMap::Step& step = steps[k];
+        if (!step.is_new || new_count[step.created] == 0) continue;
+        if (new_count[step.created] != 2) closed[s] = false;
+        new_count[step.created] = 0;
       }
     }
   }
