@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <exception>
 #include <utility>
 #include <vector>
 
 #include "base/cancel.h"
+#include "base/worker_pool.h"
 #include "boolean/box_arithmetic.h"
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
@@ -60,6 +63,36 @@ Box overlap_region(const std::array<double, 6>& a, const std::array<double, 6>& 
   return r;
 }
 
+// Below this many ring points in the two operands together, reading them both
+// costs less than a few hand-overs to the pool (tens of microseconds each): the
+// caller reads them in turn. Reading runs at about a tenth of a microsecond a
+// point, so at this size the two reads overlap by about 0.2 ms.
+constexpr std::size_t kParallelReadPoints = std::size_t{1} << 12;
+
+// Runs first() and second() at the same time on the worker pool, the caller
+// waiting (and polling the hook) meanwhile, then rethrows what they threw:
+// the first's before the second's, as a serial run reports.
+template <class First, class Second>
+void run_both(First&& first, Second&& second) {
+  std::exception_ptr errors[2];
+  WorkerPool::parallel_for(2, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i != end; ++i) {
+      try {
+        if (i == 0) {
+          first();
+        } else {
+          second();
+        }
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  });
+  for (const std::exception_ptr& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+}
+
 BspTree tree_of(const Operand& operand, const Box& region) {
   // The restricted build skips polygons whose box misses the region: only the
   // others are copied for it (build_tree takes its polygons over).
@@ -75,8 +108,17 @@ BspTree tree_of(const Operand& operand, const Box& region) {
 
 BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::CellRings rb,
                             BooleanOperation op, const Box& region) {
-  Operand oa = read_operand(std::move(ra));
-  Operand ob = read_operand(std::move(rb));
+  // The operands are independent: large ones are read on a worker each.
+  Operand oa;
+  Operand ob;
+  if (!WorkerPool::serial_only() &&
+      ra.ring_points.size() + rb.ring_points.size() >= kParallelReadPoints) {
+    run_both([&] { oa = read_operand(std::move(ra), true); },
+             [&] { ob = read_operand(std::move(rb), true); });
+  } else {
+    oa = read_operand(std::move(ra));
+    ob = read_operand(std::move(rb));
+  }
   check_cancel();
   const BspTree tree_b = tree_of(ob, region);
   const BspTree tree_a = tree_of(oa, region);

@@ -42,8 +42,10 @@ inline constexpr double kConvexTolerance = 1e-10;
 [[nodiscard]] Operand read_operand(const TopologyStore& store, CellHandle cell);
 // The same from the cell's rings as Bulk::read_cell_rings gives them (taken
 // over: its rings are turned in place). Cost: linear in the rings' total
-// length, one list per polygon.
-[[nodiscard]] Operand read_operand(Bulk::CellRings rings);
+// length, one list per polygon. on_worker: it runs on a pool thread while the
+// caller waits (and polls the hook itself), so its polls read the flag the
+// caller raises and never call the hook.
+[[nodiscard]] Operand read_operand(Bulk::CellRings rings, bool on_worker = false);
 
 // One ring made of the outer ring and its holes: each hole is joined by a
 // bridge walked both ways to an entry of the ring built so far that it sees

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/cancel.h"
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
 #include "boolean/operand.h"
@@ -241,6 +244,32 @@ TEST_F(BooleanFixture, OffsetSpheresGiveClosedResults) {
   EXPECT_NEAR(i, lens, 0.01 * lens);
   EXPECT_NEAR(u, va + vb - i, 1e-5);
   EXPECT_NEAR(d, va - i, 1e-5);
+}
+
+std::atomic<int> g_hook_calls{0};
+std::atomic<int> g_hook_calls_elsewhere{0};
+std::thread::id g_hook_thread;
+
+bool stop_and_count() noexcept {
+  g_hook_calls.fetch_add(1);
+  if (std::this_thread::get_id() != g_hook_thread) g_hook_calls_elsewhere.fetch_add(1);
+  return true;
+}
+
+// Two operands of about 4k faces are read on workers: the work still stops,
+// only this thread ever asks the hook, and nothing is created.
+TEST_F(BooleanFixture, CancelAsksTheHookOnTheCallingThreadOnly) {
+  const CellHandle a = sphere({0, 0, 0}, 1.0, 49, 80);
+  const CellHandle b = sphere({0.5, 0.3, 0.2}, 1.0, 49, 80);
+  const std::size_t cells = store.cells.size();
+  g_hook_thread = std::this_thread::get_id();
+  set_cancel_hook(&stop_and_count);
+  EXPECT_THROW((void)Boolean::perform_operation(store, a, b, kUnion), Cancelled);
+  set_cancel_hook(nullptr);
+  clear_cancel_request();
+  EXPECT_GT(g_hook_calls.load(), 0);
+  EXPECT_EQ(g_hook_calls_elsewhere.load(), 0);
+  EXPECT_EQ(store.cells.size(), cells);
 }
 
 TEST_F(BooleanFixture, LShapedResultsAndTouchingBoxes) {
