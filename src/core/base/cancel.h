@@ -58,27 +58,34 @@ void clear_cancel_request() noexcept;
 
 // An amortised poll for tight loops: consults the hook once every `every`
 // ticks, so a loop of cheap steps pays one counter increment per step.
+// On a worker thread (on_worker) it reads the worker flag instead of the hook,
+// throwing Cancelled once the calling thread has raised it.
 class CancelPoll {
  public:
-  explicit CancelPoll(std::uint32_t every = 4096) noexcept : every_(every == 0 ? 1 : every) {}
+  explicit CancelPoll(std::uint32_t every = 4096, bool on_worker = false) noexcept
+      : every_(every == 0 ? 1 : every), on_worker_(on_worker) {}
   void tick() {
-    if (++count_ >= every_) {
-      count_ = 0;
-      check_cancel();
-    }
+    if (++count_ >= every_) poll();
   }
   // Counts n steps at once (a loop whose steps differ in cost).
   void tick(std::uint64_t n) {
     count_ += n;
-    if (count_ >= every_) {
-      count_ = 0;
-      check_cancel();
-    }
+    if (count_ >= every_) poll();
   }
 
  private:
+  void poll() {
+    count_ = 0;
+    if (!on_worker_) {
+      check_cancel();
+    } else if (cancel_requested()) {
+      throw Cancelled{};
+    }
+  }
+
   std::uint64_t every_;
   std::uint64_t count_ = 0;
+  bool on_worker_;
 };
 
 }  // namespace quorvelid

@@ -16,28 +16,6 @@ namespace quorvelid::Boolean {
 
 namespace {
 
-// The polls of one read, once every 1024 steps: on the calling thread they
-// consult the hook; on a pool worker they read the flag that the waiting
-// caller raises when its own poll of the hook says stop.
-class ReadPoll {
- public:
-  explicit ReadPoll(bool on_worker) noexcept : on_worker_(on_worker) {}
-  void tick() {
-    if (!on_worker_) {
-      hook_.tick();
-    } else if (++count_ >= kEvery) {
-      count_ = 0;
-      if (cancel_requested()) throw Cancelled{};
-    }
-  }
-
- private:
-  static constexpr std::uint32_t kEvery = 1024;
-  CancelPoll hook_{kEvery};
-  bool on_worker_;
-  std::uint32_t count_ = 0;
-};
-
 struct KeyHash {
   std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
 };
@@ -78,7 +56,7 @@ struct Link {
   bool same_way;
 };
 
-void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, ReadPoll& poll) {
+void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
   const std::size_t n = faces.size();
   // Per undirected edge, the first two (face, forward) walks; a third marks it
   // as no link (more than two faces meet there).
@@ -189,7 +167,7 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Re
 
 // The convexity test of Operand::convex on one shell's oriented faces. Cost
 // linear in the total ring length.
-bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, ReadPoll& poll) {
+bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, CancelPoll& poll) {
   // Per edge, the faces walking it from its lower row (forward) and from its
   // higher row, and the edge as the forward face walks it.
   struct Sides {
@@ -278,7 +256,7 @@ Operand read_operand(const TopologyStore& store, CellHandle cell) {
 
 Operand read_operand(Bulk::CellRings cr, bool on_worker) {
   Operand out;
-  ReadPoll poll(on_worker);
+  CancelPoll poll(1024, on_worker);
   out.convex = cr.shell_count() == 1;
   FlatRings flat{cr.ring_entries, {}, cr.ring_points};
   flat.rows.reserve(cr.ring_vertices.size());
