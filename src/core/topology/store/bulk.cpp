@@ -131,28 +131,18 @@ struct VertexHash {
     return mix64(h.id ^ (std::uint64_t{h.index} << 40 | std::uint64_t{h.index} >> 24));
   }
 };
-using VertexSet = tsl::robin_set<VertexHandle, VertexHash>;
 
 struct RowHash {
   std::size_t operator()(std::uint32_t row) const noexcept { return mix64(row); }
 };
 
-// Below this many entries a ring is searched instead of hashed.
-constexpr std::size_t kLinearDedup = 16;
-
-// Appends v to the ring that starts at `from` unless the ring has it.
-void push_distinct(std::vector<VertexHandle>& out, std::size_t from, VertexSet& seen,
-                   VertexHandle v) {
-  if (out.size() - from < kLinearDedup && seen.empty()) {
-    for (std::size_t i = from; i < out.size(); ++i) {
-      if (out[i] == v) return;
-    }
-    out.push_back(v);
-    if (out.size() - from == kLinearDedup) seen.insert(out.begin() + from, out.end());
-  } else if (seen.insert(v).second) {
-    out.push_back(v);
-  }
-}
+// Per vertex met along a cell's rings: its place in the cell's vertex list and
+// the last ring that listed it.
+struct Meeting {
+  std::uint32_t vertex;
+  std::uint32_t ring;
+};
+using MeetingMap = tsl::robin_map<VertexHandle, Meeting, VertexHash>;
 
 bool forward_at(const WireRecord& w, std::size_t i) {
   return i < w.orientations.size() ? w.orientations[i] : true;
@@ -197,47 +187,56 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
   out.ring_entries.reserve(wires.size() + 1);
   out.ring_entries.push_back(0);
   out.ring_vertices.reserve(wires.size() * 4);
+  // Per ring entry, its vertex's place in out.vertices: positions are read
+  // once per vertex and copied out to the entries afterwards.
+  std::vector<std::uint32_t> place;
+  place.reserve(wires.size() * 4);
   {
-    // Wire::vertices of each wire, its repeats dropped (first kept).
-    VertexSet seen;
+    // Wire::vertices of each wire, its repeats dropped (first kept), and the
+    // cell's vertices in order of first meeting: one probe per walked vertex
+    // serves both, a vertex being a repeat when its last ring is this one.
+    MeetingMap met;
+    met.reserve(wires.size() + 16);
     std::shared_lock wire_lock(store.wires.mutex);
     std::shared_lock edge_lock(store.edges.mutex);
-    for (const WireHandle& w : wires) {
-      const WireRecord& r = store.wires.at_locked(w);
-      const std::size_t from = out.ring_vertices.size();
+    const auto walk = [&](VertexHandle v, std::uint32_t ring) {
+      const auto [it, inserted] =
+          met.try_emplace(v, Meeting{static_cast<std::uint32_t>(out.vertices.size()), ring});
+      if (inserted) {
+        out.vertices.push_back(v);
+      } else if (it->second.ring == ring) {
+        return;
+      } else {
+        it.value().ring = ring;
+      }
+      out.ring_vertices.push_back(v);
+      place.push_back(it->second.vertex);
+    };
+    for (std::size_t k = 0; k < wires.size(); ++k) {
+      const WireRecord& r = store.wires.at_locked(wires[k]);
+      const auto ring = static_cast<std::uint32_t>(k);
       const std::size_t n = r.edges.size();
-      seen.clear();
       for (std::size_t i = 0; i < n; ++i) {
         const EdgeRecord& e = store.edges.at_locked(r.edges[i]);
-        push_distinct(out.ring_vertices, from, seen, forward_at(r, i) ? e.start : e.end);
+        walk(forward_at(r, i) ? e.start : e.end, ring);
       }
       if (!r.closed && n > 0) {
         const EdgeRecord& last = store.edges.at_locked(r.edges[n - 1]);
-        push_distinct(out.ring_vertices, from, seen, forward_at(r, n - 1) ? last.end : last.start);
+        walk(forward_at(r, n - 1) ? last.end : last.start, ring);
       }
       out.ring_entries.push_back(static_cast<std::uint32_t>(out.ring_vertices.size()));
     }
   }
-  // The cell's vertices: first meetings along the rings.
-  VertexSet met;
-  met.reserve(out.ring_vertices.size() / 2 + 1);
-  std::vector<std::uint32_t> first_entry;
-  for (std::size_t i = 0; i < out.ring_vertices.size(); ++i) {
-    if (met.insert(out.ring_vertices[i]).second) {
-      out.vertices.push_back(out.ring_vertices[i]);
-      first_entry.push_back(static_cast<std::uint32_t>(i));
-    }
-  }
-  out.ring_points.reserve(out.ring_vertices.size());
+  out.points.reserve(out.vertices.size());
   {
     std::shared_lock lock(store.vertices.mutex);
-    for (const VertexHandle& v : out.ring_vertices) {
+    for (const VertexHandle& v : out.vertices) {
       const VertexRecord& r = store.vertices.at_locked(v);
-      out.ring_points.push_back(Point3{r.x, r.y, r.z});
+      out.points.push_back(Point3{r.x, r.y, r.z});
     }
   }
-  out.points.reserve(first_entry.size());
-  for (std::uint32_t i : first_entry) out.points.push_back(out.ring_points[i]);
+  out.ring_points.reserve(place.size());
+  for (std::uint32_t i : place) out.ring_points.push_back(out.points[i]);
   return out;
 }
 
