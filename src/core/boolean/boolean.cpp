@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -93,35 +94,71 @@ void run_both(First&& first, Second&& second) {
   }
 }
 
-BspTree tree_of(const Operand& operand, const Box& region) {
+// Below this many faces in the two operands' outer shells together, their
+// rings are read in turn: about four ring points a face, the size below which
+// reading them costs less than the hand-overs (kParallelReadPoints).
+constexpr std::size_t kParallelReadFaces = kParallelReadPoints / 4;
+
+// The number of faces of the cell's outer shell: a size hint taken before its
+// rings are read. Throws StaleHandleError as Bulk::read_cell_rings does.
+std::size_t outer_face_count(const TopologyStore& store, CellHandle cell) {
+  const ShellHandle shell =
+      store.cells.read(cell, [](const CellRecord& r) { return r.outer_shell; });
+  return store.shells.read(shell, [](const ShellRecord& r) { return r.faces.size(); });
+}
+
+BspTree tree_of(const Operand& operand, const Box& region, bool on_worker = false) {
   // The restricted build skips polygons whose box misses the region: only the
   // others are copied for it (build_tree takes its polygons over).
   std::vector<Polygon> meeting;
   for (const Polygon& p : operand.polygons) {
     if (boxes_meet(ring_box(p.points), region)) meeting.push_back(p);
   }
-  std::optional<BspTree> tree = build_tree(std::move(meeting), region, operand.convex);
+  std::optional<BspTree> tree = build_tree(std::move(meeting), region, operand.convex, on_worker);
   if (tree) return std::move(*tree);
   // No boundary crosses the region: the whole tree tells whether it is inside.
-  return std::move(*build_tree(operand.polygons, std::nullopt, operand.convex));
+  return std::move(*build_tree(operand.polygons, std::nullopt, operand.convex, on_worker));
 }
 
 BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::CellRings rb,
                             BooleanOperation op, const Box& region) {
-  // The operands are independent: large ones are read on a worker each.
   Operand oa;
   Operand ob;
+  BspTree tree_a;
+  BspTree tree_b;
   if (!WorkerPool::serial_only() &&
       ra.ring_points.size() + rb.ring_points.size() >= kParallelReadPoints) {
-    run_both([&] { oa = read_operand(std::move(ra), true); },
-             [&] { ob = read_operand(std::move(rb), true); });
+    // The operands are independent: large ones are read, and their trees
+    // built, on a worker each. Errors come out as the serial order below
+    // reports them: A's reading, B's reading, then B's tree, then A's.
+    std::exception_ptr read_errors[2];
+    std::exception_ptr tree_errors[2];
+    const auto prepare = [&](int i, Bulk::CellRings& rings, Operand& operand, BspTree& tree) {
+      try {
+        operand = read_operand(std::move(rings), true);
+      } catch (...) {
+        read_errors[i] = std::current_exception();
+        return;
+      }
+      try {
+        tree = tree_of(operand, region, true);
+      } catch (...) {
+        tree_errors[i] = std::current_exception();
+      }
+    };
+    run_both([&] { prepare(0, ra, oa, tree_a); }, [&] { prepare(1, rb, ob, tree_b); });
+    for (const std::exception_ptr& e :
+         {read_errors[0], read_errors[1], tree_errors[1], tree_errors[0]}) {
+      if (e) std::rethrow_exception(e);
+    }
+    check_cancel();
   } else {
     oa = read_operand(std::move(ra));
     ob = read_operand(std::move(rb));
+    check_cancel();
+    tree_b = tree_of(ob, region);
+    tree_a = tree_of(oa, region);
   }
-  check_cancel();
-  const BspTree tree_b = tree_of(ob, region);
-  const BspTree tree_a = tree_of(oa, region);
   const Rules rules = rules_for(op);
   Pieces kept_a =
       clip_pieces(oa.polygons, tree_b, rules.a, op == BooleanOperation::Intersection, region);
@@ -161,8 +198,18 @@ BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b
   // One read of each operand serves its bounding box (Cell::bounding_box:
   // the box of Cell::vertices' positions) and, on the general route, its
   // polygons.
-  Bulk::CellRings ra = Bulk::read_cell_rings(store, a);
-  Bulk::CellRings rb = Bulk::read_cell_rings(store, b);
+  Bulk::CellRings ra;
+  Bulk::CellRings rb;
+  // Large operands are read on a worker each (the store is read under shared
+  // holds): the first's error comes out first, as when read in turn.
+  if (!WorkerPool::serial_only() &&
+      outer_face_count(store, a) + outer_face_count(store, b) >= kParallelReadFaces) {
+    run_both([&] { ra = Bulk::read_cell_rings(store, a); },
+             [&] { rb = Bulk::read_cell_rings(store, b); });
+  } else {
+    ra = Bulk::read_cell_rings(store, a);
+    rb = Bulk::read_cell_rings(store, b);
+  }
   const Box ba = ring_box(ra.points);
   const Box bb = ring_box(rb.points);
   const bool overlap = bb[3] >= ba[0] && ba[3] >= bb[0] && bb[4] >= ba[1] && ba[4] >= bb[1] &&

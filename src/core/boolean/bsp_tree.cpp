@@ -54,9 +54,9 @@ std::int32_t node_index(std::size_t size) {
 }  // namespace
 
 std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::optional<Box>& box,
-                                  bool convex) {
+                                  bool convex, bool on_worker) {
   BspTree tree;
-  CancelPoll poll(1u << 14);
+  CancelPoll poll(1u << 14, on_worker);
   Pending first;
   if (box) {
     // The box planes head the tree; each polygon keeps only its part inside.

@@ -55,7 +55,12 @@ struct BspTree {
 // a node for every polygon (a polygon coplanar with an earlier one, which the
 // general build absorbs, repeats its plane; a repeated plane sends every ring
 // the same way twice and changes no answer).
+//
+// on_worker: it runs on a pool thread while the caller waits (and polls the
+// hook itself), so its polls read the flag the caller raises and never call
+// the hook.
 [[nodiscard]] std::optional<BspTree> build_tree(std::vector<Polygon> polygons,
-                                                const std::optional<Box>& box, bool convex = false);
+                                                const std::optional<Box>& box, bool convex = false,
+                                                bool on_worker = false);
 
 }  // namespace quorvelid::Boolean

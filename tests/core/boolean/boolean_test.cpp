@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "topology/cell/cell_measure.h"
 #include "topology/cell/cell_round_shapes.h"
 #include "topology/shell/shell.h"
+#include "topology/store/bulk.h"
 
 namespace quorvelid::testing {
 namespace {
@@ -270,6 +272,33 @@ TEST_F(BooleanFixture, CancelAsksTheHookOnTheCallingThreadOnly) {
   EXPECT_GT(g_hook_calls.load(), 0);
   EXPECT_EQ(g_hook_calls_elsewhere.load(), 0);
   EXPECT_EQ(store.cells.size(), cells);
+}
+
+// Reading an operand and building its tree as a worker does: the hook is
+// never asked, whatever it would say, and only the raised flag stops them.
+TEST_F(BooleanFixture, WorkerReadAndTreeReadTheFlagNotTheHook) {
+  // About 500 faces: enough steps for several polls of each.
+  const CellHandle a = sphere({0, 0, 0}, 1.0, 19, 24);
+  g_hook_thread = std::this_thread::get_id();
+  g_hook_calls = 0;
+  set_cancel_hook(&stop_and_count);
+  clear_cancel_request();
+  const Boolean::Operand operand =
+      Boolean::read_operand(Bulk::read_cell_rings(store, a), /*on_worker=*/true);
+  const std::optional<Boolean::BspTree> chain =
+      Boolean::build_tree(operand.polygons, std::nullopt, operand.convex, /*on_worker=*/true);
+  const std::optional<Boolean::BspTree> general =
+      Boolean::build_tree(operand.polygons, std::nullopt, false, /*on_worker=*/true);
+  EXPECT_EQ(g_hook_calls.load(), 0);
+  EXPECT_TRUE(chain.has_value());
+  EXPECT_TRUE(general.has_value());
+  // The calling thread asks the hook once: from then on the workers stop.
+  EXPECT_TRUE(poll_cancel());
+  EXPECT_THROW((void)Boolean::read_operand(Bulk::read_cell_rings(store, a), true), Cancelled);
+  EXPECT_THROW((void)Boolean::build_tree(operand.polygons, std::nullopt, false, true), Cancelled);
+  set_cancel_hook(nullptr);
+  clear_cancel_request();
+  EXPECT_EQ(g_hook_calls.load(), 1);
 }
 
 TEST_F(BooleanFixture, LShapedResultsAndTouchingBoxes) {
