@@ -126,11 +126,14 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   Operand ob;
   BspTree tree_a;
   BspTree tree_b;
-  if (!WorkerPool::serial_only() &&
-      ra.ring_points.size() + rb.ring_points.size() >= kParallelReadPoints) {
-    // The operands are independent: large ones are read, and their trees
-    // built, on a worker each. Errors come out as the serial order below
-    // reports them: A's reading, B's reading, then B's tree, then A's.
+  // The operands are independent: large ones are read, their trees built and
+  // their polygons clipped side by side.
+  const bool parallel = !WorkerPool::serial_only() &&
+                        ra.ring_points.size() + rb.ring_points.size() >= kParallelReadPoints;
+  if (parallel) {
+    // One task per operand reads it and builds its tree. Errors come out as
+    // the serial order below reports them: A's reading, B's reading, then B's
+    // tree, then A's.
     std::exception_ptr read_errors[2];
     std::exception_ptr tree_errors[2];
     const auto prepare = [&](int i, Bulk::CellRings& rings, Operand& operand, BspTree& tree) {
@@ -160,9 +163,21 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
     tree_a = tree_of(oa, region);
   }
   const Rules rules = rules_for(op);
-  Pieces kept_a =
-      clip_pieces(oa.polygons, tree_b, rules.a, op == BooleanOperation::Intersection, region);
-  Pieces kept_b = clip_pieces(ob.polygons, tree_a, rules.b, op != BooleanOperation::Union, region);
+  const bool keep_a_inside = op == BooleanOperation::Intersection;
+  const bool keep_b_inside = op != BooleanOperation::Union;
+  Pieces kept_a;
+  Pieces kept_b;
+  if (parallel) {
+    // Each clipping is parallel inside, but ends each batch waiting for its
+    // slowest polygon: the two side by side keep the workers busier.
+    run_both(
+        [&] { kept_a = clip_pieces(oa.polygons, tree_b, rules.a, keep_a_inside, region, true); },
+        [&] { kept_b = clip_pieces(ob.polygons, tree_a, rules.b, keep_b_inside, region, true); });
+    check_cancel();
+  } else {
+    kept_a = clip_pieces(oa.polygons, tree_b, rules.a, keep_a_inside, region);
+    kept_b = clip_pieces(ob.polygons, tree_a, rules.b, keep_b_inside, region);
+  }
 
   // The operands' polygons are not read again: a polygon kept whole moves in.
   std::vector<std::vector<Point3>> rings = std::move(kept_a.rings);

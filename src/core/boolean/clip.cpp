@@ -663,7 +663,14 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
 }
 
 Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, CoplanarRule rule,
-                   bool keep_inside, const std::optional<Box>& region) {
+                   bool keep_inside, const std::optional<Box>& region, bool on_worker) {
+  const auto poll = [on_worker] {
+    if (!on_worker) {
+      check_cancel();
+    } else if (cancel_requested()) {
+      throw Cancelled{};
+    }
+  };
   if (polygons.size() >= static_cast<std::size_t>(UINT32_MAX)) {
     throw OverflowError("cannot clip more than 4294967294 polygons at once");
   }
@@ -677,7 +684,7 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
   constexpr std::size_t kBatch = 512;
   const std::optional<ChainIndex> chain = chain_index(tree);
   for (std::size_t start = 0; start < chunks.size(); start += kBatch) {
-    check_cancel();
+    poll();
     const std::size_t count = std::min(kBatch, chunks.size() - start);
     WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
       ChainWork work;
@@ -703,7 +710,7 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
       }
     });
   }
-  check_cancel();
+  poll();
   Pieces out;
   std::size_t total = 0;
   for (const Chunk& chunk : chunks) total += chunk.rings.size();

@@ -153,9 +153,12 @@ struct Pieces {
   std::vector<std::uint32_t> polygon;  // per ring, the index of its polygon
 };
 
+// on_worker: it runs on a pool thread while the caller waits (and polls the
+// hook itself), so between batches it reads the flag the caller raises and
+// never calls the hook.
 [[nodiscard]] Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree,
                                  CoplanarRule rule, bool keep_inside,
-                                 const std::optional<Box>& region);
+                                 const std::optional<Box>& region, bool on_worker = false);
 
 // For each polygon, its pieces (rings) that lie inside the tree's solid when
 // keep_inside is true, outside it otherwise (through clip_chain_polygon when

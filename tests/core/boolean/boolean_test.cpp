@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/cancel.h"
+#include "base/worker_pool.h"
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
 #include "boolean/operand.h"
@@ -274,28 +275,42 @@ TEST_F(BooleanFixture, CancelAsksTheHookOnTheCallingThreadOnly) {
   EXPECT_EQ(store.cells.size(), cells);
 }
 
-// Reading an operand and building its tree as a worker does: the hook is
-// never asked, whatever it would say, and only the raised flag stops them.
-TEST_F(BooleanFixture, WorkerReadAndTreeReadTheFlagNotTheHook) {
+bool count_and_go_on() noexcept {
+  g_hook_calls.fetch_add(1);
+  if (std::this_thread::get_id() != g_hook_thread) g_hook_calls_elsewhere.fetch_add(1);
+  return false;
+}
+
+// Reading an operand, building its tree and clipping by it on a worker: the
+// hook is asked on the calling thread only, and the flag it raises stops them.
+TEST_F(BooleanFixture, WorkerStepsReadTheFlagNotTheHook) {
   // About 500 faces: enough steps for several polls of each.
   const CellHandle a = sphere({0, 0, 0}, 1.0, 19, 24);
   g_hook_thread = std::this_thread::get_id();
+  g_hook_calls_elsewhere = 0;
+  set_cancel_hook(&count_and_go_on);
+  Boolean::Operand operand;
+  std::optional<Boolean::BspTree> chain;
+  std::optional<Boolean::BspTree> general;
+  Boolean::Pieces pieces;
+  WorkerPool::run([&] {
+    operand = Boolean::read_operand(Bulk::read_cell_rings(store, a), /*on_worker=*/true);
+    chain = Boolean::build_tree(operand.polygons, std::nullopt, operand.convex, true);
+    general = Boolean::build_tree(operand.polygons, std::nullopt, false, true);
+    pieces = Boolean::clip_pieces(operand.polygons, *chain, {}, false, std::nullopt, true);
+  });
+  EXPECT_EQ(g_hook_calls_elsewhere.load(), 0);
+  ASSERT_TRUE(chain.has_value());
+  EXPECT_TRUE(general.has_value());
+  EXPECT_FALSE(pieces.rings.empty());
+  // The calling thread's hook says stop once: from then on the steps stop.
   g_hook_calls = 0;
   set_cancel_hook(&stop_and_count);
-  clear_cancel_request();
-  const Boolean::Operand operand =
-      Boolean::read_operand(Bulk::read_cell_rings(store, a), /*on_worker=*/true);
-  const std::optional<Boolean::BspTree> chain =
-      Boolean::build_tree(operand.polygons, std::nullopt, operand.convex, /*on_worker=*/true);
-  const std::optional<Boolean::BspTree> general =
-      Boolean::build_tree(operand.polygons, std::nullopt, false, /*on_worker=*/true);
-  EXPECT_EQ(g_hook_calls.load(), 0);
-  EXPECT_TRUE(chain.has_value());
-  EXPECT_TRUE(general.has_value());
-  // The calling thread asks the hook once: from then on the workers stop.
   EXPECT_TRUE(poll_cancel());
   EXPECT_THROW((void)Boolean::read_operand(Bulk::read_cell_rings(store, a), true), Cancelled);
   EXPECT_THROW((void)Boolean::build_tree(operand.polygons, std::nullopt, false, true), Cancelled);
+  EXPECT_THROW((void)Boolean::clip_pieces(operand.polygons, *chain, {}, false, std::nullopt, true),
+               Cancelled);
   set_cancel_hook(nullptr);
   clear_cancel_request();
   EXPECT_EQ(g_hook_calls.load(), 1);
