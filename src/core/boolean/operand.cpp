@@ -65,39 +65,47 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
     bool forward[2];
     std::uint32_t count = 0;
   };
-  // Not reserved: the map's order decides the order of tied links below, and
-  // that order must not change with the table's growth history.
-  tsl::robin_map<std::uint64_t, Walks, KeyHash> edges;
-  for (std::uint32_t f = 0; f < n; ++f) {
-    for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
-         ++r) {
-      const std::uint32_t from = flat.from(r);
-      const std::uint32_t to = flat.to(r);
-      for (std::uint32_t i = from; i < to; ++i) {
-        poll.tick();
-        const std::uint32_t a = flat.rows[i];
-        const std::uint32_t b = flat.rows[i + 1 == to ? from : i + 1];
-        if (a == b) continue;
-        Walks& w = edges[pair_key(a, b)];
-        if (w.count < 2) {
-          w.face[w.count] = f;
-          w.forward[w.count] = a < b;
+  using EdgeWalks = tsl::robin_map<std::uint64_t, Walks, KeyHash>;
+  std::size_t entries = 0;
+  for (const FaceRings& face : faces) {
+    if (face.ring_count == 0) continue;
+    entries += flat.to(face.first_ring + face.ring_count - 1) - flat.from(face.first_ring);
+  }
+  std::vector<std::uint32_t> link_from;
+  std::vector<Link> links;
+  // Each face's links, sorted by the other face: face f's are
+  // [link_from[f], link_from[f + 1]). They are gathered in map order, which
+  // decides the order of tied links (two faces sharing two edges); without
+  // ties the sort alone decides it.
+  const auto link_faces = [&](EdgeWalks& edges) {
+    for (std::uint32_t f = 0; f < n; ++f) {
+      for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
+           ++r) {
+        const std::uint32_t from = flat.from(r);
+        const std::uint32_t to = flat.to(r);
+        for (std::uint32_t i = from; i < to; ++i) {
+          poll.tick();
+          const std::uint32_t a = flat.rows[i];
+          const std::uint32_t b = flat.rows[i + 1 == to ? from : i + 1];
+          if (a == b) continue;
+          Walks& w = edges[pair_key(a, b)];
+          if (w.count < 2) {
+            w.face[w.count] = f;
+            w.forward[w.count] = a < b;
+          }
+          ++w.count;
         }
-        ++w.count;
       }
     }
-  }
-  // Each face's links, in map order: face f's are [link_from[f], link_from[f + 1]).
-  std::vector<std::uint32_t> link_from(n + 1, 0);
-  for (const auto& [key, w] : edges) {
-    (void)key;
-    if (w.count != 2 || w.face[0] == w.face[1]) continue;
-    ++link_from[w.face[0] + 1];
-    ++link_from[w.face[1] + 1];
-  }
-  for (std::size_t f = 0; f < n; ++f) link_from[f + 1] += link_from[f];
-  std::vector<Link> links(link_from[n]);
-  {
+    link_from.assign(n + 1, 0);
+    for (const auto& [key, w] : edges) {
+      (void)key;
+      if (w.count != 2 || w.face[0] == w.face[1]) continue;
+      ++link_from[w.face[0] + 1];
+      ++link_from[w.face[1] + 1];
+    }
+    for (std::size_t f = 0; f < n; ++f) link_from[f + 1] += link_from[f];
+    links.assign(link_from[n], Link{});
     std::vector<std::uint32_t> fill(link_from.begin(), link_from.end() - 1);
     for (const auto& [key, w] : edges) {
       (void)key;
@@ -106,12 +114,27 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
       links[fill[w.face[0]]++] = Link{w.face[1], same};
       links[fill[w.face[1]]++] = Link{w.face[0], same};
     }
-  }
-  // The map's order is fixed but arbitrary: sort each face's links so the walk
-  // below depends only on the shell.
-  for (std::size_t f = 0; f < n; ++f) {
-    std::sort(links.begin() + link_from[f], links.begin() + link_from[f + 1],
-              [](const Link& x, const Link& y) { return x.other < y.other; });
+    bool tied = false;
+    for (std::size_t f = 0; f < n; ++f) {
+      std::sort(links.begin() + link_from[f], links.begin() + link_from[f + 1],
+                [](const Link& x, const Link& y) { return x.other < y.other; });
+      for (std::uint32_t k = link_from[f] + 1; k < link_from[f + 1]; ++k) {
+        tied = tied || links[k].other == links[k - 1].other;
+      }
+    }
+    return !tied;
+  };
+  // A closed surface walks each edge twice: a map sized for that fills
+  // without growing. Its order may differ from that of a map grown while it
+  // fills, which is the order that decides tied links (fixed for the shell):
+  // when links tie they are gathered again from such a map.
+  {
+    EdgeWalks edges;
+    edges.reserve(entries / 2 + 1);
+    if (!link_faces(edges)) {
+      EdgeWalks grown;
+      (void)link_faces(grown);
+    }
   }
   constexpr std::int8_t kUnseen = 0;
   std::vector<std::int8_t> turn(n, kUnseen);  // +1 kept, -1 reversed

@@ -12,11 +12,15 @@
 
 #include "support/solids.h"
 #include "topology/face/face.h"
+#include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
 
 namespace quorvelid::testing {
 namespace {
 
 class OperandRead;
+
+class OperandTieFixture : public SolidFixture {};
 
 struct OperandCase {
   const char* name;
@@ -77,6 +81,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OperandCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// Pairs of faces sharing two edges, walked the same way along one and
+// opposite ways along the other: the face walk meets two tied links whose
+// order decides how the second face of a pair turns. That order is the
+// shell's own (the edge map's, as it grows while filled), so the read is the
+// same every time: per polygon, '+' when it keeps its stored walk.
+TEST_F(OperandTieFixture, TiedLinksTurnFacesTheSameWayEveryTime) {
+  std::vector<FaceHandle> faces;
+  std::vector<std::vector<Point3>> stored;
+  for (int k = 0; k < 24; ++k) {
+    const double z = 3.0 * k;
+    const std::vector<VertexHandle> p{v(0, 0, z), v(2, 0, z), v(2, 1, z + 0.5), v(0, 1.5, z)};
+    for (const std::vector<int>& order : {std::vector<int>{0, 1, 2, 3}, {0, 1, 3, 2}}) {
+      std::vector<VertexHandle> ring;
+      for (int i : order) ring.push_back(p[static_cast<std::size_t>(i)]);
+      faces.push_back(store.add_face(Wire::by_vertices(store, ring, true), {}));
+      stored.push_back(Vertex::points(store, ring));
+    }
+  }
+  const CellHandle cell = store.add_cell(store.add_shell(faces, false), {});
+  const Boolean::Operand op = Boolean::read_operand(store, cell);
+  ASSERT_EQ(op.polygons.size(), faces.size());
+  std::string turns;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const std::vector<Point3>& got = op.polygons[f].points;
+    bool kept = got.size() == stored[f].size();
+    for (std::size_t i = 0; kept && i < got.size(); ++i) {
+      kept = got[i].x == stored[f][i].x && got[i].y == stored[f][i].y && got[i].z == stored[f][i].z;
+    }
+    turns += kept ? '+' : '-';
+  }
+  EXPECT_EQ(turns, "+-+-+++++++-+++++-+-+-+++-+++-+++++-+++++++++++-");
+}
 
 }  // namespace
 }  // namespace quorvelid::testing
