@@ -8,6 +8,7 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "base/worker_pool.h"
 #include "geometry/polygon_triangulate.h"
 #include "topology/face/face_measure.h"
 #include "topology/store/bulk.h"
@@ -277,6 +278,17 @@ Operand read_operand(const TopologyStore& store, CellHandle cell) {
   return read_operand(Bulk::read_cell_rings(store, cell));
 }
 
+namespace {
+
+// Faces below which an operand's planes are found on the calling thread: a
+// face costs about a tenth of a microsecond, so smaller operands would spend
+// more on the hand-over than they save.
+constexpr std::size_t kParallelPlaneFaces = 2048;
+// Faces per piece of that loop.
+constexpr std::size_t kPlaneGrain = 256;
+
+}  // namespace
+
 Operand read_operand(Bulk::CellRings cr, bool on_worker) {
   Operand out;
   CancelPoll poll(1024, on_worker);
@@ -284,34 +296,55 @@ Operand read_operand(Bulk::CellRings cr, bool on_worker) {
   FlatRings flat{cr.ring_entries, {}, cr.ring_points};
   flat.rows.reserve(cr.ring_vertices.size());
   for (const VertexHandle& v : cr.ring_vertices) flat.rows.push_back(v.index);
-  out.polygons.reserve(cr.face_rings.size() - 1);
-  std::vector<FaceRings> faces;
-  // One ring at a time for ring_plane, which reads a list.
-  std::vector<Point3> scratch;
-  auto plane_of = [&](std::uint32_t r) {
-    scratch.assign(flat.points.begin() + flat.from(r), flat.points.begin() + flat.to(r));
-    return ring_plane(scratch);
+  const std::size_t face_count = cr.face_rings.size() - 1;
+  out.polygons.reserve(face_count);
+  // Each face's plane, its holes turned to walk against its outer ring (as
+  // the orientation step expects): faces own their rings, so large operands
+  // do this on the pool, each face alike whatever the thread.
+  std::vector<std::optional<Plane>> planes(face_count);
+  const auto plane_faces = [&](std::size_t begin, std::size_t end) {
+    // One ring at a time for ring_plane, which reads a list.
+    std::vector<Point3> scratch;
+    const auto plane_of = [&](std::uint32_t r) {
+      scratch.assign(flat.points.begin() + flat.from(r), flat.points.begin() + flat.to(r));
+      return ring_plane(scratch);
+    };
+    for (std::size_t f = begin; f != end; ++f) {
+      const std::uint32_t first = cr.face_rings[f];
+      const std::uint32_t last = cr.face_rings[f + 1];
+      if (first == last) continue;
+      planes[f] = plane_of(first);
+      if (!planes[f]) continue;
+      for (std::uint32_t h = first + 1; h < last; ++h) {
+        const std::optional<Plane> hp = plane_of(h);
+        if (hp && dot(hp->normal, planes[f]->normal) > 0.0) flat.reverse(h);
+      }
+    }
   };
+  if (face_count >= kParallelPlaneFaces && !WorkerPool::serial_only()) {
+    // Pieces stop once the operation is cancelled (the flag is this
+    // operation's: the pool lowers it when the caller hands the loop over).
+    WorkerPool::parallel_for(face_count, kPlaneGrain, [&](std::size_t begin, std::size_t end) {
+      if (!cancel_requested()) plane_faces(begin, end);
+    });
+    if (cancel_requested()) throw Cancelled{};
+  } else {
+    plane_faces(0, face_count);
+  }
+  std::vector<FaceRings> faces;
   for (std::size_t s = 0; s < cr.shell_count(); ++s) {
     faces.clear();
     faces.reserve(cr.shell_faces[s + 1] - cr.shell_faces[s]);
     for (std::uint32_t f = cr.shell_faces[s]; f < cr.shell_faces[s + 1]; ++f) {
       poll.tick();
-      FaceRings fr;
-      fr.first_ring = cr.face_rings[f];
-      fr.ring_count = cr.face_rings[f + 1] - cr.face_rings[f];
-      const std::optional<Plane> plane =
-          fr.ring_count == 0 ? std::nullopt : plane_of(fr.first_ring);
-      if (!plane) {
+      if (!planes[f]) {
         out.convex = false;
         continue;
       }
-      fr.plane = *plane;
-      // Holes walk against the outer ring, as the orientation step expects.
-      for (std::uint32_t h = fr.first_ring + 1; h < fr.first_ring + fr.ring_count; ++h) {
-        const std::optional<Plane> hp = plane_of(h);
-        if (hp && dot(hp->normal, plane->normal) > 0.0) flat.reverse(h);
-      }
+      FaceRings fr;
+      fr.first_ring = cr.face_rings[f];
+      fr.ring_count = cr.face_rings[f + 1] - cr.face_rings[f];
+      fr.plane = *planes[f];
       faces.push_back(fr);
     }
     orient_shell(flat, faces, s == 0, poll);
