@@ -57,16 +57,23 @@ struct Link {
   bool same_way;
 };
 
-void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, CancelPoll& poll) {
+// Per undirected edge of a shell, its first two walks (face, whether from
+// the lower row) and the number of walks; `at` is the ring entry the first
+// walk starts from, as the rings stood before orient_shell turned them.
+struct Walks {
+  std::uint32_t face[2];
+  bool forward[2];
+  std::uint32_t count = 0;
+  std::uint32_t at = 0;
+};
+using EdgeWalks = tsl::robin_map<std::uint64_t, Walks, KeyHash>;
+
+// Turns the shell's faces to agree and to face out (or into a void): see the
+// phases above. Leaves in `edges` the shell's edge walks and in `reversed`
+// whether each face was turned.
+void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, CancelPoll& poll,
+                  EdgeWalks& edges, std::vector<std::uint8_t>& reversed) {
   const std::size_t n = faces.size();
-  // Per undirected edge, the first two (face, forward) walks; a third marks it
-  // as no link (more than two faces meet there).
-  struct Walks {
-    std::uint32_t face[2];
-    bool forward[2];
-    std::uint32_t count = 0;
-  };
-  using EdgeWalks = tsl::robin_map<std::uint64_t, Walks, KeyHash>;
   std::size_t entries = 0;
   for (const FaceRings& face : faces) {
     if (face.ring_count == 0) continue;
@@ -78,7 +85,7 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
   // [link_from[f], link_from[f + 1]). They are gathered in map order, which
   // decides the order of tied links (two faces sharing two edges); without
   // ties the sort alone decides it.
-  const auto link_faces = [&](EdgeWalks& edges) {
+  const auto link_faces = [&](EdgeWalks& map) {
     for (std::uint32_t f = 0; f < n; ++f) {
       for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
            ++r) {
@@ -89,7 +96,8 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
           const std::uint32_t a = flat.rows[i];
           const std::uint32_t b = flat.rows[i + 1 == to ? from : i + 1];
           if (a == b) continue;
-          Walks& w = edges[pair_key(a, b)];
+          Walks& w = map[pair_key(a, b)];
+          if (w.count == 0) w.at = i;
           if (w.count < 2) {
             w.face[w.count] = f;
             w.forward[w.count] = a < b;
@@ -99,7 +107,7 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
       }
     }
     link_from.assign(n + 1, 0);
-    for (const auto& [key, w] : edges) {
+    for (const auto& [key, w] : map) {
       (void)key;
       if (w.count != 2 || w.face[0] == w.face[1]) continue;
       ++link_from[w.face[0] + 1];
@@ -108,7 +116,7 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
     for (std::size_t f = 0; f < n; ++f) link_from[f + 1] += link_from[f];
     links.assign(link_from[n], Link{});
     std::vector<std::uint32_t> fill(link_from.begin(), link_from.end() - 1);
-    for (const auto& [key, w] : edges) {
+    for (const auto& [key, w] : map) {
       (void)key;
       if (w.count != 2 || w.face[0] == w.face[1]) continue;
       const bool same = w.forward[0] == w.forward[1];
@@ -129,14 +137,13 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
   // without growing. Its order may differ from that of a map grown while it
   // fills, which is the order that decides tied links (fixed for the shell):
   // when links tie they are gathered again from such a map.
-  {
-    EdgeWalks edges;
-    edges.reserve(entries / 2 + 1);
-    if (!link_faces(edges)) {
-      EdgeWalks grown;
-      (void)link_faces(grown);
-    }
+  edges.clear();
+  edges.reserve(entries / 2 + 1);
+  if (!link_faces(edges)) {
+    EdgeWalks grown;
+    (void)link_faces(grown);
   }
+  reversed.assign(n, 0);
   constexpr std::int8_t kUnseen = 0;
   std::vector<std::int8_t> turn(n, kUnseen);  // +1 kept, -1 reversed
   std::vector<std::uint32_t> stack;
@@ -180,6 +187,7 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
     for (std::uint32_t f : component) {
       const bool reverse = (turn[f] < 0) != reverse_all;
       if (!reverse) continue;
+      reversed[f] = 1;
       for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
            ++r) {
         flat.reverse(r);
@@ -189,26 +197,12 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
   }
 }
 
-// The convexity test of Operand::convex on one shell's oriented faces. Cost
+// The convexity test of Operand::convex on one shell's oriented faces, with
+// the shell's edge walks and turned faces as orient_shell left them. Cost
 // linear in the total ring length.
-bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, CancelPoll& poll) {
-  // Per edge, the faces walking it from its lower row (forward) and from its
-  // higher row, and the edge as the forward face walks it.
-  struct Sides {
-    std::int64_t forward = -1;
-    std::int64_t backward = -1;
-    Point3 along;
-  };
-  tsl::robin_map<std::uint64_t, Sides, KeyHash> edges;
-  // A closed surface has half as many edges as ring entries; the answer does
-  // not depend on the map's order.
-  std::size_t entries = 0;
+bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, const EdgeWalks& edges,
+               const std::vector<std::uint8_t>& reversed, CancelPoll& poll) {
   for (const FaceRings& face : faces) {
-    entries += flat.to(face.first_ring + face.ring_count - 1) - flat.from(face.first_ring);
-  }
-  edges.reserve(entries / 2 + 1);
-  for (std::uint32_t f = 0; f < faces.size(); ++f) {
-    const FaceRings& face = faces[f];
     if (face.ring_count != 1) return false;
     const std::uint32_t from = flat.from(face.first_ring);
     const std::size_t m = flat.to(face.first_ring) - from;
@@ -216,9 +210,7 @@ bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, Cance
     const std::uint32_t* rows = flat.rows.data() + from;
     for (std::size_t i = 0; i < m; ++i) {
       poll.tick();
-      const std::uint32_t a = rows[i];
-      const std::uint32_t b = rows[i + 1 == m ? 0 : i + 1];
-      if (a == b) return false;
+      if (rows[i] == rows[i + 1 == m ? 0 : i + 1]) return false;
       // A corner turning against the face's normal makes the face non-convex.
       const Point3 e0 = ring[i] - ring[i == 0 ? m - 1 : i - 1];
       const Point3 e1 = ring[i + 1 == m ? 0 : i + 1] - ring[i];
@@ -226,21 +218,34 @@ bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, Cance
       const double l1 = length(e1);
       if (!(l0 > 0.0 && l1 > 0.0)) return false;
       if (dot(cross(e0, e1), face.plane.normal) < -kConvexTolerance * l0 * l1) return false;
-      Sides& s = edges[pair_key(a, b)];
-      std::int64_t& slot = a < b ? s.forward : s.backward;
-      if (slot >= 0) return false;
-      slot = f;
-      if (a < b) s.along = e1;
     }
   }
-  for (const auto& [key, s] : edges) {
+  // Every edge is walked once from its lower row (by the forward face) and
+  // once from its higher row, as the faces now stand.
+  for (const auto& [key, w] : edges) {
     (void)key;
     poll.tick();
-    if (s.forward < 0 || s.backward < 0) return false;
+    if (w.count != 2) return false;
+    const bool first_forward = w.forward[0] != (reversed[w.face[0]] != 0);
+    const bool second_forward = w.forward[1] != (reversed[w.face[1]] != 0);
+    if (first_forward == second_forward) return false;
+    const FaceRings& forward = faces[first_forward ? w.face[0] : w.face[1]];
+    const FaceRings& backward = faces[first_forward ? w.face[1] : w.face[0]];
+    // The edge from its lower row's point to its higher row's, read from the
+    // first walk's ring: its entry `at` and the next one, moved to where the
+    // ring's turning put them.
+    const FaceRings& walker = faces[w.face[0]];
+    const std::uint32_t from = flat.from(walker.first_ring);
+    const std::uint32_t to = flat.to(walker.first_ring);
+    const std::uint32_t next = w.at + 1 == to ? from : w.at + 1;
+    const auto now = [&](std::uint32_t e) { return reversed[w.face[0]] ? from + to - 1 - e : e; };
+    const Point3& lower = flat.points[now(w.forward[0] ? w.at : next)];
+    const Point3& higher = flat.points[now(w.forward[0] ? next : w.at)];
+    const Point3 along = higher - lower;
     // The forward face's inside lies to the left of its walk about its
     // normal: that side must not rise above the other face's plane.
-    const Point3 inward = cross(faces[static_cast<std::size_t>(s.forward)].plane.normal, s.along);
-    const Point3 other = faces[static_cast<std::size_t>(s.backward)].plane.normal;
+    const Point3 inward = cross(forward.plane.normal, along);
+    const Point3 other = backward.plane.normal;
     if (dot(other, inward) > kConvexTolerance * length(inward)) return false;
   }
   return true;
@@ -332,6 +337,8 @@ Operand read_operand(Bulk::CellRings cr, bool on_worker) {
     plane_faces(0, face_count);
   }
   std::vector<FaceRings> faces;
+  EdgeWalks edges;
+  std::vector<std::uint8_t> reversed;
   for (std::size_t s = 0; s < cr.shell_count(); ++s) {
     faces.clear();
     faces.reserve(cr.shell_faces[s + 1] - cr.shell_faces[s]);
@@ -347,8 +354,8 @@ Operand read_operand(Bulk::CellRings cr, bool on_worker) {
       fr.plane = *planes[f];
       faces.push_back(fr);
     }
-    orient_shell(flat, faces, s == 0, poll);
-    if (out.convex) out.convex = !faces.empty() && is_convex(flat, faces, poll);
+    orient_shell(flat, faces, s == 0, poll, edges, reversed);
+    if (out.convex) out.convex = !faces.empty() && is_convex(flat, faces, edges, reversed, poll);
     for (const FaceRings& fr : faces) {
       const auto ring_begin = [&](std::uint32_t r) { return flat.points.begin() + flat.from(r); };
       const auto ring_end = [&](std::uint32_t r) { return flat.points.begin() + flat.to(r); };

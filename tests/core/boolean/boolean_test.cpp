@@ -21,6 +21,7 @@
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/cell/cell_round_shapes.h"
+#include "topology/face/face.h"
 #include "topology/shell/shell.h"
 #include "topology/store/bulk.h"
 
@@ -422,6 +423,15 @@ TEST_F(BooleanFixture, ConvexOperandsAreFoundByTheirEdges) {
   const CellHandle hollow =
       closed_result(box({0, 0, 0}, {2, 2, 2}), sphere({1, 1, 1}, 0.5, 5, 8), kDifference);
   EXPECT_FALSE(Boolean::read_operand(store, hollow).convex);
+  // Every other face stored turned: the orientation turns them back first.
+  const auto alternate = [&](CellHandle cell) {
+    std::vector<FaceHandle> faces = Cell::faces(store, cell);
+    for (std::size_t i = 0; i < faces.size(); i += 2) faces[i] = Face::flip(store, faces[i]);
+    return store.add_cell(store.add_shell(faces, false), {});
+  };
+  EXPECT_TRUE(Boolean::read_operand(store, alternate(sphere({0, 0, 0}, 1, 7, 12))).convex);
+  EXPECT_TRUE(Boolean::read_operand(store, alternate(box({2, 2, 2}, {-2, -2, -2}))).convex);
+  EXPECT_FALSE(Boolean::read_operand(store, alternate(l)).convex);
 }
 
 TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
