@@ -108,6 +108,12 @@ std::size_t outer_face_count(const TopologyStore& store, CellHandle cell) {
 }
 
 BspTree tree_of(const Operand& operand, const Box& region, bool on_worker = false) {
+  if (operand.convex) {
+    // A chain reads the polygons in place.
+    std::optional<BspTree> chain = build_chain(operand.polygons, region, on_worker);
+    if (chain) return std::move(*chain);
+    return std::move(*build_chain(operand.polygons, std::nullopt, on_worker));
+  }
   // The restricted build skips polygons whose box misses the region: only the
   // others are copied for it (build_tree takes its polygons over).
   std::vector<Polygon> meeting;

@@ -51,10 +51,82 @@ std::int32_t node_index(std::size_t size) {
   return static_cast<std::int32_t>(size);
 }
 
+// Heads the empty tree with the box planes, each front child outside and
+// each back child the next plane's node; returns the last one's index.
+std::int32_t head_with_box(BspTree& tree, const std::array<Plane, 6>& planes) {
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    BspNode node;
+    node.plane = planes[i];
+    node.front = kOutsideLeaf;
+    node.back = i + 1 < planes.size() ? node_index(i + 1) : kInsideLeaf;
+    tree.nodes.push_back(node);
+  }
+  tree.root = 0;
+  return node_index(planes.size() - 1);
+}
+
 }  // namespace
+
+std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
+                                   const std::optional<Box>& box, bool on_worker) {
+  BspTree tree;
+  CancelPoll poll(1u << 14, on_worker);
+  // The planes of the polygons that take part, in polygon order.
+  std::vector<Plane> chain;
+  std::int32_t parent = -1;  // -1: the chain is the root
+  if (box) {
+    // The box planes head the tree; a polygon takes part when some of it lies
+    // inside the box (at least 3 points of its ring cut by the box planes).
+    const std::array<Plane, 6> planes = box_planes(*box);
+    std::vector<Point3> ring;
+    std::vector<Point3> front;
+    std::vector<Point3> back;
+    for (const Polygon& p : polygons) {
+      poll.tick();
+      if (!boxes_meet(ring_box(p.points), *box)) continue;
+      const std::vector<Point3>* cut = &p.points;
+      for (const Plane& plane : planes) {
+        const Side s = classify(plane, *cut);
+        if (s == Side::Front) {
+          cut = nullptr;
+          break;
+        }
+        if (s == Side::Spanning) {
+          split_ring(plane, *cut, front, back);
+          ring.swap(back);
+          cut = &ring;
+        }
+      }
+      if (cut != nullptr && cut->size() >= 3) chain.push_back(p.plane);
+    }
+    if (chain.empty()) return std::nullopt;
+    parent = head_with_box(tree, planes);
+  } else {
+    chain.reserve(polygons.size());
+    for (const Polygon& p : polygons) chain.push_back(p.plane);
+    if (chain.empty()) return tree;
+  }
+  // Each node's back child is the next polygon's node.
+  const std::int32_t head = node_index(tree.nodes.size());
+  if (parent < 0) {
+    tree.root = head;
+  } else {
+    tree.nodes[static_cast<std::size_t>(parent)].back = head;
+  }
+  tree.nodes.reserve(tree.nodes.size() + chain.size());
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    poll.tick();
+    BspNode node;
+    node.plane = chain[k];
+    node.back = k + 1 < chain.size() ? node_index(tree.nodes.size() + 1) : kInsideLeaf;
+    tree.nodes.push_back(node);
+  }
+  return tree;
+}
 
 std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::optional<Box>& box,
                                   bool convex, bool on_worker) {
+  if (convex) return build_chain(polygons, box, on_worker);
   BspTree tree;
   CancelPoll poll(1u << 14, on_worker);
   Pending first;
@@ -79,49 +151,15 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
         }
       }
       if (ring.size() < 3) continue;
-      // A chain reads only the planes: the boxes serve the general build.
-      if (convex) {
-        first.polygons.push_back(Polygon{std::move(ring), p.plane});
-      } else {
-        append_piece(first, std::move(ring), p.plane);
-      }
+      append_piece(first, std::move(ring), p.plane);
     }
     if (first.polygons.empty()) return std::nullopt;
-    for (std::size_t i = 0; i < planes.size(); ++i) {
-      BspNode node;
-      node.plane = planes[i];
-      node.front = kOutsideLeaf;
-      node.back = i + 1 < planes.size() ? node_index(i + 1) : kInsideLeaf;
-      tree.nodes.push_back(node);
-    }
-    tree.root = 0;
-    first.parent = 5;
+    first.parent = head_with_box(tree, planes);
   } else {
-    if (!convex) {
-      first.boxes.reserve(polygons.size());
-      for (const Polygon& p : polygons) first.boxes.push_back(ring_box(p.points));
-    }
+    first.boxes.reserve(polygons.size());
+    for (const Polygon& p : polygons) first.boxes.push_back(ring_box(p.points));
     first.polygons = std::move(polygons);
     if (first.polygons.empty()) return tree;
-  }
-
-  if (convex) {
-    // The chain: each node's back child is the next polygon's node.
-    const std::int32_t head = node_index(tree.nodes.size());
-    if (first.parent < 0) {
-      tree.root = head;
-    } else {
-      tree.nodes[static_cast<std::size_t>(first.parent)].back = head;
-    }
-    tree.nodes.reserve(tree.nodes.size() + first.polygons.size());
-    for (std::size_t k = 0; k < first.polygons.size(); ++k) {
-      poll.tick();
-      BspNode node;
-      node.plane = first.polygons[k].plane;
-      node.back = k + 1 < first.polygons.size() ? node_index(tree.nodes.size() + 1) : kInsideLeaf;
-      tree.nodes.push_back(node);
-    }
-    return tree;
   }
 
   std::vector<Pending> stack;

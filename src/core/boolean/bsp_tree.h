@@ -63,4 +63,10 @@ struct BspTree {
                                                 const std::optional<Box>& box, bool convex = false,
                                                 bool on_worker = false);
 
+// The tree build_tree(polygons, box, /*convex=*/true, on_worker) makes, read
+// from the polygons in place: a ring is copied only where a box plane cuts it.
+[[nodiscard]] std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
+                                                 const std::optional<Box>& box,
+                                                 bool on_worker = false);
+
 }  // namespace quorvelid::Boolean
