@@ -183,23 +183,34 @@ INSTANTIATE_TEST_SUITE_P(Boolean, FlatPieces, ::testing::Values(true, false),
                            return std::string(p.param ? "Chain" : "General");
                          });
 
-class SlabThroughCylinder : public SolidFixture {};
+class SlabThroughCylinder : public SolidFixture,
+                            public ::testing::WithParamInterface<BooleanOperation> {};
 
-TEST_F(SlabThroughCylinder, OfFineSidesLeavesTheEndsClosed) {
+TEST_P(SlabThroughCylinder, OfFineSidesIsClosedWithItsVolume) {
   // The slab's faces cross all 16,384 sides: walked plane by plane with a
-  // copy of the ring each time, this takes seconds.
+  // copy of the ring each time, this takes seconds. In the union the slab's
+  // faces keep a square less the polygon, cut along chords far finer than
+  // the weld's tolerance.
   constexpr int kSegments = 16384;
   const CellHandle cyl = Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, kSegments);
   const CellHandle slab = Cell::box_cell(store, {-2, -2, 0.5}, 4, 4, 1);
-  const Boolean::BooleanResult r =
-      Boolean::perform_operation(store, cyl, slab, BooleanOperation::Difference);
+  const Boolean::BooleanResult r = Boolean::perform_operation(store, cyl, slab, GetParam());
   ASSERT_TRUE(r.success) << r.message;
   const CellHandle c = r.topology->as<TopologyKind::Cell>();
   for (const ShellHandle& s : Cell::shells(store, c)) EXPECT_TRUE(Shell::is_closed(store, s));
-  // One unit of height of the regular polygon remains, below and above.
+  // One unit of height of the regular polygon remains, below and above; the
+  // union adds the slab less that unit.
   const double section = 0.5 * kSegments * std::sin(2.0 * M_PI / kSegments);
-  EXPECT_NEAR(Cell::volume(store, c), section, 1e-9);
+  const double expected = GetParam() == BooleanOperation::Union ? 16.0 + section : section;
+  EXPECT_NEAR(Cell::volume(store, c), expected, 1e-9);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boolean, SlabThroughCylinder,
+                         ::testing::Values(BooleanOperation::Difference, BooleanOperation::Union),
+                         [](const ::testing::TestParamInfo<BooleanOperation>& p) {
+                           return std::string(p.param == BooleanOperation::Union ? "Union"
+                                                                                 : "Difference");
+                         });
 
 }  // namespace
 }  // namespace quorvelid::testing
