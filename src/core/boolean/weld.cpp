@@ -184,6 +184,148 @@ UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, std::siz
   return EdgeIndex(faces, vertex_count, poll);
 }
 
+// A half-edge not walked exactly once each way: its ends, its face and its
+// position in that face.
+struct OpenHalfEdge {
+  std::uint32_t a;
+  std::uint32_t b;
+  std::uint32_t face;
+  std::uint32_t at;
+};
+
+// The walks of the rings across the T-junction passes. A full count (an
+// EdgeIndex, the base) is taken once; afterwards only the edges whose walks
+// may differ from the base are counted again: the edges that were open at a
+// count (their status is reported again) and every edge a ring gained or lost
+// since the base (touched by whoever changed the ring). Every other edge has
+// the walks it had at the base, where it was matched, so it still is. The
+// changed edges are counted by one scan of the rings that reads a small set;
+// once that set is no longer small against the rings, the full count is taken
+// again.
+class WalkTracker {
+ public:
+  // The open half-edges, in face order.
+  std::vector<OpenHalfEdge> open(const std::vector<std::vector<std::uint32_t>>& faces,
+                                 std::size_t vertex_count, CancelPoll& poll) {
+    std::vector<OpenHalfEdge> out;
+    if (!base_ || 4 * dirty_.size() > half_edges_) {
+      base_.emplace(faces, vertex_count, poll);
+      dirty_.clear();
+      half_edges_ = 0;
+      for (std::uint32_t f = 0; f < faces.size(); ++f) {
+        const auto& face = faces[f];
+        half_edges_ += face.size();
+        for (std::uint32_t i = 0; i < face.size(); ++i) {
+          const std::uint32_t a = face[i];
+          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+          const Uses& u = base_->at(a, b);
+          if (u.count != 2 || u.balance != 0) out.push_back({a, b, f, i});
+        }
+      }
+    } else {
+      build_filter();
+      // The half-edges of changed edges, in face order, and per changed edge
+      // its walks now.
+      std::vector<OpenHalfEdge> changed;
+      std::vector<Uses> uses(dirty_.size());
+      half_edges_ = 0;
+      for (std::uint32_t f = 0; f < faces.size(); ++f) {
+        const auto& face = faces[f];
+        half_edges_ += face.size();
+        poll.tick(face.size());
+        for (std::uint32_t i = 0; i < face.size(); ++i) {
+          const std::uint32_t a = face[i];
+          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+          const std::uint32_t slot = dirty_slot(a, b);
+          if (slot == kClean) continue;
+          ++uses[slot].count;
+          uses[slot].balance += a < b ? 1 : -1;
+          changed.push_back({a, b, f, i});
+        }
+      }
+      for (const OpenHalfEdge& h : changed) {
+        const Uses& u = uses[dirty_slot(h.a, h.b)];
+        if (u.count != 2 || u.balance != 0) out.push_back(h);
+      }
+    }
+    for (const OpenHalfEdge& h : out) touch(h.a, h.b);
+    return out;
+  }
+
+  // Marks the edge between a and b as changed since the base.
+  void touch(std::uint32_t a, std::uint32_t b) {
+    if (!base_) return;
+    dirty_.try_emplace(edge_key(a, b), static_cast<std::uint32_t>(dirty_.size()));
+    filter_stale_ = true;
+  }
+
+  void touch_ring(const std::vector<std::uint32_t>& ring) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      touch(ring[i], ring[i + 1 == ring.size() ? 0 : i + 1]);
+    }
+  }
+
+  // A number per undirected edge the rings walk, for rings changed since the
+  // last open() only as touched: base numbers for unchanged edges, numbers past
+  // them for changed ones. Empty when an edge is missing (rings changed
+  // without being touched), or when no count was taken.
+  [[nodiscard]] std::vector<std::uint32_t> edge_numbers(
+      const std::vector<std::vector<std::uint32_t>>& faces, std::uint32_t& edge_count,
+      CancelPoll& poll) {
+    std::vector<std::uint32_t> numbers;
+    if (!base_) return numbers;
+    build_filter();
+    numbers.reserve(half_edges_);
+    const auto base_count = static_cast<std::uint32_t>(base_->size());
+    for (const auto& face : faces) {
+      poll.tick(face.size());
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        const std::uint32_t a = face[i];
+        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+        const std::uint32_t slot = dirty_slot(a, b);
+        const std::uint32_t e = slot != kClean ? base_count + slot : base_->find(a, b);
+        if (e == EdgeIndex::kNone) return {};
+        numbers.push_back(e);
+      }
+    }
+    edge_count = base_count + static_cast<std::uint32_t>(dirty_.size());
+    return numbers;
+  }
+
+ private:
+  static constexpr std::uint32_t kClean = UINT32_MAX;
+
+  // One bit per hash of a changed edge, about 16 bits an edge: most
+  // half-edges are unchanged, and the bit says so without reading the map.
+  void build_filter() {
+    if (!filter_stale_) return;
+    filter_stale_ = false;
+    bits_ = 64;
+    while (bits_ < 16 * dirty_.size()) bits_ *= 2;
+    filter_.assign(bits_ / 64, 0);
+    for (const auto& entry : dirty_) {
+      const std::size_t bit = PairHash{}(entry.first) & (bits_ - 1);
+      filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+
+  [[nodiscard]] std::uint32_t dirty_slot(std::uint32_t a, std::uint32_t b) const {
+    const std::uint64_t key = edge_key(a, b);
+    const std::size_t h = PairHash{}(key);
+    const std::size_t bit = h & (bits_ - 1);
+    if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return kClean;
+    const auto it = dirty_.find(key, h);
+    return it == dirty_.end() ? kClean : it->second;
+  }
+
+  std::optional<EdgeIndex> base_;
+  tsl::robin_map<std::uint64_t, std::uint32_t, PairHash> dirty_;  // edge -> slot
+  std::vector<std::uint64_t> filter_;
+  std::size_t bits_ = 64;
+  bool filter_stale_ = true;
+  std::size_t half_edges_ = 0;  // at the last count
+};
+
 // The candidates of one T-junction pass in a tree of boxes: each node halves
 // its rows at the median of its box's longest axis, down to kLeafRows rows. An
 // edge descends only into the boxes its segment, widened by the tolerance,
@@ -350,31 +492,24 @@ constexpr std::size_t kEdgesPerChunk = 64;
 
 // Inserts into every edge not walked exactly once each way every vertex of
 // such an edge that lies on it (within kOnEdge, clear of both ends), in order
-// along it. True when a vertex was inserted. The edges are searched on the
-// worker pool, the vertices found gathered in edge order, and the rings then
-// grown on this thread.
+// along it. True when a vertex was inserted; `grown_faces` gets the rows of the
+// rings that changed, in order, and `open_count` the number of open
+// half-edges. The edges are searched on the worker pool, the vertices found
+// gathered in edge order, and the rings then grown on this thread; the edges
+// the rings gained are touched in `walks`.
 bool split_at_t_junctions(const std::vector<Point3>& positions,
-                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  std::vector<std::uint8_t> matched;  // per half-edge, in face order
+                          std::vector<std::vector<std::uint32_t>>& faces, WalkTracker& walks,
+                          std::vector<std::uint32_t>& grown_faces, std::size_t& open_count,
+                          CancelPoll& poll) {
+  grown_faces.clear();
+  // The unmatched half-edges, in face order.
+  const std::vector<OpenHalfEdge> open = walks.open(faces, positions.size(), poll);
+  open_count = open.size();
   std::vector<std::uint32_t> candidates;
-  // The ends of each unmatched half-edge, in face order.
-  std::vector<std::array<std::uint32_t, 2>> open;
-  {
-    const UseMap uses = count_uses(faces, positions.size(), poll);
-    for (const auto& face : faces) {
-      for (std::size_t i = 0; i < face.size(); ++i) {
-        const std::uint32_t a = face[i];
-        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-        const Uses& u = uses.at(a, b);
-        const bool m = u.count == 2 && u.balance == 0;
-        matched.push_back(m ? 1 : 0);
-        if (!m) {
-          candidates.push_back(a);
-          candidates.push_back(b);
-          open.push_back({a, b});
-        }
-      }
-    }
+  candidates.reserve(2 * open.size());
+  for (const OpenHalfEdge& h : open) {
+    candidates.push_back(h.a);
+    candidates.push_back(h.b);
   }
   if (candidates.empty()) return false;
   // Each vertex once, by row.
@@ -409,7 +544,7 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
         chunk.end.reserve(last - c * kEdgesPerChunk);
         for (std::size_t k = c * kEdgesPerChunk; k != last; ++k) {
           if (cancel_requested()) return;
-          vertices_on_edge(positions, tree, open[k][0], open[k][1], chunk.found, on_edge, pending);
+          vertices_on_edge(positions, tree, open[k].a, open[k].b, chunk.found, on_edge, pending);
           chunk.end.push_back(static_cast<std::uint32_t>(chunk.found.size()));
         }
       }
@@ -417,34 +552,39 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
   }
   check_cancel();
 
-  bool any = false;
+  // Only the rings with an open half-edge can grow.
   std::vector<std::uint32_t> grown;
-  std::size_t half_edge = 0;
-  std::size_t k = 0;  // the next open edge
-  for (auto& face : faces) {
+  for (std::size_t k = 0; k < open.size();) {
+    const std::uint32_t f = open[k].face;
+    std::vector<std::uint32_t>& face = faces[f];
     grown.clear();
-    bool changed = false;
-    const std::size_t first = half_edge;
-    half_edge += face.size();
-    for (std::size_t i = 0; i < face.size(); ++i) {
+    std::size_t copied = 0;  // the next vertex of the ring to copy
+    for (; k < open.size() && open[k].face == f; ++k) {
       poll.tick();
-      grown.push_back(face[i]);
-      if (matched[first + i] != 0) continue;
       const Chunk& chunk = chunks[k / kEdgesPerChunk];
       const std::size_t j = k % kEdgesPerChunk;
-      ++k;
       const std::uint32_t from = j == 0 ? 0 : chunk.end[j - 1];
       const std::uint32_t to = chunk.end[j];
       if (from == to) continue;
+      const std::size_t at = open[k].at;
+      grown.insert(grown.end(), face.begin() + static_cast<std::ptrdiff_t>(copied),
+                   face.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+      copied = at + 1;
       grown.insert(grown.end(), chunk.found.begin() + from, chunk.found.begin() + to);
-      changed = true;
+      // The edges the ring gained.
+      std::uint32_t prev = open[k].a;
+      for (std::uint32_t r = from; r != to; ++r) {
+        walks.touch(prev, chunk.found[r]);
+        prev = chunk.found[r];
+      }
+      walks.touch(prev, open[k].b);
     }
-    if (changed) {
-      face.swap(grown);
-      any = true;
-    }
+    if (copied == 0) continue;
+    grown.insert(grown.end(), face.begin() + static_cast<std::ptrdiff_t>(copied), face.end());
+    face.swap(grown);
+    grown_faces.push_back(f);
   }
-  return any;
+  return !grown_faces.empty();
 }
 
 // Removes from each ring every spike (a step to a vertex and straight back,
@@ -452,14 +592,19 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
 // drops rings left with fewer than 3 vertices or no area. A sliver the weld
 // flattened onto a line ends as such a ring once its long side carries the
 // vertices of its other sides. True when a ring changed.
+//
+// A ring this leaves is free of spikes and repeated neighbours, cyclically,
+// so a second call leaves it as it is: `only` (rows in order) may name the
+// rings changed since the last call, the others being left untouched, with
+// the same result. The edges of every ring changed or dropped, before and
+// after, are touched in `walks` when given.
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  bool any = false;
+                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll,
+                   WalkTracker* walks = nullptr, const std::vector<std::uint32_t>* only = nullptr) {
   std::vector<std::uint32_t> kept;
   std::vector<Point3> points;
-  std::size_t write = 0;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    std::vector<std::uint32_t>& face = faces[f];
+  // Reduces one ring; false when it is to be dropped.
+  auto reduce = [&](std::vector<std::uint32_t>& face, bool& changed) {
     kept.clear();
     for (std::uint32_t v : face) {
       poll.tick();
@@ -492,14 +637,41 @@ bool remove_spikes(const std::vector<Point3>& positions,
       for (std::uint32_t v : kept) points.push_back(positions[v]);
       keep = ring_plane(points).has_value();
     }
+    changed = kept.size() != face.size() || !keep;
+    if (changed && walks != nullptr) walks->touch_ring(face);
     if (kept.size() != face.size()) {
-      any = true;
       face.assign(kept.begin(), kept.end());
+      if (keep && walks != nullptr) walks->touch_ring(face);
     }
-    if (!keep) {
-      any = true;
-      continue;
+    return keep;
+  };
+  bool any = false;
+  if (only != nullptr) {
+    bool dropped = false;
+    for (std::uint32_t f : *only) {
+      bool changed = false;
+      if (!reduce(faces[f], changed)) {
+        faces[f].clear();
+        dropped = true;
+      }
+      any = any || changed;
     }
+    if (dropped) {
+      // Kept rings have at least 3 vertices.
+      faces.erase(
+          std::remove_if(faces.begin(), faces.end(),
+                         [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
+          faces.end());
+    }
+    return any;
+  }
+  std::size_t write = 0;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    std::vector<std::uint32_t>& face = faces[f];
+    bool changed = false;
+    const bool keep = reduce(face, changed);
+    any = any || changed;
+    if (!keep) continue;
     if (write != f) faces[write] = std::move(face);
     ++write;
   }
@@ -1075,15 +1247,25 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   }
 
   // (3) Close vertices, then spikes and T-junctions until every edge is
-  // matched or a pass inserts nothing.
+  // matched or a pass inserts nothing. After the first call, remove_spikes
+  // needs to read only the rings the last pass grew.
   merge_close_vertices(out.positions, out.existing, faces, poll);
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    remove_spikes(out.positions, faces, poll);
-    if (!split_at_t_junctions(out.positions, faces, poll)) break;
-  }
+  WalkTracker walks;
+  std::vector<std::uint32_t> grown;
+  std::size_t open_count = 0;
+  bool settled = false;  // no half-edge open, no ring changed since
   remove_spikes(out.positions, faces, poll);
-  // (4) Repair of what is still open or crowded.
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
+  for (int pass = 0;; ++pass) {
+    if (!split_at_t_junctions(out.positions, faces, walks, grown, open_count, poll)) {
+      settled = open_count == 0;
+      break;
+    }
+    remove_spikes(out.positions, faces, poll, &walks, &grown);
+    if (pass + 1 == kMaxPasses) break;
+  }
+  // (4) Repair of what is still open or crowded: nothing, when the last pass
+  // found every edge matched.
+  for (int pass = 0; pass < kMaxPasses && !settled; ++pass) {
     bool crowded = false;
     const bool collapsed =
         collapse_crowded_edges(out.positions, out.existing, faces, crowded, poll);
@@ -1095,20 +1277,34 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     }
     if (!close_open_loops(out.positions, faces, poll) && !collapsed) break;
   }
-  drop_unused_vertices(out, faces);
 
-  // (5) Components by shared edges, numbered by their first face.
+  // (5) Components by shared edges, numbered by their first face. Any
+  // numbering of the edges gives the same components: the counts of the last
+  // pass still hold when it settled the rings, else the edges are indexed
+  // anew.
   const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
-  const EdgeIndex edges(faces, out.positions.size(), poll);
-  std::vector<std::uint32_t> first_face(edges.size(), EdgeIndex::kNone);
+  std::uint32_t edge_count = 0;
+  std::vector<std::uint32_t> numbers;
+  if (settled) numbers = walks.edge_numbers(faces, edge_count, poll);
+  if (numbers.empty()) {
+    const EdgeIndex edges(faces, out.positions.size(), poll);
+    edge_count = static_cast<std::uint32_t>(edges.size());
+    for (const auto& face : faces) {
+      poll.tick(face.size());
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        numbers.push_back(edges.find(face[i], face[i + 1 == face.size() ? 0 : i + 1]));
+      }
+    }
+  }
+  std::vector<std::uint32_t> first_face(edge_count, EdgeIndex::kNone);
+  std::size_t half_edge = 0;
   for (std::uint32_t f = 0; f < n; ++f) {
-    const auto& face = faces[f];
-    for (std::size_t i = 0; i < face.size(); ++i) {
+    const std::size_t size = faces[f].size();
+    for (std::size_t i = 0; i < size; ++i) {
       poll.tick();
-      std::uint32_t& first =
-          first_face[edges.find(face[i], face[i + 1 == face.size() ? 0 : i + 1])];
+      std::uint32_t& first = first_face[numbers[half_edge++]];
       if (first == EdgeIndex::kNone) {
         first = f;
         continue;
@@ -1150,6 +1346,8 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   for (std::uint32_t f = 0; f < n; ++f) {
     out.shells[static_cast<std::size_t>(shell_of[component_of[f]])].push_back(f);
   }
+  // Vertices no ring uses go last: renumbering them keeps each face's edges.
+  drop_unused_vertices(out, faces);
   out.faces = std::move(faces);
   return out;
 }
