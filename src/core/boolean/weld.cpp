@@ -79,6 +79,68 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
   return x;
 }
 
+// Joins the groups of a and b: the root of smaller rank becomes the other's
+// parent, so whatever the order of the joins each root is the smallest rank of
+// its group.
+template <class Rank>
+void unite(std::vector<std::uint32_t>& parent, std::uint32_t a, std::uint32_t b, Rank&& rank) {
+  const std::uint32_t ra = find_root(parent, a);
+  const std::uint32_t rb = find_root(parent, b);
+  if (ra == rb) return;
+  if (rank(ra) < rank(rb)) {
+    parent[rb] = ra;
+  } else {
+    parent[ra] = rb;
+  }
+}
+
+// Runs body(begin, end) over [0, n) in pieces of `grain` on the worker pool.
+// The calling thread polls the cancellation hook between batches of pieces;
+// workers only read the flag it raises and stop early. The pieces depend on n
+// and grain alone.
+template <class Body>
+void parallel_pieces(std::size_t n, std::size_t grain, Body&& body) {
+  constexpr std::size_t kBatchPieces = 64;
+  const std::size_t pieces = (n + grain - 1) / grain;
+  for (std::size_t start = 0; start < pieces; start += kBatchPieces) {
+    check_cancel();
+    const std::size_t count = std::min(kBatchPieces, pieces - start);
+    WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
+      for (std::size_t piece = start + b; piece != start + e; ++piece) {
+        if (cancel_requested()) return;
+        body(piece * grain, std::min(n, (piece + 1) * grain));
+      }
+    });
+  }
+  check_cancel();
+}
+
+// Keys are sharded by the high bits of their hash, so each shard's map can be
+// built on its own thread; the number of shards is fixed.
+constexpr int kShardBits = 6;
+constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+
+std::size_t shard_of(std::size_t hash) noexcept { return hash >> (64 - kShardBits); }
+
+// The rows grouped by shard, each shard's rows in increasing order, at
+// [start[s], start[s + 1]) of the result. Rows where `take` is false are left
+// out.
+template <class Take>
+std::vector<std::uint32_t> rows_by_shard(const std::vector<std::size_t>& hashes, Take&& take,
+                                         std::vector<std::uint32_t>& start) {
+  start.assign(kShards + 1, 0);
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    if (take(i)) ++start[shard_of(hashes[i]) + 1];
+  }
+  for (std::size_t s = 0; s < kShards; ++s) start[s + 1] += start[s];
+  std::vector<std::uint32_t> rows(start[kShards]);
+  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    if (take(i)) rows[fill[shard_of(hashes[i])]++] = static_cast<std::uint32_t>(i);
+  }
+  return rows;
+}
+
 // The undirected edges of a set of rings, numbered, with their walks: per
 // lower end, the higher ends sorted. Read by row rather than through a hash,
 // so building it and looking an edge up touch a few adjacent entries; a hub
@@ -683,111 +745,144 @@ bool remove_spikes(const std::vector<Point3>& positions,
 // point on either side of a key boundary would otherwise stay apart, each
 // ending an edge the other's faces do not walk. Each group takes its first
 // operand vertex, else its first vertex. Faces are renumbered; the repeated
-// neighbours that leaves are removed by remove_spikes.
+// neighbours that leaves are removed by remove_spikes. The grid is built and
+// the close pairs found on the worker pool; the groups do not depend on the
+// order the pairs are met in.
 void merge_close_vertices(const std::vector<Point3>& positions,
                           const std::vector<std::optional<VertexHandle>>& existing,
-                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+                          std::vector<std::vector<std::uint32_t>>& faces) {
   const auto n = static_cast<std::uint32_t>(positions.size());
   // Cells three merge steps wide: a point in the lower half of its cell (along
   // an axis) has every point closer than kMerge in its cell or the one below,
   // with half a cell to spare for rounding; likewise upward. So 8 cells are
   // read per point, not 27.
   constexpr double kCell = 3.0 * kMerge;
+  constexpr std::size_t kGrain = 4096;
   auto fits = [](Point3 p) {
     // Far or non-finite coordinates do not fit the grid: such vertices merge
     // only by key.
     return std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9;
   };
-  // The cells numbered as first met, and the vertices of each cell (by row)
-  // at [start[c], start[c + 1]) of members.
-  std::vector<std::pair<Key, std::uint32_t>> cell_of;  // (cell, vertex row)
-  cell_of.reserve(n);
-  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
-  grid.reserve(n);
-  std::vector<std::uint32_t> start{0};
-  std::vector<std::uint32_t> number;  // per entry of cell_of
-  number.reserve(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    poll.tick();
-    const Point3 p = positions[i];
-    if (!fits(p)) continue;
-    const Key c{static_cast<std::int64_t>(std::floor(p.x / kCell)),
-                static_cast<std::int64_t>(std::floor(p.y / kCell)),
-                static_cast<std::int64_t>(std::floor(p.z / kCell))};
-    const auto [it, fresh] = grid.try_emplace(c, static_cast<std::uint32_t>(start.size() - 1));
-    if (fresh) start.push_back(0);
-    ++start[it->second + 1];
-    number.push_back(it->second);
-    cell_of.emplace_back(c, i);
-  }
-  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  // One bit per hash of an occupied cell, about 16 bits a cell: most cells
-  // beside a vertex are empty, and the bit says so without reading the map.
-  std::size_t bits = 64;
-  while (bits < 16 * grid.size()) bits *= 2;
-  std::vector<std::uint64_t> occupied(bits / 64, 0);
   const KeyHash hash;
-  for (const auto& entry : grid) {
-    const std::size_t h = hash(entry.first) & (bits - 1);
-    occupied[h / 64] |= std::uint64_t{1} << (h % 64);
-  }
-  std::vector<std::uint32_t> members(cell_of.size());
-  {
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (std::size_t k = 0; k < cell_of.size(); ++k) members[fill[number[k]]++] = cell_of[k].second;
-  }
-  // Operand vertices first, then by row: the smaller rank wins.
-  auto rank = [&](std::uint32_t i) {
-    return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
+  std::vector<Key> cell(n);
+  std::vector<std::size_t> hashes(n, 0);
+  std::vector<std::uint8_t> fit(n, 0);
+  parallel_pieces(n, kGrain, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i != end; ++i) {
+      const Point3 p = positions[i];
+      if (!fits(p)) continue;
+      fit[i] = 1;
+      cell[i] = {static_cast<std::int64_t>(std::floor(p.x / kCell)),
+                 static_cast<std::int64_t>(std::floor(p.y / kCell)),
+                 static_cast<std::int64_t>(std::floor(p.z / kCell))};
+      hashes[i] = hash(cell[i]);
+    }
+  });
+  // Per shard its cells, numbered as first met, the vertices of each cell (by
+  // row) at [start[c], start[c + 1]) of members, and one bit per hash of an
+  // occupied cell, about 16 bits a cell: most cells beside a vertex are empty,
+  // and the bit says so without reading the map.
+  struct Shard {
+    tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> members;
+    std::vector<std::uint64_t> occupied;
+    std::size_t bits = 64;
   };
-  std::vector<std::uint32_t> parent(n);
-  for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
-  bool merged = false;
-  // Whatever the order the vertices are read in, the same pairs are merged.
-  for (std::size_t entry = 0; entry < cell_of.size(); ++entry) {
-    const auto& [c, i] = cell_of[entry];
-    const Point3 p = positions[i];
-    const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
-                         p.y / kCell - static_cast<double>(c[1]),
-                         p.z / kCell - static_cast<double>(c[2])};
-    std::int64_t step[3];
-    for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
-    for (int corner = 0; corner < 8; ++corner) {
-      std::uint32_t cell = number[entry];
-      if (corner != 0) {
-        const Key near{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
-                       c[2] + ((corner & 4) ? step[2] : 0)};
-        const std::size_t h = hash(near);
-        const std::size_t bit = h & (bits - 1);
-        if ((occupied[bit / 64] >> (bit % 64) & 1) == 0) continue;
-        const auto it = grid.find(near, h);
-        if (it == grid.end()) continue;
-        cell = it->second;
-      }
-      for (std::uint32_t k = start[cell]; k != start[cell + 1]; ++k) {
-        poll.tick();
-        const std::uint32_t j = members[k];
-        if (j <= i) continue;
-        const Point3 d = positions[j] - p;
-        if (dot(d, d) >= kMerge * kMerge) continue;
-        const std::uint32_t ri = find_root(parent, i);
-        const std::uint32_t rj = find_root(parent, j);
-        if (ri == rj) continue;
-        merged = true;
-        // Whatever the order pairs are met in, each root is the smallest
-        // rank of its group.
-        if (rank(ri) < rank(rj)) {
-          parent[rj] = ri;
-        } else {
-          parent[ri] = rj;
+  std::vector<std::uint32_t> shard_start;
+  const std::vector<std::uint32_t> rows = rows_by_shard(
+      hashes, [&](std::size_t i) { return fit[i] != 0; }, shard_start);
+  std::vector<Shard> shards(kShards);
+  std::vector<std::uint32_t> number(n, 0);  // per fitting vertex, its cell in its shard
+  parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
+    Shard& shard = shards[s];
+    const std::uint32_t begin = shard_start[s];
+    const std::uint32_t end = shard_start[s + 1];
+    shard.grid.reserve(end - begin);
+    shard.start.assign(1, 0);
+    for (std::uint32_t k = begin; k != end; ++k) {
+      const std::uint32_t i = rows[k];
+      const auto [it, fresh] =
+          shard.grid.try_emplace(cell[i], static_cast<std::uint32_t>(shard.start.size() - 1));
+      if (fresh) shard.start.push_back(0);
+      ++shard.start[it->second + 1];
+      number[i] = it->second;
+    }
+    for (std::size_t c = 1; c < shard.start.size(); ++c) shard.start[c] += shard.start[c - 1];
+    shard.members.resize(end - begin);
+    std::vector<std::uint32_t> fill(shard.start.begin(), shard.start.end() - 1);
+    for (std::uint32_t k = begin; k != end; ++k) {
+      const std::uint32_t i = rows[k];
+      shard.members[fill[number[i]]++] = i;
+    }
+    while (shard.bits < 16 * shard.grid.size()) shard.bits *= 2;
+    shard.occupied.assign(shard.bits / 64, 0);
+    for (const auto& entry : shard.grid) {
+      const std::size_t bit = hash(entry.first) & (shard.bits - 1);
+      shard.occupied[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  });
+  // The pairs closer than kMerge, per piece of vertices.
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pairs((n + kGrain - 1) /
+                                                                          kGrain);
+  parallel_pieces(n, kGrain, [&](std::size_t begin, std::size_t end) {
+    auto& found = pairs[begin / kGrain];
+    for (std::size_t row = begin; row != end; ++row) {
+      if (fit[row] == 0) continue;
+      const auto i = static_cast<std::uint32_t>(row);
+      const Key& c = cell[i];
+      const Point3 p = positions[i];
+      const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
+                           p.y / kCell - static_cast<double>(c[1]),
+                           p.z / kCell - static_cast<double>(c[2])};
+      std::int64_t step[3];
+      for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
+      for (int corner = 0; corner < 8; ++corner) {
+        const Shard* shard = &shards[shard_of(hashes[i])];
+        std::uint32_t at = number[i];
+        if (corner != 0) {
+          const Key near{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
+                         c[2] + ((corner & 4) ? step[2] : 0)};
+          const std::size_t h = hash(near);
+          shard = &shards[shard_of(h)];
+          const std::size_t bit = h & (shard->bits - 1);
+          if ((shard->occupied[bit / 64] >> (bit % 64) & 1) == 0) continue;
+          const auto it = shard->grid.find(near, h);
+          if (it == shard->grid.end()) continue;
+          at = it->second;
+        }
+        for (std::uint32_t k = shard->start[at]; k != shard->start[at + 1]; ++k) {
+          const std::uint32_t j = shard->members[k];
+          if (j <= i) continue;
+          const Point3 d = positions[j] - p;
+          if (dot(d, d) >= kMerge * kMerge) continue;
+          found.emplace_back(i, j);
         }
       }
     }
+  });
+  // Operand vertices first, then by row: the smaller rank wins, so each root
+  // is the smallest rank of its group whatever the order of the pairs.
+  auto rank = [&](std::uint32_t i) {
+    return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
+  };
+  std::vector<std::uint32_t> parent;
+  for (const auto& piece : pairs) {
+    for (const auto& [i, j] : piece) {
+      if (parent.empty()) {
+        parent.resize(n);
+        for (std::uint32_t k = 0; k < n; ++k) parent[k] = k;
+      }
+      unite(parent, i, j, rank);
+    }
   }
-  if (!merged) return;
-  for (auto& face : faces) {
-    for (std::uint32_t& v : face) v = find_root(parent, v);
-  }
+  if (parent.empty()) return;
+  for (std::uint32_t k = 0; k < n; ++k) parent[k] = find_root(parent, k);
+  parallel_pieces(faces.size(), 1024, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f != end; ++f) {
+      for (std::uint32_t& v : faces[f]) v = parent[v];
+    }
+  });
 }
 
 // Puts c into the first face that walks from -> to, between the two.
@@ -1146,14 +1241,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
         parent.resize(positions.size());
         for (std::uint32_t k = 0; k < parent.size(); ++k) parent[k] = k;
       }
-      const std::uint32_t ra = find_root(parent, a);
-      const std::uint32_t rb = find_root(parent, b);
-      if (ra == rb) continue;
-      if (rank(ra) < rank(rb)) {
-        parent[rb] = ra;
-      } else {
-        parent[ra] = rb;
-      }
+      unite(parent, a, b, rank);
     }
   }
   if (parent.empty()) return false;
@@ -1201,55 +1289,106 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   WeldedBoundary out;
   CancelPoll poll(4096);
 
-  // (1) Welding.
+  // (1) Welding, on the worker pool: the points' keys, then per shard of
+  // keys the first point with each key, then on this thread the vertices
+  // numbered in the order their first points come.
   tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
   operand_keys.reserve(reuse.size());
   for (std::uint32_t i = 0; i < reuse.size(); ++i) {
     poll.tick();
     operand_keys.try_emplace(key_of(reuse[i].second), i);
   }
-  // Sized for the points, each vertex shared by a few rings.
-  std::size_t point_count = 0;
-  for (const auto& ring : rings) point_count += ring.size();
-  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> welded;
-  welded.reserve(point_count / 2 + 1);
-  std::vector<std::vector<std::uint32_t>> faces;
-  faces.reserve(rings.size());
-  std::vector<Point3> points;
-  for (const auto& ring : rings) {
-    std::vector<std::uint32_t> face;
-    face.reserve(ring.size());
-    for (const Point3& p : ring) {
+  std::vector<std::size_t> ring_start(rings.size() + 1, 0);
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    ring_start[r + 1] = ring_start[r] + rings[r].size();
+  }
+  const std::size_t point_count = ring_start[rings.size()];
+  constexpr std::size_t kRingGrain = 1024;
+  std::vector<Key> keys(point_count);
+  std::vector<std::size_t> hashes(point_count);
+  parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    const KeyHash hash;
+    for (std::size_t r = begin; r != end; ++r) {
+      std::size_t at = ring_start[r];
+      for (const Point3& p : rings[r]) {
+        keys[at] = key_of(p);
+        hashes[at] = hash(keys[at]);
+        ++at;
+      }
+    }
+  });
+  // Per point the first point with its key, and for a first point the operand
+  // vertex of its key (UINT32_MAX when none).
+  std::vector<std::uint32_t> first_point(point_count);
+  std::vector<std::uint32_t> operand(point_count, UINT32_MAX);
+  {
+    std::vector<std::uint32_t> shard_start;
+    const std::vector<std::uint32_t> rows = rows_by_shard(
+        hashes, [](std::size_t) { return true; }, shard_start);
+    parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
+      tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> seen;
+      // Sized for the points, each vertex shared by a few rings.
+      seen.reserve((shard_start[s + 1] - shard_start[s]) / 2 + 1);
+      for (std::uint32_t k = shard_start[s]; k != shard_start[s + 1]; ++k) {
+        const std::uint32_t i = rows[k];
+        const auto [it, fresh] = seen.try_emplace(keys[i], i);
+        first_point[i] = it->second;
+        if (!fresh) continue;
+        const auto op = operand_keys.find(keys[i], hashes[i]);
+        if (op != operand_keys.end()) operand[i] = op->second;
+      }
+    });
+  }
+  std::vector<std::uint32_t> vertex_of(point_count);
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    std::size_t i = ring_start[r];
+    for (const Point3& p : rings[r]) {
       poll.tick();
-      const Key k = key_of(p);
-      const auto [it, fresh] =
-          welded.try_emplace(k, static_cast<std::uint32_t>(out.positions.size()));
-      const std::uint32_t v = it->second;
-      if (fresh) {
-        const auto op = operand_keys.find(k);
-        if (op != operand_keys.end()) {
-          out.positions.push_back(reuse[op->second].second);
-          out.existing.push_back(reuse[op->second].first);
+      if (first_point[i] != i) {
+        vertex_of[i] = vertex_of[first_point[i]];
+      } else {
+        vertex_of[i] = static_cast<std::uint32_t>(out.positions.size());
+        if (operand[i] != UINT32_MAX) {
+          out.positions.push_back(reuse[operand[i]].second);
+          out.existing.push_back(reuse[operand[i]].first);
         } else {
           out.positions.push_back(p);
           out.existing.push_back(std::nullopt);
         }
       }
-      // (2) Repeated neighbours.
-      if (face.empty() || face.back() != v) face.push_back(v);
+      ++i;
     }
-    while (face.size() > 1 && face.back() == face.front()) face.pop_back();
-    if (face.size() < 3) continue;
-    points.clear();
-    for (std::uint32_t v : face) points.push_back(out.positions[v]);
-    if (!ring_plane(points)) continue;
-    faces.push_back(std::move(face));
   }
+  // (2) Repeated neighbours, and rings left with no area, per ring on the
+  // pool; the rings kept in their order.
+  std::vector<std::vector<std::uint32_t>> faces(rings.size());
+  parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    std::vector<Point3> points;
+    for (std::size_t r = begin; r != end; ++r) {
+      std::vector<std::uint32_t>& face = faces[r];
+      face.reserve(rings[r].size());
+      for (std::size_t i = ring_start[r]; i != ring_start[r + 1]; ++i) {
+        const std::uint32_t v = vertex_of[i];
+        if (face.empty() || face.back() != v) face.push_back(v);
+      }
+      while (face.size() > 1 && face.back() == face.front()) face.pop_back();
+      if (face.size() >= 3) {
+        points.clear();
+        for (std::uint32_t v : face) points.push_back(out.positions[v]);
+        if (ring_plane(points)) continue;
+      }
+      face.clear();
+    }
+  });
+  // Kept rings have at least 3 vertices.
+  faces.erase(std::remove_if(faces.begin(), faces.end(),
+                             [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
+              faces.end());
 
   // (3) Close vertices, then spikes and T-junctions until every edge is
   // matched or a pass inserts nothing. After the first call, remove_spikes
   // needs to read only the rings the last pass grew.
-  merge_close_vertices(out.positions, out.existing, faces, poll);
+  merge_close_vertices(out.positions, out.existing, faces);
   WalkTracker walks;
   std::vector<std::uint32_t> grown;
   std::size_t open_count = 0;
