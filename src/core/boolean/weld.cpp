@@ -1289,15 +1289,19 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   WeldedBoundary out;
   CancelPoll poll(4096);
 
-  // (1) Welding, on the worker pool: the points' keys, then per shard of
-  // keys the first point with each key, then on this thread the vertices
-  // numbered in the order their first points come.
-  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
-  operand_keys.reserve(reuse.size());
-  for (std::uint32_t i = 0; i < reuse.size(); ++i) {
-    poll.tick();
-    operand_keys.try_emplace(key_of(reuse[i].second), i);
-  }
+  // (1) Welding, on the worker pool: the keys of the operand vertices and of
+  // the points; per shard of keys the first operand vertex and the first point
+  // with each key; the first points numbered in their order.
+  constexpr std::size_t kGrain = 4096;
+  std::vector<Key> operand_key(reuse.size());
+  std::vector<std::size_t> operand_hash(reuse.size());
+  parallel_pieces(reuse.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+    const KeyHash hash;
+    for (std::size_t i = begin; i != end; ++i) {
+      operand_key[i] = key_of(reuse[i].second);
+      operand_hash[i] = hash(operand_key[i]);
+    }
+  });
   std::vector<std::size_t> ring_start(rings.size() + 1, 0);
   for (std::size_t r = 0; r < rings.size(); ++r) {
     ring_start[r + 1] = ring_start[r] + rings[r].size();
@@ -1322,10 +1326,18 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   std::vector<std::uint32_t> first_point(point_count);
   std::vector<std::uint32_t> operand(point_count, UINT32_MAX);
   {
+    auto all = [](std::size_t) { return true; };
+    std::vector<std::uint32_t> operand_start;
+    const std::vector<std::uint32_t> operand_rows = rows_by_shard(operand_hash, all, operand_start);
     std::vector<std::uint32_t> shard_start;
-    const std::vector<std::uint32_t> rows = rows_by_shard(
-        hashes, [](std::size_t) { return true; }, shard_start);
+    const std::vector<std::uint32_t> rows = rows_by_shard(hashes, all, shard_start);
     parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
+      tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
+      operand_keys.reserve(operand_start[s + 1] - operand_start[s]);
+      for (std::uint32_t k = operand_start[s]; k != operand_start[s + 1]; ++k) {
+        const std::uint32_t i = operand_rows[k];
+        operand_keys.try_emplace(operand_key[i], i);
+      }
       tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> seen;
       // Sized for the points, each vertex shared by a few rings.
       seen.reserve((shard_start[s + 1] - shard_start[s]) / 2 + 1);
@@ -1339,26 +1351,40 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
       }
     });
   }
-  std::vector<std::uint32_t> vertex_of(point_count);
-  for (std::size_t r = 0; r < rings.size(); ++r) {
-    std::size_t i = ring_start[r];
-    for (const Point3& p : rings[r]) {
-      poll.tick();
-      if (first_point[i] != i) {
-        vertex_of[i] = vertex_of[first_point[i]];
-      } else {
-        vertex_of[i] = static_cast<std::uint32_t>(out.positions.size());
-        if (operand[i] != UINT32_MAX) {
-          out.positions.push_back(reuse[operand[i]].second);
-          out.existing.push_back(reuse[operand[i]].first);
-        } else {
-          out.positions.push_back(p);
-          out.existing.push_back(std::nullopt);
-        }
-      }
-      ++i;
+  // The welded vertex of each first point: per piece of rings the number of
+  // first points, then their vertices numbered from the pieces' sums.
+  const std::size_t pieces = (rings.size() + kRingGrain - 1) / kRingGrain;
+  std::vector<std::uint32_t> piece_start(pieces + 1, 0);
+  parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t count = 0;
+    for (std::size_t i = ring_start[begin]; i != ring_start[end]; ++i) {
+      count += first_point[i] == i ? 1 : 0;
     }
-  }
+    piece_start[begin / kRingGrain + 1] = count;
+  });
+  for (std::size_t k = 0; k < pieces; ++k) piece_start[k + 1] += piece_start[k];
+  out.positions.resize(piece_start[pieces]);
+  out.existing.resize(piece_start[pieces]);
+  std::vector<std::uint32_t> vertex_of(point_count);  // set for first points
+  parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t next = piece_start[begin / kRingGrain];
+    for (std::size_t r = begin; r != end; ++r) {
+      std::size_t i = ring_start[r];
+      for (const Point3& p : rings[r]) {
+        if (first_point[i] == i) {
+          vertex_of[i] = next;
+          if (operand[i] != UINT32_MAX) {
+            out.positions[next] = reuse[operand[i]].second;
+            out.existing[next] = reuse[operand[i]].first;
+          } else {
+            out.positions[next] = p;
+          }
+          ++next;
+        }
+        ++i;
+      }
+    }
+  });
   // (2) Repeated neighbours, and rings left with no area, per ring on the
   // pool; the rings kept in their order.
   std::vector<std::vector<std::uint32_t>> faces(rings.size());
@@ -1368,7 +1394,7 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
       std::vector<std::uint32_t>& face = faces[r];
       face.reserve(rings[r].size());
       for (std::size_t i = ring_start[r]; i != ring_start[r + 1]; ++i) {
-        const std::uint32_t v = vertex_of[i];
+        const std::uint32_t v = vertex_of[first_point[i]];
         if (face.empty() || face.back() != v) face.push_back(v);
       }
       while (face.size() > 1 && face.back() == face.front()) face.pop_back();
