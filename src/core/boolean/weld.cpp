@@ -266,6 +266,9 @@ struct OpenHalfEdge {
 // again.
 class WalkTracker {
  public:
+  // Faces per task of a scan on the worker pool.
+  static constexpr std::size_t kFaceGrain = 2048;
+
   // The open half-edges, in face order.
   std::vector<OpenHalfEdge> open(const std::vector<std::vector<std::uint32_t>>& faces,
                                  std::size_t vertex_count, CancelPoll& poll) {
@@ -286,28 +289,37 @@ class WalkTracker {
       }
     } else {
       build_filter();
-      // The half-edges of changed edges, in face order, and per changed edge
-      // its walks now.
-      std::vector<OpenHalfEdge> changed;
-      std::vector<Uses> uses(dirty_.size());
+      // The half-edges of changed edges with their slots, per piece of faces
+      // on the worker pool; then per changed edge its walks now.
+      std::vector<std::vector<std::pair<OpenHalfEdge, std::uint32_t>>> changed(
+          (faces.size() + kFaceGrain - 1) / kFaceGrain);
+      parallel_pieces(faces.size(), kFaceGrain, [&](std::size_t begin, std::size_t end) {
+        auto& piece = changed[begin / kFaceGrain];
+        for (auto f = static_cast<std::uint32_t>(begin); f != end; ++f) {
+          const auto& face = faces[f];
+          for (std::uint32_t i = 0; i < face.size(); ++i) {
+            const std::uint32_t a = face[i];
+            const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+            const std::uint32_t slot = dirty_slot(a, b);
+            if (slot != kClean) piece.push_back({{a, b, f, i}, slot});
+          }
+        }
+      });
       half_edges_ = 0;
-      for (std::uint32_t f = 0; f < faces.size(); ++f) {
-        const auto& face = faces[f];
-        half_edges_ += face.size();
-        poll.tick(face.size());
-        for (std::uint32_t i = 0; i < face.size(); ++i) {
-          const std::uint32_t a = face[i];
-          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-          const std::uint32_t slot = dirty_slot(a, b);
-          if (slot == kClean) continue;
+      for (const auto& face : faces) half_edges_ += face.size();
+      std::vector<Uses> uses(dirty_.size());
+      for (const auto& piece : changed) {
+        poll.tick(piece.size());
+        for (const auto& [h, slot] : piece) {
           ++uses[slot].count;
-          uses[slot].balance += a < b ? 1 : -1;
-          changed.push_back({a, b, f, i});
+          uses[slot].balance += h.a < h.b ? 1 : -1;
         }
       }
-      for (const OpenHalfEdge& h : changed) {
-        const Uses& u = uses[dirty_slot(h.a, h.b)];
-        if (u.count != 2 || u.balance != 0) out.push_back(h);
+      for (const auto& piece : changed) {
+        for (const auto& [h, slot] : piece) {
+          const Uses& u = uses[slot];
+          if (u.count != 2 || u.balance != 0) out.push_back(h);
+        }
       }
     }
     for (const OpenHalfEdge& h : out) touch(h.a, h.b);
@@ -337,18 +349,29 @@ class WalkTracker {
     std::vector<std::uint32_t> numbers;
     if (!base_) return numbers;
     build_filter();
-    numbers.reserve(half_edges_);
+    std::vector<std::size_t> face_start(faces.size() + 1, 0);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      face_start[f + 1] = face_start[f] + faces[f].size();
+    }
+    numbers.resize(face_start[faces.size()]);
     const auto base_count = static_cast<std::uint32_t>(base_->size());
-    for (const auto& face : faces) {
-      poll.tick(face.size());
-      for (std::size_t i = 0; i < face.size(); ++i) {
-        const std::uint32_t a = face[i];
-        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-        const std::uint32_t slot = dirty_slot(a, b);
-        const std::uint32_t e = slot != kClean ? base_count + slot : base_->find(a, b);
-        if (e == EdgeIndex::kNone) return {};
-        numbers.push_back(e);
+    std::vector<std::uint8_t> missing((faces.size() + kFaceGrain - 1) / kFaceGrain, 0);
+    parallel_pieces(faces.size(), kFaceGrain, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t f = begin; f != end; ++f) {
+        const auto& face = faces[f];
+        std::uint32_t* number = numbers.data() + face_start[f];
+        for (std::size_t i = 0; i < face.size(); ++i) {
+          const std::uint32_t a = face[i];
+          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+          const std::uint32_t slot = dirty_slot(a, b);
+          number[i] = slot != kClean ? base_count + slot : base_->find(a, b);
+          if (number[i] == EdgeIndex::kNone) missing[begin / kFaceGrain] = 1;
+        }
       }
+    });
+    poll.tick(missing.size());
+    for (std::uint8_t m : missing) {
+      if (m != 0) return {};
     }
     edge_count = base_count + static_cast<std::uint32_t>(dirty_.size());
     return numbers;
