@@ -440,54 +440,117 @@ double split_coordinate(Point3 p, int axis) noexcept {
   return std::isnan(c) ? HUGE_VAL : c;
 }
 
+// Sets the box of a node over its rows and, unless it is a leaf, halves its
+// rows at the median of the box's longest axis; returns the middle row, or the
+// node's end for a leaf. Touches only the node's own rows.
+std::uint32_t settle_node(const std::vector<Point3>& positions, std::vector<std::uint32_t>& r,
+                          CandidateTree::Node& node) {
+  const std::uint32_t begin = node.begin;
+  const std::uint32_t end = node.end;
+  // NaN coordinates are left out of the box: a comparison with NaN is
+  // false.
+  Point3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  Point3 hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (std::uint32_t i = begin; i < end; ++i) {
+    const Point3 p = positions[r[i]];
+    if (p.x < lo.x) lo.x = p.x;
+    if (p.y < lo.y) lo.y = p.y;
+    if (p.z < lo.z) lo.z = p.z;
+    if (p.x > hi.x) hi.x = p.x;
+    if (p.y > hi.y) hi.y = p.y;
+    if (p.z > hi.z) hi.z = p.z;
+  }
+  node.lo = lo;
+  node.hi = hi;
+  if (end - begin <= kLeafRows) return end;
+  int axis = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (coordinate(hi, a) - coordinate(lo, a) > coordinate(hi, axis) - coordinate(lo, axis)) {
+      axis = a;
+    }
+  }
+  const std::uint32_t mid = begin + (end - begin) / 2;
+  std::nth_element(r.begin() + begin, r.begin() + mid, r.begin() + end,
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     const double ca = split_coordinate(positions[a], axis);
+                     const double cb = split_coordinate(positions[b], axis);
+                     return ca < cb || (ca == cb && a < b);
+                   });
+  return mid;
+}
+
+// Splits the nodes down from `root`, appending the children to `nodes`.
+void settle_subtree(const std::vector<Point3>& positions, std::vector<std::uint32_t>& r,
+                    std::vector<CandidateTree::Node>& nodes, std::uint32_t root) {
+  std::vector<std::uint32_t> pending{root};
+  while (!pending.empty()) {
+    const std::uint32_t n = pending.back();
+    pending.pop_back();
+    const std::uint32_t mid = settle_node(positions, r, nodes[n]);
+    if (mid == nodes[n].end) continue;
+    const auto left = static_cast<std::uint32_t>(nodes.size());
+    const std::uint32_t begin = nodes[n].begin;
+    const std::uint32_t end = nodes[n].end;
+    nodes[n].left = left;
+    nodes.push_back({{}, {}, begin, mid, 0});
+    nodes.push_back({{}, {}, mid, end, 0});
+    pending.push_back(left);
+    pending.push_back(left + 1);
+  }
+}
+
+// The top levels are split on this thread, down to kTreeTasks subtrees or
+// fewer, which are then split on the worker pool, each into nodes of its own
+// appended in order of the subtrees. Each node's rows and split depend only on
+// the nodes above it, so the tree is the same whatever the number of threads.
+constexpr std::size_t kTreeTasks = 64;
+
 CandidateTree candidate_tree(const std::vector<Point3>& positions, std::vector<std::uint32_t> rows,
                              CancelPoll& poll) {
   CandidateTree tree;
   tree.rows = std::move(rows);
   std::vector<std::uint32_t>& r = tree.rows;
   tree.nodes.push_back({{}, {}, 0, static_cast<std::uint32_t>(r.size()), 0});
-  std::vector<std::uint32_t> pending{0};
-  while (!pending.empty()) {
-    const std::uint32_t n = pending.back();
-    pending.pop_back();
-    const std::uint32_t begin = tree.nodes[n].begin;
-    const std::uint32_t end = tree.nodes[n].end;
-    // NaN coordinates are left out of the box: a comparison with NaN is
-    // false.
-    Point3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    Point3 hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (std::uint32_t i = begin; i < end; ++i) {
-      poll.tick();
-      const Point3 p = positions[r[i]];
-      if (p.x < lo.x) lo.x = p.x;
-      if (p.y < lo.y) lo.y = p.y;
-      if (p.z < lo.z) lo.z = p.z;
-      if (p.x > hi.x) hi.x = p.x;
-      if (p.y > hi.y) hi.y = p.y;
-      if (p.z > hi.z) hi.z = p.z;
+  // Breadth first, a level at a time.
+  std::vector<std::uint32_t> level{0};
+  std::vector<std::uint32_t> next;
+  while (!level.empty() && 2 * level.size() <= kTreeTasks) {
+    next.clear();
+    for (std::uint32_t n : level) {
+      poll.tick(tree.nodes[n].end - tree.nodes[n].begin);
+      const std::uint32_t mid = settle_node(positions, r, tree.nodes[n]);
+      if (mid == tree.nodes[n].end) continue;
+      const auto left = static_cast<std::uint32_t>(tree.nodes.size());
+      const std::uint32_t begin = tree.nodes[n].begin;
+      const std::uint32_t end = tree.nodes[n].end;
+      tree.nodes[n].left = left;
+      tree.nodes.push_back({{}, {}, begin, mid, 0});
+      tree.nodes.push_back({{}, {}, mid, end, 0});
+      next.push_back(left);
+      next.push_back(left + 1);
     }
-    tree.nodes[n].lo = lo;
-    tree.nodes[n].hi = hi;
-    if (end - begin <= kLeafRows) continue;
-    int axis = 0;
-    for (int a = 1; a < 3; ++a) {
-      if (coordinate(hi, a) - coordinate(lo, a) > coordinate(hi, axis) - coordinate(lo, axis)) {
-        axis = a;
+    level.swap(next);
+  }
+  // Each subtree numbered from 0 (its root) on its own.
+  std::vector<std::vector<CandidateTree::Node>> subtrees(level.size());
+  parallel_pieces(level.size(), 1, [&](std::size_t k, std::size_t) {
+    subtrees[k].push_back(tree.nodes[level[k]]);
+    settle_subtree(positions, r, subtrees[k], 0);
+  });
+  for (std::size_t k = 0; k < level.size(); ++k) {
+    const auto& sub = subtrees[k];
+    // Node j > 0 of the subtree goes to base + j - 1.
+    const auto base = static_cast<std::uint32_t>(tree.nodes.size());
+    auto global = [&](std::uint32_t j) { return j == 0 ? level[k] : base + j - 1; };
+    for (std::uint32_t j = 0; j < sub.size(); ++j) {
+      CandidateTree::Node node = sub[j];
+      if (node.left != 0) node.left = global(node.left);
+      if (j == 0) {
+        tree.nodes[level[k]] = node;
+      } else {
+        tree.nodes.push_back(node);
       }
     }
-    const std::uint32_t mid = begin + (end - begin) / 2;
-    std::nth_element(r.begin() + begin, r.begin() + mid, r.begin() + end,
-                     [&](std::uint32_t a, std::uint32_t b) {
-                       const double ca = split_coordinate(positions[a], axis);
-                       const double cb = split_coordinate(positions[b], axis);
-                       return ca < cb || (ca == cb && a < b);
-                     });
-    const auto left = static_cast<std::uint32_t>(tree.nodes.size());
-    tree.nodes[n].left = left;
-    tree.nodes.push_back({{}, {}, begin, mid, 0});
-    tree.nodes.push_back({{}, {}, mid, end, 0});
-    pending.push_back(left);
-    pending.push_back(left + 1);
   }
   return tree;
 }
