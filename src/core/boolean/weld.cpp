@@ -276,35 +276,26 @@ class WalkTracker {
     if (!base_ || 4 * dirty_.size() > half_edges_) {
       base_.emplace(faces, vertex_count, poll);
       dirty_.clear();
+      const EdgeIndex& base = *base_;
+      const auto pieces =
+          scan<OpenHalfEdge>(faces, [&](std::vector<OpenHalfEdge>& piece, const OpenHalfEdge& h) {
+            const Uses& u = base.at(h.a, h.b);
+            if (u.count != 2 || u.balance != 0) piece.push_back(h);
+          });
       half_edges_ = 0;
-      for (std::uint32_t f = 0; f < faces.size(); ++f) {
-        const auto& face = faces[f];
-        half_edges_ += face.size();
-        for (std::uint32_t i = 0; i < face.size(); ++i) {
-          const std::uint32_t a = face[i];
-          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-          const Uses& u = base_->at(a, b);
-          if (u.count != 2 || u.balance != 0) out.push_back({a, b, f, i});
-        }
-      }
+      for (const auto& face : faces) half_edges_ += face.size();
+      for (const auto& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
+      dirty_.reserve(out.size());
     } else {
       build_filter();
       // The half-edges of changed edges with their slots, per piece of faces
       // on the worker pool; then per changed edge its walks now.
-      std::vector<std::vector<std::pair<OpenHalfEdge, std::uint32_t>>> changed(
-          (faces.size() + kFaceGrain - 1) / kFaceGrain);
-      parallel_pieces(faces.size(), kFaceGrain, [&](std::size_t begin, std::size_t end) {
-        auto& piece = changed[begin / kFaceGrain];
-        for (auto f = static_cast<std::uint32_t>(begin); f != end; ++f) {
-          const auto& face = faces[f];
-          for (std::uint32_t i = 0; i < face.size(); ++i) {
-            const std::uint32_t a = face[i];
-            const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-            const std::uint32_t slot = dirty_slot(a, b);
-            if (slot != kClean) piece.push_back({{a, b, f, i}, slot});
-          }
-        }
-      });
+      using Changed = std::pair<OpenHalfEdge, std::uint32_t>;
+      const auto changed =
+          scan<Changed>(faces, [&](std::vector<Changed>& piece, const OpenHalfEdge& h) {
+            const std::uint32_t slot = dirty_slot(h.a, h.b);
+            if (slot != kClean) piece.emplace_back(h, slot);
+          });
       half_edges_ = 0;
       for (const auto& face : faces) half_edges_ += face.size();
       std::vector<Uses> uses(dirty_.size());
@@ -379,6 +370,24 @@ class WalkTracker {
 
  private:
   static constexpr std::uint32_t kClean = UINT32_MAX;
+
+  // Per piece of faces, on the worker pool, the entries `pick` appends for
+  // each half-edge; the pieces in face order.
+  template <class Entry, class Pick>
+  static std::vector<std::vector<Entry>> scan(const std::vector<std::vector<std::uint32_t>>& faces,
+                                              Pick&& pick) {
+    std::vector<std::vector<Entry>> pieces((faces.size() + kFaceGrain - 1) / kFaceGrain);
+    parallel_pieces(faces.size(), kFaceGrain, [&](std::size_t begin, std::size_t end) {
+      auto& piece = pieces[begin / kFaceGrain];
+      for (auto f = static_cast<std::uint32_t>(begin); f != end; ++f) {
+        const auto& face = faces[f];
+        for (std::uint32_t i = 0; i < face.size(); ++i) {
+          pick(piece, OpenHalfEdge{face[i], face[i + 1 == face.size() ? 0 : i + 1], f, i});
+        }
+      }
+    });
+    return pieces;
+  }
 
   // One bit per hash of a changed edge, about 16 bits an edge: most
   // half-edges are unchanged, and the bit says so without reading the map.
@@ -1577,15 +1586,19 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     }
     component_of[f] = static_cast<std::uint32_t>(slot[r]);
   }
+  // Each face's term on the worker pool, summed per component in face order.
+  std::vector<double> term(n);
+  parallel_pieces(n, WalkTracker::kFaceGrain, [&](std::size_t begin, std::size_t end) {
+    std::vector<Point3> local;
+    for (std::size_t f = begin; f != end; ++f) {
+      const Point3 origin = out.positions[faces[roots[component_of[f]]][0]];
+      local.clear();
+      for (std::uint32_t v : faces[f]) local.push_back(out.positions[v] - origin);
+      term[f] = signed_volume_term(local);
+    }
+  });
   std::vector<double> volume(roots.size(), 0.0);
-  std::vector<Point3> local;
-  for (std::uint32_t f = 0; f < n; ++f) {
-    const std::uint32_t c = component_of[f];
-    const Point3 origin = out.positions[faces[roots[c]][0]];
-    local.clear();
-    for (std::uint32_t v : faces[f]) local.push_back(out.positions[v] - origin);
-    volume[c] += signed_volume_term(local);
-  }
+  for (std::uint32_t f = 0; f < n; ++f) volume[component_of[f]] += term[f];
   bool any_outer = false;
   for (double v : volume) any_outer = any_outer || !(v < 0.0);
   std::vector<std::int64_t> shell_of(roots.size(), 0);
