@@ -744,95 +744,112 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
   return !grown_faces.empty();
 }
 
+// One ring with its spikes and the repeated neighbours that leaves removed,
+// cyclically, into `kept` (`points` is scratch); false when the ring is left
+// with fewer than 3 vertices or, when it changed, no area.
+bool reduce_ring(const std::vector<Point3>& positions, const std::vector<std::uint32_t>& face,
+                 std::vector<std::uint32_t>& kept, std::vector<Point3>& points) {
+  kept.clear();
+  for (std::uint32_t v : face) {
+    if (!kept.empty() && kept.back() == v) continue;
+    if (kept.size() >= 2 && kept[kept.size() - 2] == v) {
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(v);
+  }
+  // The seam between the ring's end and its start.
+  std::size_t first = 0;
+  for (;;) {
+    const std::size_t n = kept.size() - first;
+    if (n < 3) break;
+    if (kept.back() == kept[first]) {
+      kept.pop_back();
+    } else if (kept[kept.size() - 2] == kept[first]) {
+      kept.pop_back();
+    } else if (kept.back() == kept[first + 1]) {
+      ++first;
+    } else {
+      break;
+    }
+  }
+  kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first));
+  bool keep = kept.size() >= 3;
+  if (keep && kept.size() != face.size()) {
+    points.clear();
+    for (std::uint32_t v : kept) points.push_back(positions[v]);
+    keep = ring_plane(points).has_value();
+  }
+  return keep;
+}
+
 // Removes from each ring every spike (a step to a vertex and straight back,
 // x y x becoming x) and the repeated neighbours that leaves, cyclically; then
 // drops rings left with fewer than 3 vertices or no area. A sliver the weld
 // flattened onto a line ends as such a ring once its long side carries the
-// vertices of its other sides. True when a ring changed.
-//
-// A ring this leaves is free of spikes and repeated neighbours, cyclically,
-// so a second call leaves it as it is: `only` (rows in order) may name the
-// rings changed since the last call, the others being left untouched, with
-// the same result. The edges of every ring changed or dropped, before and
-// after, are touched in `walks` when given.
+// vertices of its other sides. True when a ring changed. The rings are
+// reduced on the worker pool.
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll,
-                   WalkTracker* walks = nullptr, const std::vector<std::uint32_t>* only = nullptr) {
-  std::vector<std::uint32_t> kept;
-  std::vector<Point3> points;
-  // Reduces one ring; false when it is to be dropped.
-  auto reduce = [&](std::vector<std::uint32_t>& face, bool& changed) {
-    kept.clear();
-    for (std::uint32_t v : face) {
-      poll.tick();
-      if (!kept.empty() && kept.back() == v) continue;
-      if (kept.size() >= 2 && kept[kept.size() - 2] == v) {
-        kept.pop_back();
-        continue;
-      }
-      kept.push_back(v);
+                   std::vector<std::vector<std::uint32_t>>& faces) {
+  constexpr std::size_t kGrain = 1024;
+  // Per ring: bit 0 set when it changed, bit 1 when it is kept.
+  std::vector<std::uint8_t> state(faces.size(), 0);
+  parallel_pieces(faces.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::uint32_t> kept;
+    std::vector<Point3> points;
+    for (std::size_t f = begin; f != end; ++f) {
+      std::vector<std::uint32_t>& face = faces[f];
+      const bool keep = reduce_ring(positions, face, kept, points);
+      const bool changed = kept.size() != face.size() || !keep;
+      if (kept.size() != face.size()) face.assign(kept.begin(), kept.end());
+      state[f] = static_cast<std::uint8_t>((changed ? 1 : 0) | (keep ? 2 : 0));
     }
-    // The seam between the ring's end and its start.
-    std::size_t first = 0;
-    for (;;) {
-      const std::size_t n = kept.size() - first;
-      if (n < 3) break;
-      if (kept.back() == kept[first]) {
-        kept.pop_back();
-      } else if (kept[kept.size() - 2] == kept[first]) {
-        kept.pop_back();
-      } else if (kept.back() == kept[first + 1]) {
-        ++first;
-      } else {
-        break;
-      }
-    }
-    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first));
-    bool keep = kept.size() >= 3;
-    if (keep && kept.size() != face.size()) {
-      points.clear();
-      for (std::uint32_t v : kept) points.push_back(positions[v]);
-      keep = ring_plane(points).has_value();
-    }
-    changed = kept.size() != face.size() || !keep;
-    if (changed && walks != nullptr) walks->touch_ring(face);
-    if (kept.size() != face.size()) {
-      face.assign(kept.begin(), kept.end());
-      if (keep && walks != nullptr) walks->touch_ring(face);
-    }
-    return keep;
-  };
+  });
   bool any = false;
-  if (only != nullptr) {
-    bool dropped = false;
-    for (std::uint32_t f : *only) {
-      bool changed = false;
-      if (!reduce(faces[f], changed)) {
-        faces[f].clear();
-        dropped = true;
-      }
-      any = any || changed;
-    }
-    if (dropped) {
-      // Kept rings have at least 3 vertices.
-      faces.erase(
-          std::remove_if(faces.begin(), faces.end(),
-                         [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
-          faces.end());
-    }
-    return any;
-  }
   std::size_t write = 0;
   for (std::size_t f = 0; f < faces.size(); ++f) {
-    std::vector<std::uint32_t>& face = faces[f];
-    bool changed = false;
-    const bool keep = reduce(face, changed);
-    any = any || changed;
-    if (!keep) continue;
-    if (write != f) faces[write] = std::move(face);
+    any = any || (state[f] & 1) != 0;
+    if ((state[f] & 2) == 0) continue;
+    if (write != f) faces[write] = std::move(faces[f]);
     ++write;
   }
   faces.resize(write);
+  return any;
+}
+
+// The same for the rings `only` names (rows in order), the others being left
+// as they are: a ring remove_spikes left is free of spikes and repeated
+// neighbours, cyclically, so a second call would leave it as it is, and
+// `only` may name just the rings changed since the last call. The edges of
+// every ring changed or dropped, before and after, are touched in `walks`.
+bool remove_spikes(const std::vector<Point3>& positions,
+                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll,
+                   WalkTracker& walks, const std::vector<std::uint32_t>& only) {
+  std::vector<std::uint32_t> kept;
+  std::vector<Point3> points;
+  bool any = false;
+  bool dropped = false;
+  for (std::uint32_t f : only) {
+    std::vector<std::uint32_t>& face = faces[f];
+    poll.tick(face.size());
+    const bool keep = reduce_ring(positions, face, kept, points);
+    if (kept.size() == face.size() && keep) continue;
+    any = true;
+    walks.touch_ring(face);
+    if (!keep) {
+      face.clear();
+      dropped = true;
+      continue;
+    }
+    face.assign(kept.begin(), kept.end());
+    walks.touch_ring(face);
+  }
+  if (dropped) {
+    // Kept rings have at least 3 vertices.
+    faces.erase(std::remove_if(faces.begin(), faces.end(),
+                               [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
+                faces.end());
+  }
   return any;
 }
 
@@ -1514,13 +1531,13 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   std::vector<std::uint32_t> grown;
   std::size_t open_count = 0;
   bool settled = false;  // no half-edge open, no ring changed since
-  remove_spikes(out.positions, faces, poll);
+  remove_spikes(out.positions, faces);
   for (int pass = 0;; ++pass) {
     if (!split_at_t_junctions(out.positions, faces, walks, grown, open_count, poll)) {
       settled = open_count == 0;
       break;
     }
-    remove_spikes(out.positions, faces, poll, &walks, &grown);
+    remove_spikes(out.positions, faces, poll, walks, grown);
     if (pass + 1 == kMaxPasses) break;
   }
   // (4) Repair of what is still open or crowded: nothing, when the last pass
@@ -1529,11 +1546,11 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     bool crowded = false;
     const bool collapsed =
         collapse_crowded_edges(out.positions, out.existing, faces, crowded, poll);
-    if (collapsed) remove_spikes(out.positions, faces, poll);
+    if (collapsed) remove_spikes(out.positions, faces);
     for (int fold = 0;
          crowded && fold < kMaxFoldPasses && merge_crowded_folds(out.positions, faces, poll);
          ++fold) {
-      remove_spikes(out.positions, faces, poll);
+      remove_spikes(out.positions, faces);
     }
     if (!close_open_loops(out.positions, faces, poll) && !collapsed) break;
   }
