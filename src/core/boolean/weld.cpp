@@ -97,11 +97,18 @@ void unite(std::vector<std::uint32_t>& parent, std::uint32_t a, std::uint32_t b,
 // Runs body(begin, end) over [0, n) in pieces of `grain` on the worker pool.
 // The calling thread polls the cancellation hook between batches of pieces;
 // workers only read the flag it raises and stop early. The pieces depend on n
-// and grain alone.
+// and grain alone. A single piece runs on the calling thread: handing it to
+// the pool would only add the wait for a worker.
 template <class Body>
 void parallel_pieces(std::size_t n, std::size_t grain, Body&& body) {
   constexpr std::size_t kBatchPieces = 64;
   const std::size_t pieces = (n + grain - 1) / grain;
+  if (pieces == 1) {
+    check_cancel();
+    body(0, n);
+    check_cancel();
+    return;
+  }
   for (std::size_t start = 0; start < pieces; start += kBatchPieces) {
     check_cancel();
     const std::size_t count = std::min(kBatchPieces, pieces - start);
