@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 #include "base/cancel.h"
@@ -156,55 +157,78 @@ class EdgeIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
+  // Built on the worker pool: the half-edges counted and filled in per lower
+  // end with atomic adds, each run then sorted, which leaves no trace of the
+  // order they came in (equal entries are alike).
   EdgeIndex(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
             CancelPoll& poll)
       : start_(vertex_count + 1, 0) {
-    for (const auto& face : faces) {
-      for (std::size_t i = 0; i < face.size(); ++i) {
-        ++start_[std::min(face[i], face[i + 1 == face.size() ? 0 : i + 1]) + 1];
-      }
-    }
+    constexpr std::size_t kFaceGrain = 2048;
+    constexpr std::size_t kVertexGrain = 4096;
+    auto for_each_half_edge = [&](auto&& visit) {
+      parallel_pieces(faces.size(), kFaceGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f != end; ++f) {
+          const auto& face = faces[f];
+          for (std::size_t i = 0; i < face.size(); ++i) {
+            visit(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
+          }
+        }
+      });
+    };
+    for_each_half_edge([&](std::uint32_t a, std::uint32_t b) {
+      std::atomic_ref<std::uint32_t>(start_[std::min(a, b) + 1])
+          .fetch_add(1, std::memory_order_relaxed);
+    });
+    poll.tick(vertex_count);
     for (std::size_t v = 0; v < vertex_count; ++v) start_[v + 1] += start_[v];
     // Per half-edge its higher end and, in the low bit, whether it is walked
     // from the higher end.
     std::vector<std::uint64_t> walks(start_[vertex_count]);
     {
       std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-      for (const auto& face : faces) {
-        for (std::size_t i = 0; i < face.size(); ++i) {
-          poll.tick();
-          const std::uint32_t a = face[i];
-          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-          walks[fill[std::min(a, b)]++] =
-              (static_cast<std::uint64_t>(std::max(a, b)) << 1) | (a > b ? 1 : 0);
+      for_each_half_edge([&](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t at = std::atomic_ref<std::uint32_t>(fill[std::min(a, b)])
+                                     .fetch_add(1, std::memory_order_relaxed);
+        walks[at] = (static_cast<std::uint64_t>(std::max(a, b)) << 1) | (a > b ? 1 : 0);
+      });
+    }
+    // Each run sorted and its edges counted, then one entry per edge with its
+    // walks.
+    std::vector<std::uint32_t> edge_start(vertex_count + 1, 0);
+    parallel_pieces(vertex_count, kVertexGrain, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t v = begin; v != end; ++v) {
+        std::uint64_t* run = walks.data() + start_[v];
+        const std::uint32_t length = start_[v + 1] - start_[v];
+        sort_run(run, run + length);
+        std::uint32_t edges = 0;
+        for (std::uint32_t k = 0; k < length; ++k) {
+          edges += k == 0 || run[k] >> 1 != run[k - 1] >> 1 ? 1 : 0;
+        }
+        edge_start[v + 1] = edges;
+      }
+    });
+    poll.tick(vertex_count);
+    for (std::size_t v = 0; v < vertex_count; ++v) edge_start[v + 1] += edge_start[v];
+    high_.resize(edge_start[vertex_count]);
+    uses_.resize(edge_start[vertex_count]);
+    parallel_pieces(vertex_count, kVertexGrain, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t v = begin; v != end; ++v) {
+        std::uint32_t write = edge_start[v];
+        const std::uint32_t stop = start_[v + 1];
+        for (std::uint32_t k = start_[v]; k < stop;) {
+          const std::uint64_t hi = walks[k] >> 1;
+          Uses u;
+          for (; k < stop && walks[k] >> 1 == hi; ++k) {
+            ++u.count;
+            u.balance += (walks[k] & 1) != 0 ? -1 : 1;
+          }
+          high_[write] = static_cast<std::uint32_t>(hi);
+          uses_[write] = u;
+          ++write;
         }
       }
-    }
-    // Each run sorted, then one entry per edge with its walks, moved down in
-    // place.
-    high_.resize(walks.size());
-    uses_.resize(walks.size());
-    std::uint32_t write = 0;
-    for (std::size_t v = 0; v < vertex_count; ++v) {
-      const std::uint32_t begin = start_[v];
-      const std::uint32_t end = start_[v + 1];
-      sort_run(walks.data() + begin, walks.data() + end);
-      start_[v] = write;
-      for (std::uint32_t k = begin; k < end;) {
-        const std::uint64_t hi = walks[k] >> 1;
-        Uses u;
-        for (; k < end && walks[k] >> 1 == hi; ++k) {
-          ++u.count;
-          u.balance += (walks[k] & 1) != 0 ? -1 : 1;
-        }
-        high_[write] = static_cast<std::uint32_t>(hi);
-        uses_[write] = u;
-        ++write;
-      }
-    }
-    start_[vertex_count] = write;
-    high_.resize(write);
-    uses_.resize(write);
+    });
+    start_ = std::move(edge_start);
   }
 
   [[nodiscard]] std::size_t size() const noexcept { return high_.size(); }
