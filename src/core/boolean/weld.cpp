@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 #include "base/cancel.h"
@@ -79,6 +80,75 @@ std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
   return x;
 }
 
+// Joins the groups of a and b: the root of smaller rank becomes the other's
+// parent, so whatever the order of the joins each root is the smallest rank of
+// its group.
+template <class Rank>
+void unite(std::vector<std::uint32_t>& parent, std::uint32_t a, std::uint32_t b, Rank&& rank) {
+  const std::uint32_t ra = find_root(parent, a);
+  const std::uint32_t rb = find_root(parent, b);
+  if (ra == rb) return;
+  if (rank(ra) < rank(rb)) {
+    parent[rb] = ra;
+  } else {
+    parent[ra] = rb;
+  }
+}
+
+// Runs body(begin, end) over [0, n) in pieces of `grain` on the worker pool.
+// The calling thread polls the cancellation hook between batches of pieces;
+// workers only read the flag it raises and stop early. The pieces depend on n
+// and grain alone. A single piece runs on the calling thread: handing it to
+// the pool would only add the wait for a worker.
+template <class Body>
+void parallel_pieces(std::size_t n, std::size_t grain, Body&& body) {
+  constexpr std::size_t kBatchPieces = 64;
+  const std::size_t pieces = (n + grain - 1) / grain;
+  if (pieces == 1) {
+    check_cancel();
+    body(0, n);
+    check_cancel();
+    return;
+  }
+  for (std::size_t start = 0; start < pieces; start += kBatchPieces) {
+    check_cancel();
+    const std::size_t count = std::min(kBatchPieces, pieces - start);
+    WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
+      for (std::size_t piece = start + b; piece != start + e; ++piece) {
+        if (cancel_requested()) return;
+        body(piece * grain, std::min(n, (piece + 1) * grain));
+      }
+    });
+  }
+  check_cancel();
+}
+
+// Keys are sharded by the high bits of their hash, so each shard's map can be
+// built on its own thread; the number of shards is fixed.
+constexpr int kShardBits = 6;
+constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+
+std::size_t shard_of(std::size_t hash) noexcept { return hash >> (64 - kShardBits); }
+
+// The rows grouped by shard, each shard's rows in increasing order, at
+// [start[s], start[s + 1]) of the result. Rows where `take` is false are left
+// out.
+template <class Take>
+std::vector<std::uint32_t> rows_by_shard(const std::vector<std::size_t>& hashes, Take&& take,
+                                         std::vector<std::uint32_t>& start) {
+  start.assign(kShards + 1, 0);
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    if (take(i)) ++start[shard_of(hashes[i]) + 1];
+  }
+  for (std::size_t s = 0; s < kShards; ++s) start[s + 1] += start[s];
+  std::vector<std::uint32_t> rows(start[kShards]);
+  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    if (take(i)) rows[fill[shard_of(hashes[i])]++] = static_cast<std::uint32_t>(i);
+  }
+  return rows;
+}
+
 // The undirected edges of a set of rings, numbered, with their walks: per
 // lower end, the higher ends sorted. Read by row rather than through a hash,
 // so building it and looking an edge up touch a few adjacent entries; a hub
@@ -87,55 +157,78 @@ class EdgeIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
+  // Built on the worker pool: the half-edges counted and filled in per lower
+  // end with atomic adds, each run then sorted, which leaves no trace of the
+  // order they came in (equal entries are alike).
   EdgeIndex(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
             CancelPoll& poll)
       : start_(vertex_count + 1, 0) {
-    for (const auto& face : faces) {
-      for (std::size_t i = 0; i < face.size(); ++i) {
-        ++start_[std::min(face[i], face[i + 1 == face.size() ? 0 : i + 1]) + 1];
-      }
-    }
+    constexpr std::size_t kFaceGrain = 2048;
+    constexpr std::size_t kVertexGrain = 4096;
+    auto for_each_half_edge = [&](auto&& visit) {
+      parallel_pieces(faces.size(), kFaceGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f != end; ++f) {
+          const auto& face = faces[f];
+          for (std::size_t i = 0; i < face.size(); ++i) {
+            visit(face[i], face[i + 1 == face.size() ? 0 : i + 1]);
+          }
+        }
+      });
+    };
+    for_each_half_edge([&](std::uint32_t a, std::uint32_t b) {
+      std::atomic_ref<std::uint32_t>(start_[std::min(a, b) + 1])
+          .fetch_add(1, std::memory_order_relaxed);
+    });
+    poll.tick(vertex_count);
     for (std::size_t v = 0; v < vertex_count; ++v) start_[v + 1] += start_[v];
     // Per half-edge its higher end and, in the low bit, whether it is walked
     // from the higher end.
     std::vector<std::uint64_t> walks(start_[vertex_count]);
     {
       std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-      for (const auto& face : faces) {
-        for (std::size_t i = 0; i < face.size(); ++i) {
-          poll.tick();
-          const std::uint32_t a = face[i];
-          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-          walks[fill[std::min(a, b)]++] =
-              (static_cast<std::uint64_t>(std::max(a, b)) << 1) | (a > b ? 1 : 0);
+      for_each_half_edge([&](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t at = std::atomic_ref<std::uint32_t>(fill[std::min(a, b)])
+                                     .fetch_add(1, std::memory_order_relaxed);
+        walks[at] = (static_cast<std::uint64_t>(std::max(a, b)) << 1) | (a > b ? 1 : 0);
+      });
+    }
+    // Each run sorted and its edges counted, then one entry per edge with its
+    // walks.
+    std::vector<std::uint32_t> edge_start(vertex_count + 1, 0);
+    parallel_pieces(vertex_count, kVertexGrain, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t v = begin; v != end; ++v) {
+        std::uint64_t* run = walks.data() + start_[v];
+        const std::uint32_t length = start_[v + 1] - start_[v];
+        sort_run(run, run + length);
+        std::uint32_t edges = 0;
+        for (std::uint32_t k = 0; k < length; ++k) {
+          edges += k == 0 || run[k] >> 1 != run[k - 1] >> 1 ? 1 : 0;
+        }
+        edge_start[v + 1] = edges;
+      }
+    });
+    poll.tick(vertex_count);
+    for (std::size_t v = 0; v < vertex_count; ++v) edge_start[v + 1] += edge_start[v];
+    high_.resize(edge_start[vertex_count]);
+    uses_.resize(edge_start[vertex_count]);
+    parallel_pieces(vertex_count, kVertexGrain, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t v = begin; v != end; ++v) {
+        std::uint32_t write = edge_start[v];
+        const std::uint32_t stop = start_[v + 1];
+        for (std::uint32_t k = start_[v]; k < stop;) {
+          const std::uint64_t hi = walks[k] >> 1;
+          Uses u;
+          for (; k < stop && walks[k] >> 1 == hi; ++k) {
+            ++u.count;
+            u.balance += (walks[k] & 1) != 0 ? -1 : 1;
+          }
+          high_[write] = static_cast<std::uint32_t>(hi);
+          uses_[write] = u;
+          ++write;
         }
       }
-    }
-    // Each run sorted, then one entry per edge with its walks, moved down in
-    // place.
-    high_.resize(walks.size());
-    uses_.resize(walks.size());
-    std::uint32_t write = 0;
-    for (std::size_t v = 0; v < vertex_count; ++v) {
-      const std::uint32_t begin = start_[v];
-      const std::uint32_t end = start_[v + 1];
-      sort_run(walks.data() + begin, walks.data() + end);
-      start_[v] = write;
-      for (std::uint32_t k = begin; k < end;) {
-        const std::uint64_t hi = walks[k] >> 1;
-        Uses u;
-        for (; k < end && walks[k] >> 1 == hi; ++k) {
-          ++u.count;
-          u.balance += (walks[k] & 1) != 0 ? -1 : 1;
-        }
-        high_[write] = static_cast<std::uint32_t>(hi);
-        uses_[write] = u;
-        ++write;
-      }
-    }
-    start_[vertex_count] = write;
-    high_.resize(write);
-    uses_.resize(write);
+    });
+    start_ = std::move(edge_start);
   }
 
   [[nodiscard]] std::size_t size() const noexcept { return high_.size(); }
@@ -184,6 +277,180 @@ UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, std::siz
   return EdgeIndex(faces, vertex_count, poll);
 }
 
+// A half-edge not walked exactly once each way: its ends, its face and its
+// position in that face.
+struct OpenHalfEdge {
+  std::uint32_t a;
+  std::uint32_t b;
+  std::uint32_t face;
+  std::uint32_t at;
+};
+
+// The walks of the rings across the T-junction passes. A full count (an
+// EdgeIndex, the base) is taken once; afterwards only the edges whose walks
+// may differ from the base are counted again: the edges that were open at a
+// count (their status is reported again) and every edge a ring gained or lost
+// since the base (touched by whoever changed the ring). Every other edge has
+// the walks it had at the base, where it was matched, so it still is. The
+// changed edges are counted by one scan of the rings that reads a small set;
+// once that set is no longer small against the rings, the full count is taken
+// again.
+class WalkTracker {
+ public:
+  // Faces per task of a scan on the worker pool.
+  static constexpr std::size_t kFaceGrain = 2048;
+
+  // The open half-edges, in face order.
+  std::vector<OpenHalfEdge> open(const std::vector<std::vector<std::uint32_t>>& faces,
+                                 std::size_t vertex_count, CancelPoll& poll) {
+    std::vector<OpenHalfEdge> out;
+    if (!base_ || 4 * dirty_.size() > half_edges_) {
+      base_.emplace(faces, vertex_count, poll);
+      dirty_.clear();
+      const EdgeIndex& base = *base_;
+      const auto pieces =
+          scan<OpenHalfEdge>(faces, [&](std::vector<OpenHalfEdge>& piece, const OpenHalfEdge& h) {
+            const Uses& u = base.at(h.a, h.b);
+            if (u.count != 2 || u.balance != 0) piece.push_back(h);
+          });
+      half_edges_ = 0;
+      for (const auto& face : faces) half_edges_ += face.size();
+      for (const auto& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
+      dirty_.reserve(out.size());
+    } else {
+      build_filter();
+      // The half-edges of changed edges with their slots, per piece of faces
+      // on the worker pool; then per changed edge its walks now.
+      using Changed = std::pair<OpenHalfEdge, std::uint32_t>;
+      const auto changed =
+          scan<Changed>(faces, [&](std::vector<Changed>& piece, const OpenHalfEdge& h) {
+            const std::uint32_t slot = dirty_slot(h.a, h.b);
+            if (slot != kClean) piece.emplace_back(h, slot);
+          });
+      half_edges_ = 0;
+      for (const auto& face : faces) half_edges_ += face.size();
+      std::vector<Uses> uses(dirty_.size());
+      for (const auto& piece : changed) {
+        poll.tick(piece.size());
+        for (const auto& [h, slot] : piece) {
+          ++uses[slot].count;
+          uses[slot].balance += h.a < h.b ? 1 : -1;
+        }
+      }
+      for (const auto& piece : changed) {
+        for (const auto& [h, slot] : piece) {
+          const Uses& u = uses[slot];
+          if (u.count != 2 || u.balance != 0) out.push_back(h);
+        }
+      }
+    }
+    for (const OpenHalfEdge& h : out) touch(h.a, h.b);
+    return out;
+  }
+
+  // Marks the edge between a and b as changed since the base.
+  void touch(std::uint32_t a, std::uint32_t b) {
+    if (!base_) return;
+    dirty_.try_emplace(edge_key(a, b), static_cast<std::uint32_t>(dirty_.size()));
+    filter_stale_ = true;
+  }
+
+  void touch_ring(const std::vector<std::uint32_t>& ring) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      touch(ring[i], ring[i + 1 == ring.size() ? 0 : i + 1]);
+    }
+  }
+
+  // A number per undirected edge the rings walk, for rings changed since the
+  // last open() only as touched: base numbers for unchanged edges, numbers past
+  // them for changed ones. Empty when an edge is missing (rings changed
+  // without being touched), or when no count was taken.
+  [[nodiscard]] std::vector<std::uint32_t> edge_numbers(
+      const std::vector<std::vector<std::uint32_t>>& faces, std::uint32_t& edge_count,
+      CancelPoll& poll) {
+    std::vector<std::uint32_t> numbers;
+    if (!base_) return numbers;
+    build_filter();
+    std::vector<std::size_t> face_start(faces.size() + 1, 0);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      face_start[f + 1] = face_start[f] + faces[f].size();
+    }
+    numbers.resize(face_start[faces.size()]);
+    const auto base_count = static_cast<std::uint32_t>(base_->size());
+    std::vector<std::uint8_t> missing((faces.size() + kFaceGrain - 1) / kFaceGrain, 0);
+    parallel_pieces(faces.size(), kFaceGrain, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t f = begin; f != end; ++f) {
+        const auto& face = faces[f];
+        std::uint32_t* number = numbers.data() + face_start[f];
+        for (std::size_t i = 0; i < face.size(); ++i) {
+          const std::uint32_t a = face[i];
+          const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
+          const std::uint32_t slot = dirty_slot(a, b);
+          number[i] = slot != kClean ? base_count + slot : base_->find(a, b);
+          if (number[i] == EdgeIndex::kNone) missing[begin / kFaceGrain] = 1;
+        }
+      }
+    });
+    poll.tick(missing.size());
+    for (std::uint8_t m : missing) {
+      if (m != 0) return {};
+    }
+    edge_count = base_count + static_cast<std::uint32_t>(dirty_.size());
+    return numbers;
+  }
+
+ private:
+  static constexpr std::uint32_t kClean = UINT32_MAX;
+
+  // Per piece of faces, on the worker pool, the entries `pick` appends for
+  // each half-edge; the pieces in face order.
+  template <class Entry, class Pick>
+  static std::vector<std::vector<Entry>> scan(const std::vector<std::vector<std::uint32_t>>& faces,
+                                              Pick&& pick) {
+    std::vector<std::vector<Entry>> pieces((faces.size() + kFaceGrain - 1) / kFaceGrain);
+    parallel_pieces(faces.size(), kFaceGrain, [&](std::size_t begin, std::size_t end) {
+      auto& piece = pieces[begin / kFaceGrain];
+      for (auto f = static_cast<std::uint32_t>(begin); f != end; ++f) {
+        const auto& face = faces[f];
+        for (std::uint32_t i = 0; i < face.size(); ++i) {
+          pick(piece, OpenHalfEdge{face[i], face[i + 1 == face.size() ? 0 : i + 1], f, i});
+        }
+      }
+    });
+    return pieces;
+  }
+
+  // One bit per hash of a changed edge, about 16 bits an edge: most
+  // half-edges are unchanged, and the bit says so without reading the map.
+  void build_filter() {
+    if (!filter_stale_) return;
+    filter_stale_ = false;
+    bits_ = 64;
+    while (bits_ < 16 * dirty_.size()) bits_ *= 2;
+    filter_.assign(bits_ / 64, 0);
+    for (const auto& entry : dirty_) {
+      const std::size_t bit = PairHash{}(entry.first) & (bits_ - 1);
+      filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+
+  [[nodiscard]] std::uint32_t dirty_slot(std::uint32_t a, std::uint32_t b) const {
+    const std::uint64_t key = edge_key(a, b);
+    const std::size_t h = PairHash{}(key);
+    const std::size_t bit = h & (bits_ - 1);
+    if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return kClean;
+    const auto it = dirty_.find(key, h);
+    return it == dirty_.end() ? kClean : it->second;
+  }
+
+  std::optional<EdgeIndex> base_;
+  tsl::robin_map<std::uint64_t, std::uint32_t, PairHash> dirty_;  // edge -> slot
+  std::vector<std::uint64_t> filter_;
+  std::size_t bits_ = 64;
+  bool filter_stale_ = true;
+  std::size_t half_edges_ = 0;  // at the last count
+};
+
 // The candidates of one T-junction pass in a tree of boxes: each node halves
 // its rows at the median of its box's longest axis, down to kLeafRows rows. An
 // edge descends only into the boxes its segment, widened by the tolerance,
@@ -213,54 +480,117 @@ double split_coordinate(Point3 p, int axis) noexcept {
   return std::isnan(c) ? HUGE_VAL : c;
 }
 
+// Sets the box of a node over its rows and, unless it is a leaf, halves its
+// rows at the median of the box's longest axis; returns the middle row, or the
+// node's end for a leaf. Touches only the node's own rows.
+std::uint32_t settle_node(const std::vector<Point3>& positions, std::vector<std::uint32_t>& r,
+                          CandidateTree::Node& node) {
+  const std::uint32_t begin = node.begin;
+  const std::uint32_t end = node.end;
+  // NaN coordinates are left out of the box: a comparison with NaN is
+  // false.
+  Point3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  Point3 hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (std::uint32_t i = begin; i < end; ++i) {
+    const Point3 p = positions[r[i]];
+    if (p.x < lo.x) lo.x = p.x;
+    if (p.y < lo.y) lo.y = p.y;
+    if (p.z < lo.z) lo.z = p.z;
+    if (p.x > hi.x) hi.x = p.x;
+    if (p.y > hi.y) hi.y = p.y;
+    if (p.z > hi.z) hi.z = p.z;
+  }
+  node.lo = lo;
+  node.hi = hi;
+  if (end - begin <= kLeafRows) return end;
+  int axis = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (coordinate(hi, a) - coordinate(lo, a) > coordinate(hi, axis) - coordinate(lo, axis)) {
+      axis = a;
+    }
+  }
+  const std::uint32_t mid = begin + (end - begin) / 2;
+  std::nth_element(r.begin() + begin, r.begin() + mid, r.begin() + end,
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     const double ca = split_coordinate(positions[a], axis);
+                     const double cb = split_coordinate(positions[b], axis);
+                     return ca < cb || (ca == cb && a < b);
+                   });
+  return mid;
+}
+
+// Splits the nodes down from `root`, appending the children to `nodes`.
+void settle_subtree(const std::vector<Point3>& positions, std::vector<std::uint32_t>& r,
+                    std::vector<CandidateTree::Node>& nodes, std::uint32_t root) {
+  std::vector<std::uint32_t> pending{root};
+  while (!pending.empty()) {
+    const std::uint32_t n = pending.back();
+    pending.pop_back();
+    const std::uint32_t mid = settle_node(positions, r, nodes[n]);
+    if (mid == nodes[n].end) continue;
+    const auto left = static_cast<std::uint32_t>(nodes.size());
+    const std::uint32_t begin = nodes[n].begin;
+    const std::uint32_t end = nodes[n].end;
+    nodes[n].left = left;
+    nodes.push_back({{}, {}, begin, mid, 0});
+    nodes.push_back({{}, {}, mid, end, 0});
+    pending.push_back(left);
+    pending.push_back(left + 1);
+  }
+}
+
+// The top levels are split on this thread, down to kTreeTasks subtrees or
+// fewer, which are then split on the worker pool, each into nodes of its own
+// appended in order of the subtrees. Each node's rows and split depend only on
+// the nodes above it, so the tree is the same whatever the number of threads.
+constexpr std::size_t kTreeTasks = 64;
+
 CandidateTree candidate_tree(const std::vector<Point3>& positions, std::vector<std::uint32_t> rows,
                              CancelPoll& poll) {
   CandidateTree tree;
   tree.rows = std::move(rows);
   std::vector<std::uint32_t>& r = tree.rows;
   tree.nodes.push_back({{}, {}, 0, static_cast<std::uint32_t>(r.size()), 0});
-  std::vector<std::uint32_t> pending{0};
-  while (!pending.empty()) {
-    const std::uint32_t n = pending.back();
-    pending.pop_back();
-    const std::uint32_t begin = tree.nodes[n].begin;
-    const std::uint32_t end = tree.nodes[n].end;
-    // NaN coordinates are left out of the box: a comparison with NaN is
-    // false.
-    Point3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    Point3 hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (std::uint32_t i = begin; i < end; ++i) {
-      poll.tick();
-      const Point3 p = positions[r[i]];
-      if (p.x < lo.x) lo.x = p.x;
-      if (p.y < lo.y) lo.y = p.y;
-      if (p.z < lo.z) lo.z = p.z;
-      if (p.x > hi.x) hi.x = p.x;
-      if (p.y > hi.y) hi.y = p.y;
-      if (p.z > hi.z) hi.z = p.z;
+  // Breadth first, a level at a time.
+  std::vector<std::uint32_t> level{0};
+  std::vector<std::uint32_t> next;
+  while (!level.empty() && 2 * level.size() <= kTreeTasks) {
+    next.clear();
+    for (std::uint32_t n : level) {
+      poll.tick(tree.nodes[n].end - tree.nodes[n].begin);
+      const std::uint32_t mid = settle_node(positions, r, tree.nodes[n]);
+      if (mid == tree.nodes[n].end) continue;
+      const auto left = static_cast<std::uint32_t>(tree.nodes.size());
+      const std::uint32_t begin = tree.nodes[n].begin;
+      const std::uint32_t end = tree.nodes[n].end;
+      tree.nodes[n].left = left;
+      tree.nodes.push_back({{}, {}, begin, mid, 0});
+      tree.nodes.push_back({{}, {}, mid, end, 0});
+      next.push_back(left);
+      next.push_back(left + 1);
     }
-    tree.nodes[n].lo = lo;
-    tree.nodes[n].hi = hi;
-    if (end - begin <= kLeafRows) continue;
-    int axis = 0;
-    for (int a = 1; a < 3; ++a) {
-      if (coordinate(hi, a) - coordinate(lo, a) > coordinate(hi, axis) - coordinate(lo, axis)) {
-        axis = a;
+    level.swap(next);
+  }
+  // Each subtree numbered from 0 (its root) on its own.
+  std::vector<std::vector<CandidateTree::Node>> subtrees(level.size());
+  parallel_pieces(level.size(), 1, [&](std::size_t k, std::size_t) {
+    subtrees[k].push_back(tree.nodes[level[k]]);
+    settle_subtree(positions, r, subtrees[k], 0);
+  });
+  for (std::size_t k = 0; k < level.size(); ++k) {
+    const auto& sub = subtrees[k];
+    // Node j > 0 of the subtree goes to base + j - 1.
+    const auto base = static_cast<std::uint32_t>(tree.nodes.size());
+    auto global = [&](std::uint32_t j) { return j == 0 ? level[k] : base + j - 1; };
+    for (std::uint32_t j = 0; j < sub.size(); ++j) {
+      CandidateTree::Node node = sub[j];
+      if (node.left != 0) node.left = global(node.left);
+      if (j == 0) {
+        tree.nodes[level[k]] = node;
+      } else {
+        tree.nodes.push_back(node);
       }
     }
-    const std::uint32_t mid = begin + (end - begin) / 2;
-    std::nth_element(r.begin() + begin, r.begin() + mid, r.begin() + end,
-                     [&](std::uint32_t a, std::uint32_t b) {
-                       const double ca = split_coordinate(positions[a], axis);
-                       const double cb = split_coordinate(positions[b], axis);
-                       return ca < cb || (ca == cb && a < b);
-                     });
-    const auto left = static_cast<std::uint32_t>(tree.nodes.size());
-    tree.nodes[n].left = left;
-    tree.nodes.push_back({{}, {}, begin, mid, 0});
-    tree.nodes.push_back({{}, {}, mid, end, 0});
-    pending.push_back(left);
-    pending.push_back(left + 1);
   }
   return tree;
 }
@@ -350,31 +680,24 @@ constexpr std::size_t kEdgesPerChunk = 64;
 
 // Inserts into every edge not walked exactly once each way every vertex of
 // such an edge that lies on it (within kOnEdge, clear of both ends), in order
-// along it. True when a vertex was inserted. The edges are searched on the
-// worker pool, the vertices found gathered in edge order, and the rings then
-// grown on this thread.
+// along it. True when a vertex was inserted; `grown_faces` gets the rows of the
+// rings that changed, in order, and `open_count` the number of open
+// half-edges. The edges are searched on the worker pool, the vertices found
+// gathered in edge order, and the rings then grown on this thread; the edges
+// the rings gained are touched in `walks`.
 bool split_at_t_junctions(const std::vector<Point3>& positions,
-                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  std::vector<std::uint8_t> matched;  // per half-edge, in face order
+                          std::vector<std::vector<std::uint32_t>>& faces, WalkTracker& walks,
+                          std::vector<std::uint32_t>& grown_faces, std::size_t& open_count,
+                          CancelPoll& poll) {
+  grown_faces.clear();
+  // The unmatched half-edges, in face order.
+  const std::vector<OpenHalfEdge> open = walks.open(faces, positions.size(), poll);
+  open_count = open.size();
   std::vector<std::uint32_t> candidates;
-  // The ends of each unmatched half-edge, in face order.
-  std::vector<std::array<std::uint32_t, 2>> open;
-  {
-    const UseMap uses = count_uses(faces, positions.size(), poll);
-    for (const auto& face : faces) {
-      for (std::size_t i = 0; i < face.size(); ++i) {
-        const std::uint32_t a = face[i];
-        const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-        const Uses& u = uses.at(a, b);
-        const bool m = u.count == 2 && u.balance == 0;
-        matched.push_back(m ? 1 : 0);
-        if (!m) {
-          candidates.push_back(a);
-          candidates.push_back(b);
-          open.push_back({a, b});
-        }
-      }
-    }
+  candidates.reserve(2 * open.size());
+  for (const OpenHalfEdge& h : open) {
+    candidates.push_back(h.a);
+    candidates.push_back(h.b);
   }
   if (candidates.empty()) return false;
   // Each vertex once, by row.
@@ -409,7 +732,7 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
         chunk.end.reserve(last - c * kEdgesPerChunk);
         for (std::size_t k = c * kEdgesPerChunk; k != last; ++k) {
           if (cancel_requested()) return;
-          vertices_on_edge(positions, tree, open[k][0], open[k][1], chunk.found, on_edge, pending);
+          vertices_on_edge(positions, tree, open[k].a, open[k].b, chunk.found, on_edge, pending);
           chunk.end.push_back(static_cast<std::uint32_t>(chunk.found.size()));
         }
       }
@@ -417,93 +740,147 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
   }
   check_cancel();
 
-  bool any = false;
+  // Only the rings with an open half-edge can grow.
   std::vector<std::uint32_t> grown;
-  std::size_t half_edge = 0;
-  std::size_t k = 0;  // the next open edge
-  for (auto& face : faces) {
+  for (std::size_t k = 0; k < open.size();) {
+    const std::uint32_t f = open[k].face;
+    std::vector<std::uint32_t>& face = faces[f];
     grown.clear();
-    bool changed = false;
-    const std::size_t first = half_edge;
-    half_edge += face.size();
-    for (std::size_t i = 0; i < face.size(); ++i) {
+    std::size_t copied = 0;  // the next vertex of the ring to copy
+    for (; k < open.size() && open[k].face == f; ++k) {
       poll.tick();
-      grown.push_back(face[i]);
-      if (matched[first + i] != 0) continue;
       const Chunk& chunk = chunks[k / kEdgesPerChunk];
       const std::size_t j = k % kEdgesPerChunk;
-      ++k;
       const std::uint32_t from = j == 0 ? 0 : chunk.end[j - 1];
       const std::uint32_t to = chunk.end[j];
       if (from == to) continue;
+      const std::size_t at = open[k].at;
+      grown.insert(grown.end(), face.begin() + static_cast<std::ptrdiff_t>(copied),
+                   face.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+      copied = at + 1;
       grown.insert(grown.end(), chunk.found.begin() + from, chunk.found.begin() + to);
-      changed = true;
+      // The edges the ring gained.
+      std::uint32_t prev = open[k].a;
+      for (std::uint32_t r = from; r != to; ++r) {
+        walks.touch(prev, chunk.found[r]);
+        prev = chunk.found[r];
+      }
+      walks.touch(prev, open[k].b);
     }
-    if (changed) {
-      face.swap(grown);
-      any = true;
+    if (copied == 0) continue;
+    grown.insert(grown.end(), face.begin() + static_cast<std::ptrdiff_t>(copied), face.end());
+    face.swap(grown);
+    grown_faces.push_back(f);
+  }
+  return !grown_faces.empty();
+}
+
+// One ring with its spikes and the repeated neighbours that leaves removed,
+// cyclically, into `kept` (`points` is scratch); false when the ring is left
+// with fewer than 3 vertices or, when it changed, no area.
+bool reduce_ring(const std::vector<Point3>& positions, const std::vector<std::uint32_t>& face,
+                 std::vector<std::uint32_t>& kept, std::vector<Point3>& points) {
+  kept.clear();
+  for (std::uint32_t v : face) {
+    if (!kept.empty() && kept.back() == v) continue;
+    if (kept.size() >= 2 && kept[kept.size() - 2] == v) {
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(v);
+  }
+  // The seam between the ring's end and its start.
+  std::size_t first = 0;
+  for (;;) {
+    const std::size_t n = kept.size() - first;
+    if (n < 3) break;
+    if (kept.back() == kept[first]) {
+      kept.pop_back();
+    } else if (kept[kept.size() - 2] == kept[first]) {
+      kept.pop_back();
+    } else if (kept.back() == kept[first + 1]) {
+      ++first;
+    } else {
+      break;
     }
   }
-  return any;
+  kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first));
+  bool keep = kept.size() >= 3;
+  if (keep && kept.size() != face.size()) {
+    points.clear();
+    for (std::uint32_t v : kept) points.push_back(positions[v]);
+    keep = ring_plane(points).has_value();
+  }
+  return keep;
 }
 
 // Removes from each ring every spike (a step to a vertex and straight back,
 // x y x becoming x) and the repeated neighbours that leaves, cyclically; then
 // drops rings left with fewer than 3 vertices or no area. A sliver the weld
 // flattened onto a line ends as such a ring once its long side carries the
-// vertices of its other sides. True when a ring changed.
+// vertices of its other sides. True when a ring changed. The rings are
+// reduced on the worker pool.
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+                   std::vector<std::vector<std::uint32_t>>& faces) {
+  constexpr std::size_t kGrain = 1024;
+  // Per ring: bit 0 set when it changed, bit 1 when it is kept.
+  std::vector<std::uint8_t> state(faces.size(), 0);
+  parallel_pieces(faces.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::uint32_t> kept;
+    std::vector<Point3> points;
+    for (std::size_t f = begin; f != end; ++f) {
+      std::vector<std::uint32_t>& face = faces[f];
+      const bool keep = reduce_ring(positions, face, kept, points);
+      const bool changed = kept.size() != face.size() || !keep;
+      if (kept.size() != face.size()) face.assign(kept.begin(), kept.end());
+      state[f] = static_cast<std::uint8_t>((changed ? 1 : 0) | (keep ? 2 : 0));
+    }
+  });
   bool any = false;
-  std::vector<std::uint32_t> kept;
-  std::vector<Point3> points;
   std::size_t write = 0;
   for (std::size_t f = 0; f < faces.size(); ++f) {
-    std::vector<std::uint32_t>& face = faces[f];
-    kept.clear();
-    for (std::uint32_t v : face) {
-      poll.tick();
-      if (!kept.empty() && kept.back() == v) continue;
-      if (kept.size() >= 2 && kept[kept.size() - 2] == v) {
-        kept.pop_back();
-        continue;
-      }
-      kept.push_back(v);
-    }
-    // The seam between the ring's end and its start.
-    std::size_t first = 0;
-    for (;;) {
-      const std::size_t n = kept.size() - first;
-      if (n < 3) break;
-      if (kept.back() == kept[first]) {
-        kept.pop_back();
-      } else if (kept[kept.size() - 2] == kept[first]) {
-        kept.pop_back();
-      } else if (kept.back() == kept[first + 1]) {
-        ++first;
-      } else {
-        break;
-      }
-    }
-    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first));
-    bool keep = kept.size() >= 3;
-    if (keep && kept.size() != face.size()) {
-      points.clear();
-      for (std::uint32_t v : kept) points.push_back(positions[v]);
-      keep = ring_plane(points).has_value();
-    }
-    if (kept.size() != face.size()) {
-      any = true;
-      face.assign(kept.begin(), kept.end());
-    }
-    if (!keep) {
-      any = true;
-      continue;
-    }
-    if (write != f) faces[write] = std::move(face);
+    any = any || (state[f] & 1) != 0;
+    if ((state[f] & 2) == 0) continue;
+    if (write != f) faces[write] = std::move(faces[f]);
     ++write;
   }
   faces.resize(write);
+  return any;
+}
+
+// The same for the rings `only` names (rows in order), the others being left
+// as they are: a ring remove_spikes left is free of spikes and repeated
+// neighbours, cyclically, so a second call would leave it as it is, and
+// `only` may name just the rings changed since the last call. The edges of
+// every ring changed or dropped, before and after, are touched in `walks`.
+bool remove_spikes(const std::vector<Point3>& positions,
+                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll,
+                   WalkTracker& walks, const std::vector<std::uint32_t>& only) {
+  std::vector<std::uint32_t> kept;
+  std::vector<Point3> points;
+  bool any = false;
+  bool dropped = false;
+  for (std::uint32_t f : only) {
+    std::vector<std::uint32_t>& face = faces[f];
+    poll.tick(face.size());
+    const bool keep = reduce_ring(positions, face, kept, points);
+    if (kept.size() == face.size() && keep) continue;
+    any = true;
+    walks.touch_ring(face);
+    if (!keep) {
+      face.clear();
+      dropped = true;
+      continue;
+    }
+    face.assign(kept.begin(), kept.end());
+    walks.touch_ring(face);
+  }
+  if (dropped) {
+    // Kept rings have at least 3 vertices.
+    faces.erase(std::remove_if(faces.begin(), faces.end(),
+                               [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
+                faces.end());
+  }
   return any;
 }
 
@@ -511,111 +888,144 @@ bool remove_spikes(const std::vector<Point3>& positions,
 // point on either side of a key boundary would otherwise stay apart, each
 // ending an edge the other's faces do not walk. Each group takes its first
 // operand vertex, else its first vertex. Faces are renumbered; the repeated
-// neighbours that leaves are removed by remove_spikes.
+// neighbours that leaves are removed by remove_spikes. The grid is built and
+// the close pairs found on the worker pool; the groups do not depend on the
+// order the pairs are met in.
 void merge_close_vertices(const std::vector<Point3>& positions,
                           const std::vector<std::optional<VertexHandle>>& existing,
-                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+                          std::vector<std::vector<std::uint32_t>>& faces) {
   const auto n = static_cast<std::uint32_t>(positions.size());
   // Cells three merge steps wide: a point in the lower half of its cell (along
   // an axis) has every point closer than kMerge in its cell or the one below,
   // with half a cell to spare for rounding; likewise upward. So 8 cells are
   // read per point, not 27.
   constexpr double kCell = 3.0 * kMerge;
+  constexpr std::size_t kGrain = 4096;
   auto fits = [](Point3 p) {
     // Far or non-finite coordinates do not fit the grid: such vertices merge
     // only by key.
     return std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9;
   };
-  // The cells numbered as first met, and the vertices of each cell (by row)
-  // at [start[c], start[c + 1]) of members.
-  std::vector<std::pair<Key, std::uint32_t>> cell_of;  // (cell, vertex row)
-  cell_of.reserve(n);
-  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
-  grid.reserve(n);
-  std::vector<std::uint32_t> start{0};
-  std::vector<std::uint32_t> number;  // per entry of cell_of
-  number.reserve(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    poll.tick();
-    const Point3 p = positions[i];
-    if (!fits(p)) continue;
-    const Key c{static_cast<std::int64_t>(std::floor(p.x / kCell)),
-                static_cast<std::int64_t>(std::floor(p.y / kCell)),
-                static_cast<std::int64_t>(std::floor(p.z / kCell))};
-    const auto [it, fresh] = grid.try_emplace(c, static_cast<std::uint32_t>(start.size() - 1));
-    if (fresh) start.push_back(0);
-    ++start[it->second + 1];
-    number.push_back(it->second);
-    cell_of.emplace_back(c, i);
-  }
-  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  // One bit per hash of an occupied cell, about 16 bits a cell: most cells
-  // beside a vertex are empty, and the bit says so without reading the map.
-  std::size_t bits = 64;
-  while (bits < 16 * grid.size()) bits *= 2;
-  std::vector<std::uint64_t> occupied(bits / 64, 0);
   const KeyHash hash;
-  for (const auto& entry : grid) {
-    const std::size_t h = hash(entry.first) & (bits - 1);
-    occupied[h / 64] |= std::uint64_t{1} << (h % 64);
-  }
-  std::vector<std::uint32_t> members(cell_of.size());
-  {
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (std::size_t k = 0; k < cell_of.size(); ++k) members[fill[number[k]]++] = cell_of[k].second;
-  }
-  // Operand vertices first, then by row: the smaller rank wins.
-  auto rank = [&](std::uint32_t i) {
-    return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
+  std::vector<Key> cell(n);
+  std::vector<std::size_t> hashes(n, 0);
+  std::vector<std::uint8_t> fit(n, 0);
+  parallel_pieces(n, kGrain, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i != end; ++i) {
+      const Point3 p = positions[i];
+      if (!fits(p)) continue;
+      fit[i] = 1;
+      cell[i] = {static_cast<std::int64_t>(std::floor(p.x / kCell)),
+                 static_cast<std::int64_t>(std::floor(p.y / kCell)),
+                 static_cast<std::int64_t>(std::floor(p.z / kCell))};
+      hashes[i] = hash(cell[i]);
+    }
+  });
+  // Per shard its cells, numbered as first met, the vertices of each cell (by
+  // row) at [start[c], start[c + 1]) of members, and one bit per hash of an
+  // occupied cell, about 16 bits a cell: most cells beside a vertex are empty,
+  // and the bit says so without reading the map.
+  struct Shard {
+    tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> members;
+    std::vector<std::uint64_t> occupied;
+    std::size_t bits = 64;
   };
-  std::vector<std::uint32_t> parent(n);
-  for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
-  bool merged = false;
-  // Whatever the order the vertices are read in, the same pairs are merged.
-  for (std::size_t entry = 0; entry < cell_of.size(); ++entry) {
-    const auto& [c, i] = cell_of[entry];
-    const Point3 p = positions[i];
-    const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
-                         p.y / kCell - static_cast<double>(c[1]),
-                         p.z / kCell - static_cast<double>(c[2])};
-    std::int64_t step[3];
-    for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
-    for (int corner = 0; corner < 8; ++corner) {
-      std::uint32_t cell = number[entry];
-      if (corner != 0) {
-        const Key near{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
-                       c[2] + ((corner & 4) ? step[2] : 0)};
-        const std::size_t h = hash(near);
-        const std::size_t bit = h & (bits - 1);
-        if ((occupied[bit / 64] >> (bit % 64) & 1) == 0) continue;
-        const auto it = grid.find(near, h);
-        if (it == grid.end()) continue;
-        cell = it->second;
-      }
-      for (std::uint32_t k = start[cell]; k != start[cell + 1]; ++k) {
-        poll.tick();
-        const std::uint32_t j = members[k];
-        if (j <= i) continue;
-        const Point3 d = positions[j] - p;
-        if (dot(d, d) >= kMerge * kMerge) continue;
-        const std::uint32_t ri = find_root(parent, i);
-        const std::uint32_t rj = find_root(parent, j);
-        if (ri == rj) continue;
-        merged = true;
-        // Whatever the order pairs are met in, each root is the smallest
-        // rank of its group.
-        if (rank(ri) < rank(rj)) {
-          parent[rj] = ri;
-        } else {
-          parent[ri] = rj;
+  std::vector<std::uint32_t> shard_start;
+  const std::vector<std::uint32_t> rows = rows_by_shard(
+      hashes, [&](std::size_t i) { return fit[i] != 0; }, shard_start);
+  std::vector<Shard> shards(kShards);
+  std::vector<std::uint32_t> number(n, 0);  // per fitting vertex, its cell in its shard
+  parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
+    Shard& shard = shards[s];
+    const std::uint32_t begin = shard_start[s];
+    const std::uint32_t end = shard_start[s + 1];
+    shard.grid.reserve(end - begin);
+    shard.start.assign(1, 0);
+    for (std::uint32_t k = begin; k != end; ++k) {
+      const std::uint32_t i = rows[k];
+      const auto [it, fresh] =
+          shard.grid.try_emplace(cell[i], static_cast<std::uint32_t>(shard.start.size() - 1));
+      if (fresh) shard.start.push_back(0);
+      ++shard.start[it->second + 1];
+      number[i] = it->second;
+    }
+    for (std::size_t c = 1; c < shard.start.size(); ++c) shard.start[c] += shard.start[c - 1];
+    shard.members.resize(end - begin);
+    std::vector<std::uint32_t> fill(shard.start.begin(), shard.start.end() - 1);
+    for (std::uint32_t k = begin; k != end; ++k) {
+      const std::uint32_t i = rows[k];
+      shard.members[fill[number[i]]++] = i;
+    }
+    while (shard.bits < 16 * shard.grid.size()) shard.bits *= 2;
+    shard.occupied.assign(shard.bits / 64, 0);
+    for (const auto& entry : shard.grid) {
+      const std::size_t bit = hash(entry.first) & (shard.bits - 1);
+      shard.occupied[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  });
+  // The pairs closer than kMerge, per piece of vertices.
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pairs((n + kGrain - 1) /
+                                                                          kGrain);
+  parallel_pieces(n, kGrain, [&](std::size_t begin, std::size_t end) {
+    auto& found = pairs[begin / kGrain];
+    for (std::size_t row = begin; row != end; ++row) {
+      if (fit[row] == 0) continue;
+      const auto i = static_cast<std::uint32_t>(row);
+      const Key& c = cell[i];
+      const Point3 p = positions[i];
+      const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
+                           p.y / kCell - static_cast<double>(c[1]),
+                           p.z / kCell - static_cast<double>(c[2])};
+      std::int64_t step[3];
+      for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
+      for (int corner = 0; corner < 8; ++corner) {
+        const Shard* shard = &shards[shard_of(hashes[i])];
+        std::uint32_t at = number[i];
+        if (corner != 0) {
+          const Key near{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
+                         c[2] + ((corner & 4) ? step[2] : 0)};
+          const std::size_t h = hash(near);
+          shard = &shards[shard_of(h)];
+          const std::size_t bit = h & (shard->bits - 1);
+          if ((shard->occupied[bit / 64] >> (bit % 64) & 1) == 0) continue;
+          const auto it = shard->grid.find(near, h);
+          if (it == shard->grid.end()) continue;
+          at = it->second;
+        }
+        for (std::uint32_t k = shard->start[at]; k != shard->start[at + 1]; ++k) {
+          const std::uint32_t j = shard->members[k];
+          if (j <= i) continue;
+          const Point3 d = positions[j] - p;
+          if (dot(d, d) >= kMerge * kMerge) continue;
+          found.emplace_back(i, j);
         }
       }
     }
+  });
+  // Operand vertices first, then by row: the smaller rank wins, so each root
+  // is the smallest rank of its group whatever the order of the pairs.
+  auto rank = [&](std::uint32_t i) {
+    return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
+  };
+  std::vector<std::uint32_t> parent;
+  for (const auto& piece : pairs) {
+    for (const auto& [i, j] : piece) {
+      if (parent.empty()) {
+        parent.resize(n);
+        for (std::uint32_t k = 0; k < n; ++k) parent[k] = k;
+      }
+      unite(parent, i, j, rank);
+    }
   }
-  if (!merged) return;
-  for (auto& face : faces) {
-    for (std::uint32_t& v : face) v = find_root(parent, v);
-  }
+  if (parent.empty()) return;
+  for (std::uint32_t k = 0; k < n; ++k) parent[k] = find_root(parent, k);
+  parallel_pieces(faces.size(), 1024, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f != end; ++f) {
+      for (std::uint32_t& v : faces[f]) v = parent[v];
+    }
+  });
 }
 
 // Puts c into the first face that walks from -> to, between the two.
@@ -974,14 +1384,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
         parent.resize(positions.size());
         for (std::uint32_t k = 0; k < parent.size(); ++k) parent[k] = k;
       }
-      const std::uint32_t ra = find_root(parent, a);
-      const std::uint32_t rb = find_root(parent, b);
-      if (ra == rb) continue;
-      if (rank(ra) < rank(rb)) {
-        parent[rb] = ra;
-      } else {
-        parent[ra] = rb;
-      }
+      unite(parent, a, b, rank);
     }
   }
   if (parent.empty()) return false;
@@ -1029,86 +1432,187 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   WeldedBoundary out;
   CancelPoll poll(4096);
 
-  // (1) Welding.
-  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
-  operand_keys.reserve(reuse.size());
-  for (std::uint32_t i = 0; i < reuse.size(); ++i) {
-    poll.tick();
-    operand_keys.try_emplace(key_of(reuse[i].second), i);
-  }
-  // Sized for the points, each vertex shared by a few rings.
-  std::size_t point_count = 0;
-  for (const auto& ring : rings) point_count += ring.size();
-  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> welded;
-  welded.reserve(point_count / 2 + 1);
-  std::vector<std::vector<std::uint32_t>> faces;
-  faces.reserve(rings.size());
-  std::vector<Point3> points;
-  for (const auto& ring : rings) {
-    std::vector<std::uint32_t> face;
-    face.reserve(ring.size());
-    for (const Point3& p : ring) {
-      poll.tick();
-      const Key k = key_of(p);
-      const auto [it, fresh] =
-          welded.try_emplace(k, static_cast<std::uint32_t>(out.positions.size()));
-      const std::uint32_t v = it->second;
-      if (fresh) {
-        const auto op = operand_keys.find(k);
-        if (op != operand_keys.end()) {
-          out.positions.push_back(reuse[op->second].second);
-          out.existing.push_back(reuse[op->second].first);
-        } else {
-          out.positions.push_back(p);
-          out.existing.push_back(std::nullopt);
-        }
-      }
-      // (2) Repeated neighbours.
-      if (face.empty() || face.back() != v) face.push_back(v);
+  // (1) Welding, on the worker pool: the keys of the operand vertices and of
+  // the points; per shard of keys the first operand vertex and the first point
+  // with each key; the first points numbered in their order.
+  constexpr std::size_t kGrain = 4096;
+  std::vector<Key> operand_key(reuse.size());
+  std::vector<std::size_t> operand_hash(reuse.size());
+  parallel_pieces(reuse.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+    const KeyHash hash;
+    for (std::size_t i = begin; i != end; ++i) {
+      operand_key[i] = key_of(reuse[i].second);
+      operand_hash[i] = hash(operand_key[i]);
     }
-    while (face.size() > 1 && face.back() == face.front()) face.pop_back();
-    if (face.size() < 3) continue;
-    points.clear();
-    for (std::uint32_t v : face) points.push_back(out.positions[v]);
-    if (!ring_plane(points)) continue;
-    faces.push_back(std::move(face));
+  });
+  std::vector<std::size_t> ring_start(rings.size() + 1, 0);
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    ring_start[r + 1] = ring_start[r] + rings[r].size();
   }
+  const std::size_t point_count = ring_start[rings.size()];
+  constexpr std::size_t kRingGrain = 1024;
+  std::vector<Key> keys(point_count);
+  std::vector<std::size_t> hashes(point_count);
+  parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    const KeyHash hash;
+    for (std::size_t r = begin; r != end; ++r) {
+      std::size_t at = ring_start[r];
+      for (const Point3& p : rings[r]) {
+        keys[at] = key_of(p);
+        hashes[at] = hash(keys[at]);
+        ++at;
+      }
+    }
+  });
+  // Per point the first point with its key, and for a first point the operand
+  // vertex of its key (UINT32_MAX when none).
+  std::vector<std::uint32_t> first_point(point_count);
+  std::vector<std::uint32_t> operand(point_count, UINT32_MAX);
+  {
+    auto all = [](std::size_t) { return true; };
+    std::vector<std::uint32_t> operand_start;
+    const std::vector<std::uint32_t> operand_rows = rows_by_shard(operand_hash, all, operand_start);
+    std::vector<std::uint32_t> shard_start;
+    const std::vector<std::uint32_t> rows = rows_by_shard(hashes, all, shard_start);
+    parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
+      tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
+      operand_keys.reserve(operand_start[s + 1] - operand_start[s]);
+      for (std::uint32_t k = operand_start[s]; k != operand_start[s + 1]; ++k) {
+        const std::uint32_t i = operand_rows[k];
+        operand_keys.try_emplace(operand_key[i], i);
+      }
+      tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> seen;
+      // Sized for the points, each vertex shared by a few rings.
+      seen.reserve((shard_start[s + 1] - shard_start[s]) / 2 + 1);
+      for (std::uint32_t k = shard_start[s]; k != shard_start[s + 1]; ++k) {
+        const std::uint32_t i = rows[k];
+        const auto [it, fresh] = seen.try_emplace(keys[i], i);
+        first_point[i] = it->second;
+        if (!fresh) continue;
+        const auto op = operand_keys.find(keys[i], hashes[i]);
+        if (op != operand_keys.end()) operand[i] = op->second;
+      }
+    });
+  }
+  // The welded vertex of each first point: per piece of rings the number of
+  // first points, then their vertices numbered from the pieces' sums.
+  const std::size_t pieces = (rings.size() + kRingGrain - 1) / kRingGrain;
+  std::vector<std::uint32_t> piece_start(pieces + 1, 0);
+  parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t count = 0;
+    for (std::size_t i = ring_start[begin]; i != ring_start[end]; ++i) {
+      count += first_point[i] == i ? 1 : 0;
+    }
+    piece_start[begin / kRingGrain + 1] = count;
+  });
+  for (std::size_t k = 0; k < pieces; ++k) piece_start[k + 1] += piece_start[k];
+  out.positions.resize(piece_start[pieces]);
+  out.existing.resize(piece_start[pieces]);
+  std::vector<std::uint32_t> vertex_of(point_count);  // set for first points
+  parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t next = piece_start[begin / kRingGrain];
+    for (std::size_t r = begin; r != end; ++r) {
+      std::size_t i = ring_start[r];
+      for (const Point3& p : rings[r]) {
+        if (first_point[i] == i) {
+          vertex_of[i] = next;
+          if (operand[i] != UINT32_MAX) {
+            out.positions[next] = reuse[operand[i]].second;
+            out.existing[next] = reuse[operand[i]].first;
+          } else {
+            out.positions[next] = p;
+          }
+          ++next;
+        }
+        ++i;
+      }
+    }
+  });
+  // (2) Repeated neighbours, and rings left with no area, per ring on the
+  // pool; the rings kept in their order.
+  std::vector<std::vector<std::uint32_t>> faces(rings.size());
+  parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    std::vector<Point3> points;
+    for (std::size_t r = begin; r != end; ++r) {
+      std::vector<std::uint32_t>& face = faces[r];
+      face.reserve(rings[r].size());
+      for (std::size_t i = ring_start[r]; i != ring_start[r + 1]; ++i) {
+        const std::uint32_t v = vertex_of[first_point[i]];
+        if (face.empty() || face.back() != v) face.push_back(v);
+      }
+      while (face.size() > 1 && face.back() == face.front()) face.pop_back();
+      if (face.size() >= 3) {
+        points.clear();
+        for (std::uint32_t v : face) points.push_back(out.positions[v]);
+        if (ring_plane(points)) continue;
+      }
+      face.clear();
+    }
+  });
+  // Kept rings have at least 3 vertices.
+  faces.erase(std::remove_if(faces.begin(), faces.end(),
+                             [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
+              faces.end());
 
   // (3) Close vertices, then spikes and T-junctions until every edge is
-  // matched or a pass inserts nothing.
-  merge_close_vertices(out.positions, out.existing, faces, poll);
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    remove_spikes(out.positions, faces, poll);
-    if (!split_at_t_junctions(out.positions, faces, poll)) break;
+  // matched or a pass inserts nothing. After the first call, remove_spikes
+  // needs to read only the rings the last pass grew.
+  merge_close_vertices(out.positions, out.existing, faces);
+  WalkTracker walks;
+  std::vector<std::uint32_t> grown;
+  std::size_t open_count = 0;
+  bool settled = false;  // no half-edge open, no ring changed since
+  remove_spikes(out.positions, faces);
+  for (int pass = 0;; ++pass) {
+    if (!split_at_t_junctions(out.positions, faces, walks, grown, open_count, poll)) {
+      settled = open_count == 0;
+      break;
+    }
+    remove_spikes(out.positions, faces, poll, walks, grown);
+    if (pass + 1 == kMaxPasses) break;
   }
-  remove_spikes(out.positions, faces, poll);
-  // (4) Repair of what is still open or crowded.
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
+  // (4) Repair of what is still open or crowded: nothing, when the last pass
+  // found every edge matched.
+  for (int pass = 0; pass < kMaxPasses && !settled; ++pass) {
     bool crowded = false;
     const bool collapsed =
         collapse_crowded_edges(out.positions, out.existing, faces, crowded, poll);
-    if (collapsed) remove_spikes(out.positions, faces, poll);
+    if (collapsed) remove_spikes(out.positions, faces);
     for (int fold = 0;
          crowded && fold < kMaxFoldPasses && merge_crowded_folds(out.positions, faces, poll);
          ++fold) {
-      remove_spikes(out.positions, faces, poll);
+      remove_spikes(out.positions, faces);
     }
     if (!close_open_loops(out.positions, faces, poll) && !collapsed) break;
   }
-  drop_unused_vertices(out, faces);
 
-  // (5) Components by shared edges, numbered by their first face.
+  // (5) Components by shared edges, numbered by their first face. Any
+  // numbering of the edges gives the same components: the counts of the last
+  // pass still hold when it settled the rings, else the edges are indexed
+  // anew.
   const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
-  const EdgeIndex edges(faces, out.positions.size(), poll);
-  std::vector<std::uint32_t> first_face(edges.size(), EdgeIndex::kNone);
+  std::uint32_t edge_count = 0;
+  std::vector<std::uint32_t> numbers;
+  if (settled) numbers = walks.edge_numbers(faces, edge_count, poll);
+  if (numbers.empty()) {
+    const EdgeIndex edges(faces, out.positions.size(), poll);
+    edge_count = static_cast<std::uint32_t>(edges.size());
+    for (const auto& face : faces) {
+      poll.tick(face.size());
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        numbers.push_back(edges.find(face[i], face[i + 1 == face.size() ? 0 : i + 1]));
+      }
+    }
+  }
+  std::vector<std::uint32_t> first_face(edge_count, EdgeIndex::kNone);
+  std::size_t half_edge = 0;
   for (std::uint32_t f = 0; f < n; ++f) {
-    const auto& face = faces[f];
-    for (std::size_t i = 0; i < face.size(); ++i) {
+    const std::size_t size = faces[f].size();
+    for (std::size_t i = 0; i < size; ++i) {
       poll.tick();
-      std::uint32_t& first =
-          first_face[edges.find(face[i], face[i + 1 == face.size() ? 0 : i + 1])];
+      std::uint32_t& first = first_face[numbers[half_edge++]];
       if (first == EdgeIndex::kNone) {
         first = f;
         continue;
@@ -1130,15 +1634,19 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     }
     component_of[f] = static_cast<std::uint32_t>(slot[r]);
   }
+  // Each face's term on the worker pool, summed per component in face order.
+  std::vector<double> term(n);
+  parallel_pieces(n, WalkTracker::kFaceGrain, [&](std::size_t begin, std::size_t end) {
+    std::vector<Point3> local;
+    for (std::size_t f = begin; f != end; ++f) {
+      const Point3 origin = out.positions[faces[roots[component_of[f]]][0]];
+      local.clear();
+      for (std::uint32_t v : faces[f]) local.push_back(out.positions[v] - origin);
+      term[f] = signed_volume_term(local);
+    }
+  });
   std::vector<double> volume(roots.size(), 0.0);
-  std::vector<Point3> local;
-  for (std::uint32_t f = 0; f < n; ++f) {
-    const std::uint32_t c = component_of[f];
-    const Point3 origin = out.positions[faces[roots[c]][0]];
-    local.clear();
-    for (std::uint32_t v : faces[f]) local.push_back(out.positions[v] - origin);
-    volume[c] += signed_volume_term(local);
-  }
+  for (std::uint32_t f = 0; f < n; ++f) volume[component_of[f]] += term[f];
   bool any_outer = false;
   for (double v : volume) any_outer = any_outer || !(v < 0.0);
   std::vector<std::int64_t> shell_of(roots.size(), 0);
@@ -1150,6 +1658,8 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   for (std::uint32_t f = 0; f < n; ++f) {
     out.shells[static_cast<std::size_t>(shell_of[component_of[f]])].push_back(f);
   }
+  // Vertices no ring uses go last: renumbering them keeps each face's edges.
+  drop_unused_vertices(out, faces);
   out.faces = std::move(faces);
   return out;
 }

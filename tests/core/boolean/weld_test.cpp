@@ -34,6 +34,19 @@ std::vector<std::vector<Point3>> double_cone(Point3 centre, double radius, int s
   return rings;
 }
 
+// Every directed edge of the welded rings is walked once, and so is its
+// reverse.
+void expect_each_edge_once_each_way(const Boolean::WeldedBoundary& w) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> walks;
+  for (const auto& face : w.faces) {
+    for (std::size_t i = 0; i < face.size(); ++i) ++walks[{face[i], face[(i + 1) % face.size()]}];
+  }
+  for (const auto& [edge, count] : walks) {
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(walks.count({edge.second, edge.first}), 1u);
+  }
+}
+
 struct HubCase {
   int segments;
   bool with_void;
@@ -53,15 +66,8 @@ TEST_P(WeldHubs, EveryEdgeWalkedOnceEachWayAndVoidsApart) {
   const std::size_t solids = c.with_void ? 2 : 1;
   EXPECT_EQ(w.positions.size(), solids * static_cast<std::size_t>(c.segments + 2));
   ASSERT_EQ(w.faces.size(), rings.size());
-  std::map<std::pair<std::uint32_t, std::uint32_t>, int> walks;
-  for (const auto& face : w.faces) {
-    ASSERT_EQ(face.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) ++walks[{face[i], face[(i + 1) % 3]}];
-  }
-  for (const auto& [edge, count] : walks) {
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(walks.count({edge.second, edge.first}), 1u);
-  }
+  for (const auto& face : w.faces) ASSERT_EQ(face.size(), 3u);
+  expect_each_edge_once_each_way(w);
   ASSERT_EQ(w.shells.size(), solids);
   const auto half = static_cast<std::size_t>(2 * c.segments);
   EXPECT_EQ(w.shells[0].size(), half);
@@ -75,6 +81,41 @@ TEST_P(WeldHubs, EveryEdgeWalkedOnceEachWayAndVoidsApart) {
 INSTANTIATE_TEST_SUITE_P(Fans, WeldHubs,
                          ::testing::Values(HubCase{3, false}, HubCase{48, false}, HubCase{48, true},
                                            HubCase{200, true}));
+
+class WeldTJunctions : public ::testing::TestWithParam<int> {};
+
+TEST_P(WeldTJunctions, SplitTopThreadsItsCutsIntoTheSides) {
+  // A unit cube walked outward whose top is cut into `strips` strips across x:
+  // the front and back faces do not carry the cuts' ends, so the weld must put
+  // them into their top edges (one pass inserts them, the next finds every
+  // edge matched), and the whole is one shell.
+  const int strips = GetParam();
+  std::vector<std::vector<Point3>> rings = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},  // bottom
+      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},  // front
+      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},  // back
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},  // left
+      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},  // right
+  };
+  for (int j = 0; j < strips; ++j) {
+    const double x0 = static_cast<double>(j) / strips;
+    const double x1 = static_cast<double>(j + 1) / strips;
+    rings.push_back({{x0, 0, 1}, {x1, 0, 1}, {x1, 1, 1}, {x0, 1, 1}});
+  }
+  const Boolean::WeldedBoundary w = Boolean::weld(rings, {});
+  const auto cuts = static_cast<std::size_t>(strips - 1);
+  EXPECT_EQ(w.positions.size(), 8 + 2 * cuts);
+  ASSERT_EQ(w.faces.size(), rings.size());
+  EXPECT_EQ(w.faces[0].size(), 4u);
+  EXPECT_EQ(w.faces[1].size(), 4 + cuts);
+  EXPECT_EQ(w.faces[2].size(), 4 + cuts);
+  EXPECT_EQ(w.faces[3].size(), 4u);
+  expect_each_edge_once_each_way(w);
+  ASSERT_EQ(w.shells.size(), 1u);
+  EXPECT_EQ(w.shells[0].size(), rings.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, WeldTJunctions, ::testing::Values(1, 2, 3, 7));
 
 }  // namespace
 }  // namespace quorvelid
