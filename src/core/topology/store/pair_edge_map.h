@@ -1,0 +1,153 @@
+// The store's edge map: the unordered pair of vertex rows -> the edge recorded
+// for it. An open-addressing table with linear probing over one flat array of
+// 24-byte slots: a lookup is one random read (two when the probe run crosses a
+// cache line), and a caller with many keys to look up can prefetch the home
+// slots of the next few keys while it works on the current one, which takes
+// the cache misses off its serial path.
+//
+// The table doubles when an insert would pass half its slots (the load at
+// which it rebuilds, as the map it replaced); reserve() rebuilds only when the
+// requested count would not fit. Erasure shifts the rest of the probe run back
+// (no tombstones), so lookups never slow down with churn. Not thread-safe: the
+// store guards it with its edge-map lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "base/hash.h"
+#include "topology/store/handles.h"
+
+namespace quorvelid {
+
+// The edge recorded for a pair and whether its start is the lower row, so a
+// lookup learns the direction without reading the edge table. A pending entry
+// names no edge yet: its creator is still appending it.
+struct PairEdge {
+  EdgeHandle edge;
+  bool lower_first = true;
+  bool pending = false;
+};
+
+class PairEdgeMap {
+ public:
+  // The key of the unordered pair of rows a and b.
+  static constexpr std::uint64_t key(std::uint32_t a, std::uint32_t b) noexcept {
+    const std::uint64_t lo = a < b ? a : b;
+    const std::uint64_t hi = a < b ? b : a;
+    return (lo << 32) | hi;
+  }
+
+  PairEdgeMap() = default;
+  PairEdgeMap(const PairEdgeMap&) = delete;
+  PairEdgeMap& operator=(const PairEdgeMap&) = delete;
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  // Slots in the table (0 or a power of two).
+  [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
+
+  // The entry of the key, or nothing.
+  [[nodiscard]] std::optional<PairEdge> find(std::uint64_t k) const noexcept;
+  // Inserts the entry unless the key has one; returns the key's entry after
+  // the call and whether it was inserted. May grow (std::bad_alloc).
+  std::pair<PairEdge, bool> try_emplace(std::uint64_t k, const PairEdge& value);
+  // Sets the key's entry, inserting it when missing. May grow (std::bad_alloc).
+  void insert_or_assign(std::uint64_t k, const PairEdge& value);
+  // Removes the key's entry; false when it had none.
+  bool erase(std::uint64_t k) noexcept;
+  // Removes every entry for which drop(key, entry) is true; one pass.
+  template <class Drop>
+  void erase_if(Drop&& drop) noexcept;
+  // Calls f(key, entry) for every entry, in slot order.
+  template <class F>
+  void for_each(F&& f) const;
+  // Removes every entry; the slots are kept for reuse.
+  void clear() noexcept;
+  // Makes room for `count` entries in all, rebuilding only when they would
+  // not fit now. May throw std::bad_alloc (the map is unchanged then).
+  void reserve(std::size_t count);
+
+  // Brings the home slot of a key towards the cache ahead of its lookup or
+  // insert; no effect on the contents.
+  void prefetch(std::uint64_t k) const noexcept {
+    if (capacity_ != 0) __builtin_prefetch(&slots_[home(k)], 1, 3);
+  }
+
+ private:
+  static constexpr std::uint8_t kUsed = 1;
+  static constexpr std::uint8_t kLowerFirst = 2;
+  static constexpr std::uint8_t kPending = 4;
+  // The smallest table made.
+  static constexpr std::size_t kMinCapacity = 16;
+
+  // 24 bytes: the edge handle is kept in its two parts so the flags fit in
+  // its padding.
+  struct Slot {
+    std::uint64_t key;
+    TopologyId edge_id;
+    std::uint32_t edge_index;
+    std::uint8_t flags;
+  };
+  static_assert(sizeof(Slot) == 24);
+
+  struct FreeSlots {
+    void operator()(Slot* p) const noexcept { std::free(p); }
+  };
+
+  static PairEdge value_of(const Slot& s) noexcept {
+    return PairEdge{EdgeHandle{s.edge_id, s.edge_index}, (s.flags & kLowerFirst) != 0,
+                    (s.flags & kPending) != 0};
+  }
+  static void set(Slot& s, std::uint64_t k, const PairEdge& v) noexcept {
+    s.key = k;
+    s.edge_id = v.edge.id;
+    s.edge_index = v.edge.index;
+    s.flags = static_cast<std::uint8_t>(kUsed | (v.lower_first ? kLowerFirst : 0) |
+                                        (v.pending ? kPending : 0));
+  }
+
+  // All 64 bits of the key are mixed before the mask: the low bits alone are
+  // the higher row, so every pair of a hub vertex made after its neighbours
+  // would share one home and its probe run would grow with the hub's degree.
+  [[nodiscard]] std::size_t home(std::uint64_t k) const noexcept {
+    return mix64(k) & (capacity_ - 1);
+  }
+  // The key's slot, or the empty slot that ends its probe run (capacity_ > 0).
+  [[nodiscard]] std::size_t slot_of(std::uint64_t k) const noexcept;
+  // Empties slot i and shifts the rest of its probe run back.
+  void erase_at(std::size_t i) noexcept;
+  // Room for one more entry at the half-full limit.
+  void grow_for_one();
+  void rebuild(std::size_t capacity);
+
+  std::unique_ptr<Slot[], FreeSlots> slots_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+template <class Drop>
+void PairEdgeMap::erase_if(Drop&& drop) noexcept {
+  // An erase can only move entries of the run that follows slot i back into
+  // slot i or later slots of that run (or, past the table's end, into slots
+  // already passed, from slots already passed): slot i is looked at again
+  // until it keeps its entry, and no entry is skipped.
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    while ((slots_[i].flags & kUsed) != 0 && drop(slots_[i].key, value_of(slots_[i]))) {
+      erase_at(i);
+    }
+  }
+}
+
+template <class F>
+void PairEdgeMap::for_each(F&& f) const {
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    if ((slots_[i].flags & kUsed) != 0) f(slots_[i].key, value_of(slots_[i]));
+  }
+}
+
+}  // namespace quorvelid
