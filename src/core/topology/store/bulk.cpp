@@ -40,11 +40,13 @@ struct BulkEdgeMap {
     std::vector<std::uint32_t> pair_of_walk;
     std::vector<Pair> pairs;  // in order of first walk
     std::vector<Claim> claims;
+    // The claim ordinals in order of their home slots in the map, for settle().
+    std::vector<std::uint32_t> settle_order;
   };
 
   // How many keys ahead a batch of lookups prefetches: enough misses in
   // flight to hide most of the memory latency, few enough to stay in L1.
-  static constexpr std::size_t kPrefetchAhead = 8;
+  static constexpr std::size_t kPrefetchAhead = 16;
 
   static std::uint8_t direction(VertexHandle a, VertexHandle b) noexcept {
     return static_cast<std::uint8_t>((a.index <= b.index ? kLowerFirst : 0) |
@@ -89,38 +91,62 @@ struct BulkEdgeMap {
   // creates its edge; claims are numbered in that order. A pair pending for
   // another creator first releases every claim made here, waits for that
   // creator and starts over, so no claim is held while waiting. Each pair is
-  // looked up once, the next few prefetched meanwhile.
+  // looked up once, in the order of its home slot (one sweep over the map),
+  // the next few prefetched meanwhile.
   static Resolution resolve(Store& store, const std::vector<std::uint64_t>& walk_keys,
                             const std::vector<std::uint8_t>& walk_dirs) {
     Resolution out;
     std::vector<std::uint64_t> keys;
     std::vector<std::uint32_t> first;
     number_pairs(walk_keys, out.pair_of_walk, keys, first);
+    const std::vector<std::uint32_t> order = PairEdgeMap::slot_order(keys);
     out.pairs.resize(keys.size());
+    // Everything below the lock is allocated first: once pairs are claimed,
+    // nothing may fail before the claims are handed back.
+    std::vector<std::uint64_t> taken;
+    taken.reserve(keys.size());
     out.claims.reserve(keys.size());
-    std::unique_lock lock(store.edge_map_mutex_);
-    try {
-      // Room for every claim up front: no rebuild in the middle of the walk.
-      store.edge_map_.reserve(store.edge_map_.size() + keys.size());
-      claim_all(store, keys, first, walk_dirs, out, lock);
-    } catch (...) {
-      for (const Claim& c : out.claims) store.edge_map_.erase(c.key);
-      lock.unlock();
-      store.edge_map_settled_.notify_all();
-      throw;
+    out.settle_order.reserve(keys.size());
+    {
+      std::unique_lock lock(store.edge_map_mutex_);
+      try {
+        // Room for every claim up front: no rebuild in the middle of the walk.
+        store.edge_map_.reserve(store.edge_map_.size() + keys.size());
+        claim_all(store, keys, first, order, walk_dirs, out.pairs, taken, lock);
+      } catch (...) {
+        for (std::uint64_t k : taken) store.edge_map_.erase(k);
+        lock.unlock();
+        store.edge_map_settled_.notify_all();
+        throw;
+      }
+    }
+    // Claims numbered in order of first walk.
+    for (std::size_t p = 0; p < keys.size(); ++p) {
+      if (out.pairs[p].claim == UINT32_MAX) continue;
+      out.pairs[p].claim = static_cast<std::uint32_t>(out.claims.size());
+      out.claims.push_back(Claim{keys[p], out.pairs[p].lower_first});
+    }
+    for (std::uint32_t p : order) {
+      if (out.pairs[p].claim != UINT32_MAX) out.settle_order.push_back(out.pairs[p].claim);
     }
     return out;
   }
 
+  // The probes of resolve(): a claimed pair gets claim 0 (numbered later) and
+  // its key in `taken`.
   static void claim_all(Store& store, const std::vector<std::uint64_t>& keys,
                         const std::vector<std::uint32_t>& first,
-                        const std::vector<std::uint8_t>& walk_dirs, Resolution& out,
-                        std::unique_lock<RwLock>& lock) {
+                        const std::vector<std::uint32_t>& order,
+                        const std::vector<std::uint8_t>& walk_dirs, std::vector<Pair>& pairs,
+                        std::vector<std::uint64_t>& taken, std::unique_lock<RwLock>& lock) {
     for (;;) {
-      out.claims.clear();
+      taken.clear();
       bool restart = false;
-      for (std::size_t p = 0; p < keys.size() && !restart; ++p) {
-        if (p + kPrefetchAhead < keys.size()) store.edge_map_.prefetch(keys[p + kPrefetchAhead]);
+      for (std::size_t q = 0; q < order.size() && !restart; ++q) {
+        if (q + kPrefetchAhead < order.size()) {
+          store.edge_map_.prefetch(keys[order[q + kPrefetchAhead]]);
+        }
+        const std::uint32_t p = order[q];
         // One probe: a pair seen for the first time is claimed by the same
         // probe that finds it missing. The pairs are distinct, so a pending
         // entry is always another creator's.
@@ -128,13 +154,13 @@ struct BulkEdgeMap {
         const auto [entry, inserted] =
             store.edge_map_.try_emplace(keys[p], PairEdge{EdgeHandle{}, lower_first, true});
         if (inserted) {
-          out.pairs[p] =
-              Pair{EdgeHandle{}, static_cast<std::uint32_t>(out.claims.size()), lower_first};
-          out.claims.push_back(Claim{keys[p], lower_first});
+          pairs[p] = Pair{EdgeHandle{}, 0, lower_first};
+          taken.push_back(keys[p]);
         } else if (!entry.pending) {
-          out.pairs[p] = Pair{entry.edge, UINT32_MAX, entry.lower_first};
+          pairs[p] = Pair{entry.edge, UINT32_MAX, entry.lower_first};
         } else {
-          for (const Claim& c : out.claims) store.edge_map_.erase(c.key);
+          for (std::uint64_t k : taken) store.edge_map_.erase(k);
+          taken.clear();
           store.edge_map_settled_.notify_all();
           store.edge_map_settled_.wait(lock);
           restart = true;
@@ -147,19 +173,22 @@ struct BulkEdgeMap {
   // Records the created edges for the claimed pairs (insert_or_assign, as
   // add_edge: clear() may have dropped a claim meanwhile), or drops the claims
   // when nothing was created; wakes every waiter.
-  static void settle(Store& store, const std::vector<Claim>& claims,
+  static void settle(Store& store, const Resolution& resolved,
                      const std::vector<EdgeHandle>* created) noexcept {
+    const std::vector<Claim>& claims = resolved.claims;
+    const std::vector<std::uint32_t>& order = resolved.settle_order;
     {
       std::unique_lock lock(store.edge_map_mutex_);
-      for (std::size_t i = 0; i < claims.size(); ++i) {
-        if (i + kPrefetchAhead < claims.size()) {
-          store.edge_map_.prefetch(claims[i + kPrefetchAhead].key);
+      for (std::size_t q = 0; q < order.size(); ++q) {
+        if (q + kPrefetchAhead < order.size()) {
+          store.edge_map_.prefetch(claims[order[q + kPrefetchAhead]].key);
         }
+        const Claim& c = claims[order[q]];
         if (created != nullptr) {
-          store.edge_map_.insert_or_assign(claims[i].key,
-                                           PairEdge{(*created)[i], claims[i].lower_first, false});
+          store.edge_map_.insert_or_assign(c.key,
+                                           PairEdge{(*created)[order[q]], c.lower_first, false});
         } else {
-          store.edge_map_.erase(claims[i].key);
+          store.edge_map_.erase(c.key);
         }
       }
     }
@@ -193,6 +222,17 @@ void push_distinct(std::vector<VertexHandle>& out, std::size_t from, VertexSet& 
   } else if (seen.insert(v).second) {
     out.push_back(v);
   }
+}
+
+// Brings the parent lists of a recorded pair's edge towards the cache a few
+// walks before the main loop appends to them (the caller holds the edge table
+// exclusively). A claimed pair's edge is made later, in rows just filled.
+void prefetch_parent_lists(const TopologyStore& store, const BulkEdgeMap::Pair& pair) noexcept {
+  if (pair.claim != UINT32_MAX || !store.edges.contains_locked(pair.edge.index)) return;
+  const EdgeRecord& record = store.edges.at_locked(pair.edge.index);
+  __builtin_prefetch(&record.wires, 1, 3);
+  __builtin_prefetch(&record.faces, 1, 3);
+  __builtin_prefetch(reinterpret_cast<const char*>(&record.faces) + sizeof(record.faces) - 1, 1, 3);
 }
 
 bool forward_at(const WireRecord& w, std::size_t i) {
@@ -356,6 +396,7 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
   const std::vector<BulkEdgeMap::Claim>& claims = resolved.claims;
 
   // Per ring: its new edges, its wire, its face (the order of ids and rows).
+  const std::size_t walk_count = walk_keys.size();
   std::vector<EdgeHandle> created;
   std::vector<FaceHandle> faces(rings.size());
   try {
@@ -372,6 +413,9 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
       wire.edges.reserve(last - first);
       wire.orientations.reserve(last - first);
       for (std::uint32_t s = first; s < last; ++s) {
+        if (s + BulkEdgeMap::kPrefetchAhead < walk_count) {
+          prefetch_parent_lists(store, pairs[pair_of_walk[s + BulkEdgeMap::kPrefetchAhead]]);
+        }
         BulkEdgeMap::Pair& pair = pairs[pair_of_walk[s]];
         if (pair.claim == created.size()) {
           // The claim's first walk: TopologyStore::add_edge_no_share.
@@ -413,10 +457,10 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
     }
   } catch (...) {
     // The rows go with the caller's rollback; the claims must go now.
-    BulkEdgeMap::settle(store, claims, nullptr);
+    BulkEdgeMap::settle(store, resolved, nullptr);
     throw;
   }
-  BulkEdgeMap::settle(store, claims, &created);
+  BulkEdgeMap::settle(store, resolved, &created);
 
   // Shell::by_faces: closed when every edge of its faces' lists occurs twice.
   // Each pair names one edge (a new one per claim; the map records an edge

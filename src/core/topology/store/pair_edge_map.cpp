@@ -1,10 +1,43 @@
 #include "topology/store/pair_edge_map.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <new>
 
 namespace quorvelid {
+
+namespace {
+// The huge page size of x86-64 and arm64 kernels with 4 KiB pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}  // namespace
+
+PairEdgeMap::SlotArray::SlotArray(std::size_t capacity) {
+  const std::size_t used = capacity * sizeof(Slot);
+  // Small tables stay on ordinary pages; a large one is mapped one huge page
+  // longer, so that an aligned run of huge pages fits inside.
+  bytes = used < kHugePage ? used : used + kHugePage;
+  mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) {
+    mapping = nullptr;
+    throw std::bad_alloc();
+  }
+  auto begin = reinterpret_cast<std::uintptr_t>(mapping);
+  if (used >= kHugePage) {
+    begin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+#ifdef MADV_HUGEPAGE
+    // Advice only: a kernel without huge pages leaves ordinary ones.
+    (void)madvise(reinterpret_cast<void*>(begin), (used + kHugePage - 1) & ~(kHugePage - 1),
+                  MADV_HUGEPAGE);
+#endif
+  }
+  slots = reinterpret_cast<Slot*>(begin);
+}
+
+PairEdgeMap::SlotArray::~SlotArray() {
+  if (mapping != nullptr) (void)munmap(mapping, bytes);
+}
 
 std::size_t PairEdgeMap::slot_of(std::uint64_t k) const noexcept {
   const std::size_t mask = capacity_ - 1;
@@ -68,6 +101,19 @@ void PairEdgeMap::erase_at(std::size_t i) noexcept {
   --size_;
 }
 
+std::vector<std::uint32_t> PairEdgeMap::slot_order(const std::vector<std::uint64_t>& keys) {
+  // About four keys a bucket; within one, keys are close in any table.
+  const int bits = std::clamp(static_cast<int>(std::bit_width(keys.size())) - 2, 1, 20);
+  std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
+  for (std::uint64_t k : keys) ++start[(mix64(k) >> (64 - bits)) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<std::uint32_t> order(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    order[start[mix64(keys[i]) >> (64 - bits)]++] = static_cast<std::uint32_t>(i);
+  }
+  return order;
+}
+
 void PairEdgeMap::clear() noexcept {
   if (size_ == 0) return;
   for (std::size_t i = 0; i < capacity_; ++i) slots_[i].flags = 0;
@@ -85,20 +131,21 @@ void PairEdgeMap::reserve(std::size_t count) {
 }
 
 void PairEdgeMap::rebuild(std::size_t capacity) {
-  // calloc: zero flags mark every slot empty, and a large table gets pages
-  // the kernel has already zeroed.
-  std::unique_ptr<Slot[], FreeSlots> fresh(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
-  if (fresh == nullptr) throw std::bad_alloc();
+  SlotArray fresh(capacity);
+  // The old slots are read in order and, homes being the top bits of the
+  // mixed keys, written in nearly the same order: one sweep over each table.
   const std::size_t mask = capacity - 1;
+  const int shift = 64 - std::countr_zero(capacity);
   for (std::size_t i = 0; i < capacity_; ++i) {
     const Slot& s = slots_[i];
     if ((s.flags & kUsed) == 0) continue;
-    std::size_t j = mix64(s.key) & mask;
+    std::size_t j = mix64(s.key) >> shift;
     while ((fresh[j].flags & kUsed) != 0) j = (j + 1) & mask;
     fresh[j] = s;
   }
   slots_ = std::move(fresh);
   capacity_ = capacity;
+  shift_ = shift;
 }
 
 }  // namespace quorvelid

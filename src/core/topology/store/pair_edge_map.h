@@ -14,10 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/hash.h"
 #include "topology/store/handles.h"
@@ -72,6 +71,13 @@ class PairEdgeMap {
   // not fit now. May throw std::bad_alloc (the map is unchanged then).
   void reserve(std::size_t count);
 
+  // The positions 0..keys.size()-1 ordered by their keys' home slots, for any
+  // capacity: a batch of lookups taken in this order sweeps the table once
+  // from its start instead of jumping (a cache and TLB miss per key). Linear
+  // in the count (a counting sort on the top bits of the mixed keys).
+  [[nodiscard]] static std::vector<std::uint32_t> slot_order(
+      const std::vector<std::uint64_t>& keys);
+
   // Brings the home slot of a key towards the cache ahead of its lookup or
   // insert; no effect on the contents.
   void prefetch(std::uint64_t k) const noexcept {
@@ -95,8 +101,30 @@ class PairEdgeMap {
   };
   static_assert(sizeof(Slot) == 24);
 
-  struct FreeSlots {
-    void operator()(Slot* p) const noexcept { std::free(p); }
+  // The slot array: zeroed memory (zero flags mark a slot empty) from its
+  // own mapping, on huge pages where the kernel gives them: a store of a
+  // million edges has a table of tens of megabytes, whose lookups would
+  // otherwise miss the TLB on nearly every key and whose first writes would
+  // fault a page every 170 slots.
+  struct SlotArray {
+    Slot* slots = nullptr;
+    void* mapping = nullptr;
+    std::size_t bytes = 0;
+
+    SlotArray() = default;
+    explicit SlotArray(std::size_t capacity);  // std::bad_alloc when refused
+    SlotArray(SlotArray&& other) noexcept { swap(other); }
+    SlotArray& operator=(SlotArray&& other) noexcept {
+      swap(other);
+      return *this;
+    }
+    ~SlotArray();
+    void swap(SlotArray& other) noexcept {
+      std::swap(slots, other.slots);
+      std::swap(mapping, other.mapping);
+      std::swap(bytes, other.bytes);
+    }
+    Slot& operator[](std::size_t i) const noexcept { return slots[i]; }
   };
 
   static PairEdge value_of(const Slot& s) noexcept {
@@ -111,12 +139,12 @@ class PairEdgeMap {
                                         (v.pending ? kPending : 0));
   }
 
-  // All 64 bits of the key are mixed before the mask: the low bits alone are
-  // the higher row, so every pair of a hub vertex made after its neighbours
-  // would share one home and its probe run would grow with the hub's degree.
-  [[nodiscard]] std::size_t home(std::uint64_t k) const noexcept {
-    return mix64(k) & (capacity_ - 1);
-  }
+  // The home slot is the top bits of the mixed key: all 64 bits of the key
+  // take part (the low bits alone are the higher row, so every pair of a hub
+  // vertex made after its neighbours would share one home and its probe run
+  // would grow with the hub's degree), and the order of homes is the order of
+  // mixed keys whatever the capacity, which slot_order() and rebuild() use.
+  [[nodiscard]] std::size_t home(std::uint64_t k) const noexcept { return mix64(k) >> shift_; }
   // The key's slot, or the empty slot that ends its probe run (capacity_ > 0).
   [[nodiscard]] std::size_t slot_of(std::uint64_t k) const noexcept;
   // Empties slot i and shifts the rest of its probe run back.
@@ -125,8 +153,9 @@ class PairEdgeMap {
   void grow_for_one();
   void rebuild(std::size_t capacity);
 
-  std::unique_ptr<Slot[], FreeSlots> slots_;
+  SlotArray slots_;
   std::size_t capacity_ = 0;
+  int shift_ = 64;  // 64 - log2(capacity_)
   std::size_t size_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace quorvelid {
 namespace {
@@ -87,6 +88,46 @@ TEST(PairEdgeMap, ReserveRebuildsOnlyWhenTheCountWouldNotFit) {
   EXPECT_TRUE(map.empty());
   EXPECT_EQ(map.capacity(), grown);
   EXPECT_FALSE(map.find(PairEdgeMap::key(3, 4)).has_value());
+}
+
+TEST(PairEdgeMap, SlotOrderIsAPermutationByMixedKey) {
+  std::vector<std::uint64_t> keys;
+  for (std::uint32_t i = 0; i < 5000; ++i) keys.push_back(PairEdgeMap::key(i % 97, i));
+  const std::vector<std::uint32_t> order = PairEdgeMap::slot_order(keys);
+  ASSERT_EQ(order.size(), keys.size());
+  std::vector<bool> seen(keys.size(), false);
+  for (std::uint32_t i : order) {
+    ASSERT_LT(i, keys.size());
+    EXPECT_FALSE(seen[i]);
+    seen[i] = true;
+  }
+  // Buckets of the top bits follow one another: the top byte never decreases.
+  for (std::size_t q = 1; q < order.size(); ++q) {
+    EXPECT_LE(mix64(keys[order[q - 1]]) >> 56, mix64(keys[order[q]]) >> 56);
+  }
+  EXPECT_TRUE(PairEdgeMap::slot_order({}).empty());
+}
+
+// A table of several megabytes (its own mapping, huge pages where given)
+// through rebuilds, erasures and a clear.
+TEST(PairEdgeMap, LargeTableKeepsEveryEntry) {
+  PairEdgeMap map;
+  constexpr std::uint32_t kCount = 300000;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(map.try_emplace(PairEdgeMap::key(i, i + 7), edge_entry(i)).second);
+  }
+  EXPECT_GE(map.capacity() * 24, std::size_t{2} << 20);
+  for (std::uint32_t i = 0; i < kCount; i += 2) ASSERT_TRUE(map.erase(PairEdgeMap::key(i + 7, i)));
+  EXPECT_EQ(map.size(), kCount / 2);
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const std::optional<PairEdge> found = map.find(PairEdgeMap::key(i, i + 7));
+    ASSERT_EQ(found.has_value(), i % 2 == 1) << i;
+    if (found) {
+      EXPECT_TRUE(same(*found, edge_entry(i)));
+    }
+  }
+  map.clear();
+  EXPECT_FALSE(map.find(PairEdgeMap::key(1, 8)).has_value());
 }
 
 // Random inserts, assignments, erasures and filtered erasures against an
