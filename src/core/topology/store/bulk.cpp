@@ -224,17 +224,6 @@ void push_distinct(std::vector<VertexHandle>& out, std::size_t from, VertexSet& 
   }
 }
 
-// Brings the parent lists of a recorded pair's edge towards the cache a few
-// walks before the main loop appends to them (the caller holds the edge table
-// exclusively). A claimed pair's edge is made later, in rows just filled.
-void prefetch_parent_lists(const TopologyStore& store, const BulkEdgeMap::Pair& pair) noexcept {
-  if (pair.claim != UINT32_MAX || !store.edges.contains_locked(pair.edge.index)) return;
-  const EdgeRecord& record = store.edges.at_locked(pair.edge.index);
-  __builtin_prefetch(&record.wires, 1, 3);
-  __builtin_prefetch(&record.faces, 1, 3);
-  __builtin_prefetch(reinterpret_cast<const char*>(&record.faces) + sizeof(record.faces) - 1, 1, 3);
-}
-
 bool forward_at(const WireRecord& w, std::size_t i) {
   return i < w.orientations.size() ? w.orientations[i] : true;
 }
@@ -379,6 +368,8 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
   walk_keys.reserve(edge_bound);
   walk_dirs.reserve(edge_bound);
   for (std::size_t f = 0; f < rings.size(); ++f) {
+    // Each ring is its own allocation: the next few are fetched meanwhile.
+    if (f + 4 < rings.size()) __builtin_prefetch(rings[f + 4].data());
     const auto& ring = rings[f];
     const std::size_t n = ring.size();
     const std::size_t steps = n == 2 ? 1 : n;
@@ -396,7 +387,6 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
   const std::vector<BulkEdgeMap::Claim>& claims = resolved.claims;
 
   // Per ring: its new edges, its wire, its face (the order of ids and rows).
-  const std::size_t walk_count = walk_keys.size();
   std::vector<EdgeHandle> created;
   std::vector<FaceHandle> faces(rings.size());
   try {
@@ -406,6 +396,8 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
     std::unique_lock edge_lock(store.edges.mutex);
     std::unique_lock vertex_lock(store.vertices.mutex);
     for (std::size_t f = 0; f < rings.size(); ++f) {
+      // A claim's first walk reads its ring: the next few are fetched meanwhile.
+      if (f + 4 < rings.size()) __builtin_prefetch(rings[f + 4].data());
       const auto& ring = rings[f];
       WireRecord wire;
       const std::uint32_t first = ring_steps[f];
@@ -413,9 +405,6 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
       wire.edges.reserve(last - first);
       wire.orientations.reserve(last - first);
       for (std::uint32_t s = first; s < last; ++s) {
-        if (s + BulkEdgeMap::kPrefetchAhead < walk_count) {
-          prefetch_parent_lists(store, pairs[pair_of_walk[s + BulkEdgeMap::kPrefetchAhead]]);
-        }
         BulkEdgeMap::Pair& pair = pairs[pair_of_walk[s]];
         if (pair.claim == created.size()) {
           // The claim's first walk: TopologyStore::add_edge_no_share.
