@@ -396,8 +396,6 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
     std::unique_lock edge_lock(store.edges.mutex);
     std::unique_lock vertex_lock(store.vertices.mutex);
     for (std::size_t f = 0; f < rings.size(); ++f) {
-      // A claim's first walk reads its ring: the next few are fetched meanwhile.
-      if (f + 4 < rings.size()) __builtin_prefetch(rings[f + 4].data());
       const auto& ring = rings[f];
       WireRecord wire;
       const std::uint32_t first = ring_steps[f];
