@@ -28,8 +28,8 @@ PairEdgeMap::SlotArray::SlotArray(std::size_t capacity) {
     begin = (begin + kHugePage - 1) & ~(kHugePage - 1);
 #ifdef MADV_HUGEPAGE
     // Advice only: a kernel without huge pages leaves ordinary ones.
-    (void)madvise(reinterpret_cast<void*>(begin), (used + kHugePage - 1) & ~(kHugePage - 1),
-                  MADV_HUGEPAGE);
+    const auto end = reinterpret_cast<std::uintptr_t>(mapping) + bytes;
+    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
   }
   slots = reinterpret_cast<Slot*>(begin);
@@ -126,7 +126,8 @@ void PairEdgeMap::grow_for_one() {
 
 void PairEdgeMap::reserve(std::size_t count) {
   if (count <= capacity_ / 2) return;
-  if (count > (std::size_t{1} << 62) / sizeof(Slot)) throw std::bad_alloc();
+  // Far past any memory: refused before the slot count could overflow.
+  if (count > (std::size_t{1} << 40)) throw std::bad_alloc();
   rebuild(std::max(kMinCapacity, std::bit_ceil(count * 2)));
 }
 

@@ -1,15 +1,14 @@
 // The store's edge map: the unordered pair of vertex rows -> the edge recorded
 // for it. An open-addressing table with linear probing over one flat array of
 // 24-byte slots: a lookup is one random read (two when the probe run crosses a
-// cache line), and a caller with many keys to look up can prefetch the home
-// slots of the next few keys while it works on the current one, which takes
-// the cache misses off its serial path.
+// cache line). A caller with many keys to look up takes them in slot_order()
+// and prefetches the home slots of the next few while it works on the
+// current one, which takes most cache misses off its serial path.
 //
-// The table doubles when an insert would pass half its slots (the load at
-// which it rebuilds, as the map it replaced); reserve() rebuilds only when the
-// requested count would not fit. Erasure shifts the rest of the probe run back
-// (no tombstones), so lookups never slow down with churn. Not thread-safe: the
-// store guards it with its edge-map lock.
+// The table doubles when an insert would pass half its slots; reserve()
+// rebuilds only when the requested count would not fit. Erasure shifts the rest of the probe run
+// back (no tombstones), so lookups never slow down with churn. Not thread-safe: the store guards it
+// with its edge-map lock.
 #pragma once
 
 #include <cstddef>
