@@ -1,8 +1,8 @@
 #include "topology/store/bulk.h"
 
 #include <tsl/robin_map.h>
-#include <tsl/robin_set.h>
 
+#include <bit>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -11,88 +11,156 @@ namespace quorvelid {
 
 // The edge-map side of a bulk append: finding or claiming every vertex pair
 // in one hold, and settling the claimed pairs once their edges exist.
+//
+// A walk is one ring step as Wire::by_vertices takes it (start vertex to end
+// vertex); a pair is the unordered pair of vertex rows of one or more walks.
+// Per walk only its pair's key, its pair's ordinal and its direction are
+// kept, and per pair what the map answered: a large append reads and writes
+// little fresh memory, whose first touch costs a page fault per page.
 struct BulkEdgeMap {
   using Store = TopologyStore;
 
-  // One walk of a ring step: the edge found for its pair, or the ordinal of
-  // the new edge it creates or walks again; and whether it runs start to end.
-  struct Step {
+  // Direction bits of a walk.
+  static constexpr std::uint8_t kLowerFirst = 1;  // start row <= end row
+  static constexpr std::uint8_t kSelf = 2;        // start row == end row
+
+  // What the map gave a pair: the edge recorded for it and whether its start
+  // is the lower row, or the ordinal of the claim its first walk made (whose
+  // edge is filled in once created).
+  struct Pair {
     EdgeHandle edge;
-    std::uint32_t created = UINT32_MAX;
-    bool is_new = false;
-    bool forward = true;
+    std::uint32_t claim = UINT32_MAX;
+    bool lower_first = true;
   };
   struct Claim {
     std::uint64_t key;
     bool lower_first;
   };
+  struct Resolution {
+    std::vector<std::uint32_t> pair_of_walk;
+    std::vector<Pair> pairs;  // in order of first walk
+    std::vector<Claim> claims;
+    // The claim ordinals in order of their home slots in the map, for settle().
+    std::vector<std::uint32_t> settle_order;
+  };
 
-  static std::uint64_t key(VertexHandle a, VertexHandle b) noexcept {
-    return Store::pair_key(a.index, b.index);
+  // How many keys ahead a batch of lookups prefetches: enough misses in
+  // flight to hide most of the memory latency, few enough to stay in L1.
+  static constexpr std::size_t kPrefetchAhead = 16;
+
+  static std::uint8_t direction(VertexHandle a, VertexHandle b) noexcept {
+    return static_cast<std::uint8_t>((a.index <= b.index ? kLowerFirst : 0) |
+                                     (a.index == b.index ? kSelf : 0));
+  }
+  // Store::runs_forward for a walk of these direction bits.
+  static bool runs_forward(bool lower_first, std::uint8_t dir) noexcept {
+    return (dir & kSelf) != 0 || lower_first == ((dir & kLowerFirst) != 0);
   }
 
-  // Resolves every step (pairs in walk order) against the edge map. A pair
-  // that is neither recorded nor pending is claimed (recorded as pending) by
-  // its first walk, which creates its edge; claims are numbered in that order.
-  // A pair pending for another creator first releases every claim made here,
-  // waits for that creator and starts over, so no claim is held while waiting.
-  static void resolve(Store& store, const std::vector<std::pair<VertexHandle, VertexHandle>>& pairs,
-                      std::vector<Step>& steps, std::vector<Claim>& claims) {
-    steps.assign(pairs.size(), Step{});
-    // A closed boundary walks each of its edges twice: room for that many new
-    // pairs up front spares the maps their growth (more still fit, by growing).
-    const std::size_t expected = pairs.size() / 2 + 1;
-    tsl::robin_map<std::uint64_t, std::uint32_t, Store::PairKeyHash> own;
-    own.reserve(expected);
-    claims.reserve(expected);
-    std::unique_lock lock(store.edge_map_mutex_);
-    try {
-      // The map rebuilds its whole table on every reserve: only when it would
-      // grow anyway.
-      const std::size_t needed = store.edge_map_.size() + expected;
-      if (static_cast<double>(needed) >
-          static_cast<double>(store.edge_map_.bucket_count()) * store.edge_map_.max_load_factor()) {
-        store.edge_map_.reserve(needed);
+  // Numbers the distinct keys of the walks in order of first walk, through a
+  // flat open-addressing table of its own (pair ordinals; at most two thirds
+  // full), so that the store's map is probed once per pair, not per walk.
+  // Returns each pair's key and first walk.
+  static void number_pairs(const std::vector<std::uint64_t>& walk_keys,
+                           std::vector<std::uint32_t>& pair_of_walk,
+                           std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& first) {
+    const std::size_t n = walk_keys.size();
+    const std::size_t mask = std::bit_ceil(n + n / 2 + 16) - 1;
+    std::vector<std::uint32_t> table(mask + 1, UINT32_MAX);
+    pair_of_walk.resize(n);
+    keys.reserve(n / 2 + 1);
+    first.reserve(n / 2 + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kPrefetchAhead < n) {
+        __builtin_prefetch(&table[mix64(walk_keys[i + kPrefetchAhead]) & mask], 1, 3);
       }
-      claim_all(store, pairs, steps, claims, own, lock);
-    } catch (...) {
-      for (const Claim& c : claims) store.edge_map_.erase(c.key);
-      lock.unlock();
-      store.edge_map_settled_.notify_all();
-      throw;
+      const std::uint64_t k = walk_keys[i];
+      std::size_t j = mix64(k) & mask;
+      while (table[j] != UINT32_MAX && keys[table[j]] != k) j = (j + 1) & mask;
+      if (table[j] == UINT32_MAX) {
+        table[j] = static_cast<std::uint32_t>(keys.size());
+        keys.push_back(k);
+        first.push_back(static_cast<std::uint32_t>(i));
+      }
+      pair_of_walk[i] = table[j];
     }
   }
 
-  static void claim_all(Store& store,
-                        const std::vector<std::pair<VertexHandle, VertexHandle>>& pairs,
-                        std::vector<Step>& steps, std::vector<Claim>& claims,
-                        tsl::robin_map<std::uint64_t, std::uint32_t, Store::PairKeyHash>& own,
-                        std::unique_lock<RwLock>& lock) {
+  // Resolves every walk against the edge map. A pair that is neither recorded
+  // nor pending is claimed (recorded as pending) by its first walk, which
+  // creates its edge; claims are numbered in that order. A pair pending for
+  // another creator first releases every claim made here, waits for that
+  // creator and starts over, so no claim is held while waiting. Each pair is
+  // looked up once, in the order of its home slot (one sweep over the map),
+  // the next few prefetched meanwhile.
+  static Resolution resolve(Store& store, const std::vector<std::uint64_t>& walk_keys,
+                            const std::vector<std::uint8_t>& walk_dirs) {
+    Resolution out;
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> first;
+    number_pairs(walk_keys, out.pair_of_walk, keys, first);
+    const std::vector<std::uint32_t> order = PairEdgeMap::slot_order(keys);
+    out.pairs.resize(keys.size());
+    // Everything below the lock is allocated first: once pairs are claimed,
+    // nothing may fail before the claims are handed back.
+    std::vector<std::uint64_t> taken;
+    taken.reserve(keys.size());
+    out.claims.reserve(keys.size());
+    out.settle_order.reserve(keys.size());
+    {
+      std::unique_lock lock(store.edge_map_mutex_);
+      try {
+        // Room for every claim up front: no rebuild in the middle of the walk.
+        store.edge_map_.reserve(store.edge_map_.size() + keys.size());
+        claim_all(store, keys, first, order, walk_dirs, out.pairs, taken, lock);
+      } catch (...) {
+        for (std::uint64_t k : taken) store.edge_map_.erase(k);
+        lock.unlock();
+        store.edge_map_settled_.notify_all();
+        throw;
+      }
+    }
+    // Claims numbered in order of first walk.
+    for (std::size_t p = 0; p < keys.size(); ++p) {
+      if (out.pairs[p].claim == UINT32_MAX) continue;
+      out.pairs[p].claim = static_cast<std::uint32_t>(out.claims.size());
+      out.claims.push_back(Claim{keys[p], out.pairs[p].lower_first});
+    }
+    for (std::uint32_t p : order) {
+      if (out.pairs[p].claim != UINT32_MAX) out.settle_order.push_back(out.pairs[p].claim);
+    }
+    return out;
+  }
+
+  // The probes of resolve(): a claimed pair gets claim 0 (numbered later) and
+  // its key in `taken`.
+  static void claim_all(Store& store, const std::vector<std::uint64_t>& keys,
+                        const std::vector<std::uint32_t>& first,
+                        const std::vector<std::uint32_t>& order,
+                        const std::vector<std::uint8_t>& walk_dirs, std::vector<Pair>& pairs,
+                        std::vector<std::uint64_t>& taken, std::unique_lock<RwLock>& lock) {
     for (;;) {
-      own.clear();
-      claims.clear();
+      taken.clear();
       bool restart = false;
-      for (std::size_t i = 0; i < pairs.size() && !restart; ++i) {
-        const auto [a, b] = pairs[i];
-        const std::uint64_t k = key(a, b);
-        Step& step = steps[i];
-        // One probe for the common cases: a pair seen for the first time is
-        // claimed by the same probe that finds it missing; only a pending
-        // pair needs the second look, to tell a claim of ours from another's.
-        const bool lower_first = a.index <= b.index;
-        const auto [it, inserted] =
-            store.edge_map_.try_emplace(k, Store::PairEdge{EdgeHandle{}, lower_first, true});
+      for (std::size_t q = 0; q < order.size() && !restart; ++q) {
+        if (q + kPrefetchAhead < order.size()) {
+          store.edge_map_.prefetch(keys[order[q + kPrefetchAhead]]);
+        }
+        const std::uint32_t p = order[q];
+        // One probe: a pair seen for the first time is claimed by the same
+        // probe that finds it missing. The pairs are distinct, so a pending
+        // entry is always another creator's.
+        const bool lower_first = (walk_dirs[first[p]] & kLowerFirst) != 0;
+        const auto [entry, inserted] =
+            store.edge_map_.try_emplace(keys[p], PairEdge{EdgeHandle{}, lower_first, true});
         if (inserted) {
-          own.emplace(k, static_cast<std::uint32_t>(claims.size()));
-          step = Step{EdgeHandle{}, static_cast<std::uint32_t>(claims.size()), true, true};
-          claims.push_back(Claim{k, lower_first});
-        } else if (!it->second.pending) {
-          step = Step{it->second.edge, UINT32_MAX, false, Store::runs_forward(it->second, a, b)};
-        } else if (const auto mine = own.find(k); mine != own.end()) {
-          const Store::PairEdge p{EdgeHandle{}, claims[mine->second].lower_first, true};
-          step = Step{EdgeHandle{}, mine->second, true, Store::runs_forward(p, a, b)};
+          pairs[p] = Pair{EdgeHandle{}, 0, lower_first};
+          taken.push_back(keys[p]);
+        } else if (!entry.pending) {
+          pairs[p] = Pair{entry.edge, UINT32_MAX, entry.lower_first};
         } else {
-          for (const Claim& c : claims) store.edge_map_.erase(c.key);
+          for (std::uint64_t k : taken) store.edge_map_.erase(k);
+          taken.clear();
           store.edge_map_settled_.notify_all();
           store.edge_map_settled_.wait(lock);
           restart = true;
@@ -105,16 +173,22 @@ struct BulkEdgeMap {
   // Records the created edges for the claimed pairs (insert_or_assign, as
   // add_edge: clear() may have dropped a claim meanwhile), or drops the claims
   // when nothing was created; wakes every waiter.
-  static void settle(Store& store, const std::vector<Claim>& claims,
+  static void settle(Store& store, const Resolution& resolved,
                      const std::vector<EdgeHandle>* created) noexcept {
+    const std::vector<Claim>& claims = resolved.claims;
+    const std::vector<std::uint32_t>& order = resolved.settle_order;
     {
       std::unique_lock lock(store.edge_map_mutex_);
-      for (std::size_t i = 0; i < claims.size(); ++i) {
+      for (std::size_t q = 0; q < order.size(); ++q) {
+        if (q + kPrefetchAhead < order.size()) {
+          store.edge_map_.prefetch(claims[order[q + kPrefetchAhead]].key);
+        }
+        const Claim& c = claims[order[q]];
         if (created != nullptr) {
-          store.edge_map_.insert_or_assign(
-              claims[i].key, Store::PairEdge{(*created)[i], claims[i].lower_first, false});
+          store.edge_map_.insert_or_assign(c.key,
+                                           PairEdge{(*created)[order[q]], c.lower_first, false});
         } else {
-          store.edge_map_.erase(claims[i].key);
+          store.edge_map_.erase(c.key);
         }
       }
     }
@@ -130,10 +204,6 @@ struct VertexHash {
   std::size_t operator()(const VertexHandle& h) const noexcept {
     return mix64(h.id ^ (std::uint64_t{h.index} << 40 | std::uint64_t{h.index} >> 24));
   }
-};
-
-struct RowHash {
-  std::size_t operator()(std::uint32_t row) const noexcept { return mix64(row); }
 };
 
 // Per vertex met along a cell's rings: its place in the cell's vertex list and
@@ -289,22 +359,31 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
     }
   }
 
-  // The ring steps as Wire::by_vertices walks them: consecutive vertices,
-  // then the closing step unless the ring has exactly two vertices.
-  std::vector<std::pair<VertexHandle, VertexHandle>> pairs;
+  // The walks as Wire::by_vertices takes them: consecutive vertices, then the
+  // closing step unless the ring has exactly two vertices.
   std::vector<std::uint32_t> ring_steps(rings.size() + 1, 0);
-  pairs.reserve(edge_bound);
+  std::vector<std::uint64_t> walk_keys;
+  std::vector<std::uint8_t> walk_dirs;
+  walk_keys.reserve(edge_bound);
+  walk_dirs.reserve(edge_bound);
   for (std::size_t f = 0; f < rings.size(); ++f) {
+    // Each ring is its own allocation: the next few are fetched meanwhile.
+    if (f + 4 < rings.size()) __builtin_prefetch(rings[f + 4].data());
     const auto& ring = rings[f];
     const std::size_t n = ring.size();
-    for (std::size_t i = 1; i < n; ++i)
-      pairs.emplace_back(vertices[ring[i - 1]], vertices[ring[i]]);
-    if (n != 2) pairs.emplace_back(vertices[ring[n - 1]], vertices[ring[0]]);
-    ring_steps[f + 1] = static_cast<std::uint32_t>(pairs.size());
+    const std::size_t steps = n == 2 ? 1 : n;
+    for (std::size_t i = 0; i < steps; ++i) {
+      const VertexHandle a = vertices[ring[i]];
+      const VertexHandle b = vertices[ring[i + 1 < n ? i + 1 : 0]];
+      walk_keys.push_back(PairEdgeMap::key(a.index, b.index));
+      walk_dirs.push_back(BulkEdgeMap::direction(a, b));
+    }
+    ring_steps[f + 1] = static_cast<std::uint32_t>(walk_keys.size());
   }
-  std::vector<BulkEdgeMap::Step> steps;
-  std::vector<BulkEdgeMap::Claim> claims;
-  BulkEdgeMap::resolve(store, pairs, steps, claims);
+  BulkEdgeMap::Resolution resolved = BulkEdgeMap::resolve(store, walk_keys, walk_dirs);
+  const std::vector<std::uint32_t>& pair_of_walk = resolved.pair_of_walk;
+  std::vector<BulkEdgeMap::Pair>& pairs = resolved.pairs;
+  const std::vector<BulkEdgeMap::Claim>& claims = resolved.claims;
 
   // Per ring: its new edges, its wire, its face (the order of ids and rows).
   std::vector<EdgeHandle> created;
@@ -316,35 +395,33 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
     std::unique_lock edge_lock(store.edges.mutex);
     std::unique_lock vertex_lock(store.vertices.mutex);
     for (std::size_t f = 0; f < rings.size(); ++f) {
+      const auto& ring = rings[f];
       WireRecord wire;
       const std::uint32_t first = ring_steps[f];
       const std::uint32_t last = ring_steps[f + 1];
       wire.edges.reserve(last - first);
       wire.orientations.reserve(last - first);
       for (std::uint32_t s = first; s < last; ++s) {
-        const BulkEdgeMap::Step& step = steps[s];
-        EdgeHandle edge = step.edge;
-        if (step.is_new) {
-          if (step.created == created.size()) {
-            // The claim's first walk: TopologyStore::add_edge_no_share.
-            const auto [start, end] = pairs[s];
-            EdgeRecord record;
-            record.start = start;
-            record.end = end;
-            edge = store.edges.append_locked(std::move(record));
-            if (store.vertices.contains_locked(start.index)) {
-              append_unique_new(store.vertices.at_locked(start.index).edges, edge);
-            }
-            if (store.vertices.contains_locked(end.index)) {
-              append_unique_new(store.vertices.at_locked(end.index).edges, edge);
-            }
-            created.push_back(edge);
-          } else {
-            edge = created[step.created];
+        BulkEdgeMap::Pair& pair = pairs[pair_of_walk[s]];
+        if (pair.claim == created.size()) {
+          // The claim's first walk: TopologyStore::add_edge_no_share.
+          const std::size_t i = s - first;
+          const VertexHandle start = vertices[ring[i]];
+          const VertexHandle end = vertices[ring[i + 1 < ring.size() ? i + 1 : 0]];
+          EdgeRecord record;
+          record.start = start;
+          record.end = end;
+          pair.edge = store.edges.append_locked(std::move(record));
+          if (store.vertices.contains_locked(start.index)) {
+            append_unique_new(store.vertices.at_locked(start.index).edges, pair.edge);
           }
+          if (store.vertices.contains_locked(end.index)) {
+            append_unique_new(store.vertices.at_locked(end.index).edges, pair.edge);
+          }
+          created.push_back(pair.edge);
         }
-        wire.edges.push_back(edge);
-        wire.orientations.push_back(step.forward);
+        wire.edges.push_back(pair.edge);
+        wire.orientations.push_back(BulkEdgeMap::runs_forward(pair.lower_first, walk_dirs[s]));
       }
       wire.closed = true;
       // TopologyStore::add_wire, then TopologyStore::add_face with no holes.
@@ -366,43 +443,27 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
     }
   } catch (...) {
     // The rows go with the caller's rollback; the claims must go now.
-    BulkEdgeMap::settle(store, claims, nullptr);
+    BulkEdgeMap::settle(store, resolved, nullptr);
     throw;
   }
-  BulkEdgeMap::settle(store, claims, &created);
+  BulkEdgeMap::settle(store, resolved, &created);
 
   // Shell::by_faces: closed when every edge of its faces' lists occurs twice.
-  // New edges count by claim ordinal in a flat array, the few existing ones
-  // in a map; the answer does not depend on the map's order.
+  // Each pair names one edge (a new one per claim; the map records an edge
+  // under its own pair only), so walks are counted per pair in a flat array.
   std::vector<bool> closed(shells.size(), true);
-  std::vector<std::uint32_t> new_count(claims.size(), 0);
-  tsl::robin_map<std::uint32_t, std::uint32_t, RowHash> count;
+  std::vector<std::uint32_t> walks(pairs.size(), 0);
   for (std::size_t s = 0; s < shells.size(); ++s) {
-    count.clear();
+    for (std::uint32_t f : shells[s]) {
+      for (std::uint32_t k = ring_steps[f]; k < ring_steps[f + 1]; ++k) ++walks[pair_of_walk[k]];
+    }
+    // Every counted pair is checked and reset for the next shell.
     for (std::uint32_t f : shells[s]) {
       for (std::uint32_t k = ring_steps[f]; k < ring_steps[f + 1]; ++k) {
-        const BulkEdgeMap::Step& step = steps[k];
-        if (step.is_new) {
-          ++new_count[step.created];
-        } else {
-          ++count[step.edge.index];
-        }
-      }
-    }
-    for (const auto& [edge, n] : count) {
-      (void)edge;
-      if (n != 2) {
-        closed[s] = false;
-        break;
-      }
-    }
-    // Every counted ordinal is checked and reset for the next shell.
-    for (std::uint32_t f : shells[s]) {
-      for (std::uint32_t k = ring_steps[f]; k < ring_steps[f + 1]; ++k) {
-        const BulkEdgeMap::Step& step = steps[k];
-        if (!step.is_new || new_count[step.created] == 0) continue;
-        if (new_count[step.created] != 2) closed[s] = false;
-        new_count[step.created] = 0;
+        std::uint32_t& n = walks[pair_of_walk[k]];
+        if (n == 0) continue;
+        if (n != 2) closed[s] = false;
+        n = 0;
       }
     }
   }

@@ -105,22 +105,20 @@ TopologyStore::DirectedEdge TopologyStore::add_edge_directed(VertexHandle start,
   const std::uint64_t key = pair_key(start.index, end.index);
   {
     std::shared_lock lock(edge_map_mutex_);
-    auto it = edge_map_.find(key);
-    if (it != edge_map_.end() && !it->second.pending) {
-      return {it->second.edge, runs_forward(it->second, start, end)};
-    }
+    const std::optional<PairEdge> found = edge_map_.find(key);
+    if (found && !found->pending) return {found->edge, runs_forward(*found, start, end)};
   }
   // Look again under the exclusive hold: the first thread to get here for a new
   // pair marks it pending and creates the edge; the others wait for that edge.
   std::unique_lock lock(edge_map_mutex_);
   for (;;) {
-    auto it = edge_map_.find(key);
-    if (it == edge_map_.end()) break;
-    if (!it->second.pending) return {it->second.edge, runs_forward(it->second, start, end)};
+    const std::optional<PairEdge> found = edge_map_.find(key);
+    if (!found) break;
+    if (!found->pending) return {found->edge, runs_forward(*found, start, end)};
     edge_map_settled_.wait(lock);
   }
   const bool lower_first = start.index <= end.index;
-  edge_map_.insert({key, PairEdge{EdgeHandle{}, lower_first, true}});
+  edge_map_.insert_or_assign(key, PairEdge{EdgeHandle{}, lower_first, true});
   lock.unlock();
   EdgeHandle edge;
   try {
@@ -272,13 +270,8 @@ void TopologyStore::truncate(const std::array<std::size_t, kKindCount>& sizes) n
   if (grew(TopologyKind::Edge)) {
     // First, and alone: the edge-map lock is never held with a table lock.
     std::unique_lock lock(edge_map_mutex_);
-    for (auto it = edge_map_.begin(); it != edge_map_.end();) {
-      if (!it->second.pending && it->second.edge.index >= edge_rows) {
-        it = edge_map_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    edge_map_.erase_if(
+        [&](std::uint64_t, const PairEdge& p) { return !p.pending && p.edge.index >= edge_rows; });
   }
   // Every table held exclusively, highest dimension first, as writers nest them.
   std::unique_lock l7(clusters.mutex);

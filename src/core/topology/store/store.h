@@ -15,8 +15,6 @@
 // no table lock while it waits.
 #pragma once
 
-#include <tsl/robin_map.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -35,6 +33,7 @@
 #include "base/hash.h"
 #include "base/rw_lock.h"
 #include "topology/store/handles.h"
+#include "topology/store/pair_edge_map.h"
 #include "topology/store/records.h"
 
 namespace quorvelid {
@@ -528,27 +527,9 @@ class TopologyStore {
   friend struct BulkEdgeMap;
 
   static constexpr std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
-    const std::uint64_t lo = a < b ? a : b;
-    const std::uint64_t hi = a < b ? b : a;
-    return (lo << 32) | hi;
+    return PairEdgeMap::key(a, b);
   }
 
-  // Mixes all 64 bits of a pair key. The map masks the hash to a power of two,
-  // so an identity hash would send every key with the same higher row (a hub
-  // vertex made after its neighbours) to one bucket; the probe run then grows
-  // with the hub's degree and the map keeps doubling without spreading them.
-  struct PairKeyHash {
-    std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
-  };
-
-  // The edge recorded for a pair and whether its start is the lower row, so a
-  // lookup learns the direction without reading the edge table.
-  // A pending entry names no edge yet: its creator is still appending it.
-  struct PairEdge {
-    EdgeHandle edge;
-    bool lower_first = true;
-    bool pending = false;
-  };
   static constexpr bool runs_forward(const PairEdge& p, VertexHandle start,
                                      VertexHandle end) noexcept {
     return start.index == end.index || p.lower_first == (start.index < end.index);
@@ -556,7 +537,7 @@ class TopologyStore {
 
   mutable RwLock edge_map_mutex_;
   std::condition_variable_any edge_map_settled_;
-  tsl::robin_map<std::uint64_t, PairEdge, PairKeyHash> edge_map_;
+  PairEdgeMap edge_map_;
 };
 
 // All-or-nothing creation: the guard records the table sizes when an operation

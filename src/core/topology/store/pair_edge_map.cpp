@@ -1,0 +1,152 @@
+#include "topology/store/pair_edge_map.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <bit>
+#include <new>
+
+namespace quorvelid {
+
+namespace {
+// The huge page size of x86-64 and arm64 kernels with 4 KiB pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}  // namespace
+
+PairEdgeMap::SlotArray::SlotArray(std::size_t capacity) {
+  const std::size_t used = capacity * sizeof(Slot);
+  // Small tables stay on ordinary pages; a large one is mapped one huge page
+  // longer, so that an aligned run of huge pages fits inside.
+  bytes = used < kHugePage ? used : used + kHugePage;
+  mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) {
+    mapping = nullptr;
+    throw std::bad_alloc();
+  }
+  auto begin = reinterpret_cast<std::uintptr_t>(mapping);
+  if (used >= kHugePage) {
+    begin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+#ifdef MADV_HUGEPAGE
+    // Advice only: a kernel without huge pages leaves ordinary ones.
+    const auto end = reinterpret_cast<std::uintptr_t>(mapping) + bytes;
+    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  }
+  slots = reinterpret_cast<Slot*>(begin);
+}
+
+PairEdgeMap::SlotArray::~SlotArray() {
+  if (mapping != nullptr) (void)munmap(mapping, bytes);
+}
+
+std::size_t PairEdgeMap::slot_of(std::uint64_t k) const noexcept {
+  const std::size_t mask = capacity_ - 1;
+  std::size_t i = home(k);
+  // The table is never full (at most half its slots are used), so the run ends.
+  while ((slots_[i].flags & kUsed) != 0 && slots_[i].key != k) i = (i + 1) & mask;
+  return i;
+}
+
+std::optional<PairEdge> PairEdgeMap::find(std::uint64_t k) const noexcept {
+  if (size_ == 0) return std::nullopt;
+  const Slot& s = slots_[slot_of(k)];
+  if ((s.flags & kUsed) == 0) return std::nullopt;
+  return value_of(s);
+}
+
+std::pair<PairEdge, bool> PairEdgeMap::try_emplace(std::uint64_t k, const PairEdge& value) {
+  if (capacity_ != 0) {
+    const Slot& s = slots_[slot_of(k)];
+    if ((s.flags & kUsed) != 0) return {value_of(s), false};
+  }
+  grow_for_one();
+  set(slots_[slot_of(k)], k, value);
+  ++size_;
+  return {value, true};
+}
+
+void PairEdgeMap::insert_or_assign(std::uint64_t k, const PairEdge& value) {
+  if (capacity_ != 0) {
+    Slot& s = slots_[slot_of(k)];
+    if ((s.flags & kUsed) != 0) {
+      set(s, k, value);
+      return;
+    }
+  }
+  grow_for_one();
+  set(slots_[slot_of(k)], k, value);
+  ++size_;
+}
+
+bool PairEdgeMap::erase(std::uint64_t k) noexcept {
+  if (size_ == 0) return false;
+  const std::size_t i = slot_of(k);
+  if ((slots_[i].flags & kUsed) == 0) return false;
+  erase_at(i);
+  return true;
+}
+
+void PairEdgeMap::erase_at(std::size_t i) noexcept {
+  const std::size_t mask = capacity_ - 1;
+  std::size_t hole = i;
+  for (std::size_t j = (i + 1) & mask; (slots_[j].flags & kUsed) != 0; j = (j + 1) & mask) {
+    // The entry at j may fill the hole when its home is not after the hole
+    // along the run: its distance from home is at least the hole's distance.
+    if (((j - home(slots_[j].key)) & mask) >= ((j - hole) & mask)) {
+      slots_[hole] = slots_[j];
+      hole = j;
+    }
+  }
+  slots_[hole].flags = 0;
+  --size_;
+}
+
+std::vector<std::uint32_t> PairEdgeMap::slot_order(const std::vector<std::uint64_t>& keys) {
+  // About four keys a bucket; within one, keys are close in any table.
+  const int bits = std::clamp(static_cast<int>(std::bit_width(keys.size())) - 2, 1, 20);
+  std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
+  for (std::uint64_t k : keys) ++start[(mix64(k) >> (64 - bits)) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<std::uint32_t> order(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    order[start[mix64(keys[i]) >> (64 - bits)]++] = static_cast<std::uint32_t>(i);
+  }
+  return order;
+}
+
+void PairEdgeMap::clear() noexcept {
+  if (size_ == 0) return;
+  for (std::size_t i = 0; i < capacity_; ++i) slots_[i].flags = 0;
+  size_ = 0;
+}
+
+void PairEdgeMap::grow_for_one() {
+  if (size_ + 1 > capacity_ / 2) rebuild(capacity_ == 0 ? kMinCapacity : capacity_ * 2);
+}
+
+void PairEdgeMap::reserve(std::size_t count) {
+  if (count <= capacity_ / 2) return;
+  // Far past any memory: refused before the slot count could overflow.
+  if (count > (std::size_t{1} << 40)) throw std::bad_alloc();
+  rebuild(std::max(kMinCapacity, std::bit_ceil(count * 2)));
+}
+
+void PairEdgeMap::rebuild(std::size_t capacity) {
+  SlotArray fresh(capacity);
+  // The old slots are read in order and, homes being the top bits of the
+  // mixed keys, written in nearly the same order: one sweep over each table.
+  const std::size_t mask = capacity - 1;
+  const int shift = 64 - std::countr_zero(capacity);
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    const Slot& s = slots_[i];
+    if ((s.flags & kUsed) == 0) continue;
+    std::size_t j = mix64(s.key) >> shift;
+    while ((fresh[j].flags & kUsed) != 0) j = (j + 1) & mask;
+    fresh[j] = s;
+  }
+  slots_ = std::move(fresh);
+  capacity_ = capacity;
+  shift_ = shift;
+}
+
+}  // namespace quorvelid

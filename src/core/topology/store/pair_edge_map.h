@@ -1,0 +1,181 @@
+// The store's edge map: the unordered pair of vertex rows -> the edge recorded
+// for it. An open-addressing table with linear probing over one flat array of
+// 24-byte slots: a lookup is one random read (two when the probe run crosses a
+// cache line). A caller with many keys to look up takes them in slot_order()
+// and prefetches the home slots of the next few while it works on the
+// current one, which takes most cache misses off its serial path.
+//
+// The table doubles when an insert would pass half its slots; reserve()
+// rebuilds only when the requested count would not fit. Erasure shifts the rest of the probe run
+// back (no tombstones), so lookups never slow down with churn. Not thread-safe: the store guards it
+// with its edge-map lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/hash.h"
+#include "topology/store/handles.h"
+
+namespace quorvelid {
+
+// The edge recorded for a pair and whether its start is the lower row, so a
+// lookup learns the direction without reading the edge table. A pending entry
+// names no edge yet: its creator is still appending it.
+struct PairEdge {
+  EdgeHandle edge;
+  bool lower_first = true;
+  bool pending = false;
+};
+
+class PairEdgeMap {
+ public:
+  // The key of the unordered pair of rows a and b.
+  static constexpr std::uint64_t key(std::uint32_t a, std::uint32_t b) noexcept {
+    const std::uint64_t lo = a < b ? a : b;
+    const std::uint64_t hi = a < b ? b : a;
+    return (lo << 32) | hi;
+  }
+
+  PairEdgeMap() = default;
+  PairEdgeMap(const PairEdgeMap&) = delete;
+  PairEdgeMap& operator=(const PairEdgeMap&) = delete;
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  // Slots in the table (0 or a power of two).
+  [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
+
+  // The entry of the key, or nothing.
+  [[nodiscard]] std::optional<PairEdge> find(std::uint64_t k) const noexcept;
+  // Inserts the entry unless the key has one; returns the key's entry after
+  // the call and whether it was inserted. May grow (std::bad_alloc).
+  std::pair<PairEdge, bool> try_emplace(std::uint64_t k, const PairEdge& value);
+  // Sets the key's entry, inserting it when missing. May grow (std::bad_alloc).
+  void insert_or_assign(std::uint64_t k, const PairEdge& value);
+  // Removes the key's entry; false when it had none.
+  bool erase(std::uint64_t k) noexcept;
+  // Removes every entry for which drop(key, entry) is true; one pass.
+  template <class Drop>
+  void erase_if(Drop&& drop) noexcept;
+  // Calls f(key, entry) for every entry, in slot order.
+  template <class F>
+  void for_each(F&& f) const;
+  // Removes every entry; the slots are kept for reuse.
+  void clear() noexcept;
+  // Makes room for `count` entries in all, rebuilding only when they would
+  // not fit now. May throw std::bad_alloc (the map is unchanged then).
+  void reserve(std::size_t count);
+
+  // The positions 0..keys.size()-1 ordered by their keys' home slots, for any
+  // capacity: a batch of lookups taken in this order sweeps the table once
+  // from its start instead of jumping (a cache and TLB miss per key). Linear
+  // in the count (a counting sort on the top bits of the mixed keys).
+  [[nodiscard]] static std::vector<std::uint32_t> slot_order(
+      const std::vector<std::uint64_t>& keys);
+
+  // Brings the home slot of a key towards the cache ahead of its lookup or
+  // insert; no effect on the contents.
+  void prefetch(std::uint64_t k) const noexcept {
+    if (capacity_ != 0) __builtin_prefetch(&slots_[home(k)], 1, 3);
+  }
+
+ private:
+  static constexpr std::uint8_t kUsed = 1;
+  static constexpr std::uint8_t kLowerFirst = 2;
+  static constexpr std::uint8_t kPending = 4;
+  // The smallest table made.
+  static constexpr std::size_t kMinCapacity = 16;
+
+  // 24 bytes: the edge handle is kept in its two parts so the flags fit in
+  // its padding.
+  struct Slot {
+    std::uint64_t key;
+    TopologyId edge_id;
+    std::uint32_t edge_index;
+    std::uint8_t flags;
+  };
+  static_assert(sizeof(Slot) == 24);
+
+  // The slot array: zeroed memory (zero flags mark a slot empty) from its
+  // own mapping, on huge pages where the kernel gives them: a store of a
+  // million edges has a table of tens of megabytes, whose lookups would
+  // otherwise miss the TLB on nearly every key and whose first writes would
+  // fault a page every 170 slots.
+  struct SlotArray {
+    Slot* slots = nullptr;
+    void* mapping = nullptr;
+    std::size_t bytes = 0;
+
+    SlotArray() = default;
+    explicit SlotArray(std::size_t capacity);  // std::bad_alloc when refused
+    SlotArray(SlotArray&& other) noexcept { swap(other); }
+    SlotArray& operator=(SlotArray&& other) noexcept {
+      swap(other);
+      return *this;
+    }
+    ~SlotArray();
+    void swap(SlotArray& other) noexcept {
+      std::swap(slots, other.slots);
+      std::swap(mapping, other.mapping);
+      std::swap(bytes, other.bytes);
+    }
+    Slot& operator[](std::size_t i) const noexcept { return slots[i]; }
+  };
+
+  static PairEdge value_of(const Slot& s) noexcept {
+    return PairEdge{EdgeHandle{s.edge_id, s.edge_index}, (s.flags & kLowerFirst) != 0,
+                    (s.flags & kPending) != 0};
+  }
+  static void set(Slot& s, std::uint64_t k, const PairEdge& v) noexcept {
+    s.key = k;
+    s.edge_id = v.edge.id;
+    s.edge_index = v.edge.index;
+    s.flags = static_cast<std::uint8_t>(kUsed | (v.lower_first ? kLowerFirst : 0) |
+                                        (v.pending ? kPending : 0));
+  }
+
+  // The home slot is the top bits of the mixed key: all 64 bits of the key
+  // take part (the low bits alone are the higher row, so every pair of a hub
+  // vertex made after its neighbours would share one home and its probe run
+  // would grow with the hub's degree), and the order of homes is the order of
+  // mixed keys whatever the capacity, which slot_order() and rebuild() use.
+  [[nodiscard]] std::size_t home(std::uint64_t k) const noexcept { return mix64(k) >> shift_; }
+  // The key's slot, or the empty slot that ends its probe run (capacity_ > 0).
+  [[nodiscard]] std::size_t slot_of(std::uint64_t k) const noexcept;
+  // Empties slot i and shifts the rest of its probe run back.
+  void erase_at(std::size_t i) noexcept;
+  // Room for one more entry at the half-full limit.
+  void grow_for_one();
+  void rebuild(std::size_t capacity);
+
+  SlotArray slots_;
+  std::size_t capacity_ = 0;
+  int shift_ = 64;  // 64 - log2(capacity_)
+  std::size_t size_ = 0;
+};
+
+template <class Drop>
+void PairEdgeMap::erase_if(Drop&& drop) noexcept {
+  // An erase can only move entries of the run that follows slot i back into
+  // slot i or later slots of that run (or, past the table's end, into slots
+  // already passed, from slots already passed): slot i is looked at again
+  // until it keeps its entry, and no entry is skipped.
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    while ((slots_[i].flags & kUsed) != 0 && drop(slots_[i].key, value_of(slots_[i]))) {
+      erase_at(i);
+    }
+  }
+}
+
+template <class F>
+void PairEdgeMap::for_each(F&& f) const {
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    if ((slots_[i].flags & kUsed) != 0) f(slots_[i].key, value_of(slots_[i]));
+  }
+}
+
+}  // namespace quorvelid
