@@ -209,7 +209,25 @@ std::vector<AppendCase> append_cases() {
   open_case.reuse.push_back(-1);
   open_case.rings = {{0, 1, 4}, {0, 1, 2, 3}, {4, 2}, {1, 0, 4}};
   open_case.shells = {{0, 1, 2, 1, 3}};
-  return {void_case, open_case};
+  // A grid of 48 x 48 quads, enough rings for the worker pool (the outcome is
+  // the same whatever its size), its first quad on the existing box's
+  // bottom face.
+  AppendCase grid_case{"GridLargeEnoughForTheWorkerPool", {}, {}, {}, {Rings::value_type{}}};
+  constexpr std::uint32_t kSide = 48;
+  for (std::uint32_t y = 0; y <= kSide; ++y) {
+    for (std::uint32_t x = 0; x <= kSide; ++x) {
+      grid_case.positions.push_back({0.5 + x, 0.5 + y, 0.5});
+      grid_case.reuse.push_back(corner(corners, grid_case.positions.back()));
+    }
+  }
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const std::uint32_t v = y * (kSide + 1) + x;
+      grid_case.shells[0].push_back(static_cast<std::uint32_t>(grid_case.rings.size()));
+      grid_case.rings.push_back({v, v + 1, v + kSide + 2, v + kSide + 1});
+    }
+  }
+  return {void_case, open_case, grid_case};
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BulkAppend, ::testing::ValuesIn(append_cases()),

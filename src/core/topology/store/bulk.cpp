@@ -2,10 +2,13 @@
 
 #include <tsl/robin_map.h>
 
+#include <algorithm>
 #include <bit>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+
+#include "base/worker_pool.h"
 
 namespace quorvelid {
 
@@ -34,6 +37,7 @@ struct BulkEdgeMap {
   };
   struct Claim {
     std::uint64_t key;
+    std::uint32_t first_walk;  // the walk that creates the edge
     bool lower_first;
   };
   struct Resolution {
@@ -124,7 +128,7 @@ struct BulkEdgeMap {
     for (std::size_t p = 0; p < keys.size(); ++p) {
       if (out.pairs[p].claim == UINT32_MAX) continue;
       out.pairs[p].claim = static_cast<std::uint32_t>(out.claims.size());
-      out.claims.push_back(Claim{keys[p], out.pairs[p].lower_first});
+      out.claims.push_back(Claim{keys[p], first[p], out.pairs[p].lower_first});
     }
     for (std::uint32_t p : order) {
       if (out.pairs[p].claim != UINT32_MAX) out.settle_order.push_back(out.pairs[p].claim);
@@ -216,6 +220,164 @@ using MeetingMap = tsl::robin_map<VertexHandle, Meeting, VertexHash>;
 
 bool forward_at(const WireRecord& w, std::size_t i) {
   return i < w.orientations.size() ? w.orientations[i] : true;
+}
+
+// Appends below this many rings stay on the calling thread: each parallel
+// phase costs a round trip to the pool (tens of microseconds), about what the
+// serial loop spends on a few hundred rings.
+constexpr std::size_t kParallelRings = 1024;
+// Rings per piece of a parallel phase.
+constexpr std::size_t kRingGrain = 256;
+// Parent lists are sharded by runs of this many rows, so that two shards
+// rarely write the same cache line of a table.
+constexpr std::uint32_t kShardRun = 16;
+
+// body(begin, end) over [0, n): on the pool in pieces of `grain`, or in one
+// piece on this thread.
+template <class Body>
+void for_pieces(bool parallel, std::size_t n, std::size_t grain, Body&& body) {
+  if (parallel) {
+    WorkerPool::parallel_for(n, grain, body);
+  } else if (n > 0) {
+    body(std::size_t{0}, n);
+  }
+}
+
+// The main loop of add_cell_by_rings: per ring, in order, the edges of the
+// pairs it claims first (TopologyStore::add_edge_no_share), its closed wire
+// (TopologyStore::add_wire) and its face (TopologyStore::add_face, no holes),
+// with every parent list as those calls leave it. Fills created (per claim,
+// its edge) and returns the faces.
+//
+// The rows of every kind are appended at once and the ids drawn as one block,
+// handed out in the order the calls draw them: ring f's ids start after the
+// edges of the claims of the rings before it and two ids per earlier ring.
+// Rows are then filled in place, ring by ring, on the worker pool for a large
+// append: first the edges (a wire names edges claimed by earlier rings), then
+// wires and faces. Parent lists (vertex edge lists, edge wire and face lists)
+// are appended in the serial order by sharding their owners: each shard walks
+// every claim and every ring step in order and writes only the rows it owns,
+// so each list is written by one thread in the order of the serial loop. The
+// caller holds no lock; the face, wire, edge and vertex tables are held here.
+std::vector<FaceHandle> append_rings(TopologyStore& store,
+                                     const std::vector<std::vector<std::uint32_t>>& rings,
+                                     const std::vector<VertexHandle>& vertices,
+                                     const std::vector<std::uint32_t>& ring_steps,
+                                     const std::vector<std::uint8_t>& walk_dirs,
+                                     const BulkEdgeMap::Resolution& resolved,
+                                     std::vector<EdgeHandle>& created) {
+  const std::vector<std::uint32_t>& pair_of_walk = resolved.pair_of_walk;
+  const std::vector<BulkEdgeMap::Pair>& pairs = resolved.pairs;
+  const std::vector<BulkEdgeMap::Claim>& claims = resolved.claims;
+  const std::size_t ring_count = rings.size();
+  const std::size_t claim_count = claims.size();
+  const std::size_t step_count = ring_steps.back();
+
+  // claim_begin[f]: the claims made by rings before f (claims are numbered in
+  // order of their first walk).
+  std::vector<std::uint32_t> claim_begin(ring_count + 1);
+  {
+    std::uint32_t c = 0;
+    for (std::size_t f = 0; f < ring_count; ++f) {
+      claim_begin[f] = c;
+      while (c < claim_count && claims[c].first_walk < ring_steps[f + 1]) ++c;
+    }
+    claim_begin[ring_count] = c;
+  }
+  created.resize(claim_count);
+  std::vector<FaceHandle> faces(ring_count);
+  std::vector<WireHandle> wires(ring_count);
+  // Per claim its vertex rows, per step its edge row: what the shards walk.
+  std::vector<std::uint32_t> claim_ends(2 * claim_count);
+  std::vector<std::uint32_t> step_edge(step_count);
+
+  const bool parallel = ring_count >= kParallelRings && !WorkerPool::serial_only();
+  const std::size_t shards =
+      parallel ? std::clamp<std::size_t>(WorkerPool::size(), 1, 64) : std::size_t{1};
+
+  std::unique_lock face_lock(store.faces.mutex);
+  std::unique_lock wire_lock(store.wires.mutex);
+  std::unique_lock edge_lock(store.edges.mutex);
+  std::unique_lock vertex_lock(store.vertices.mutex);
+  const std::uint32_t edge_row = store.edges.append_default_locked(claim_count);
+  const std::uint32_t wire_row = store.wires.append_default_locked(ring_count);
+  const std::uint32_t face_row = store.faces.append_default_locked(ring_count);
+  const TopologyId first_id = next_topology_ids(claim_count + 2 * std::uint64_t{ring_count});
+  const auto ring_id = [&](std::size_t f) { return first_id + claim_begin[f] + 2 * f; };
+
+  for_pieces(parallel, ring_count, kRingGrain, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) {
+      const auto& ring = rings[f];
+      for (std::uint32_t c = claim_begin[f]; c < claim_begin[f + 1]; ++c) {
+        const std::size_t i = claims[c].first_walk - ring_steps[f];
+        EdgeRecord& record = store.edges.at_locked(edge_row + c);
+        record.id = ring_id(f) + (c - claim_begin[f]);
+        record.start = vertices[ring[i]];
+        record.end = vertices[ring[i + 1 < ring.size() ? i + 1 : 0]];
+        created[c] = EdgeHandle{record.id, edge_row + c};
+        claim_ends[2 * c] = record.start.index;
+        claim_ends[2 * c + 1] = record.end.index;
+      }
+    }
+  });
+  for_pieces(parallel, ring_count, kRingGrain, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) {
+      const TopologyId wire_id = ring_id(f + 1) - 2;
+      const auto w = static_cast<std::uint32_t>(wire_row + f);
+      const auto fr = static_cast<std::uint32_t>(face_row + f);
+      wires[f] = WireHandle{wire_id, w};
+      faces[f] = FaceHandle{wire_id + 1, fr};
+      WireRecord& wire = store.wires.at_locked(w);
+      const std::uint32_t first = ring_steps[f];
+      const std::uint32_t last = ring_steps[f + 1];
+      wire.edges.reserve(last - first);
+      wire.orientations.reserve(last - first);
+      for (std::uint32_t s = first; s < last; ++s) {
+        const BulkEdgeMap::Pair& pair = pairs[pair_of_walk[s]];
+        const EdgeHandle e = pair.claim == UINT32_MAX ? pair.edge : created[pair.claim];
+        wire.edges.push_back(e);
+        wire.orientations.push_back(BulkEdgeMap::runs_forward(pair.lower_first, walk_dirs[s]));
+        step_edge[s] = e.index;
+      }
+      wire.closed = true;
+      wire.id = wire_id;
+      wire.faces.push_back(faces[f]);
+      FaceRecord& face = store.faces.at_locked(fr);
+      face.id = wire_id + 1;
+      face.external_boundary = wires[f];
+    }
+  });
+  const std::size_t vertex_rows = store.vertices.size_locked();
+  const std::size_t edge_rows = store.edges.size_locked();
+  for_pieces(parallel, shards, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t shard = begin; shard < end; ++shard) {
+      const auto mine = [&](std::uint32_t row) { return row / kShardRun % shards == shard; };
+      // The vertex edge lists, in order of creation.
+      for (std::size_t c = 0; c < claim_count; ++c) {
+        for (std::size_t k = 2 * c; k < 2 * c + 2; ++k) {
+          const std::uint32_t v = claim_ends[k];
+          if (v < vertex_rows && mine(v)) {
+            append_unique_new(store.vertices.at_locked(v).edges, created[c]);
+          }
+        }
+      }
+      // Each edge's wire and face lists, ring by ring: each list is its own,
+      // so one walk leaves them as add_wire and add_face one after the other do.
+      for (std::size_t f = 0; f < ring_count; ++f) {
+        for (std::uint32_t s = ring_steps[f]; s < ring_steps[f + 1]; ++s) {
+          const std::uint32_t e = step_edge[s];
+          if (e >= edge_rows || !mine(e)) continue;
+          EdgeRecord& edge = store.edges.at_locked(e);
+          edge.wires.push_back(wires[f]);
+          append_unique_new(edge.faces, faces[f]);
+        }
+      }
+    }
+  });
+  store.edges.publish_locked();
+  store.wires.publish_locked();
+  store.faces.publish_locked();
+  return faces;
 }
 
 }  // namespace
@@ -382,65 +544,13 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
   }
   BulkEdgeMap::Resolution resolved = BulkEdgeMap::resolve(store, walk_keys, walk_dirs);
   const std::vector<std::uint32_t>& pair_of_walk = resolved.pair_of_walk;
-  std::vector<BulkEdgeMap::Pair>& pairs = resolved.pairs;
-  const std::vector<BulkEdgeMap::Claim>& claims = resolved.claims;
+  const std::vector<BulkEdgeMap::Pair>& pairs = resolved.pairs;
 
   // Per ring: its new edges, its wire, its face (the order of ids and rows).
   std::vector<EdgeHandle> created;
-  std::vector<FaceHandle> faces(rings.size());
+  std::vector<FaceHandle> faces;
   try {
-    created.reserve(claims.size());
-    std::unique_lock face_lock(store.faces.mutex);
-    std::unique_lock wire_lock(store.wires.mutex);
-    std::unique_lock edge_lock(store.edges.mutex);
-    std::unique_lock vertex_lock(store.vertices.mutex);
-    for (std::size_t f = 0; f < rings.size(); ++f) {
-      const auto& ring = rings[f];
-      WireRecord wire;
-      const std::uint32_t first = ring_steps[f];
-      const std::uint32_t last = ring_steps[f + 1];
-      wire.edges.reserve(last - first);
-      wire.orientations.reserve(last - first);
-      for (std::uint32_t s = first; s < last; ++s) {
-        BulkEdgeMap::Pair& pair = pairs[pair_of_walk[s]];
-        if (pair.claim == created.size()) {
-          // The claim's first walk: TopologyStore::add_edge_no_share.
-          const std::size_t i = s - first;
-          const VertexHandle start = vertices[ring[i]];
-          const VertexHandle end = vertices[ring[i + 1 < ring.size() ? i + 1 : 0]];
-          EdgeRecord record;
-          record.start = start;
-          record.end = end;
-          pair.edge = store.edges.append_locked(std::move(record));
-          if (store.vertices.contains_locked(start.index)) {
-            append_unique_new(store.vertices.at_locked(start.index).edges, pair.edge);
-          }
-          if (store.vertices.contains_locked(end.index)) {
-            append_unique_new(store.vertices.at_locked(end.index).edges, pair.edge);
-          }
-          created.push_back(pair.edge);
-        }
-        wire.edges.push_back(pair.edge);
-        wire.orientations.push_back(BulkEdgeMap::runs_forward(pair.lower_first, walk_dirs[s]));
-      }
-      wire.closed = true;
-      // TopologyStore::add_wire, then TopologyStore::add_face with no holes.
-      // Each edge's wire list and face list are its own, so one walk over the
-      // listed edges leaves them as the two calls one after the other do.
-      const WireHandle w = store.wires.append_locked(std::move(wire));
-      FaceRecord face;
-      face.external_boundary = w;
-      const FaceHandle fh = store.faces.append_locked(std::move(face));
-      WireRecord& listed = store.wires.at_locked(w.index);
-      listed.faces.push_back(fh);
-      for (const EdgeHandle& e : listed.edges) {
-        if (!store.edges.contains_locked(e.index)) continue;
-        EdgeRecord& edge = store.edges.at_locked(e.index);
-        edge.wires.push_back(w);
-        append_unique_new(edge.faces, fh);
-      }
-      faces[f] = fh;
-    }
+    faces = append_rings(store, rings, vertices, ring_steps, walk_dirs, resolved, created);
   } catch (...) {
     // The rows go with the caller's rollback; the claims must go now.
     BulkEdgeMap::settle(store, resolved, nullptr);

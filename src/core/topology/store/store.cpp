@@ -49,6 +49,10 @@ void populate_pages(void* memory, std::size_t bytes) noexcept {
 
 TopologyId next_topology_id() noexcept { return g_next_id.fetch_add(1, std::memory_order_relaxed); }
 
+TopologyId next_topology_ids(std::uint64_t n) noexcept {
+  return g_next_id.fetch_add(n, std::memory_order_relaxed);
+}
+
 bool TopologyStore::contains(TopologyHandle h) const {
   switch (h.kind) {
     case TopologyKind::Vertex:

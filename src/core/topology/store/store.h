@@ -40,6 +40,9 @@ namespace quorvelid {
 
 // Ids are drawn from one counter shared by all kinds, never reset (not by clear()).
 [[nodiscard]] TopologyId next_topology_id() noexcept;
+// Draws n consecutive ids at once and returns the first: what n calls of
+// next_topology_id() give when no other thread draws meanwhile.
+[[nodiscard]] TopologyId next_topology_ids(std::uint64_t n) noexcept;
 
 // Rows are addressed by 32-bit indices.
 inline constexpr std::uint64_t kMaxTableRows = std::uint64_t{1} << 32;
@@ -105,6 +108,15 @@ class ChunkedRows {
     init(row);
     ++size_;
     request_spares();
+  }
+  // Appends n default-initialised rows (each member as its own initialiser or
+  // constructor sets it) for the caller to fill in place. Chunks are made
+  // first, so a failure to allocate leaves no new row.
+  void append_default(std::size_t n) {
+    while (size_ + n > chunks_.size() * kChunk) chunks_.push_back(next_chunk());
+    for (const std::size_t end = size_ + n; size_ < end; ++size_) {
+      ::new (static_cast<void*>(&(*this)[size_])) R;
+    }
   }
   // Destroys every row; the chunks are kept for reuse.
   void clear() noexcept { truncate(0); }
@@ -299,6 +311,20 @@ class Table {
     });
   }
 
+  // Appends n default rows at once under the exclusive hold the caller took,
+  // for a bulk append that fills them in place (ids included) while it holds
+  // the lock, possibly from the worker pool, and then calls publish_locked().
+  // Returns the first new row. Throws OverflowError as append_locked when the
+  // rows would not fit, before creating any row.
+  std::uint32_t append_default_locked(std::size_t n) {
+    if (n > kMaxTableRows - rows_.size()) throw overflow_error();
+    const auto first = static_cast<std::uint32_t>(rows_.size());
+    rows_.append_default(n);
+    return first;
+  }
+  // Publishes the row count after rows were filled in place (published_size).
+  void publish_locked() noexcept { published_rows_.store(rows_.size(), std::memory_order_release); }
+
   // Makes room for `more` appends, so that a large creation fails before its
   // first row. More rows than the table can address, or memory that cannot be
   // had: OutOfMemory "cannot allocate {more} {rows}" (rows as in kRowNouns).
@@ -413,6 +439,11 @@ class Table {
     put(id);
     published_rows_.store(rows_.size(), std::memory_order_release);
     return HandleType{id, index};
+  }
+
+  static OverflowError overflow_error() {
+    return OverflowError("the " + std::string(type_name(K)) +
+                         " table cannot hold more than 4294967296 records");
   }
 
   ChunkedRows<R> rows_;

@@ -327,5 +327,33 @@ TEST_F(StoreTest, ReserveRefusesRowsPastTheLimitAndCreatesNoRow) {
   EXPECT_EQ(store.stats()[0], 3u);
 }
 
+// A bulk append's rows: made at once (across chunks), filled in place, seen by
+// the stale-free reads at once and by published_size only once published; a
+// count past the limit creates nothing.
+TEST_F(StoreTest, DefaultRowsAreFilledInPlaceAndPublished) {
+  std::unique_lock lock(store.vertices.mutex);
+  EXPECT_THROW((void)store.vertices.append_default_locked(kMaxTableRows), OverflowError);
+  EXPECT_EQ(store.vertices.size_locked(), 3u);
+  const std::uint32_t first = store.vertices.append_default_locked(1500);
+  EXPECT_EQ(first, 3u);
+  EXPECT_EQ(store.vertices.size_locked(), 1503u);
+  EXPECT_EQ(store.vertices.published_size(), 3u);
+  const TopologyId id = next_topology_ids(1500);
+  for (std::uint32_t i = 0; i < 1500; ++i) {
+    VertexRecord& r = store.vertices.at_locked(first + i);
+    EXPECT_EQ(r.id, 0u);
+    EXPECT_TRUE(r.edges.empty());
+    r.id = id + i;
+    r.x = i;
+  }
+  store.vertices.publish_locked();
+  EXPECT_EQ(store.vertices.published_size(), 1503u);
+  EXPECT_EQ(next_topology_id(), id + 1500);
+  EXPECT_TRUE(store.vertices.contains_locked(VertexHandle{id + 1499, 1502}));
+  EXPECT_EQ(store.vertices.at_locked(1502).x, 1499.0);
+  lock.unlock();
+  EXPECT_GT(store.add_vertex(0, 0, 0).id, id + 1500);
+}
+
 }  // namespace
 }  // namespace quorvelid
