@@ -53,31 +53,8 @@ class BooleanFixture : public SolidFixture {
  protected:
   CellHandle box(Point3 o, Point3 size) { return Cell::box_cell(store, o, size.x, size.y, size.z); }
 
-  // A faceted sphere on shared vertices: `rings` latitude rings of `segments`
-  // points, quads between rings and triangle fans at the poles.
   CellHandle sphere(Point3 c, double r, int rings, int segments) {
-    std::vector<VertexHandle> pts;
-    const VertexHandle south = v(c.x, c.y, c.z - r);
-    const VertexHandle north = v(c.x, c.y, c.z + r);
-    for (int i = 1; i <= rings; ++i) {
-      const double phi = M_PI * i / (rings + 1) - M_PI / 2;
-      for (int j = 0; j < segments; ++j) {
-        const double th = 2 * M_PI * j / segments;
-        pts.push_back(v(c.x + r * std::cos(phi) * std::cos(th),
-                        c.y + r * std::cos(phi) * std::sin(th), c.z + r * std::sin(phi)));
-      }
-    }
-    auto at = [&](int i, int j) { return pts[i * segments + (j % segments)]; };
-    std::vector<FaceHandle> faces;
-    for (int j = 0; j < segments; ++j) {
-      faces.push_back(Face::by_vertices(store, {south, at(0, j + 1), at(0, j)}));
-      faces.push_back(Face::by_vertices(store, {north, at(rings - 1, j), at(rings - 1, j + 1)}));
-      for (int i = 0; i + 1 < rings; ++i) {
-        faces.push_back(
-            Face::by_vertices(store, {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)}));
-      }
-    }
-    return Cell::by_faces(store, faces);
+    return uv_sphere(store, c, r, rings, segments);
   }
 
   // The result cell, checked closed in every shell.

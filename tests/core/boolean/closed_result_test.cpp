@@ -2,10 +2,10 @@
 // an edge of one operand within a few weld steps of an edge of the other.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "boolean/boolean.h"
+#include "support/solids.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_round_shapes.h"
 #include "topology/face/face.h"
@@ -70,37 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  {0.83818177591247511, -0.32154887868106508, 0.38930813824279908},
                                  BooleanOperation::Union}));
 
-// A UV sphere on shared vertices: quads between latitude rings, triangle fans
-// at the poles, counter-clockwise seen from outside, built face by face.
-CellHandle ring_sphere(TopologyStore& store, Point3 centre, double radius, int rings,
-                       int segments) {
-  const double pi = 3.14159265358979323846;
-  std::vector<VertexHandle> points{store.add_vertex(centre.x, centre.y, centre.z - radius),
-                                   store.add_vertex(centre.x, centre.y, centre.z + radius)};
-  for (int i = 1; i <= rings; ++i) {
-    const double phi = pi * i / (rings + 1) - pi / 2;
-    for (int j = 0; j < segments; ++j) {
-      const double th = 2 * pi * j / segments;
-      points.push_back(store.add_vertex(centre.x + radius * std::cos(phi) * std::cos(th),
-                                        centre.y + radius * std::cos(phi) * std::sin(th),
-                                        centre.z + radius * std::sin(phi)));
-    }
-  }
-  auto at = [&](int i, int j) {
-    return points[static_cast<std::size_t>(2 + i * segments + j % segments)];
-  };
-  std::vector<FaceHandle> faces;
-  for (int j = 0; j < segments; ++j) {
-    faces.push_back(Face::by_vertices(store, {points[0], at(0, j + 1), at(0, j)}));
-    faces.push_back(Face::by_vertices(store, {points[1], at(rings - 1, j), at(rings - 1, j + 1)}));
-    for (int i = 0; i + 1 < rings; ++i) {
-      faces.push_back(
-          Face::by_vertices(store, {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)}));
-    }
-  }
-  return Cell::by_faces(store, std::move(faces));
-}
-
 struct RingSphereCase {
   int rings;
   int segments;
@@ -115,8 +84,8 @@ class OffsetRingSpheres : public ::testing::TestWithParam<RingSphereCase> {};
 TEST_P(OffsetRingSpheres, ResultIsClosed) {
   const RingSphereCase& k = GetParam();
   TopologyStore store;
-  const CellHandle a = ring_sphere(store, {0, 0, 0}, 1.0, k.rings, k.segments);
-  const CellHandle b = ring_sphere(store, k.offset, 1.0, k.rings, k.segments);
+  const CellHandle a = uv_sphere(store, {0, 0, 0}, 1.0, k.rings, k.segments);
+  const CellHandle b = uv_sphere(store, k.offset, 1.0, k.rings, k.segments);
   expect_closed_result(store, a, b, k.op);
 }
 
