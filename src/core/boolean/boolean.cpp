@@ -120,10 +120,10 @@ BspTree tree_of(const Operand& operand, const Box& region, bool on_worker = fals
   for (const Polygon& p : operand.polygons) {
     if (boxes_meet(ring_box(p.points), region)) meeting.push_back(p);
   }
-  std::optional<BspTree> tree = build_tree(std::move(meeting), region, operand.convex, on_worker);
+  std::optional<BspTree> tree = build_tree(std::move(meeting), region, false, on_worker);
   if (tree) return std::move(*tree);
   // No boundary crosses the region: the whole tree tells whether it is inside.
-  return std::move(*build_tree(operand.polygons, std::nullopt, operand.convex, on_worker));
+  return std::move(*build_tree(operand.polygons, std::nullopt, false, on_worker));
 }
 
 BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::CellRings rb,

@@ -200,8 +200,8 @@ class LinkedWalk {
         continue;
       }
       if (!back_any) {
-        // In front (or coplanar, taken to the front): the ring is outside.
-        if (!keep_inside) kept.push_back(materialize());
+        // In front (or coplanar, taken to the front): the ring is outside,
+        // and the caller keeps the polygon whole in place of its pieces.
         return Outcome{true, false, t};
       }
       if (!split(t, plane, first_front, not_behind, keep_inside, kept)) {
@@ -212,7 +212,8 @@ class LinkedWalk {
         return Outcome{true, false, t};
       }
     }
-    ring = materialize();
+    // Only an inside piece that is kept is read back.
+    if (keep_inside) ring = materialize();
     return Outcome{true, true, count_};
   }
 
@@ -664,13 +665,7 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
 
 Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, CoplanarRule rule,
                    bool keep_inside, const std::optional<Box>& region, bool on_worker) {
-  const auto poll = [on_worker] {
-    if (!on_worker) {
-      check_cancel();
-    } else if (cancel_requested()) {
-      throw Cancelled{};
-    }
-  };
+  CancelPoll poll(1, on_worker);
   if (polygons.size() >= static_cast<std::size_t>(UINT32_MAX)) {
     throw OverflowError("cannot clip more than 4294967294 polygons at once");
   }
@@ -684,7 +679,7 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
   constexpr std::size_t kBatch = 512;
   const std::optional<ChainIndex> chain = chain_index(tree);
   for (std::size_t start = 0; start < chunks.size(); start += kBatch) {
-    poll();
+    poll.tick();
     const std::size_t count = std::min(kBatch, chunks.size() - start);
     WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
       ChainWork work;
@@ -710,7 +705,7 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
       }
     });
   }
-  poll();
+  poll.tick();
   Pieces out;
   std::size_t total = 0;
   for (const Chunk& chunk : chunks) total += chunk.rings.size();

@@ -8,7 +8,6 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
-#include "base/worker_pool.h"
 #include "boolean/polygon.h"
 #include "boolean/weld_detail.h"
 #include "boolean/weld_edges.h"
@@ -452,10 +451,8 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
         first = f;
         continue;
       }
-      const std::uint32_t ra = find_root(parent, first);
-      const std::uint32_t rb = find_root(parent, f);
       // The smaller root wins, so each root is its component's first face.
-      if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+      unite(parent, first, f, [](std::uint32_t root) { return root; });
     }
   }
   std::vector<std::uint32_t> component_of(n);

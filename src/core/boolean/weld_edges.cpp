@@ -91,11 +91,6 @@ void EdgeIndex::sort_run(std::uint64_t* begin, std::uint64_t* end) {
   }
 }
 
-UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
-                  CancelPoll& poll) {
-  return EdgeIndex(faces, vertex_count, poll);
-}
-
 std::vector<OpenHalfEdge> WalkTracker::open(const std::vector<std::vector<std::uint32_t>>& faces,
                                             std::size_t vertex_count, CancelPoll& poll) {
   std::vector<OpenHalfEdge> out;

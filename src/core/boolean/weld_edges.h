@@ -59,11 +59,6 @@ class EdgeIndex {
   std::vector<Uses> uses_;
 };
 
-using UseMap = EdgeIndex;
-
-UseMap count_uses(const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
-                  CancelPoll& poll);
-
 // A half-edge not walked exactly once each way: its ends, its face and its
 // position in that face.
 struct OpenHalfEdge {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/worker_pool.h"
 #include "boolean/polygon.h"
 
 namespace quorvelid::Boolean::weld_detail {
@@ -276,27 +275,17 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
     std::vector<std::uint32_t> end;
   };
   std::vector<Chunk> chunks((open.size() + kEdgesPerChunk - 1) / kEdgesPerChunk);
-  // Batches bound the time between two polls of the hook on this thread.
-  constexpr std::size_t kBatch = 256;
-  for (std::size_t start = 0; start < chunks.size(); start += kBatch) {
-    check_cancel();
-    const std::size_t count = std::min(kBatch, chunks.size() - start);
-    WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
-      std::vector<std::pair<double, std::uint32_t>> on_edge;
-      std::vector<std::uint32_t> pending;
-      for (std::size_t c = start + b; c != start + e; ++c) {
-        Chunk& chunk = chunks[c];
-        const std::size_t last = std::min(open.size(), (c + 1) * kEdgesPerChunk);
-        chunk.end.reserve(last - c * kEdgesPerChunk);
-        for (std::size_t k = c * kEdgesPerChunk; k != last; ++k) {
-          if (cancel_requested()) return;
-          vertices_on_edge(positions, tree, open[k].a, open[k].b, chunk.found, on_edge, pending);
-          chunk.end.push_back(static_cast<std::uint32_t>(chunk.found.size()));
-        }
-      }
-    });
-  }
-  check_cancel();
+  parallel_pieces(open.size(), kEdgesPerChunk, [&](std::size_t begin, std::size_t end) {
+    Chunk& chunk = chunks[begin / kEdgesPerChunk];
+    std::vector<std::pair<double, std::uint32_t>> on_edge;
+    std::vector<std::uint32_t> pending;
+    chunk.end.reserve(end - begin);
+    for (std::size_t k = begin; k != end; ++k) {
+      if (cancel_requested()) return;
+      vertices_on_edge(positions, tree, open[k].a, open[k].b, chunk.found, on_edge, pending);
+      chunk.end.push_back(static_cast<std::uint32_t>(chunk.found.size()));
+    }
+  });
 
   // Only the rings with an open half-edge can grow.
   std::vector<std::uint32_t> grown;

@@ -42,7 +42,7 @@ bool insert_between(std::vector<std::vector<std::uint32_t>>& faces, std::uint32_
 std::vector<std::pair<std::uint32_t, std::uint32_t>> open_half_edges(
     const std::vector<std::vector<std::uint32_t>>& faces, std::size_t vertex_count,
     CancelPoll& poll) {
-  UseMap excess = count_uses(faces, vertex_count, poll);
+  EdgeIndex excess(faces, vertex_count, poll);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> open;
   for (const auto& face : faces) {
     for (std::size_t i = 0; i < face.size(); ++i) {
@@ -244,7 +244,7 @@ constexpr double kFoldCosine = 0.99;
 
 bool merge_crowded_folds(const std::vector<Point3>& positions,
                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
-  const UseMap uses = count_uses(faces, positions.size(), poll);
+  const EdgeIndex uses(faces, positions.size(), poll);
   tsl::robin_map<std::uint64_t, std::vector<std::uint32_t>, PairHash> walkers;
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
     const auto& face = faces[f];
@@ -346,7 +346,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
                             const std::vector<std::optional<VertexHandle>>& existing,
                             std::vector<std::vector<std::uint32_t>>& faces, bool& crowded,
                             CancelPoll& poll) {
-  const UseMap uses = count_uses(faces, positions.size(), poll);
+  const EdgeIndex uses(faces, positions.size(), poll);
   crowded = false;
   std::vector<std::uint32_t> parent;
   auto rank = [&](std::uint32_t i) {

@@ -115,7 +115,7 @@ class EarLoop {
     grid_first_ = test == EmptinessTest::GridFirst;
     if (indexed && m_ >= kIndexMinimum) {
       prepare_grid();
-      tree_ = detail::RingIndex::applies(points) ? TreeState::Unbuilt : TreeState::Unavailable;
+      tree_applies_ = detail::RingIndex::applies(points);
     }
   }
 
@@ -177,10 +177,6 @@ class EarLoop {
 
  private:
   enum class Tip : std::uint8_t { Unknown, Ear, Reflex, Blocked };
-  // The run tree is built on its first query: a ring whose triangles the grid
-  // answers alone (small ears all round, as on a star of a thousand rays) never
-  // pays for it.
-  enum class TreeState : std::uint8_t { Unavailable, Unbuilt, Built };
 
   struct BlockedLink {
     std::uint32_t tip;
@@ -319,17 +315,17 @@ class EarLoop {
     return Tip::Blocked;
   }
 
-  [[nodiscard]] bool has_tree() const noexcept { return tree_ != TreeState::Unavailable; }
+  [[nodiscard]] bool has_tree() const noexcept { return tree_applies_; }
 
   // The run tree, built now if this is its first query, without the entries
-  // clipped so far.
+  // clipped so far: a ring whose triangles the grid answers alone (small ears
+  // all round, as on a star of a thousand rays) never pays for it.
   const detail::RingIndex& tree() {
-    if (tree_ == TreeState::Unbuilt) {
+    if (!index_) {
       index_.emplace(p_, uv_);
       for (std::uint32_t i = 0; i < m_; ++i) {
         if (removed_[i]) index_->remove(i);
       }
-      tree_ = TreeState::Built;
     }
     return *index_;
   }
@@ -379,7 +375,7 @@ class EarLoop {
   std::vector<Vec2> uv_;
   double margin_floor_ = 0.0;
   std::optional<detail::PointGrid> grid_;
-  TreeState tree_ = TreeState::Unavailable;
+  bool tree_applies_ = false;  // the run tree serves this ring (built on first query)
   std::optional<detail::RingIndex> index_;
   bool grid_first_ = false;
   std::uint64_t windowed_tested_ = 0;

@@ -513,11 +513,11 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
         vertices[i] = *existing[i];
         continue;
       }
-      VertexRecord record;
-      record.x = positions[i].x;
-      record.y = positions[i].y;
-      record.z = positions[i].z;
-      vertices[i] = store.vertices.append_locked(std::move(record));
+      vertices[i] = store.vertices.emplace_locked([&](VertexRecord& r) noexcept {
+        r.x = positions[i].x;
+        r.y = positions[i].y;
+        r.z = positions[i].z;
+      });
     }
   }
 

@@ -54,28 +54,33 @@ std::optional<PairEdge> PairEdgeMap::find(std::uint64_t k) const noexcept {
   return value_of(s);
 }
 
-std::pair<PairEdge, bool> PairEdgeMap::try_emplace(std::uint64_t k, const PairEdge& value) {
+PairEdgeMap::Slot& PairEdgeMap::slot_for_insert(std::uint64_t k, bool& fresh) {
   if (capacity_ != 0) {
-    const Slot& s = slots_[slot_of(k)];
-    if ((s.flags & kUsed) != 0) return {value_of(s), false};
+    Slot& s = slots_[slot_of(k)];
+    if ((s.flags & kUsed) != 0) {
+      fresh = false;
+      return s;
+    }
   }
   grow_for_one();
-  set(slots_[slot_of(k)], k, value);
+  fresh = true;
+  return slots_[slot_of(k)];
+}
+
+std::pair<PairEdge, bool> PairEdgeMap::try_emplace(std::uint64_t k, const PairEdge& value) {
+  bool fresh = false;
+  Slot& s = slot_for_insert(k, fresh);
+  if (!fresh) return {value_of(s), false};
+  set(s, k, value);
   ++size_;
   return {value, true};
 }
 
 void PairEdgeMap::insert_or_assign(std::uint64_t k, const PairEdge& value) {
-  if (capacity_ != 0) {
-    Slot& s = slots_[slot_of(k)];
-    if ((s.flags & kUsed) != 0) {
-      set(s, k, value);
-      return;
-    }
-  }
-  grow_for_one();
-  set(slots_[slot_of(k)], k, value);
-  ++size_;
+  bool fresh = false;
+  Slot& s = slot_for_insert(k, fresh);
+  set(s, k, value);
+  if (fresh) ++size_;
 }
 
 bool PairEdgeMap::erase(std::uint64_t k) noexcept {

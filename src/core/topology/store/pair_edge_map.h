@@ -146,6 +146,9 @@ class PairEdgeMap {
   [[nodiscard]] std::size_t home(std::uint64_t k) const noexcept { return mix64(k) >> shift_; }
   // The key's slot, or the empty slot that ends its probe run (capacity_ > 0).
   [[nodiscard]] std::size_t slot_of(std::uint64_t k) const noexcept;
+  // The key's slot (fresh false), or the empty slot where it goes once the
+  // table has room for one more (fresh true). May grow (std::bad_alloc).
+  Slot& slot_for_insert(std::uint64_t k, bool& fresh);
   // Empties slot i and shifts the rest of its probe run back.
   void erase_at(std::size_t i) noexcept;
   // Room for one more entry at the half-full limit.

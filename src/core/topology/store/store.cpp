@@ -106,7 +106,7 @@ EdgeHandle TopologyStore::add_edge(VertexHandle start, VertexHandle end) {
 }
 
 TopologyStore::DirectedEdge TopologyStore::add_edge_directed(VertexHandle start, VertexHandle end) {
-  const std::uint64_t key = pair_key(start.index, end.index);
+  const std::uint64_t key = PairEdgeMap::key(start.index, end.index);
   {
     std::shared_lock lock(edge_map_mutex_);
     const std::optional<PairEdge> found = edge_map_.find(key);
@@ -114,15 +114,16 @@ TopologyStore::DirectedEdge TopologyStore::add_edge_directed(VertexHandle start,
   }
   // Look again under the exclusive hold: the first thread to get here for a new
   // pair marks it pending and creates the edge; the others wait for that edge.
+  // One probe finds the pair or claims it.
+  const bool lower_first = start.index <= end.index;
   std::unique_lock lock(edge_map_mutex_);
   for (;;) {
-    const std::optional<PairEdge> found = edge_map_.find(key);
-    if (!found) break;
-    if (!found->pending) return {found->edge, runs_forward(*found, start, end)};
+    const auto [found, claimed] =
+        edge_map_.try_emplace(key, PairEdge{EdgeHandle{}, lower_first, true});
+    if (claimed) break;
+    if (!found.pending) return {found.edge, runs_forward(found, start, end)};
     edge_map_settled_.wait(lock);
   }
-  const bool lower_first = start.index <= end.index;
-  edge_map_.insert_or_assign(key, PairEdge{EdgeHandle{}, lower_first, true});
   lock.unlock();
   EdgeHandle edge;
   try {

@@ -557,10 +557,6 @@ class TopologyStore {
   // Bulk appends (bulk.h) find and claim vertex pairs in the edge map.
   friend struct BulkEdgeMap;
 
-  static constexpr std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
-    return PairEdgeMap::key(a, b);
-  }
-
   static constexpr bool runs_forward(const PairEdge& p, VertexHandle start,
                                      VertexHandle end) noexcept {
     return start.index == end.index || p.lower_first == (start.index < end.index);
