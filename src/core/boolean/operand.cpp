@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "base/cancel.h"
 #include "base/hash.h"
@@ -308,11 +309,10 @@ Operand read_operand(Bulk::CellRings cr, bool on_worker) {
   // do this on the pool, each face alike whatever the thread.
   std::vector<std::optional<Plane>> planes(face_count);
   const auto plane_faces = [&](std::size_t begin, std::size_t end) {
-    // One ring at a time for ring_plane, which reads a list.
-    std::vector<Point3> scratch;
+    // Each ring read in place.
     const auto plane_of = [&](std::uint32_t r) {
-      scratch.assign(flat.points.begin() + flat.from(r), flat.points.begin() + flat.to(r));
-      return ring_plane(scratch);
+      return ring_plane(
+          std::span<const Point3>(flat.points.data() + flat.from(r), flat.to(r) - flat.from(r)));
     };
     for (std::size_t f = begin; f != end; ++f) {
       const std::uint32_t first = cr.face_rings[f];

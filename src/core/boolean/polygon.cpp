@@ -4,7 +4,7 @@
 
 namespace quorvelid::Boolean {
 
-std::optional<Plane> ring_plane(const std::vector<Point3>& ring) {
+std::optional<Plane> ring_plane(std::span<const Point3> ring) {
   if (ring.size() < 3) return std::nullopt;
   Point3 n{0.0, 0.0, 0.0};
   Point3 centre{0.0, 0.0, 0.0};

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/vec3.h"
@@ -43,7 +44,7 @@ enum class Side : std::uint8_t { Front, Back, Spanning, Coplanar };
 // The unit Newell normal of the ring and the mean distance of its points along
 // it; nullopt for fewer than 3 points or a Newell vector shorter than 1e-12
 // (a ring of no area).
-[[nodiscard]] std::optional<Plane> ring_plane(const std::vector<Point3>& ring);
+[[nodiscard]] std::optional<Plane> ring_plane(std::span<const Point3> ring);
 
 // The signed volume enclosed by rings that bound a solid (positive when they
 // face outward): the sum of the fan tetrahedra from the origin. Exact for any

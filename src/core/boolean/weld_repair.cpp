@@ -220,7 +220,8 @@ bool close_open_loops(const std::vector<Point3>& positions,
     // Flat triangles last: the edge spanning one may be another triangle's.
     std::vector<std::vector<std::uint32_t>> flat;
     for (const auto& t : triangles) {
-      if (ring_plane({positions[t[0]], positions[t[1]], positions[t[2]]})) {
+      const std::array<Point3, 3> corners{positions[t[0]], positions[t[1]], positions[t[2]]};
+      if (ring_plane(corners)) {
         faces.push_back({t[0], t[1], t[2]});
       } else {
         // The faces walk this flat triangle the other way.
