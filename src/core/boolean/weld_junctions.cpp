@@ -81,6 +81,23 @@ std::uint32_t settle_node(const std::vector<Point3>& positions, std::vector<std:
   return mid;
 }
 
+// Settles node n and, unless it is a leaf, appends its two children to
+// `nodes` and their numbers to `queue`.
+void split_node(const std::vector<Point3>& positions, std::vector<std::uint32_t>& r,
+                std::vector<CandidateTree::Node>& nodes, std::uint32_t n,
+                std::vector<std::uint32_t>& queue) {
+  const std::uint32_t mid = settle_node(positions, r, nodes[n]);
+  if (mid == nodes[n].end) return;
+  const auto left = static_cast<std::uint32_t>(nodes.size());
+  const std::uint32_t begin = nodes[n].begin;
+  const std::uint32_t end = nodes[n].end;
+  nodes[n].left = left;
+  nodes.push_back({{}, {}, begin, mid, 0});
+  nodes.push_back({{}, {}, mid, end, 0});
+  queue.push_back(left);
+  queue.push_back(left + 1);
+}
+
 // Splits the nodes down from `root`, appending the children to `nodes`.
 void settle_subtree(const std::vector<Point3>& positions, std::vector<std::uint32_t>& r,
                     std::vector<CandidateTree::Node>& nodes, std::uint32_t root) {
@@ -88,16 +105,7 @@ void settle_subtree(const std::vector<Point3>& positions, std::vector<std::uint3
   while (!pending.empty()) {
     const std::uint32_t n = pending.back();
     pending.pop_back();
-    const std::uint32_t mid = settle_node(positions, r, nodes[n]);
-    if (mid == nodes[n].end) continue;
-    const auto left = static_cast<std::uint32_t>(nodes.size());
-    const std::uint32_t begin = nodes[n].begin;
-    const std::uint32_t end = nodes[n].end;
-    nodes[n].left = left;
-    nodes.push_back({{}, {}, begin, mid, 0});
-    nodes.push_back({{}, {}, mid, end, 0});
-    pending.push_back(left);
-    pending.push_back(left + 1);
+    split_node(positions, r, nodes, n, pending);
   }
 }
 
@@ -120,16 +128,7 @@ CandidateTree candidate_tree(const std::vector<Point3>& positions, std::vector<s
     next.clear();
     for (std::uint32_t n : level) {
       poll.tick(tree.nodes[n].end - tree.nodes[n].begin);
-      const std::uint32_t mid = settle_node(positions, r, tree.nodes[n]);
-      if (mid == tree.nodes[n].end) continue;
-      const auto left = static_cast<std::uint32_t>(tree.nodes.size());
-      const std::uint32_t begin = tree.nodes[n].begin;
-      const std::uint32_t end = tree.nodes[n].end;
-      tree.nodes[n].left = left;
-      tree.nodes.push_back({{}, {}, begin, mid, 0});
-      tree.nodes.push_back({{}, {}, mid, end, 0});
-      next.push_back(left);
-      next.push_back(left + 1);
+      split_node(positions, r, tree.nodes, n, next);
     }
     level.swap(next);
   }
