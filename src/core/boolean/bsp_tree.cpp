@@ -65,6 +65,27 @@ std::int32_t head_with_box(BspTree& tree, const std::array<Plane, 6>& planes) {
   return node_index(planes.size() - 1);
 }
 
+// The part of ring `in` inside the box of `planes`, or nullptr when it has
+// none (its box misses, it lies in front of a plane, or fewer than 3 points
+// are left): `in` itself when no plane cuts it, else `ring`, cut in place with
+// `front` and `back` as scratch.
+const std::vector<Point3>* inside_box(const std::vector<Point3>& in, const Box& box,
+                                      const std::array<Plane, 6>& planes, std::vector<Point3>& ring,
+                                      std::vector<Point3>& front, std::vector<Point3>& back) {
+  if (!boxes_meet(ring_box(in), box)) return nullptr;
+  const std::vector<Point3>* cut = &in;
+  for (const Plane& plane : planes) {
+    const Side s = classify(plane, *cut);
+    if (s == Side::Front) return nullptr;
+    if (s == Side::Spanning) {
+      split_ring(plane, *cut, front, back);
+      ring.swap(back);
+      cut = &ring;
+    }
+  }
+  return cut->size() >= 3 ? cut : nullptr;
+}
+
 }  // namespace
 
 std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
@@ -83,21 +104,9 @@ std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
     std::vector<Point3> back;
     for (const Polygon& p : polygons) {
       poll.tick();
-      if (!boxes_meet(ring_box(p.points), *box)) continue;
-      const std::vector<Point3>* cut = &p.points;
-      for (const Plane& plane : planes) {
-        const Side s = classify(plane, *cut);
-        if (s == Side::Front) {
-          cut = nullptr;
-          break;
-        }
-        if (s == Side::Spanning) {
-          split_ring(plane, *cut, front, back);
-          ring.swap(back);
-          cut = &ring;
-        }
+      if (inside_box(p.points, *box, planes, ring, front, back) != nullptr) {
+        chain.push_back(p.plane);
       }
-      if (cut != nullptr && cut->size() >= 3) chain.push_back(p.plane);
     }
     if (chain.empty()) return std::nullopt;
     parent = head_with_box(tree, planes);
@@ -133,25 +142,14 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
   if (box) {
     // The box planes head the tree; each polygon keeps only its part inside.
     const std::array<Plane, 6> planes = box_planes(*box);
+    std::vector<Point3> ring;
     std::vector<Point3> front;
     std::vector<Point3> back;
     for (Polygon& p : polygons) {
       poll.tick();
-      if (!boxes_meet(ring_box(p.points), *box)) continue;
-      std::vector<Point3> ring = std::move(p.points);
-      for (const Plane& plane : planes) {
-        const Side s = classify(plane, ring);
-        if (s == Side::Front) {
-          ring.clear();
-          break;
-        }
-        if (s == Side::Spanning) {
-          split_ring(plane, ring, front, back);
-          ring.swap(back);
-        }
-      }
-      if (ring.size() < 3) continue;
-      append_piece(first, std::move(ring), p.plane);
+      const std::vector<Point3>* cut = inside_box(p.points, *box, planes, ring, front, back);
+      if (cut == nullptr) continue;
+      append_piece(first, cut == &p.points ? std::move(p.points) : std::move(ring), p.plane);
     }
     if (first.polygons.empty()) return std::nullopt;
     first.parent = head_with_box(tree, planes);
