@@ -7,7 +7,7 @@
 
 #include "base/cancel.h"
 #include "base/errors.h"
-#include "binder/binder.h"
+#include "binder/typed.h"
 #include "binder/compat.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
@@ -64,7 +64,7 @@ ClassBuilder entity_class(TopologyKind kind, const char* doc, EntityRepr describ
 
 namespace {
 
-PyObject* clear_store(PyObject*, const Args&) {
+PyObject* clear_store(PyObject*) {
   if (active_frames() > 0) {
     raise(PyExc_RuntimeError, "clear_store() cannot run while a store operation is in progress");
   }
@@ -72,7 +72,7 @@ PyObject* clear_store(PyObject*, const Args&) {
   Py_RETURN_NONE;
 }
 
-PyObject* store_stats(PyObject*, const Args&) {
+PyObject* store_stats(PyObject*) {
   std::array<std::size_t, kKindCount> counts{};
   {
     StoreFrame frame;

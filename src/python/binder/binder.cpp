@@ -1,5 +1,7 @@
 #include "binder/binder.h"
 
+#include "binder/typed.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +151,27 @@ void Args::wrong_converter(int i) const {
   throw std::logic_error(sig_->full_name + ": parameter '" + sig_->names[i] +
                          "' is read by a converter its table does not name");
 }
+
+namespace detail {
+
+void check_typed_table(const Signature& sig, int arity, const Conv* convs) {
+  if (arity < 0) return;
+  const int n = static_cast<int>(sig.names.size());
+  if (n != arity) {
+    throw std::logic_error(sig.full_name + ": the table has " + std::to_string(n) +
+                           " parameters, the wrapper " + std::to_string(arity));
+  }
+  for (int i = 0; i < n; ++i) {
+    const ParamDefault& d = sig.defaults[static_cast<std::size_t>(i)];
+    if (d.object == nullptr || convs[i] == Conv::unspecified) continue;
+    if (d.conv != convs[i]) {
+      refuse_table(sig, sig.names[static_cast<std::size_t>(i)].c_str(),
+                   "its default is read by a converter the table does not name");
+    }
+  }
+}
+
+}  // namespace detail
 
 Signature* make_signature(const char* owner, const char* name, std::initializer_list<Param> params,
                           const char* doc, bool has_self) {

@@ -139,18 +139,13 @@ class ClassBuilder {
   // doc nullptr: the class has no docstring (__doc__ is None).
   ClassBuilder(const char* name, const char* doc, int basicsize);
 
-  template <MethodImpl F>
-  ClassBuilder& method(const char* name, std::initializer_list<Param> params, const char* doc) {
-    methods_.push_back(Method<F>::def(make_signature(name_, name, params, doc, true), name, false));
-    return *this;
-  }
-
-  template <MethodImpl F>
+  // Typed wrappers (binder/typed.h, which defines these two): the table is
+  // checked against the wrapper's parameter types when it is registered.
+  template <auto F>
+  ClassBuilder& method(const char* name, std::initializer_list<Param> params, const char* doc);
+  template <auto F>
   ClassBuilder& static_method(const char* name, std::initializer_list<Param> params,
-                              const char* doc) {
-    methods_.push_back(Method<F>::def(make_signature(name_, name, params, doc, false), name, true));
-    return *this;
-  }
+                              const char* doc);
 
   ClassBuilder& slot(int id, void* fn);
 
@@ -166,12 +161,5 @@ class ClassBuilder {
   std::vector<PyMethodDef> methods_;
   std::vector<PyType_Slot> slots_;
 };
-
-// A module-level function (for the two store functions).
-template <MethodImpl F>
-PyMethodDef module_function(const char* name, std::initializer_list<Param> params,
-                            const char* doc) {
-  return Method<F>::def(make_signature(nullptr, name, params, doc, false), name, false);
-}
 
 }  // namespace quorvelid::py

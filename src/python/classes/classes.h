@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/kinds.h"
-#include "binder/binder.h"
+#include "binder/typed.h"
 #include "graph/from_topology.h"
 #include "support/frame.h"
 
@@ -74,6 +74,11 @@ GraphClusters graph_of(PyObject* self) noexcept;
 // A Graph argument, or TypeError "argument '{}': '{}' object cannot be
 // converted to 'Graph'".
 GraphClusters to_graph(const Args& a, int i);
+template <>
+struct ArgConv<GraphClusters> {
+  static constexpr Conv conv = Conv::unspecified;
+  static GraphClusters convert(const Args& a, int i) { return to_graph(a, i); }
+};
 // A new Graph object (call after the store frame is closed).
 PyObject* wrap_graph(GraphClusters graph);
 // Refuses a graph whose clusters no longer exist (ValueError), before any work.

@@ -34,12 +34,10 @@ PyObject* handle_pair(std::pair<Handle<K>, Handle<K>> p) {
 
 // ---- construction ----
 
-PyObject* by_start_vertex_end_vertex(PyObject*, const Args& a) {
-  const VertexHandle start = to_handle<kVertex>(a, 0);
-  const VertexHandle end = to_handle<kVertex>(a, 1);
-  // Accepted for compatibility and type-checked; neither changes the result.
-  (void)to_f64(a, 2);
-  (void)to_bool(a, 3);
+// tolerance and silent are accepted for compatibility and type-checked; neither
+// changes the result.
+PyObject* by_start_vertex_end_vertex(PyObject*, VertexHandle start, VertexHandle end, double,
+                                     bool) {
   EdgeHandle e;
   {
     StoreFrame frame;
@@ -50,80 +48,70 @@ PyObject* by_start_vertex_end_vertex(PyObject*, const Args& a) {
   return wrap_handle(e);
 }
 
-PyObject* by_coordinates(PyObject*, const Args& a) {
-  double c[6];
-  for (int i = 0; i < 6; ++i) c[i] = to_f64(a, i);
+PyObject* by_coordinates(PyObject*, double x1, double y1, double z1, double x2, double y2,
+                         double z2) {
   EdgeHandle e;
   {
     StoreFrame frame;
-    e = Edge::by_coordinates(frame.store(), {c[0], c[1], c[2]}, {c[3], c[4], c[5]});
+    e = Edge::by_coordinates(frame.store(), {x1, y1, z1}, {x2, y2, z2});
   }
   return wrap_handle(e);
 }
 
-PyObject* by_origin_direction_length(PyObject*, const Args& a) {
-  const VertexHandle origin = to_handle<kVertex>(a, 0);
-  const Point3 direction = to_direction_z1(a, 1);
-  const double length = to_f64(a, 2);
+PyObject* by_origin_direction_length(PyObject*, VertexHandle origin, DirectionZ1 direction,
+                                     double length) {
   EdgeHandle e;
   {
     StoreFrame frame;
     frame.check(origin);
-    e = Edge::by_origin_direction_length(frame.store(), origin, direction, length);
+    e = Edge::by_origin_direction_length(frame.store(), origin, direction.v, length);
   }
   return wrap_handle(e);
 }
 
 // ---- queries ----
 
-PyObject* length(PyObject* self, const Args& a) {
-  const auto mantissa = to_mantissa(a, 0);
-  const double len = with_self<kEdge>(self, Edge::length);
-  return PyFloat_FromDouble(round_optional(len, mantissa));
+PyObject* length(PyObject* self, Mantissa mantissa) {
+  return PyFloat_FromDouble(mantissa.round(with_self<kEdge>(self, Edge::length)));
 }
 
 template <double (*F)(const TopologyStore&, EdgeHandle)>
-PyObject* float_query(PyObject* self, const Args&) {
+PyObject* float_query(PyObject* self) {
   return PyFloat_FromDouble(with_self<kEdge>(self, F));
 }
 
 template <Point3 (*F)(const TopologyStore&, EdgeHandle)>
-PyObject* point_query(PyObject* self, const Args&) {
+PyObject* point_query(PyObject* self) {
   return tuple_of_point(with_self<kEdge>(self, F));
 }
 
 // The same value as Midpoint; a trampoline of its own carries its own signature.
-PyObject* center_of_mass(PyObject* self, const Args& a) {
-  return point_query<Edge::midpoint>(self, a);
-}
+PyObject* center_of_mass(PyObject* self) { return point_query<Edge::midpoint>(self); }
 
-PyObject* evaluate(PyObject* self, const Args& a) {
-  const double t = to_f64(a, 0);
+PyObject* evaluate(PyObject* self, double t) {
   return tuple_of_point(with_self<kEdge>(
       self, [&](const TopologyStore& s, EdgeHandle i) { return Edge::evaluate(s, i, t); }));
 }
 
 // A query of the point given as a coordinate list.
 template <class R, R (*F)(const TopologyStore&, EdgeHandle, Point3)>
-R at_point(PyObject* self, const Args& a) {
-  const Point3 p = to_point(a, 0);
+R at_point(PyObject* self, Point3 p) {
   return with_self<kEdge>(self, [&](const TopologyStore& s, EdgeHandle i) { return F(s, i, p); });
 }
 
-PyObject* closest_parameter(PyObject* self, const Args& a) {
-  return PyFloat_FromDouble(at_point<double, Edge::projection_parameter>(self, a));
+PyObject* closest_parameter(PyObject* self, Point3 point) {
+  return PyFloat_FromDouble(at_point<double, Edge::projection_parameter>(self, point));
 }
 
-PyObject* closest_point(PyObject* self, const Args& a) {
-  return tuple_of_point(at_point<Point3, Edge::closest_point>(self, a));
+PyObject* closest_point(PyObject* self, Point3 point) {
+  return tuple_of_point(at_point<Point3, Edge::closest_point>(self, point));
 }
 
-PyObject* distance_to_point(PyObject* self, const Args& a) {
-  return PyFloat_FromDouble(at_point<double, Edge::distance_to_point>(self, a));
+PyObject* distance_to_point(PyObject* self, Point3 point) {
+  return PyFloat_FromDouble(at_point<double, Edge::distance_to_point>(self, point));
 }
 
-PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
-  const VertexHandle v = to_handle<kVertex>(a, 0);
+PyObject* parameter_at_vertex(PyObject* self, VertexHandle v) {
   const EdgeHandle e = self_handle<kEdge>(self);
   double t;
   {
@@ -136,26 +124,18 @@ PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
 }
 
 template <double (*F)(const TopologyStore&, EdgeHandle, EdgeHandle)>
-PyObject* pair_measure(PyObject*, const Args& a) {
-  const EdgeHandle e1 = to_handle<kEdge>(a, 0);
-  const EdgeHandle e2 = to_handle<kEdge>(a, 1);
+PyObject* pair_measure(PyObject*, EdgeHandle e1, EdgeHandle e2) {
   return PyFloat_FromDouble(with_pair(e1, e2, F));
 }
 
 template <bool (*F)(const TopologyStore&, EdgeHandle, EdgeHandle, double)>
-PyObject* pair_test(PyObject*, const Args& a) {
-  const EdgeHandle e1 = to_handle<kEdge>(a, 0);
-  const EdgeHandle e2 = to_handle<kEdge>(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* pair_test(PyObject*, EdgeHandle e1, EdgeHandle e2, double tolerance) {
   return PyBool_FromLong(with_pair(e1, e2, [&](const TopologyStore& s, EdgeHandle i, EdgeHandle j) {
     return F(s, i, j, tolerance);
   }));
 }
 
-PyObject* intersect_2d(PyObject*, const Args& a) {
-  const EdgeHandle e1 = to_handle<kEdge>(a, 0);
-  const EdgeHandle e2 = to_handle<kEdge>(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* intersect_2d(PyObject*, EdgeHandle e1, EdgeHandle e2, double tolerance) {
   const std::optional<Point3> p =
       with_pair(e1, e2, [&](const TopologyStore& s, EdgeHandle i, EdgeHandle j) {
         return Edge::intersect_2d(s, i, j, tolerance);
@@ -174,44 +154,36 @@ PyObject* repr(PyObject* self) {
 // ---- derived entities ----
 
 template <EdgeHandle (*F)(TopologyStore&, EdgeHandle)>
-PyObject* derived_edge(PyObject* self, const Args&) {
+PyObject* derived_edge(PyObject* self) {
   return wrap_handle(with_self<kEdge>(self, F));
 }
 
 // A derived entity with one float parameter.
 template <class H, H (*F)(TopologyStore&, EdgeHandle, double)>
-PyObject* derived_by_value(PyObject* self, const Args& a) {
-  const double value = to_f64(a, 0);
+PyObject* derived_by_value(PyObject* self, double value) {
   return wrap_handle(
       with_self<kEdge>(self, [&](TopologyStore& s, EdgeHandle i) { return F(s, i, value); }));
 }
 
-PyObject* extend(PyObject* self, const Args& a) {
-  const double distance = to_f64(a, 0);
-  const bool both_sides = to_bool(a, 1);
+PyObject* extend(PyObject* self, double distance, bool both_sides) {
   return wrap_handle(with_self<kEdge>(self, [&](TopologyStore& s, EdgeHandle i) {
     return Edge::extend(s, i, distance, both_sides);
   }));
 }
 
-PyObject* trim(PyObject* self, const Args& a) {
-  const double t1 = to_f64(a, 0);
-  const double t2 = to_f64(a, 1);
+PyObject* trim(PyObject* self, double t1, double t2) {
   return wrap_handle(with_self<kEdge>(
       self, [&](TopologyStore& s, EdgeHandle i) { return Edge::trim(s, i, t1, t2); }));
 }
 
-PyObject* split_at(PyObject* self, const Args& a) {
-  const double t = to_f64(a, 0);
+PyObject* split_at(PyObject* self, double t) {
   return handle_pair(with_self<kEdge>(
       self, [&](TopologyStore& s, EdgeHandle i) { return Edge::split_at(s, i, t); }));
 }
 
 // ExtendToEdge and TrimByEdge: another edge and a tolerance, an edge or None.
 template <std::optional<EdgeHandle> (*F)(TopologyStore&, EdgeHandle, EdgeHandle, double)>
-PyObject* to_other_edge(PyObject* self, const Args& a) {
-  const EdgeHandle other = to_handle<kEdge>(a, 0);
-  const double tolerance = to_f64(a, 1);
+PyObject* to_other_edge(PyObject* self, EdgeHandle other, double tolerance) {
   return wrap_or_none(with_pair(
       self_handle<kEdge>(self), other,
       [&](TopologyStore& s, EdgeHandle i, EdgeHandle j) { return F(s, i, j, tolerance); }));
@@ -219,34 +191,32 @@ PyObject* to_other_edge(PyObject* self, const Args& a) {
 
 // ---- navigation ----
 
-PyObject* start_vertex(PyObject* self, const Args&) {
+PyObject* start_vertex(PyObject* self) {
   return wrap_handle(with_self<kEdge>(self, Edge::vertices).first);
 }
 
-PyObject* end_vertex(PyObject* self, const Args&) {
+PyObject* end_vertex(PyObject* self) {
   return wrap_handle(with_self<kEdge>(self, Edge::vertices).second);
 }
 
-PyObject* vertices(PyObject* self, const Args&) {
+PyObject* vertices(PyObject* self) {
   return handle_pair(with_self<kEdge>(self, Edge::vertices));
 }
 
 template <class H, std::vector<H> (*F)(const TopologyStore&, EdgeHandle)>
-PyObject* parent_list(PyObject* self, const Args&) {
+PyObject* parent_list(PyObject* self) {
   return wrap_list(with_self<kEdge>(self, F));
 }
 
-PyObject* adjacent_edges(PyObject* self, const Args&) {
+PyObject* adjacent_edges(PyObject* self) {
   return wrap_list(with_self<kEdge>(self, Edge::adjacent_edges));
 }
 
-PyObject* shared_vertices(PyObject*, const Args& a) {
-  const EdgeHandle e1 = to_handle<kEdge>(a, 0);
-  const EdgeHandle e2 = to_handle<kEdge>(a, 1);
+PyObject* shared_vertices(PyObject*, EdgeHandle e1, EdgeHandle e2) {
   return wrap_list(with_pair(e1, e2, Edge::shared_vertices));
 }
 
-PyObject* is_manifold(PyObject* self, const Args&) {
+PyObject* is_manifold(PyObject* self) {
   return PyBool_FromLong(with_self<kEdge>(self, Edge::is_manifold));
 }
 

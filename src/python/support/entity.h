@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "binder/binder.h"
+#include "binder/typed.h"
 #include "binder/compat.h"
 #include "binder/convert.h"
 #include "binder/errors.h"
@@ -95,6 +95,24 @@ std::vector<Handle<K>> to_handle_list(const Args& a, int i) {
   });
   return out;
 }
+
+// Typed arguments: an entity of one kind, a list of them, or any entity
+// (ValueError "Topology - Error: the input is not a topology object.").
+template <TopologyKind K>
+struct ArgConv<Handle<K>> {
+  static constexpr Conv conv = Conv::unspecified;
+  static Handle<K> convert(const Args& a, int i) { return to_handle<K>(a, i); }
+};
+template <TopologyKind K>
+struct ArgConv<std::vector<Handle<K>>> {
+  static constexpr Conv conv = Conv::unspecified;
+  static std::vector<Handle<K>> convert(const Args& a, int i) { return to_handle_list<K>(a, i); }
+};
+template <>
+struct ArgConv<TopologyHandle> {
+  static constexpr Conv conv = Conv::unspecified;
+  static TopologyHandle convert(const Args& a, int i) { return any_to_handle(a.value(i)); }
+};
 
 // ---- implementation of the templates ----
 

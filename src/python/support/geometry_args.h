@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/vec3.h"
-#include "binder/binder.h"
+#include "binder/typed.h"
 #include "binder/compat.h"
 #include "binder/convert.h"
 
@@ -32,5 +32,23 @@ inline Point3 to_direction_z1(const Args& a, int i) {
 // The direction of a projection: omitted or None is the zero vector (which
 // selects the target face's normal), anything else a direction as above.
 Point3 to_projection_direction(const Args& a, int i);
+
+// Typed arguments: a point (missing components 0), a direction (missing z 1)
+// and a projection direction (None the zero vector).
+template <>
+struct ArgConv<Point3> {
+  static constexpr Conv conv = Conv::object;
+  static Point3 convert(const Args& a, int i) { return to_point(a, i); }
+};
+struct DirectionZ1 {
+  Point3 v;
+  static DirectionZ1 from_arg(const Args& a, int i) { return {to_direction_z1(a, i)}; }
+};
+struct ProjectionDirection {
+  Point3 v;
+  static ProjectionDirection from_arg(const Args& a, int i) {
+    return {to_projection_direction(a, i)};
+  }
+};
 
 }  // namespace quorvelid::py

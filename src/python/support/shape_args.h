@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "base/vec3.h"
-#include "binder/binder.h"
+#include "binder/typed.h"
+#include "support/vector_args.h"
 #include "binder/compat.h"
 #include "support/frame.h"
 #include "topology/store/handles.h"

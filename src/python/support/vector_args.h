@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/vec3.h"
-#include "binder/binder.h"
+#include "binder/typed.h"
 #include "binder/compat.h"
 #include "geometry/matrix4.h"
 
@@ -25,6 +25,25 @@ std::vector<std::vector<double>> to_component_lists(const Args& a, int i);
 // A matrix argument converted and then shape-checked: ValueError "Matrix must
 // have 4 rows" or "Each row must have 4 columns".
 Matrix4 to_matrix4(const Args& a, int i);
+
+// Typed arguments: a vector, a list of vectors, a 4x4 matrix.
+template <>
+struct ArgConv<std::vector<double>> {
+  static constexpr Conv conv = Conv::object;
+  static std::vector<double> convert(const Args& a, int i) { return to_components(a, i); }
+};
+template <>
+struct ArgConv<std::vector<std::vector<double>>> {
+  static constexpr Conv conv = Conv::object;
+  static std::vector<std::vector<double>> convert(const Args& a, int i) {
+    return to_component_lists(a, i);
+  }
+};
+template <>
+struct ArgConv<Matrix4> {
+  static constexpr Conv conv = Conv::object;
+  static Matrix4 convert(const Args& a, int i) { return to_matrix4(a, i); }
+};
 
 // [x, y, z] as a new list of floats.
 PyObject* list_of_point(const Point3& p);
