@@ -17,4 +17,17 @@ namespace quorvelid {
   return static_cast<std::size_t>(k);
 }
 
+// The key of the unordered pair of rows a and b: the lower row in the high
+// half, so (a, b) and (b, a) give one key and keys sort by their lower row.
+[[nodiscard]] constexpr std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
+  const std::uint64_t lo = a < b ? a : b;
+  const std::uint64_t hi = a < b ? b : a;
+  return (lo << 32) | hi;
+}
+
+// The hash of a 64-bit key (a pair key, ...) for the kernel's maps.
+struct Mix64Hash {
+  std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
+};
+
 }  // namespace quorvelid

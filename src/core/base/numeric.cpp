@@ -1,6 +1,7 @@
 #include "base/numeric.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quorvelid {
 
@@ -37,6 +38,17 @@ Point3 normalize_or_zero(Point3 v) noexcept {
   const double inv = 1.0 / len;
   if (std::isfinite(inv) && inv > 0.0) return v * inv;
   return {0.0, 0.0, 0.0};
+}
+
+std::int64_t round_saturated(double v) noexcept {
+  const double r = std::round(v);
+  if (std::isnan(r)) return 0;
+  // 2^63 is exact as a double; every double below it (and at or above -2^63)
+  // converts without overflow.
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (r >= kTwo63) return std::numeric_limits<std::int64_t>::max();
+  if (r < -kTwo63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
 }
 
 }  // namespace quorvelid

@@ -16,6 +16,11 @@ namespace quorvelid {
 // with the sign of x.
 [[nodiscard]] double round_to_mantissa(double x, std::int32_t m) noexcept;
 
+// v rounded to an integer (halves away from zero) as a signed 64-bit integer,
+// saturated at the ends of the range; NaN gives 0. The merge keys of
+// coordinates (v = c * scale) are read through it.
+[[nodiscard]] std::int64_t round_saturated(double v) noexcept;
+
 // v scaled by 1/|v| when that reciprocal is finite and positive, else the zero vector.
 [[nodiscard]] Point3 normalize_or_zero(Point3 v) noexcept;
 

@@ -18,16 +18,6 @@ namespace quorvelid::Boolean {
 
 namespace {
 
-struct KeyHash {
-  std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
-};
-
-std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
-  const std::uint64_t lo = std::min(a, b);
-  const std::uint64_t hi = std::max(a, b);
-  return (lo << 32) | hi;
-}
-
 // The rings of one operand, flat (the bulk reader's layout): ring r is the
 // entries [entries[r], entries[r + 1]) of rows (vertex rows) and points. The
 // orientation steps turn rings in place, so no face owns a list of its own.
@@ -67,7 +57,7 @@ struct Walks {
   std::uint32_t count = 0;
   std::uint32_t at = 0;
 };
-using EdgeWalks = tsl::robin_map<std::uint64_t, Walks, KeyHash>;
+using EdgeWalks = tsl::robin_map<std::uint64_t, Walks, Mix64Hash>;
 
 // Turns the shell's faces to agree and to face out (or into a void): see the
 // phases above. Leaves in `edges` the shell's edge walks and in `reversed`

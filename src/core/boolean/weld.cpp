@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "base/cancel.h"
+#include "base/numeric.h"
 #include "base/hash.h"
+#include "base/union_find.h"
 #include "boolean/polygon.h"
 #include "boolean/weld_detail.h"
 #include "boolean/weld_edges.h"
@@ -19,13 +21,11 @@ namespace quorvelid::Boolean {
 using weld_detail::close_open_loops;
 using weld_detail::collapse_crowded_edges;
 using weld_detail::EdgeIndex;
-using weld_detail::find_root;
 using weld_detail::kMerge;
 using weld_detail::merge_crowded_folds;
 using weld_detail::parallel_pieces;
 using weld_detail::remove_spikes;
 using weld_detail::split_at_t_junctions;
-using weld_detail::unite;
 using weld_detail::WalkTracker;
 
 namespace {
@@ -216,11 +216,11 @@ void merge_close_vertices(const std::vector<Point3>& positions,
         parent.resize(n);
         for (std::uint32_t k = 0; k < n; ++k) parent[k] = k;
       }
-      unite(parent, i, j, rank);
+      union_find::unite_by_rank(parent, i, j, rank);
     }
   }
   if (parent.empty()) return;
-  for (std::uint32_t k = 0; k < n; ++k) parent[k] = find_root(parent, k);
+  for (std::uint32_t k = 0; k < n; ++k) parent[k] = union_find::find_root(parent, k);
   parallel_pieces(faces.size(), 1024, [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f != end; ++f) {
       for (std::uint32_t& v : faces[f]) v = parent[v];
@@ -252,14 +252,7 @@ void drop_unused_vertices(WeldedBoundary& out, std::vector<std::vector<std::uint
 
 }  // namespace
 
-std::int64_t merge_key(double x) noexcept {
-  if (std::isnan(x)) return 0;
-  const double r = std::round(x * 1000000.0);
-  // 2^63 is exact in a double; anything at or beyond it saturates.
-  if (r >= 9223372036854775808.0) return INT64_MAX;
-  if (r <= -9223372036854775808.0) return INT64_MIN;
-  return static_cast<std::int64_t>(r);
-}
+std::int64_t merge_key(double x) noexcept { return round_saturated(x * 1000000.0); }
 
 WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
                     const std::vector<std::pair<VertexHandle, Point3>>& reuse) {
@@ -452,14 +445,14 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
         continue;
       }
       // The smaller root wins, so each root is its component's first face.
-      unite(parent, first, f, [](std::uint32_t root) { return root; });
+      union_find::unite_by_rank(parent, first, f, [](std::uint32_t root) { return root; });
     }
   }
   std::vector<std::uint32_t> component_of(n);
   std::vector<std::uint32_t> roots;
   std::vector<std::int64_t> slot(n, -1);
   for (std::uint32_t f = 0; f < n; ++f) {
-    const std::uint32_t r = find_root(parent, f);
+    const std::uint32_t r = union_find::find_root(parent, f);
     if (slot[r] < 0) {
       slot[r] = static_cast<std::int64_t>(roots.size());
       roots.push_back(r);

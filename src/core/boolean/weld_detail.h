@@ -14,15 +14,6 @@
 
 namespace quorvelid::Boolean::weld_detail {
 
-struct PairHash {
-  std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
-};
-
-inline std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
-  const std::uint64_t lo = std::min(a, b);
-  const std::uint64_t hi = std::max(a, b);
-  return (lo << 32) | hi;
-}
 
 // Distance within which a welded vertex counts as lying on an edge: one key
 // step. Cuts by nearly parallel planes (the fan of many faces meeting at a
@@ -41,29 +32,6 @@ struct Uses {
   std::uint32_t count = 0;
   std::int32_t balance = 0;  // +1 per walk from the lower row, -1 per walk from the higher
 };
-inline std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
-  while (parent[x] != x) {
-    parent[x] = parent[parent[x]];
-    x = parent[x];
-  }
-  return x;
-}
-
-// Joins the groups of a and b: the root of smaller rank becomes the other's
-// parent, so whatever the order of the joins each root is the smallest rank of
-// its group.
-template <class Rank>
-void unite(std::vector<std::uint32_t>& parent, std::uint32_t a, std::uint32_t b, Rank&& rank) {
-  const std::uint32_t ra = find_root(parent, a);
-  const std::uint32_t rb = find_root(parent, b);
-  if (ra == rb) return;
-  if (rank(ra) < rank(rb)) {
-    parent[rb] = ra;
-  } else {
-    parent[ra] = rb;
-  }
-}
-
 // Runs body(begin, end) over [0, n) in pieces of `grain` on the worker pool.
 // The calling thread polls the cancellation hook between batches of pieces;
 // workers only read the flag it raises and stop early. The pieces depend on n

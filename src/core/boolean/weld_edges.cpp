@@ -179,7 +179,7 @@ void WalkTracker::build_filter() {
   while (bits_ < 16 * dirty_.size()) bits_ *= 2;
   filter_.assign(bits_ / 64, 0);
   for (const auto& entry : dirty_) {
-    const std::size_t bit = PairHash{}(entry.first) & (bits_ - 1);
+    const std::size_t bit = Mix64Hash{}(entry.first) & (bits_ - 1);
     filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
 }

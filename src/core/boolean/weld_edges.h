@@ -89,7 +89,7 @@ class WalkTracker {
   // Marks the edge between a and b as changed since the base.
   void touch(std::uint32_t a, std::uint32_t b) {
     if (!base_) return;
-    dirty_.try_emplace(edge_key(a, b), static_cast<std::uint32_t>(dirty_.size()));
+    dirty_.try_emplace(pair_key(a, b), static_cast<std::uint32_t>(dirty_.size()));
     filter_stale_ = true;
   }
 
@@ -133,8 +133,8 @@ class WalkTracker {
   void build_filter();
 
   [[nodiscard]] std::uint32_t dirty_slot(std::uint32_t a, std::uint32_t b) const {
-    const std::uint64_t key = edge_key(a, b);
-    const std::size_t h = PairHash{}(key);
+    const std::uint64_t key = pair_key(a, b);
+    const std::size_t h = Mix64Hash{}(key);
     const std::size_t bit = h & (bits_ - 1);
     if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return kClean;
     const auto it = dirty_.find(key, h);
@@ -142,7 +142,7 @@ class WalkTracker {
   }
 
   std::optional<EdgeIndex> base_;
-  tsl::robin_map<std::uint64_t, std::uint32_t, PairHash> dirty_;  // edge -> slot
+  tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash> dirty_;  // edge -> slot
   std::vector<std::uint64_t> filter_;
   std::size_t bits_ = 64;
   bool filter_stale_ = true;

@@ -5,6 +5,8 @@
 // ear-clipped triangles or, when flat, put into the edge spanning it.
 #include "boolean/weld_repair.h"
 
+#include "base/union_find.h"
+
 #include <tsl/robin_map.h>
 
 #include <algorithm>
@@ -246,14 +248,14 @@ constexpr double kFoldCosine = 0.99;
 bool merge_crowded_folds(const std::vector<Point3>& positions,
                          std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
   const EdgeIndex uses(faces, positions.size(), poll);
-  tsl::robin_map<std::uint64_t, std::vector<std::uint32_t>, PairHash> walkers;
+  tsl::robin_map<std::uint64_t, std::vector<std::uint32_t>, Mix64Hash> walkers;
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
     const auto& face = faces[f];
     for (std::size_t i = 0; i < face.size(); ++i) {
       poll.tick();
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
-      if (uses.at(a, b).count > 2) walkers[edge_key(a, b)].push_back(f);
+      if (uses.at(a, b).count > 2) walkers[pair_key(a, b)].push_back(f);
     }
   }
   if (walkers.empty()) return false;
@@ -281,7 +283,7 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
     for (std::size_t i = 0; i < x.size() && !touched[f]; ++i) {
       const std::uint32_t a = x[i];
       const std::uint32_t b = x[i + 1 == x.size() ? 0 : i + 1];
-      const auto it = walkers.find(edge_key(a, b));
+      const auto it = walkers.find(pair_key(a, b));
       if (it == walkers.end()) continue;
       const std::size_t back = step_at(x, b, a);
       if (back != x.size()) {
@@ -363,15 +365,14 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
       const Point3 d = positions[a] - positions[b];
       if (!(dot(d, d) < kCollapse * kCollapse)) continue;
       if (parent.empty()) {
-        parent.resize(positions.size());
-        for (std::uint32_t k = 0; k < parent.size(); ++k) parent[k] = k;
+        union_find::reset(parent, positions.size());
       }
-      unite(parent, a, b, rank);
+      union_find::unite_by_rank(parent, a, b, rank);
     }
   }
   if (parent.empty()) return false;
   for (auto& face : faces) {
-    for (std::uint32_t& v : face) v = find_root(parent, v);
+    for (std::uint32_t& v : face) v = union_find::find_root(parent, v);
   }
   return true;
 }

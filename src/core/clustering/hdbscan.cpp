@@ -8,6 +8,7 @@
 
 #include "base/cancel.h"
 #include "base/errors.h"
+#include "base/union_find.h"
 
 namespace quorvelid::Cluster::hdbscan {
 
@@ -196,10 +197,10 @@ Hierarchy single_linkage(const std::vector<Point3>& points, const std::vector<Tr
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return tree[a].weight < tree[b].weight || (tree[a].weight == tree[b].weight && a < b);
   });
-  std::vector<std::uint32_t> parent(n);
+  std::vector<std::uint32_t> parent;
+  union_find::reset(parent, n);
   std::vector<std::uint32_t> rank(n, 0);
-  std::vector<std::uint32_t> node(n);
-  for (std::uint32_t i = 0; i < n; ++i) parent[i] = node[i] = i;
+  std::vector<std::uint32_t> node(parent);
   const auto unite = [&](std::uint32_t ra, std::uint32_t rb, std::uint32_t joined) {
     if (rank[ra] < rank[rb]) {
       parent[ra] = rb;
@@ -212,8 +213,8 @@ Hierarchy single_linkage(const std::vector<Point3>& points, const std::vector<Tr
   };
   for (const std::uint32_t k : order) {
     const TreeEdge& e = tree[k];
-    const std::uint32_t ra = find(parent, e.tree_point);
-    const std::uint32_t rb = find(parent, e.added);
+    const std::uint32_t ra = union_find::find_root(parent, e.tree_point);
+    const std::uint32_t rb = union_find::find_root(parent, e.added);
     unite(ra, rb, h.join(node[ra], node[rb], e.weight));
   }
   // Separate trees (points no finite key reached) join last, at an infinite
@@ -222,7 +223,7 @@ Hierarchy single_linkage(const std::vector<Point3>& points, const std::vector<Tr
   bool first = true;
   for (std::uint32_t i = 0; i < n; ++i) {
     if (has_nan(points[i])) continue;
-    const std::uint32_t r = find(parent, i);
+    const std::uint32_t r = union_find::find_root(parent, i);
     if (seen[r]) continue;
     seen[r] = 1;
     h.root = first ? node[r] : h.join(h.root, node[r], kInf);
@@ -233,16 +234,6 @@ Hierarchy single_linkage(const std::vector<Point3>& points, const std::vector<Tr
 
 }  // namespace
 
-std::uint32_t find(std::vector<std::uint32_t>& parent, std::uint32_t i) {
-  std::uint32_t root = i;
-  while (parent[root] != root) root = parent[root];
-  while (parent[i] != root) {
-    const std::uint32_t next = parent[i];
-    parent[i] = root;
-    i = next;
-  }
-  return root;
-}
 
 namespace {
 

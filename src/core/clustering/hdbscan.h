@@ -55,11 +55,6 @@ struct TreeEdge {
 [[nodiscard]] std::vector<TreeEdge> spanning_tree(const std::vector<Point3>& points,
                                                   const std::vector<double>& core);
 
-// The root of i's tree in a union-find forest, setting the parent of every
-// point on the way to that root (full path compression, no recursion). i must
-// lie inside the forest.
-std::uint32_t find(std::vector<std::uint32_t>& parent, std::uint32_t i);
-
 // One label per point: -1 for noise, else the group number. Empty for no
 // points. Throws OverflowError beyond 2147483647 points.
 [[nodiscard]] std::vector<std::int32_t> labels(const std::vector<Point3>& points,

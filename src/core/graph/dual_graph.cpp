@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/cancel.h"
+#include "base/numeric.h"
 #include "base/hash.h"
 #include "topology/cell/cell.h"
 #include "topology/cell_complex/cell_complex.h"
@@ -44,10 +45,6 @@ struct GroupKeyHash {
     for (const std::int64_t w : k) h = mix64(h ^ static_cast<std::uint64_t>(w));
     return h;
   }
-};
-
-struct PairKeyHash {
-  std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }
 };
 
 struct IdRowHash {
@@ -87,7 +84,7 @@ class Groups {
   // paired with itself included).
   [[nodiscard]] std::vector<Pair> pairs(const std::vector<std::uint32_t>& node_of) const {
     std::vector<Pair> out;
-    tsl::robin_set<std::uint64_t, PairKeyHash> joined;
+    tsl::robin_set<std::uint64_t, Mix64Hash> joined;
     CancelPoll poll;
     for (const std::vector<std::uint32_t>& g : groups_) {
       for (std::size_t i = 0; i < g.size(); ++i) {
@@ -195,14 +192,7 @@ std::vector<std::uint32_t> by_plane(const std::vector<FacePlane>& faces,
 
 }  // namespace
 
-std::int64_t quantise(double c, double r) noexcept {
-  const double v = std::round(c * r);
-  if (std::isnan(v)) return 0;
-  // 2^63 is the first double above the range; -2^63 is its lowest value.
-  if (v >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-  if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(v);
-}
+std::int64_t quantise(double c, double r) noexcept { return round_saturated(c * r); }
 
 std::string vertex_geometry_key(const TopologyStore& store, VertexHandle vertex, double tolerance) {
   return key_text(point_key(point_of(store, vertex), 1.0 / tolerance), ",");

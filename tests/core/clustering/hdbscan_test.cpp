@@ -15,7 +15,6 @@ namespace quorvelid {
 namespace {
 
 using Cluster::hdbscan::core_distances;
-using Cluster::hdbscan::find;
 using Cluster::hdbscan::labels;
 using Cluster::hdbscan::spanning_tree;
 using Cluster::hdbscan::TreeEdge;
@@ -142,13 +141,6 @@ TEST(Hdbscan, SpanningTreeMatchesPrimOnTheDenseMatrix) {
       }
     }
   }
-}
-
-TEST(Hdbscan, FindCompressesTheWholePath) {
-  std::vector<std::uint32_t> parent{0, 0, 1, 2, 3, 5};
-  EXPECT_EQ(find(parent, 4), 0u);
-  EXPECT_EQ(parent, (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 5}));
-  EXPECT_EQ(find(parent, 5), 5u);
 }
 
 struct Case {

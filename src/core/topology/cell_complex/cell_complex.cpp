@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/cancel.h"
+#include "base/numeric.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_shapes.h"
 #include "topology/face/face.h"
@@ -28,16 +29,7 @@ std::vector<Handle<K>> collect(const TopologyStore& store, CellComplexHandle com
 
 }  // namespace
 
-std::int64_t key_coordinate(double c) noexcept {
-  const double r = std::round(c * 1000000.0);
-  if (std::isnan(r)) return 0;
-  // 2^63 is exact as a double; every double below it (and at or above -2^63)
-  // converts without overflow.
-  constexpr double kTwo63 = 9223372036854775808.0;
-  if (r >= kTwo63) return std::numeric_limits<std::int64_t>::max();
-  if (r < -kTwo63) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
+std::int64_t key_coordinate(double c) noexcept { return round_saturated(c * 1000000.0); }
 
 CellComplexHandle box(TopologyStore& store, Point3 origin, double width, double length,
                       double height) {

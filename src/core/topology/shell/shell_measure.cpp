@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/cancel.h"
+#include "base/hash.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/shell/shell.h"
@@ -30,12 +31,6 @@ struct Walked {
   std::uint32_t face;
   bool lower_first;
 };
-
-std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) noexcept {
-  const std::uint64_t lo = a < b ? a : b;
-  const std::uint64_t hi = a < b ? b : a;
-  return (lo << 32) | hi;
-}
 
 // The neighbours of each face: (other face, same walking direction).
 using Adjacency = std::vector<std::vector<std::pair<std::uint32_t, bool>>>;

@@ -35,9 +35,7 @@ class PairEdgeMap {
  public:
   // The key of the unordered pair of rows a and b.
   static constexpr std::uint64_t key(std::uint32_t a, std::uint32_t b) noexcept {
-    const std::uint64_t lo = a < b ? a : b;
-    const std::uint64_t hi = a < b ? b : a;
-    return (lo << 32) | hi;
+    return pair_key(a, b);
   }
 
   PairEdgeMap() = default;
