@@ -11,6 +11,7 @@
 #include "clustering/hdbscan.h"
 #include "clustering/kmeans.h"
 #include "support/entity.h"
+#include "support/results.h"
 #include "support/frame.h"
 #include "topology/vertex/vertex.h"
 
@@ -20,18 +21,6 @@ namespace {
 
 constexpr TopologyKind kVertex = TopologyKind::Vertex;
 
-// A Python list of ints, one per label.
-template <class T>
-PyObject* list_of_labels(const std::vector<T>& labels) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(labels.size())));
-  if (!list) throw PyErrSet{};
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    PyObject* value = PyLong_FromLongLong(static_cast<long long>(labels[k]));
-    if (value == nullptr) throw PyErrSet{};
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), value);
-  }
-  return list.release();
-}
 
 // Runs label(positions) on the vertices' positions inside one store frame.
 template <class Label>
@@ -56,14 +45,14 @@ PyObject* kmeans(PyObject*, const Args& a) {
                                        tolerance);
     }
   }
-  return list_of_labels(labels);
+  return list_of_ints(labels);
 }
 
 PyObject* dbscan(PyObject*, const Args& a) {
   const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
   const double eps = to_f64(a, 1);
   const std::uint64_t min_samples = to_u64(a, 2);
-  return list_of_labels(label_vertices(vertices, [&](const std::vector<Point3>& points) {
+  return list_of_ints(label_vertices(vertices, [&](const std::vector<Point3>& points) {
     return Cluster::dbscan::labels(points, eps, min_samples);
   }));
 }
@@ -72,7 +61,7 @@ PyObject* hdbscan(PyObject*, const Args& a) {
   const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
   const std::uint64_t min_cluster_size = to_u64(a, 1);
   const std::uint64_t min_samples = to_u64(a, 2);
-  return list_of_labels(label_vertices(vertices, [&](const std::vector<Point3>& points) {
+  return list_of_ints(label_vertices(vertices, [&](const std::vector<Point3>& points) {
     return Cluster::hdbscan::labels(points, min_cluster_size, min_samples);
   }));
 }

@@ -11,6 +11,7 @@
 #include "graph/from_topology.h"
 #include "graph/graph_queries.h"
 #include "support/entity.h"
+#include "support/results.h"
 #include "support/frame.h"
 
 namespace quorvelid::py {
@@ -142,17 +143,6 @@ GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
   });
 }
 
-template <class Int>
-PyObject* list_of_ints(std::span<const Int> values) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
-  if (!list) throw PyErrSet{};
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    PyObject* item = PyLong_FromUnsignedLongLong(values[k]);
-    if (item == nullptr) throw PyErrSet{};
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
-  }
-  return list.release();
-}
 
 PyObject* degree_sequence(PyObject* self, const Args& a) {
   const std::vector<std::size_t> degrees =

@@ -28,16 +28,6 @@ using GraphUtil::GraphView;
 
 // ---- results ----
 
-PyObject* int_list(std::span<const std::int32_t> values) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
-  if (!list) throw PyErrSet{};
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    PyObject* item = PyLong_FromLong(values[k]);
-    if (item == nullptr) throw PyErrSet{};
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
-  }
-  return list.release();
-}
 
 // The graph's own vertices at the given graph vertex indices.
 std::vector<VertexHandle> vertices_at(const GraphView& v, std::span<const std::uint32_t> indices) {
@@ -66,7 +56,7 @@ PyObject* depth_map(PyObject* self, const Args& a) {
         s.check(source);
         return GraphUtil::depth_map(s, g, source, tolerance);
       });
-  return int_list(depths);
+  return list_of_ints(depths);
 }
 
 PyObject* distance(PyObject* self, const Args& a) {
@@ -109,7 +99,7 @@ PyObject* path(PyObject* self, const Args& a) {
 }
 
 PyObject* eccentricity(PyObject* self, const Args& a) {
-  return int_list(
+  return list_of_ints(
       on_view(self, a, 0, [](const GraphView& v) { return GraphUtil::eccentricity(v); }));
 }
 

@@ -16,6 +16,7 @@
 #include "graph/partition.h"
 #include "graph/quotient.h"
 #include "support/entity.h"
+#include "support/results.h"
 #include "support/frame.h"
 
 namespace quorvelid::py {
@@ -50,16 +51,6 @@ GraphUtil::PartitionMethod method_of(PyObject* text) {
   return GraphUtil::partition_method(std::string_view(data, static_cast<std::size_t>(size)));
 }
 
-PyObject* list_of_labels(const std::vector<std::uint32_t>& labels) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(labels.size())));
-  if (!list) throw PyErrSet{};
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    PyObject* item = PyLong_FromUnsignedLong(labels[k]);
-    if (item == nullptr) throw PyErrSet{};
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
-  }
-  return list.release();
-}
 
 // The adjacency lists with the call's tolerance.
 GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
@@ -78,7 +69,7 @@ PyObject* louvain(PyObject* self, const Args& a) {
   const double tolerance = to_f64(a, 0);
   const double resolution = to_f64(a, 1);
   const std::uint64_t max_iterations = to_u64(a, 2);
-  return list_of_labels(
+  return list_of_ints(
       GraphUtil::louvain(adjacency_of(self, tolerance), resolution, max_iterations));
 }
 
@@ -88,7 +79,7 @@ PyObject* partition(PyObject* self, const Args& a) {
   std::optional<std::uint64_t> parts;
   if (a.given(1) && a[1] != Py_None) parts = to_u64(a, 1);
   const double tolerance = to_f64(a, 2);
-  return list_of_labels(GraphUtil::partition(adjacency_of(self, tolerance), method, parts));
+  return list_of_ints(GraphUtil::partition(adjacency_of(self, tolerance), method, parts));
 }
 
 PyObject* community_partition(PyObject* self, const Args& a) {
