@@ -106,6 +106,26 @@ struct ArgConv<MantissaU32> {
   static MantissaU32 convert(const Args& a, int i) { return MantissaU32::from_arg(a, i); }
 };
 
+// An argument whose conversion the wrapper runs itself, for the few methods
+// whose order of errors puts a check of their own state first (a Dictionary
+// method takes its borrow of self before it reads the key). get() runs T's
+// converter, so its errors still name the argument; valid during the call.
+template <class T>
+class Deferred {
+ public:
+  Deferred(const Args& a, int i) noexcept : args_(&a), index_(i) {}
+  [[nodiscard]] T get() const { return ArgConv<T>::convert(*args_, index_); }
+
+ private:
+  const Args* args_;
+  int index_;
+};
+template <class T>
+struct ArgConv<Deferred<T>> {
+  static constexpr Conv conv = ArgConv<T>::conv;
+  static Deferred<T> convert(const Args& a, int i) { return Deferred<T>(a, i); }
+};
+
 namespace detail {
 
 template <auto F>

@@ -12,6 +12,7 @@
 #include "binder/object.h"
 #include "binder/ref.h"
 #include "binder/sequence.h"
+#include "binder/typed.h"
 #include "classes/classes.h"
 #include "dictionary/json_read.h"
 #include "dictionary/json_write.h"
@@ -43,7 +44,41 @@ std::string_view item_text(PyObject* obj, const Args* a, int i) {
   return std::string_view(data, static_cast<std::size_t>(size));
 }
 
-std::string_view key_argument(const Args& a, int i) { return to_str(a, i); }
+// The keys of ByKeysValues: a sequence of str, each error naming the argument.
+struct KeyList {
+  std::vector<std::string> keys;
+  static KeyList from_arg(const Args& a, int i) {
+    KeyList out;
+    for_each_item(a, i,
+                  [&](PyObject* obj, Py_ssize_t) { out.keys.emplace_back(item_text(obj, &a, i)); });
+    return out;
+  }
+};
+
+// The values of ByKeysValues, held (not yet converted) until the keys are paired.
+struct ValueList {
+  std::vector<Ref> values;
+  static ValueList from_arg(const Args& a, int i) {
+    ValueList out;
+    for_each_item(a, i, [&](PyObject* obj, Py_ssize_t) { out.values.push_back(Ref::borrow(obj)); });
+    return out;
+  }
+};
+
+// A dict argument; TypeError "argument '{name}': '{type}' object cannot be
+// converted to 'PyDict'" otherwise.
+struct PythonDict {
+  PyObject* dict;
+  static PythonDict from_arg(const Args& a, int i) {
+    PyObject* obj = a[i];
+    if (!PyDict_Check(obj)) raise_argument_error(a, i, downcast_text(obj, "PyDict"));
+    return {obj};
+  }
+};
+
+// A key read only once the method holds its use of self: a use error comes
+// before the key's type error.
+using Key = Deferred<std::string_view>;
 
 // ---- slots ----
 
@@ -79,18 +114,15 @@ PyObject* repr(PyObject* self) {
 
 // ---- constructors ----
 
-PyObject* by_key_value(PyObject*, const Args& a) {
-  const std::string_view key = key_argument(a, 0);
+PyObject* by_key_value(PyObject*, std::string_view key, PyObject* value) {
   Dictionary map;
-  map.set(key, python_to_dict_value(a[1]));
+  map.set(key, python_to_dict_value(value));
   return wrap_dictionary(std::move(map));
 }
 
-PyObject* by_keys_values(PyObject*, const Args& a) {
-  std::vector<std::string> keys;
-  for_each_item(a, 0, [&](PyObject* obj, Py_ssize_t) { keys.emplace_back(item_text(obj, &a, 0)); });
-  std::vector<Ref> values;
-  for_each_item(a, 1, [&](PyObject* obj, Py_ssize_t) { values.push_back(Ref::borrow(obj)); });
+PyObject* by_keys_values(PyObject*, KeyList key_list, ValueList value_list) {
+  std::vector<std::string>& keys = key_list.keys;
+  const std::vector<Ref>& values = value_list.values;
   const std::size_t n = std::min(keys.size(), values.size());
   Dictionary map;
   for (std::size_t k = 0; k < n; ++k) {
@@ -102,9 +134,8 @@ PyObject* by_keys_values(PyObject*, const Args& a) {
 // Value conversion can run Python code that changes the dict: each entry is
 // held by strong references while it is converted, and a change of size (or
 // more entries than the dict had) ends the call with nothing created.
-PyObject* by_python_dictionary(PyObject*, const Args& a) {
-  PyObject* dict = a[0];
-  if (!PyDict_Check(dict)) raise_argument_error(a, 0, downcast_text(dict, "PyDict"));
+PyObject* by_python_dictionary(PyObject*, PythonDict py_dict) {
+  PyObject* dict = py_dict.dict;
   const Py_ssize_t size = PyDict_GET_SIZE(dict);
   Dictionary map;
   Py_ssize_t pos = 0;
@@ -125,26 +156,24 @@ PyObject* by_python_dictionary(PyObject*, const Args& a) {
   return wrap_dictionary(std::move(map));
 }
 
-PyObject* from_json_text(PyObject*, const Args& a) {
-  const std::string_view text = to_str(a, 0);
+PyObject* from_json_text(PyObject*, std::string_view text) {
   return wrap_dictionary(from_json(text));
 }
 
 // ---- instance methods ----
 
-PyObject* value_at_key(PyObject* self, const Args& a) {
+PyObject* value_at_key(PyObject* self, Key key) {
   const SharedUse use(self);
-  const std::string_view key = key_argument(a, 0);
-  const DictionaryValue* v = use.map().find(key);
+  const DictionaryValue* v = use.map().find(key.get());
   if (v == nullptr) Py_RETURN_NONE;
   return dict_value_to_python(*v);
 }
 
-PyObject* set_value_at_key(PyObject* self, const Args& a) {
+PyObject* set_value_at_key(PyObject* self, Key key, PyObject* value) {
   const ExclusiveUse use(self);
-  const std::string_view key = key_argument(a, 0);
-  DictionaryValue v = python_to_dict_value(a[1]);
-  use.map().set(key, std::move(v));
+  const std::string_view text = key.get();
+  DictionaryValue v = python_to_dict_value(value);
+  use.map().set(text, std::move(v));
   Py_RETURN_NONE;
 }
 
@@ -159,56 +188,56 @@ PyObject* list_of_entries(PyObject* self, F&& item) {
   return list.release();
 }
 
-PyObject* keys(PyObject* self, const Args&) {
+PyObject* keys(PyObject* self) {
   return list_of_entries(self, [](const Dictionary::Entry& e) { return text_to_python(e.key); });
 }
 
-PyObject* values(PyObject* self, const Args&) {
+PyObject* values(PyObject* self) {
   return list_of_entries(self,
                          [](const Dictionary::Entry& e) { return dict_value_to_python(e.value); });
 }
 
-PyObject* len(PyObject* self, const Args&) {
+PyObject* len(PyObject* self) {
   const SharedUse use(self);
   return PyLong_FromSize_t(use.map().size());
 }
 
-PyObject* is_empty(PyObject* self, const Args&) {
+PyObject* is_empty(PyObject* self) {
   const SharedUse use(self);
   return PyBool_FromLong(use.map().empty() ? 1 : 0);
 }
 
-PyObject* contains(PyObject* self, const Args& a) {
+PyObject* contains(PyObject* self, Key key) {
   const SharedUse use(self);
-  const std::string_view key = key_argument(a, 0);
-  return PyBool_FromLong(use.map().contains(key) ? 1 : 0);
+  return PyBool_FromLong(use.map().contains(key.get()) ? 1 : 0);
 }
 
-PyObject* remove_key(PyObject* self, const Args& a) {
+PyObject* remove_key(PyObject* self, Key key) {
   const ExclusiveUse use(self);
-  const std::string_view key = key_argument(a, 0);
-  use.map().remove(key);
+  use.map().remove(key.get());
   Py_RETURN_NONE;
 }
 
-PyObject* merge(PyObject* self, const Args& a) {
+// The other dictionary is checked once self is in use, as the key of the
+// methods above: a use error comes first.
+PyObject* merge(PyObject* self, Deferred<DictionaryArg> other_arg) {
   const ExclusiveUse use(self);
-  const SharedUse other(dictionary_argument(a, 0));
+  const SharedUse other(other_arg.get().obj);
   for (const auto& [key, value] : other.map()) use.map().set(key, value);
   Py_RETURN_NONE;
 }
 
-PyObject* copy(PyObject* self, const Args&) {
+PyObject* copy(PyObject* self) {
   const SharedUse use(self);
   return wrap_dictionary(use.map());
 }
 
-PyObject* python_dictionary(PyObject* self, const Args&) {
+PyObject* python_dictionary(PyObject* self) {
   const SharedUse use(self);
   return map_to_python(use.map());
 }
 
-PyObject* to_json_text(PyObject* self, const Args&) {
+PyObject* to_json_text(PyObject* self) {
   const SharedUse use(self);
   return text_to_python(to_json(use.map()));
 }

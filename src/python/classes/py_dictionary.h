@@ -6,6 +6,7 @@
 
 #include "binder/binder.h"
 #include "binder/compat.h"
+#include "binder/typed.h"
 #include "dictionary/dictionary.h"
 
 namespace quorvelid::py {
@@ -67,5 +68,11 @@ void dictionary_borrows_after_fork() noexcept;
 // A Dictionary argument (the caller then takes it into use). Anything else is
 // TypeError "argument '{name}': '{type}' object cannot be converted to 'Dictionary'".
 PyObject* dictionary_argument(const Args& a, int i);
+
+// Typed argument: a Dictionary object (borrowed), checked as by dictionary_argument.
+struct DictionaryArg {
+  PyObject* obj;
+  static DictionaryArg from_arg(const Args& a, int i) { return {dictionary_argument(a, i)}; }
+};
 
 }  // namespace quorvelid::py

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "binder/convert.h"
+#include "binder/typed.h"
 #include "classes/classes.h"
 #include "classes/py_dictionary.h"
 #include "support/dict_convert.h"
@@ -20,7 +20,7 @@ namespace quorvelid::py {
 namespace {
 
 template <TopologyKind K>
-PyObject* get_dictionary_method(PyObject* self, const Args&) {
+PyObject* get_dictionary_method(PyObject* self) {
   const Handle<K> h = self_handle<K>(self);
   Dictionary copy;
   {
@@ -32,8 +32,8 @@ PyObject* get_dictionary_method(PyObject* self, const Args&) {
 }
 
 template <TopologyKind K>
-PyObject* set_dictionary_method(PyObject* self, const Args& a) {
-  const SharedUse use(dictionary_argument(a, 0));
+PyObject* set_dictionary_method(PyObject* self, DictionaryArg dictionary) {
+  const SharedUse use(dictionary.obj);
   set_entity_dictionary(self_handle<K>(self), use.map());
   Py_RETURN_NONE;
 }
@@ -42,21 +42,19 @@ PyObject* set_dictionary_method(PyObject* self, const Args& a) {
 // its hooks may call back into the module (reads of this very entity
 // included), while clear_store() stays refused until the frame closes.
 template <TopologyKind K>
-PyObject* set_dictionary_value_method(PyObject* self, const Args& a) {
-  const std::string_view key = to_str(a, 0);
+PyObject* set_dictionary_value_method(PyObject* self, std::string_view key, PyObject* value) {
   const Handle<K> h = self_handle<K>(self);
   {
     StoreFrame frame;
     frame.check(h);
-    DictionaryValue value = python_to_dict_value(a[1]);
-    set_dictionary_value<K>(frame.store(), h, key, std::move(value));
+    DictionaryValue converted = python_to_dict_value(value);
+    set_dictionary_value<K>(frame.store(), h, key, std::move(converted));
   }
   Py_RETURN_NONE;
 }
 
 template <TopologyKind K>
-PyObject* get_dictionary_value_method(PyObject* self, const Args& a) {
-  const std::string_view key = to_str(a, 0);
+PyObject* get_dictionary_value_method(PyObject* self, std::string_view key) {
   const Handle<K> h = self_handle<K>(self);
   std::optional<DictionaryValue> value;
   {

@@ -1,6 +1,8 @@
 // Matrix: static methods that build and combine 4x4 matrices given and returned
 // as plain Python lists of 4 rows of 4 floats. Nothing here touches the store.
-#include "binder/convert.h"
+#include <vector>
+
+#include "binder/typed.h"
 #include "classes/classes.h"
 #include "geometry/matrix4.h"
 #include "support/vector_args.h"
@@ -9,31 +11,25 @@ namespace quorvelid::py {
 
 namespace {
 
-PyObject* identity(PyObject*, const Args&) { return list_of_matrix(MatrixUtil::identity()); }
+PyObject* identity(PyObject*) { return list_of_matrix(MatrixUtil::identity()); }
 
-// A matrix of three floats, converted in signature order.
+// A matrix of three floats.
 template <Matrix4 (*F)(double, double, double)>
-PyObject* by_three(PyObject*, const Args& a) {
-  const double x = to_f64(a, 0);
-  const double y = to_f64(a, 1);
-  const double z = to_f64(a, 2);
+PyObject* by_three(PyObject*, double x, double y, double z) {
   return list_of_matrix(F(x, y, z));
 }
 
 // Both arguments are converted before either shape is checked, so a conversion
 // error of b comes before a shape error of a.
 template <Matrix4 (*F)(const Matrix4&, const Matrix4&)>
-PyObject* combine(PyObject*, const Args& a) {
-  const auto rows_a = to_component_lists(a, 0);
-  const auto rows_b = to_component_lists(a, 1);
+PyObject* combine(PyObject*, std::vector<std::vector<double>> rows_a,
+                  std::vector<std::vector<double>> rows_b) {
   const Matrix4 ma = MatrixUtil::from_rows(rows_a);
   const Matrix4 mb = MatrixUtil::from_rows(rows_b);
   return list_of_matrix(F(ma, mb));
 }
 
-PyObject* transpose(PyObject*, const Args& a) {
-  return list_of_matrix(MatrixUtil::transpose(to_matrix4(a, 0)));
-}
+PyObject* transpose(PyObject*, Matrix4 m) { return list_of_matrix(MatrixUtil::transpose(m)); }
 
 }  // namespace
 

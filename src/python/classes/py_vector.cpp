@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "binder/convert.h"
 #include "binder/ref.h"
+#include "binder/typed.h"
 #include "classes/classes.h"
 #include "geometry/vector.h"
 #include "support/entity.h"
@@ -25,16 +26,11 @@ using Components = Vector::Components;
 
 // ---- construction ----
 
-PyObject* by_coordinates(PyObject*, const Args& a) {
-  const double x = to_f64(a, 0);
-  const double y = to_f64(a, 1);
-  const double z = to_f64(a, 2);
+PyObject* by_coordinates(PyObject*, double x, double y, double z) {
   return list_of_point({x, y, z});
 }
 
-PyObject* by_vertices(PyObject*, const Args& a) {
-  const VertexHandle start = to_handle<TopologyKind::Vertex>(a, 0);
-  const VertexHandle end = to_handle<TopologyKind::Vertex>(a, 1);
+PyObject* by_vertices(PyObject*, VertexHandle start, VertexHandle end) {
   Point3 p;
   Point3 q;
   {
@@ -50,85 +46,63 @@ PyObject* by_vertices(PyObject*, const Args& a) {
 // ---- arithmetic: the all-components reading ----
 
 template <Components (*F)(const Components&, const Components&)>
-PyObject* pairwise(PyObject*, const Args& a) {
-  const Components u = to_components(a, 0);
-  const Components v = to_components(a, 1);
+PyObject* pairwise(PyObject*, Components u, Components v) {
   return list_of_floats(F(u, v));
 }
 
 template <Components (*F)(const std::vector<Components>&)>
-PyObject* over_list(PyObject*, const Args& a) {
-  return list_of_floats(F(to_component_lists(a, 0)));
+PyObject* over_list(PyObject*, std::vector<Components> vectors) {
+  return list_of_floats(F(vectors));
 }
 
 // A measure of all components, rounded to an unsigned mantissa.
 template <double (*F)(const Components&, std::uint32_t)>
-PyObject* rounded_measure(PyObject*, const Args& a) {
-  const Components v = to_components(a, 0);
-  const std::uint32_t mantissa = to_mantissa_u32(a, 1);
-  return PyFloat_FromDouble(F(v, mantissa));
+PyObject* rounded_measure(PyObject*, Components v, MantissaU32 mantissa) {
+  return PyFloat_FromDouble(F(v, mantissa.digits));
 }
 
-PyObject* spread(PyObject*, const Args& a) {
-  const Components u = to_components(a, 0);
-  const Components v = to_components(a, 1);
-  const std::uint32_t mantissa = to_mantissa_u32(a, 2);
-  (void)to_bool(a, 3);  // accepted for compatibility; has no effect
-  return PyFloat_FromDouble(Vector::spread(u, v, mantissa));
+// bracket is accepted for compatibility and type-checked; it has no effect.
+PyObject* spread(PyObject*, Components u, Components v, MantissaU32 mantissa, bool) {
+  return PyFloat_FromDouble(Vector::spread(u, v, mantissa.digits));
 }
 
-PyObject* is_same(PyObject*, const Args& a) {
-  const Components u = to_components(a, 0);
-  const Components v = to_components(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* is_same(PyObject*, Components u, Components v, double tolerance) {
   return PyBool_FromLong(Vector::is_same(u, v, tolerance));
 }
 
 // ---- the x, y, z reading ----
 
 template <Point3 (*F)(Point3)>
-PyObject* unary(PyObject*, const Args& a) {
-  return list_of_point(F(to_point(a, 0)));
+PyObject* unary(PyObject*, Point3 v) {
+  return list_of_point(F(v));
 }
 
-PyObject* multiply(PyObject*, const Args& a) {
-  const Point3 v = to_point(a, 0);
-  const double scalar = to_f64(a, 1);
+PyObject* multiply(PyObject*, Point3 v, double scalar) {
   return list_of_point(Vector::multiply(v, scalar));
 }
 
-PyObject* set_magnitude(PyObject*, const Args& a) {
-  const Point3 v = to_point(a, 0);
-  const double magnitude = to_f64(a, 1);
+PyObject* set_magnitude(PyObject*, Point3 v, double magnitude) {
   return list_of_point(Vector::set_magnitude(v, magnitude));
 }
 
-PyObject* magnitude(PyObject*, const Args& a) {
-  return PyFloat_FromDouble(Vector::magnitude(to_point(a, 0)));
-}
+PyObject* magnitude(PyObject*, Point3 v) { return PyFloat_FromDouble(Vector::magnitude(v)); }
 
 PyObject* result(double v) { return PyFloat_FromDouble(v); }
 PyObject* result(const Point3& p) { return list_of_point(p); }
 
 // Two vectors in the x, y, z reading, a float or a vector out.
 template <class R, R (*F)(Point3, Point3)>
-PyObject* binary(PyObject*, const Args& a) {
-  const Point3 u = to_point(a, 0);
-  const Point3 v = to_point(a, 1);
+PyObject* binary(PyObject*, Point3 u, Point3 v) {
   return result(F(u, v));
 }
 
 template <bool (*F)(Point3, Point3, double)>
-PyObject* binary_test(PyObject*, const Args& a) {
-  const Point3 u = to_point(a, 0);
-  const Point3 v = to_point(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* binary_test(PyObject*, Point3 u, Point3 v, double tolerance) {
   return PyBool_FromLong(F(u, v, tolerance));
 }
 
-PyObject* coordinates(PyObject*, const Args& a) {
-  const Point3 v = to_point(a, 0);
-  return list_of_floats(Vector::coordinates(v, to_str(a, 1)));
+PyObject* coordinates(PyObject*, Point3 v, std::string_view output_type) {
+  return list_of_floats(Vector::coordinates(v, output_type));
 }
 
 // Dot and Cross come straight from the kernel's 3-vector operations.
@@ -172,14 +146,12 @@ constexpr Point3 constant_value(Constant c) {
 }
 
 template <Constant C>
-PyObject* constant(PyObject*, const Args&) {
+PyObject* constant(PyObject*) {
   return list_of_point(constant_value(C));
 }
 
-PyObject* azimuth_altitude(PyObject*, const Args& a) {
-  const Point3 v = to_point(a, 0);
-  const std::uint32_t mantissa = to_mantissa_u32(a, 1);
-  const Vector::AzimuthAltitude angles = Vector::azimuth_altitude(v, mantissa);
+PyObject* azimuth_altitude(PyObject*, Point3 v, MantissaU32 mantissa) {
+  const Vector::AzimuthAltitude angles = Vector::azimuth_altitude(v, mantissa.digits);
   Ref azimuth = Ref::steal(PyFloat_FromDouble(angles.azimuth));
   Ref altitude = Ref::steal(PyFloat_FromDouble(angles.altitude));
   if (!azimuth || !altitude) throw PyErrSet{};
@@ -190,19 +162,15 @@ PyObject* azimuth_altitude(PyObject*, const Args& a) {
   return dict.release();
 }
 
-PyObject* compass_angle(PyObject*, const Args& a) {
-  const Point3 v = to_point(a, 0);
-  const std::uint32_t mantissa = to_mantissa_u32(a, 1);
-  return PyFloat_FromDouble(Vector::azimuth_altitude(v, mantissa).azimuth);
+PyObject* compass_angle(PyObject*, Point3 v, MantissaU32 mantissa) {
+  return PyFloat_FromDouble(Vector::azimuth_altitude(v, mantissa.digits).azimuth);
 }
 
-PyObject* by_azimuth_altitude(PyObject*, const Args& a) {
-  const double azimuth = to_f64(a, 0);
-  const double altitude = to_f64(a, 1);
+PyObject* by_azimuth_altitude(PyObject*, double azimuth, double altitude) {
   return list_of_point(Vector::by_azimuth_altitude(azimuth, altitude));
 }
 
-PyObject* compass_directions(PyObject*, const Args&) {
+PyObject* compass_directions(PyObject*) {
   const auto& names = Vector::compass_names();
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(names.size())));
   if (!list) throw PyErrSet{};
@@ -214,17 +182,13 @@ PyObject* compass_directions(PyObject*, const Args&) {
   return list.release();
 }
 
-PyObject* compass_direction(PyObject*, const Args& a) {
-  const Components v = to_components(a, 0);
-  const double tolerance = to_f64(a, 1);
+PyObject* compass_direction(PyObject*, Components v, double tolerance) {
   const std::optional<std::string> name = Vector::compass_direction(v, tolerance);
   if (!name) Py_RETURN_NONE;
   return PyUnicode_FromStringAndSize(name->data(), static_cast<Py_ssize_t>(name->size()));
 }
 
-PyObject* transformation_matrix(PyObject*, const Args& a) {
-  const Point3 u = to_point(a, 0);
-  const Point3 v = to_point(a, 1);
+PyObject* transformation_matrix(PyObject*, Point3 u, Point3 v) {
   return list_of_matrix(Vector::transformation_matrix(u, v));
 }
 
