@@ -1,10 +1,10 @@
 #include "binder/binder.h"
 
-#include "binder/typed.h"
-
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "binder/typed.h"
 
 namespace quorvelid::py {
 

@@ -1,6 +1,7 @@
 #include "binder/errors.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "base/cancel.h"
 #include "base/errors.h"
@@ -32,6 +33,9 @@ void translate_exception() noexcept {
     PyErr_SetString(PyExc_MemoryError, e.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
+  } catch (const std::length_error& e) {
+    // A container asked for more than it can ever hold: a size no memory fits.
+    PyErr_SetString(PyExc_MemoryError, e.what());
   } catch (const std::exception& e) {
     PyErr_SetString(PyExc_SystemError, e.what());
   } catch (...) {

@@ -20,7 +20,8 @@ struct PyErrSet {};
 
 // Maps the exception in flight to a Python error (call from a catch block):
 // kernel domain errors become ValueError, overflows OverflowError, state errors
-// RuntimeError, std::bad_alloc MemoryError, anything else SystemError.
+// RuntimeError, std::bad_alloc and std::length_error (a size beyond any
+// container) MemoryError, anything else SystemError.
 void translate_exception() noexcept;
 
 template <class F>

@@ -1,6 +1,8 @@
 // Sequence arguments, read item by item.
 #pragma once
 
+#include <cstddef>
+
 #include "binder/binder.h"
 #include "binder/compat.h"
 #include "binder/errors.h"
@@ -8,15 +10,22 @@
 
 namespace quorvelid::py {
 
+// The most items a sequence argument may report: as many pointers as fill the
+// physical memory of this machine. A longer one could never be held, so its
+// length is a lie or a mistake, and it must not size any reservation.
+std::size_t max_sequence_items() noexcept;
+
 // Refuses a str ("Can't extract `str` to `Vec`") and anything that is no
 // sequence (a downcast error to 'Sequence'); returns the length as a capacity
-// hint (0 when the length is unknown).
+// hint (0 when the length is unknown). A length beyond max_sequence_items() is
+// refused before anything is allocated: MemoryError "argument '{name}': a
+// sequence of {n} items cannot be held in memory".
 Py_ssize_t begin_sequence(const Args& a, int i);
 
 // A sequence argument, item by item. A str is refused ("Can't extract `str` to
 // `Vec`"); anything that is no sequence is a downcast error to 'Sequence'.
 // Calls item(obj, size_hint) for each element, holding a reference to it;
-// item errors name the argument.
+// item errors name the argument. The hint never exceeds max_sequence_items().
 template <class F>
 void for_each_item(const Args& a, int i, F&& item) {
   const Py_ssize_t hint = begin_sequence(a, i);

@@ -247,12 +247,19 @@ def test_changes_from_a_value_hook_meet_the_exclusive_use(inner):
     assert d.PythonDictionary() == {"a": 1, "k": "text"}
 
 
-def test_borrow_errors_come_before_the_key_check(monkeypatch):
+@pytest.mark.parametrize("inner,error", [
+    (lambda d: d.SetValueAtKey(1, 2), "Already borrowed"),
+    (lambda d: d.RemoveKey(1), "Already borrowed"),
+    (lambda d: d.Merge(1), "Already borrowed"),
+    (lambda d: d.ValueAtKey(1), "Already mutably borrowed"),
+    (lambda d: d.Contains(1), "Already mutably borrowed"),
+])
+def test_borrow_errors_come_before_the_argument_check(monkeypatch, inner, error):
     monkeypatch.setattr(sys, "unraisablehook", lambda u: None)
     d = D()
-    hook = Hook(text=lambda: d.SetValueAtKey(1, 2))
+    hook = Hook(text=lambda: inner(d))
     d.SetValueAtKey("k", hook)
-    assert hook.errors == ["Already borrowed"]
+    assert hook.errors == [error]
 
 
 # ---- JSON ----
