@@ -6,12 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "binder/convert.h"
 #include "binder/format.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "support/geometry_args.h"
 #include "support/results.h"
 #include "support/shape_args.h"
 #include "topology/cell/cell.h"
@@ -25,13 +23,17 @@ namespace quorvelid::py {
 namespace {
 
 constexpr TopologyKind kCell = TopologyKind::Cell;
-constexpr TopologyKind kShell = TopologyKind::Shell;
-constexpr TopologyKind kFace = TopologyKind::Face;
+
+// A torus's direction: None or omitted for none, otherwise any sequence of
+// floats (a str refused), kept at its own length.
+struct Direction {
+  std::optional<std::vector<double>> components;
+  static Direction from_arg(const Args& a, int i) { return {to_direction(a, i)}; }
+};
 
 // ---- construction ----
 
-PyObject* by_shell(PyObject*, const Args& a) {
-  const ShellHandle shell = to_handle<kShell>(a, 0);
+PyObject* by_shell(PyObject*, ShellHandle shell) {
   CellHandle c;
   {
     StoreFrame frame;
@@ -41,8 +43,7 @@ PyObject* by_shell(PyObject*, const Args& a) {
   return wrap_handle(c);
 }
 
-PyObject* by_faces(PyObject*, const Args& a) {
-  std::vector<FaceHandle> faces = to_handle_list<kFace>(a, 0);
+PyObject* by_faces(PyObject*, std::vector<FaceHandle> faces) {
   CellHandle c;
   {
     StoreFrame frame;
@@ -52,22 +53,16 @@ PyObject* by_faces(PyObject*, const Args& a) {
   return wrap_handle(c);
 }
 
-PyObject* box(PyObject*, const Args& a) {
-  const Point3 origin = to_xyz(a, 0);
-  const double width = to_f64(a, 3);
-  const double length = to_f64(a, 4);
-  const double height = to_f64(a, 5);
+PyObject* box(PyObject*, double x, double y, double z, double width, double length, double height) {
   CellHandle c;
   {
     StoreFrame frame;
-    c = Cell::box_cell(frame.store(), origin, width, length, height);
+    c = Cell::box_cell(frame.store(), {x, y, z}, width, length, height);
   }
   return wrap_handle(c);
 }
 
-PyObject* prism(PyObject*, const Args& a) {
-  const FaceHandle face = to_handle<kFace>(a, 0);
-  const double height = to_f64(a, 1);
+PyObject* prism(PyObject*, FaceHandle face, double height) {
   CellHandle c;
   {
     StoreFrame frame;
@@ -77,64 +72,48 @@ PyObject* prism(PyObject*, const Args& a) {
   return wrap_handle(c);
 }
 
-PyObject* cylinder(PyObject*, const Args& a) {
-  const Point3 centre = to_xyz(a, 0);
-  const double radius = to_f64(a, 3);
-  const double height = to_f64(a, 4);
-  const std::uint64_t segments = to_u64(a, 5);
+PyObject* cylinder(PyObject*, double x, double y, double z, double radius, double height,
+                   std::uint64_t segments) {
   CellHandle c;
   {
     StoreFrame frame;
-    c = Cell::cylinder(frame.store(), centre, radius, height, segments);
+    c = Cell::cylinder(frame.store(), {x, y, z}, radius, height, segments);
   }
   return wrap_handle(c);
 }
 
-PyObject* sphere(PyObject*, const Args& a) {
-  const Point3 centre = to_xyz(a, 0);
-  const double radius = to_f64(a, 3);
-  const std::uint64_t u = to_u64(a, 4);
-  const std::uint64_t v = to_u64(a, 5);
+PyObject* sphere(PyObject*, double x, double y, double z, double radius, std::uint64_t u,
+                 std::uint64_t v) {
   CellHandle c;
   {
     StoreFrame frame;
-    c = Cell::sphere(frame.store(), centre, radius, u, v);
+    c = Cell::sphere(frame.store(), {x, y, z}, radius, u, v);
   }
   return wrap_handle(c);
 }
 
-PyObject* torus(PyObject*, const Args& a) {
-  const Point3 centre = to_xyz(a, 0);
-  const double major = to_f64(a, 3);
-  const double minor = to_f64(a, 4);
-  const std::uint64_t u = to_u64(a, 5);
-  const std::uint64_t v = to_u64(a, 6);
-  const std::optional<std::vector<double>> direction = to_direction(a, 7);
+PyObject* torus(PyObject*, double x, double y, double z, double major, double minor,
+                std::uint64_t u, std::uint64_t v, const Direction& direction) {
   CellHandle c;
   {
     StoreFrame frame;
-    c = Cell::torus(frame.store(), centre, major, minor, u, v, direction);
+    c = Cell::torus(frame.store(), {x, y, z}, major, minor, u, v, direction.components);
   }
   return wrap_handle(c);
 }
 
-PyObject* cone(PyObject*, const Args& a) {
-  const Point3 centre = to_xyz(a, 0);
-  const double radius = to_f64(a, 3);
-  const double height = to_f64(a, 4);
-  const std::uint64_t segments = to_u64(a, 5);
+PyObject* cone(PyObject*, double x, double y, double z, double radius, double height,
+               std::uint64_t segments) {
   CellHandle c;
   {
     StoreFrame frame;
-    c = Cell::cone(frame.store(), centre, segments, radius, height);
+    c = Cell::cone(frame.store(), {x, y, z}, segments, radius, height);
   }
   return wrap_handle(c);
 }
 
-PyObject* roof(PyObject*, const Args& a) {
-  const FaceHandle base = to_handle<kFace>(a, 0);
-  const double height = to_f64(a, 1);
-  const Cell::RoofType type = Cell::roof_type(to_str(a, 2));
+PyObject* roof(PyObject*, FaceHandle base, double height, std::string_view roof_type) {
+  const Cell::RoofType type = Cell::roof_type(roof_type);
   CellHandle c;
   {
     StoreFrame frame;
@@ -147,42 +126,41 @@ PyObject* roof(PyObject*, const Args& a) {
 // ---- measures ----
 
 template <double (*Measure)(const TopologyStore&, CellHandle)>
-PyObject* rounded(PyObject* self, const Args& a) {
-  const auto mantissa = to_mantissa(a, 0);
+PyObject* rounded(PyObject* self, Mantissa mantissa) {
   const double v =
       with_self<kCell>(self, [](TopologyStore& s, CellHandle h) { return Measure(s, h); });
-  return PyFloat_FromDouble(round_optional(v, mantissa));
+  return PyFloat_FromDouble(mantissa.round(v));
 }
 
-PyObject* center_of_mass(PyObject* self, const Args&) {
+PyObject* center_of_mass(PyObject* self) {
   return tuple_of_point(with_self<kCell>(
       self, [](TopologyStore& s, CellHandle h) { return Cell::center_of_mass(s, h); }));
 }
 
-PyObject* compactness(PyObject* self, const Args&) {
+PyObject* compactness(PyObject* self) {
   return PyFloat_FromDouble(with_self<kCell>(
       self, [](TopologyStore& s, CellHandle h) { return Cell::compactness(s, h); }));
 }
 
-PyObject* contains_point(PyObject* self, const Args& a) {
-  const Point3 p = to_xyz(a, 0);
+PyObject* contains_point(PyObject* self, double x, double y, double z) {
+  const Point3 p{x, y, z};
   return PyBool_FromLong(with_self<kCell>(
       self, [&](TopologyStore& s, CellHandle h) { return Cell::contains_point(s, h, p); }));
 }
 
 // ---- navigation ----
 
-PyObject* faces(PyObject* self, const Args&) {
+PyObject* faces(PyObject* self) {
   return wrap_list(
       with_self<kCell>(self, [](TopologyStore& s, CellHandle h) { return Cell::faces(s, h); }));
 }
 
-PyObject* edges(PyObject* self, const Args&) {
+PyObject* edges(PyObject* self) {
   return wrap_list(
       with_self<kCell>(self, [](TopologyStore& s, CellHandle h) { return Cell::edges(s, h); }));
 }
 
-PyObject* vertices(PyObject* self, const Args&) {
+PyObject* vertices(PyObject* self) {
   return wrap_list(
       with_self<kCell>(self, [](TopologyStore& s, CellHandle h) { return Cell::vertices(s, h); }));
 }

@@ -3,12 +3,10 @@
 #include <utility>
 #include <vector>
 
-#include "binder/convert.h"
 #include "binder/format.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "support/geometry_args.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/cell_complex/cell_complex_measure.h"
 
@@ -17,12 +15,10 @@ namespace quorvelid::py {
 namespace {
 
 constexpr TopologyKind kComplex = TopologyKind::CellComplex;
-constexpr TopologyKind kCell = TopologyKind::Cell;
 
 // ---- construction ----
 
-PyObject* by_cells(PyObject*, const Args& a) {
-  std::vector<CellHandle> cells = to_handle_list<kCell>(a, 0);
+PyObject* by_cells(PyObject*, std::vector<CellHandle> cells) {
   CellComplexHandle cc;
   {
     StoreFrame frame;
@@ -32,15 +28,11 @@ PyObject* by_cells(PyObject*, const Args& a) {
   return wrap_handle(cc);
 }
 
-PyObject* box(PyObject*, const Args& a) {
-  const Point3 origin = to_xyz(a, 0);
-  const double width = to_f64(a, 3);
-  const double length = to_f64(a, 4);
-  const double height = to_f64(a, 5);
+PyObject* box(PyObject*, double x, double y, double z, double width, double length, double height) {
   CellComplexHandle cc;
   {
     StoreFrame frame;
-    cc = CellComplex::box(frame.store(), origin, width, length, height);
+    cc = CellComplex::box(frame.store(), {x, y, z}, width, length, height);
   }
   return wrap_handle(cc);
 }
@@ -52,22 +44,21 @@ std::size_t cell_count(PyObject* self) {
       self, [](TopologyStore& s, CellComplexHandle h) { return CellComplex::cells(s, h).size(); });
 }
 
-PyObject* num_cells(PyObject* self, const Args&) { return PyLong_FromSize_t(cell_count(self)); }
+PyObject* num_cells(PyObject* self) { return PyLong_FromSize_t(cell_count(self)); }
 
 template <double (*Measure)(const TopologyStore&, CellComplexHandle)>
-PyObject* rounded(PyObject* self, const Args& a) {
-  const auto mantissa = to_mantissa(a, 0);
+PyObject* rounded(PyObject* self, Mantissa mantissa) {
   const double v = with_self<kComplex>(
       self, [](TopologyStore& s, CellComplexHandle h) { return Measure(s, h); });
-  return PyFloat_FromDouble(round_optional(v, mantissa));
+  return PyFloat_FromDouble(mantissa.round(v));
 }
 
-PyObject* cells(PyObject* self, const Args&) {
+PyObject* cells(PyObject* self) {
   return wrap_list(with_self<kComplex>(
       self, [](TopologyStore& s, CellComplexHandle h) { return CellComplex::cells(s, h); }));
 }
 
-PyObject* faces(PyObject* self, const Args&) {
+PyObject* faces(PyObject* self) {
   return wrap_list(with_self<kComplex>(
       self, [](TopologyStore& s, CellComplexHandle h) { return CellComplex::faces(s, h); }));
 }

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "binder/convert.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
@@ -23,8 +22,7 @@ constexpr TopologyKind kCluster = TopologyKind::Cluster;
 
 // By<Kind>(items): the whole sequence is converted before the store is touched.
 template <TopologyKind K, ClusterHandle (*Make)(TopologyStore&, const std::vector<Handle<K>>&)>
-PyObject* by_members(PyObject*, const Args& a) {
-  const std::vector<Handle<K>> items = to_handle_list<K>(a, 0);
+PyObject* by_members(PyObject*, const std::vector<Handle<K>>& items) {
   ClusterHandle c;
   {
     StoreFrame frame;
@@ -37,7 +35,7 @@ PyObject* by_members(PyObject*, const Args& a) {
 // ---- collections ----
 
 template <TopologyKind K, std::vector<Handle<K>> (*Collect)(const TopologyStore&, ClusterHandle)>
-PyObject* collection(PyObject* self, const Args&) {
+PyObject* collection(PyObject* self) {
   return wrap_list(
       with_self<kCluster>(self, [](TopologyStore& s, ClusterHandle h) { return Collect(s, h); }));
 }
@@ -49,22 +47,22 @@ std::size_t member_count(PyObject* self) {
                              [](TopologyStore& s, ClusterHandle h) { return Cluster::size(s, h); });
 }
 
-PyObject* size(PyObject* self, const Args&) { return PyLong_FromSize_t(member_count(self)); }
+PyObject* size(PyObject* self) { return PyLong_FromSize_t(member_count(self)); }
 
-PyObject* is_empty(PyObject* self, const Args&) { return PyBool_FromLong(member_count(self) == 0); }
+PyObject* is_empty(PyObject* self) { return PyBool_FromLong(member_count(self) == 0); }
 
-PyObject* center_of_mass(PyObject* self, const Args&) {
+PyObject* center_of_mass(PyObject* self) {
   return tuple_of_point(with_self<kCluster>(
       self, [](TopologyStore& s, ClusterHandle h) { return Cluster::center_of_mass(s, h); }));
 }
 
-PyObject* bounding_box(PyObject* self, const Args&) {
+PyObject* bounding_box(PyObject* self) {
   const std::array<double, 6> b = with_self<kCluster>(
       self, [](TopologyStore& s, ClusterHandle h) { return Cluster::bounding_box(s, h); });
   return tuple_of_box({b[0], b[1], b[2]}, {b[3], b[4], b[5]});
 }
 
-PyObject* highest_dimension(PyObject* self, const Args&) {
+PyObject* highest_dimension(PyObject* self) {
   const std::optional<int> d = with_self<kCluster>(
       self, [](TopologyStore& s, ClusterHandle h) { return Cluster::highest_dimension(s, h); });
   if (!d) Py_RETURN_NONE;

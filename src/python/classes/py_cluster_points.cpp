@@ -4,23 +4,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "binder/convert.h"
 #include "binder/ref.h"
 #include "classes/classes.h"
 #include "clustering/dbscan.h"
 #include "clustering/hdbscan.h"
 #include "clustering/kmeans.h"
 #include "support/entity.h"
-#include "support/results.h"
 #include "support/frame.h"
+#include "support/results.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::py {
 
 namespace {
-
-constexpr TopologyKind kVertex = TopologyKind::Vertex;
-
 
 // Runs label(positions) on the vertices' positions inside one store frame.
 template <class Label>
@@ -30,11 +26,8 @@ auto label_vertices(const std::vector<VertexHandle>& vertices, Label&& label) {
   return label(Vertex::points(frame.store(), vertices));
 }
 
-PyObject* kmeans(PyObject*, const Args& a) {
-  const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
-  const std::uint64_t k = to_u64(a, 1);
-  const std::uint64_t max_iterations = to_u64(a, 2);
-  const double tolerance = to_f64(a, 3);
+PyObject* kmeans(PyObject*, const std::vector<VertexHandle>& vertices, std::uint64_t k,
+                 std::uint64_t max_iterations, double tolerance) {
   std::vector<std::uint64_t> labels;
   {
     StoreFrame frame;
@@ -48,19 +41,15 @@ PyObject* kmeans(PyObject*, const Args& a) {
   return list_of_ints(labels);
 }
 
-PyObject* dbscan(PyObject*, const Args& a) {
-  const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
-  const double eps = to_f64(a, 1);
-  const std::uint64_t min_samples = to_u64(a, 2);
+PyObject* dbscan(PyObject*, const std::vector<VertexHandle>& vertices, double eps,
+                 std::uint64_t min_samples) {
   return list_of_ints(label_vertices(vertices, [&](const std::vector<Point3>& points) {
     return Cluster::dbscan::labels(points, eps, min_samples);
   }));
 }
 
-PyObject* hdbscan(PyObject*, const Args& a) {
-  const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
-  const std::uint64_t min_cluster_size = to_u64(a, 1);
-  const std::uint64_t min_samples = to_u64(a, 2);
+PyObject* hdbscan(PyObject*, const std::vector<VertexHandle>& vertices,
+                  std::uint64_t min_cluster_size, std::uint64_t min_samples) {
   return list_of_ints(label_vertices(vertices, [&](const std::vector<Point3>& points) {
     return Cluster::hdbscan::labels(points, min_cluster_size, min_samples);
   }));

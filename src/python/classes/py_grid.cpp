@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "binder/convert.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
@@ -19,28 +18,23 @@ namespace {
 const std::vector<double> kParameterDefault = {0.0, 0.25, 0.5, 0.75, 1.0};
 const std::vector<double> kDistanceDefault = {-0.5, -0.25, 0.0, 0.25, 0.5};
 
-std::optional<FaceHandle> to_optional_face(const Args& a, int i) {
-  if (a.value(i) == Py_None) return std::nullopt;
-  return to_handle<TopologyKind::Face>(a, i);
-}
-
 // None or a sequence of floats (a str refused); None means the default list.
-std::vector<double> to_range(const Args& a, int i, const std::vector<double>& fallback) {
-  std::optional<std::vector<double>> values = to_direction(a, i);
-  return values ? std::move(*values) : fallback;
-}
+template <const std::vector<double>& Fallback>
+struct Range {
+  std::vector<double> values;
+  static Range from_arg(const Args& a, int i) {
+    std::optional<std::vector<double>> given = to_direction(a, i);
+    return {given ? std::move(*given) : Fallback};
+  }
+};
+using ParameterRange = Range<kParameterDefault>;
+using DistanceRange = Range<kDistanceDefault>;
 
 // Stale arguments are refused before the unit square is created.
 std::optional<Point3> origin_position(const StoreFrame& frame,
                                       const std::optional<VertexHandle>& origin) {
   if (!origin) return std::nullopt;
   return origin_point(frame, origin);
-}
-
-// `clip` and `tolerance` are converted (their errors are raised) and have no effect.
-void accept_clip_and_tolerance(const Args& a, int clip) {
-  (void)to_bool(a, clip);
-  (void)to_f64(a, clip + 1);
 }
 
 // The unit square is made in every call; the given face, when there is one,
@@ -52,50 +46,42 @@ FaceHandle working_face(const StoreFrame& frame, const std::optional<FaceHandle>
   return face ? *face : square;
 }
 
-PyObject* edges_by_parameters(PyObject*, const Args& a) {
-  const std::optional<FaceHandle> face = to_optional_face(a, 0);
-  const std::vector<double> u = to_range(a, 1, kParameterDefault);
-  const std::vector<double> v = to_range(a, 2, kParameterDefault);
-  (void)to_bool(a, 3);  // accepted; has no effect
+// `clip` (and `tolerance` below) are converted for their errors and have no effect.
+PyObject* edges_by_parameters(PyObject*, std::optional<FaceHandle> face, const ParameterRange& u,
+                              const ParameterRange& v, bool) {
   ClusterHandle cluster;
   {
     StoreFrame frame;
     const FaceHandle f = working_face(frame, face);
-    cluster = GridUtil::edges_by_parameters(frame.store(), f, u, v);
+    cluster = GridUtil::edges_by_parameters(frame.store(), f, u.values, v.values);
   }
   return wrap_handle(cluster);
 }
 
-PyObject* edges_by_distances(PyObject*, const Args& a) {
-  const std::optional<FaceHandle> face = to_optional_face(a, 0);
-  const std::optional<VertexHandle> u_origin = to_origin(a, 1);
-  const std::optional<VertexHandle> v_origin = to_origin(a, 2);
-  const std::vector<double> u = to_range(a, 3, kDistanceDefault);
-  const std::vector<double> v = to_range(a, 4, kDistanceDefault);
-  accept_clip_and_tolerance(a, 5);
+PyObject* edges_by_distances(PyObject*, std::optional<FaceHandle> face,
+                             std::optional<VertexHandle> u_origin,
+                             std::optional<VertexHandle> v_origin, const DistanceRange& u,
+                             const DistanceRange& v, bool, double) {
   ClusterHandle cluster;
   {
     StoreFrame frame;
     const std::optional<Point3> ou = origin_position(frame, u_origin);
     const std::optional<Point3> ov = origin_position(frame, v_origin);
     const FaceHandle f = working_face(frame, face);
-    cluster = GridUtil::edges_by_distances(frame.store(), f, ou, ov, u, v);
+    cluster = GridUtil::edges_by_distances(frame.store(), f, ou, ov, u.values, v.values);
   }
   return wrap_handle(cluster);
 }
 
-PyObject* vertices_by_distances(PyObject*, const Args& a) {
-  const std::optional<FaceHandle> face = to_optional_face(a, 0);
-  const std::optional<VertexHandle> origin = to_origin(a, 1);
-  const std::vector<double> u = to_range(a, 2, kDistanceDefault);
-  const std::vector<double> v = to_range(a, 3, kDistanceDefault);
-  accept_clip_and_tolerance(a, 4);
+PyObject* vertices_by_distances(PyObject*, std::optional<FaceHandle> face,
+                                std::optional<VertexHandle> origin, const DistanceRange& u,
+                                const DistanceRange& v, bool, double) {
   ClusterHandle cluster;
   {
     StoreFrame frame;
     const std::optional<Point3> o = origin_position(frame, origin);
     const FaceHandle f = working_face(frame, face);
-    cluster = GridUtil::vertices_by_distances(frame.store(), f, o, u, v);
+    cluster = GridUtil::vertices_by_distances(frame.store(), f, o, u.values, v.values);
   }
   return wrap_handle(cluster);
 }

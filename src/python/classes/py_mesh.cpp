@@ -39,8 +39,7 @@ PyObject* ascii_text(const std::string& text) {
   return s;
 }
 
-PyObject* by_face(PyObject*, const Args& a) {
-  const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
+PyObject* by_face(PyObject*, FaceHandle face) {
   TriangleMesh mesh;
   {
     StoreFrame frame;
@@ -50,8 +49,7 @@ PyObject* by_face(PyObject*, const Args& a) {
   return wrap_mesh(std::move(mesh));
 }
 
-PyObject* by_cell(PyObject*, const Args& a) {
-  const CellHandle cell = to_handle<TopologyKind::Cell>(a, 0);
+PyObject* by_cell(PyObject*, CellHandle cell) {
   TriangleMesh mesh;
   {
     StoreFrame frame;
@@ -61,25 +59,19 @@ PyObject* by_cell(PyObject*, const Args& a) {
   return wrap_mesh(std::move(mesh));
 }
 
-PyObject* num_vertices(PyObject* self, const Args&) {
-  return PyLong_FromSize_t(mesh_of(self).vertices.size());
-}
+PyObject* num_vertices(PyObject* self) { return PyLong_FromSize_t(mesh_of(self).vertices.size()); }
 
-PyObject* num_triangles(PyObject* self, const Args&) {
+PyObject* num_triangles(PyObject* self) {
   return PyLong_FromSize_t(mesh_of(self).triangles.size());
 }
 
 // The reduction runs on the worker pool; this thread waits holding the
 // interpreter lock, and the workers only read the mesh.
-PyObject* area(PyObject* self, const Args&) { return PyFloat_FromDouble(mesh_of(self).area()); }
+PyObject* area(PyObject* self) { return PyFloat_FromDouble(mesh_of(self).area()); }
 
-PyObject* to_obj(PyObject* self, const Args&) {
-  return ascii_text(quorvelid::to_obj(mesh_of(self)));
-}
+PyObject* to_obj(PyObject* self) { return ascii_text(quorvelid::to_obj(mesh_of(self))); }
 
-PyObject* to_stl(PyObject* self, const Args&) {
-  return ascii_text(quorvelid::to_stl(mesh_of(self)));
-}
+PyObject* to_stl(PyObject* self) { return ascii_text(quorvelid::to_stl(mesh_of(self))); }
 
 PyObject* repr(PyObject* self) {
   return guarded([&] {

@@ -14,10 +14,8 @@ namespace quorvelid::py {
 namespace {
 
 constexpr TopologyKind kShell = TopologyKind::Shell;
-constexpr TopologyKind kFace = TopologyKind::Face;
 
-PyObject* by_faces(PyObject*, const Args& a) {
-  std::vector<FaceHandle> faces = to_handle_list<kFace>(a, 0);
+PyObject* by_faces(PyObject*, std::vector<FaceHandle> faces) {
   ShellHandle s;
   {
     StoreFrame frame;
@@ -27,22 +25,22 @@ PyObject* by_faces(PyObject*, const Args& a) {
   return wrap_handle(s);
 }
 
-PyObject* is_closed(PyObject* self, const Args&) {
+PyObject* is_closed(PyObject* self) {
   return PyBool_FromLong(with_self<kShell>(
       self, [](TopologyStore& s, ShellHandle h) { return Shell::is_closed(s, h); }));
 }
 
-PyObject* area(PyObject* self, const Args&) {
+PyObject* area(PyObject* self) {
   return PyFloat_FromDouble(
       with_self<kShell>(self, [](TopologyStore& s, ShellHandle h) { return Shell::area(s, h); }));
 }
 
-PyObject* volume(PyObject* self, const Args&) {
+PyObject* volume(PyObject* self) {
   return PyFloat_FromDouble(
       with_self<kShell>(self, [](TopologyStore& s, ShellHandle h) { return Shell::volume(s, h); }));
 }
 
-PyObject* faces(PyObject* self, const Args&) {
+PyObject* faces(PyObject* self) {
   return wrap_list(
       with_self<kShell>(self, [](TopologyStore& s, ShellHandle h) { return Shell::faces(s, h); }));
 }

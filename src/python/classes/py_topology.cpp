@@ -41,27 +41,41 @@ std::string lower_text(PyObject* text) {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
+// A kind name: any str (anything else names 'PyString'), kept as the object
+// itself for its full Unicode lower-casing.
+struct KindName {
+  PyObject* text;
+  static KindName from_arg(const Args& a, int i) {
+    (void)to_str(a, i);
+    return {a.value(i)};
+  }
+};
+
+// A Dictionary object, taken into use by the wrapper.
+struct DictionaryArg {
+  PyObject* object;
+  static DictionaryArg from_arg(const Args& a, int i) { return {dictionary_argument(a, i)}; }
+};
+
 // ---- recognition ----
 
-PyObject* type_code_of(PyObject*, const Args& a) {
-  return PyLong_FromUnsignedLong(type_code(any_to_handle(a[0]).kind));
+PyObject* type_code_of(PyObject*, TopologyHandle h) {
+  return PyLong_FromUnsignedLong(type_code(h.kind));
 }
 
-PyObject* type_name_of(PyObject*, const Args& a) {
-  const std::string_view name = type_name(any_to_handle(a[0]).kind);
+PyObject* type_name_of(PyObject*, TopologyHandle h) {
+  const std::string_view name = type_name(h.kind);
   return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
 }
 
-PyObject* uuid(PyObject*, const Args& a) {
-  return PyLong_FromUnsignedLongLong(any_to_handle(a[0]).id);
-}
+PyObject* uuid(PyObject*, TopologyHandle h) { return PyLong_FromUnsignedLongLong(h.id); }
 
 // "topology" matches every kind; otherwise the kind's own name, both sides
-// lower-cased (the kind names are ASCII).
-PyObject* is_instance(PyObject*, const Args& a) {
-  to_str(a, 1);  // refuses anything but a str, before the entity is recognised
-  const TopologyHandle h = any_to_handle(a[0]);
-  const std::string wanted = lower_text(a[1]);
+// lower-cased (the kind names are ASCII). The entity is recognised only after
+// the text is known to be a str: a text of the wrong type is the error named.
+PyObject* is_instance(PyObject*, PyObject* topology, KindName kind_name) {
+  const TopologyHandle h = any_to_handle(topology);
+  const std::string wanted = lower_text(kind_name.text);
   std::string kind(type_name(h.kind));
   for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return PyBool_FromLong(wanted == "topology" || wanted == kind);
@@ -69,19 +83,19 @@ PyObject* is_instance(PyObject*, const Args& a) {
 
 // ---- dictionaries ----
 
-PyObject* dictionary_of(PyObject*, const Args& a) {
-  const std::optional<TopologyHandle> h = try_any_to_handle(a[0]);
+PyObject* dictionary_of(PyObject*, PyObject* topology) {
+  const std::optional<TopologyHandle> h = try_any_to_handle(topology);
   if (!h) raise(PyExc_ValueError, "Topology.Dictionary - Error: not a topology object.");
   return wrap_dictionary(entity_dictionary(*h));
 }
 
 // Returns the very object given: the one call that hands back its argument.
-PyObject* set_dictionary_of(PyObject*, const Args& a) {
-  const SharedUse use(dictionary_argument(a, 1));
-  const std::optional<TopologyHandle> h = try_any_to_handle(a[0]);
+PyObject* set_dictionary_of(PyObject*, PyObject* topology, DictionaryArg dictionary) {
+  const SharedUse use(dictionary.object);
+  const std::optional<TopologyHandle> h = try_any_to_handle(topology);
   if (!h) raise(PyExc_ValueError, "Topology.SetDictionary - Error: not a topology object.");
   set_entity_dictionary(*h, use.map());
-  return Py_NewRef(a[0]);
+  return Py_NewRef(topology);
 }
 
 // ---- navigation ----
@@ -101,8 +115,8 @@ PyObject* navigate_from(TopologyHandle h) {
 }
 
 template <Kind K, NavigateFn<K> F>
-PyObject* navigate(PyObject*, const Args& a) {
-  return navigate_from<K, F>(any_to_handle(a[0]));
+PyObject* navigate(PyObject*, TopologyHandle h) {
+  return navigate_from<K, F>(h);
 }
 
 // The accepted kind texts after lower-casing, singular and plural.
@@ -123,10 +137,9 @@ constexpr std::array<KindText, 7> kKindTexts = {{
 
 // The text is checked to be a str first, then the entity is recognised (so a
 // non-entity wins over an unknown text), then the text is matched exactly.
-PyObject* sub_topologies(PyObject*, const Args& a) {
-  to_str(a, 1);
-  const TopologyHandle h = any_to_handle(a[0]);
-  const std::string wanted = lower_text(a.value(1));
+PyObject* sub_topologies(PyObject*, PyObject* topology, KindName sub_topology_type) {
+  const TopologyHandle h = any_to_handle(topology);
+  const std::string wanted = lower_text(sub_topology_type.text);
   for (const KindText& k : kKindTexts) {
     if (wanted == k.singular || wanted == k.plural) return k.navigate(h);
   }
@@ -137,8 +150,7 @@ PyObject* sub_topologies(PyObject*, const Args& a) {
 // ---- typed shortcuts ----
 
 template <Kind In, Kind Out, std::vector<Handle<Out>> (*F)(const TopologyStore&, Handle<In>)>
-PyObject* shortcut(PyObject*, const Args& a) {
-  const Handle<In> h = to_handle<In>(a, 0);
+PyObject* shortcut(PyObject*, Handle<In> h) {
   std::vector<Handle<Out>> out;
   {
     StoreFrame frame;
@@ -151,8 +163,7 @@ PyObject* shortcut(PyObject*, const Args& a) {
 // ---- centres ----
 
 template <VertexHandle (*F)(TopologyStore&, TopologyHandle)>
-PyObject* centre(PyObject*, const Args& a) {
-  const TopologyHandle h = any_to_handle(a[0]);
+PyObject* centre(PyObject*, TopologyHandle h) {
   VertexHandle v;
   {
     StoreFrame frame;

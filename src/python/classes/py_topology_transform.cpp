@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "binder/convert.h"
 #include "classes/classes.h"
 #include "geometry/matrix4.h"
 #include "support/entity.h"
@@ -22,7 +21,7 @@ namespace quorvelid::py {
 
 namespace {
 
-// ---- the moves, converted in signature order ----
+// ---- the moves ----
 
 struct Offsets {
   double x;
@@ -30,12 +29,6 @@ struct Offsets {
   double z;
   [[nodiscard]] Matrix4 matrix(const StoreFrame&) const { return MatrixUtil::translation(x, y, z); }
 };
-
-Offsets to_offsets(const Args& a, int i) {
-  const double x = to_f64(a, i);
-  const double y = to_f64(a, i + 1);
-  return {x, y, to_f64(a, i + 2)};
-}
 
 struct Rotation {
   std::optional<VertexHandle> origin;
@@ -47,14 +40,6 @@ struct Rotation {
   }
 };
 
-Rotation to_rotation(const Args& a, int i) {
-  const std::optional<VertexHandle> origin = to_origin(a, i);
-  // None or omitted: the z axis; a short list takes its missing x and y as 0
-  // and a missing z as 1.
-  const Point3 axis = a.value(i + 1) == Py_None ? Point3{0.0, 0.0, 1.0} : to_direction_z1(a, i + 1);
-  return {origin, axis, to_f64(a, i + 2)};
-}
-
 struct Scaling {
   std::optional<VertexHandle> origin;
   Offsets factors;
@@ -64,10 +49,12 @@ struct Scaling {
   }
 };
 
-Scaling to_scaling(const Args& a, int i) {
-  const std::optional<VertexHandle> origin = to_origin(a, i);
-  return {origin, to_offsets(a, i + 1)};
-}
+// A matrix given as rows: converted with the other arguments, its shape
+// checked inside the frame.
+struct GivenMatrix {
+  std::vector<std::vector<double>> rows;
+  [[nodiscard]] Matrix4 matrix(const StoreFrame&) const { return MatrixUtil::from_rows(rows); }
+};
 
 // The frame of every move: matrix, stale check, the refusal of a cluster
 // (method names the generic method in its message), the copy; the new object
@@ -88,39 +75,54 @@ PyObject* copy_moved(TopologyHandle h, const Move& move, const char* method) {
   return handle_to_object(out);
 }
 
-// ---- generic: topology is recognised only after the other arguments ----
+// ---- the entity moved ----
+
+// Generic (Method names it): the topology is taken as it comes and recognised
+// only after the other arguments, so a bad x or origin is the error named.
+template <const char* Method>
+struct AnyTopology {
+  PyObject* object;
+  static AnyTopology from_arg(const Args& a, int i) { return {a.value(i)}; }
+  [[nodiscard]] TopologyHandle handle() const { return any_to_handle(object); }
+  static constexpr const char* method = Method;
+};
+
+// One kind: converted as the first argument.
+template <TopologyKind K>
+struct OneKind {
+  Handle<K> h;
+  static OneKind from_arg(const Args& a, int i) { return {to_handle<K>(a, i)}; }
+  [[nodiscard]] TopologyHandle handle() const { return TopologyHandle(h); }
+  static constexpr const char* method = nullptr;
+};
 
 constexpr char kTranslate[] = "Topology.Translate";
 constexpr char kRotate[] = "Topology.Rotate";
 constexpr char kScale[] = "Topology.Scale";
 
-template <class Move, Move (*Convert)(const Args&, int), const char* Method>
-PyObject* move_any(PyObject*, const Args& a) {
-  const Move move = Convert(a, 1);
-  return copy_moved(any_to_handle(a[0]), move, Method);
+template <class Target>
+PyObject* translate(PyObject*, Target target, double x, double y, double z) {
+  return copy_moved(target.handle(), Offsets{x, y, z}, Target::method);
 }
 
-// ---- one kind: the first argument is converted first ----
-
-template <TopologyKind K, class Move, Move (*Convert)(const Args&, int)>
-PyObject* move_kind(PyObject*, const Args& a) {
-  const Handle<K> h = to_handle<K>(a, 0);
-  const Move move = Convert(a, 1);
-  return copy_moved(TopologyHandle(h), move, nullptr);
+// An axis of None or omitted is the z axis; a short list takes its missing x
+// and y as 0 and a missing z as 1.
+template <class Target>
+PyObject* rotate(PyObject*, Target target, std::optional<VertexHandle> origin,
+                 std::optional<DirectionZ1> axis, double angle) {
+  const Rotation move{origin, axis ? axis->v : Point3{0.0, 0.0, 1.0}, angle};
+  return copy_moved(target.handle(), move, Target::method);
 }
 
-// A matrix given as rows: converted with the other arguments, its shape
-// checked inside the frame.
-struct GivenMatrix {
-  std::vector<std::vector<double>> rows;
-  [[nodiscard]] Matrix4 matrix(const StoreFrame&) const { return MatrixUtil::from_rows(rows); }
-};
+template <class Target>
+PyObject* scale(PyObject*, Target target, std::optional<VertexHandle> origin, double x, double y,
+                double z) {
+  return copy_moved(target.handle(), Scaling{origin, {x, y, z}}, Target::method);
+}
 
 template <TopologyKind K>
-PyObject* transform_kind(PyObject*, const Args& a) {
-  const Handle<K> h = to_handle<K>(a, 0);
-  const GivenMatrix move{to_component_lists(a, 1)};
-  return copy_moved(TopologyHandle(h), move, nullptr);
+PyObject* transform_kind(PyObject*, Handle<K> h, std::vector<std::vector<double>> matrix) {
+  return copy_moved(TopologyHandle(h), GivenMatrix{std::move(matrix)}, nullptr);
 }
 
 // ---- registration ----
@@ -142,69 +144,56 @@ constexpr TopologyKind kCell = TopologyKind::Cell;
     "z", "1.0", Conv::f64                                                               \
   }
 
-template <TopologyKind K>
-PyObject* translate_kind(PyObject* self, const Args& a) {
-  return move_kind<K, Offsets, to_offsets>(self, a);
-}
-template <TopologyKind K>
-PyObject* rotate_kind(PyObject* self, const Args& a) {
-  return move_kind<K, Rotation, to_rotation>(self, a);
-}
-template <TopologyKind K>
-PyObject* scale_kind(PyObject* self, const Args& a) {
-  return move_kind<K, Scaling, to_scaling>(self, a);
-}
-
 }  // namespace
 
 void add_topology_transform_methods(ClassBuilder& b) {
-  b.static_method<move_any<Offsets, to_offsets, kTranslate>>(
+  b.static_method<translate<AnyTopology<kTranslate>>>(
       "Translate", {{"topology", nullptr}, QV_OFFSETS},
       "Translate any topology by (x, y, z). Returns the same topology type.");
-  b.static_method<move_any<Rotation, to_rotation, kRotate>>(
+  b.static_method<rotate<AnyTopology<kRotate>>>(
       "Rotate", {{"topology", nullptr}, QV_ROTATION},
       "Rotate any topology around an axis through an origin by an angle (degrees).");
-  b.static_method<move_any<Scaling, to_scaling, kScale>>(
+  b.static_method<scale<AnyTopology<kScale>>>(
       "Scale", {{"topology", nullptr}, QV_SCALING},
       "Scale any topology about an origin by per-axis factors.");
 
   // One kind at a time.
-  b.static_method<translate_kind<kVertex>>("TranslateVertex", {{"vertex", nullptr}, QV_OFFSETS},
-                                           "Translate a vertex");
-  b.static_method<translate_kind<kEdge>>("TranslateEdge", {{"edge", nullptr}, QV_OFFSETS},
-                                         "Translate an edge");
-  b.static_method<translate_kind<kWire>>("TranslateWire", {{"wire", nullptr}, QV_OFFSETS},
-                                         "Translate a wire");
-  b.static_method<translate_kind<kFace>>("TranslateFace", {{"face", nullptr}, QV_OFFSETS},
-                                         "Translate a face");
-  b.static_method<translate_kind<kShell>>("TranslateShell", {{"shell", nullptr}, QV_OFFSETS},
-                                          "Translate a shell");
-  b.static_method<translate_kind<kCell>>("TranslateCell", {{"cell", nullptr}, QV_OFFSETS},
-                                         "Translate a cell");
-  b.static_method<rotate_kind<kVertex>>("RotateVertex", {{"vertex", nullptr}, QV_ROTATION},
-                                        "Rotate a vertex around an axis");
-  b.static_method<rotate_kind<kEdge>>("RotateEdge", {{"edge", nullptr}, QV_ROTATION},
-                                      "Rotate an edge around an axis");
-  b.static_method<rotate_kind<kWire>>("RotateWire", {{"wire", nullptr}, QV_ROTATION},
-                                      "Rotate a wire around an axis");
-  b.static_method<rotate_kind<kFace>>("RotateFace", {{"face", nullptr}, QV_ROTATION},
-                                      "Rotate a face around an axis");
-  b.static_method<rotate_kind<kShell>>("RotateShell", {{"shell", nullptr}, QV_ROTATION},
-                                       "Rotate a shell around an axis");
-  b.static_method<rotate_kind<kCell>>("RotateCell", {{"cell", nullptr}, QV_ROTATION},
-                                      "Rotate a cell around an axis");
-  b.static_method<scale_kind<kVertex>>("ScaleVertex", {{"vertex", nullptr}, QV_SCALING},
-                                       "Scale a vertex from an origin");
-  b.static_method<scale_kind<kEdge>>("ScaleEdge", {{"edge", nullptr}, QV_SCALING},
-                                     "Scale an edge from an origin");
-  b.static_method<scale_kind<kWire>>("ScaleWire", {{"wire", nullptr}, QV_SCALING},
-                                     "Scale a wire from an origin");
-  b.static_method<scale_kind<kFace>>("ScaleFace", {{"face", nullptr}, QV_SCALING},
-                                     "Scale a face from an origin");
-  b.static_method<scale_kind<kShell>>("ScaleShell", {{"shell", nullptr}, QV_SCALING},
-                                      "Scale a shell from an origin");
-  b.static_method<scale_kind<kCell>>("ScaleCell", {{"cell", nullptr}, QV_SCALING},
-                                     "Scale a cell from an origin");
+  b.static_method<translate<OneKind<kVertex>>>("TranslateVertex", {{"vertex", nullptr}, QV_OFFSETS},
+                                               "Translate a vertex");
+  b.static_method<translate<OneKind<kEdge>>>("TranslateEdge", {{"edge", nullptr}, QV_OFFSETS},
+                                             "Translate an edge");
+  b.static_method<translate<OneKind<kWire>>>("TranslateWire", {{"wire", nullptr}, QV_OFFSETS},
+                                             "Translate a wire");
+  b.static_method<translate<OneKind<kFace>>>("TranslateFace", {{"face", nullptr}, QV_OFFSETS},
+                                             "Translate a face");
+  b.static_method<translate<OneKind<kShell>>>("TranslateShell", {{"shell", nullptr}, QV_OFFSETS},
+                                              "Translate a shell");
+  b.static_method<translate<OneKind<kCell>>>("TranslateCell", {{"cell", nullptr}, QV_OFFSETS},
+                                             "Translate a cell");
+  b.static_method<rotate<OneKind<kVertex>>>("RotateVertex", {{"vertex", nullptr}, QV_ROTATION},
+                                            "Rotate a vertex around an axis");
+  b.static_method<rotate<OneKind<kEdge>>>("RotateEdge", {{"edge", nullptr}, QV_ROTATION},
+                                          "Rotate an edge around an axis");
+  b.static_method<rotate<OneKind<kWire>>>("RotateWire", {{"wire", nullptr}, QV_ROTATION},
+                                          "Rotate a wire around an axis");
+  b.static_method<rotate<OneKind<kFace>>>("RotateFace", {{"face", nullptr}, QV_ROTATION},
+                                          "Rotate a face around an axis");
+  b.static_method<rotate<OneKind<kShell>>>("RotateShell", {{"shell", nullptr}, QV_ROTATION},
+                                           "Rotate a shell around an axis");
+  b.static_method<rotate<OneKind<kCell>>>("RotateCell", {{"cell", nullptr}, QV_ROTATION},
+                                          "Rotate a cell around an axis");
+  b.static_method<scale<OneKind<kVertex>>>("ScaleVertex", {{"vertex", nullptr}, QV_SCALING},
+                                           "Scale a vertex from an origin");
+  b.static_method<scale<OneKind<kEdge>>>("ScaleEdge", {{"edge", nullptr}, QV_SCALING},
+                                         "Scale an edge from an origin");
+  b.static_method<scale<OneKind<kWire>>>("ScaleWire", {{"wire", nullptr}, QV_SCALING},
+                                         "Scale a wire from an origin");
+  b.static_method<scale<OneKind<kFace>>>("ScaleFace", {{"face", nullptr}, QV_SCALING},
+                                         "Scale a face from an origin");
+  b.static_method<scale<OneKind<kShell>>>("ScaleShell", {{"shell", nullptr}, QV_SCALING},
+                                          "Scale a shell from an origin");
+  b.static_method<scale<OneKind<kCell>>>("ScaleCell", {{"cell", nullptr}, QV_SCALING},
+                                         "Scale a cell from an origin");
 
   // A matrix in the form of the Matrix class.
   b.static_method<transform_kind<kFace>>("TransformFace", {{"face", nullptr}, {"matrix", nullptr}},
