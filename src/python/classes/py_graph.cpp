@@ -10,6 +10,7 @@
 #include "classes/classes.h"
 #include "graph/from_topology.h"
 #include "graph/graph_queries.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/results.h"

@@ -13,6 +13,7 @@
 #include "graph/bfs_metrics.h"
 #include "graph/bridges.h"
 #include "graph/centrality.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/results.h"
@@ -58,9 +59,9 @@ PyObject* distance(PyObject* self, VertexHandle v1, VertexHandle v2, double tole
     s.check(v1);
     s.check(v2);
     const GraphView v = GraphUtil::view(s, g, tolerance);
-    const std::optional<std::uint32_t> i = v.match(s, v1);
+    const std::optional<std::uint32_t> i = GraphUtil::match(s, v, v1);
     if (!i) return -1;
-    const std::optional<std::uint32_t> j = v.match(s, v2);
+    const std::optional<std::uint32_t> j = GraphUtil::match(s, v, v2);
     if (!j) return -1;
     return GraphUtil::depth_map(v.adjacency, *i)[*j];
   });
@@ -74,9 +75,9 @@ PyObject* path(PyObject* self, VertexHandle start, VertexHandle end, double tole
         s.check(start);
         s.check(end);
         const GraphView v = GraphUtil::view(s, g, tolerance);
-        const std::optional<std::uint32_t> i = v.match(s, start);
+        const std::optional<std::uint32_t> i = GraphUtil::match(s, v, start);
         if (!i) return std::nullopt;
-        const std::optional<std::uint32_t> j = v.match(s, end);
+        const std::optional<std::uint32_t> j = GraphUtil::match(s, v, end);
         if (!j) return std::nullopt;
         const std::optional<std::vector<std::uint32_t>> hops =
             GraphUtil::shortest_path(v.adjacency, *i, *j);

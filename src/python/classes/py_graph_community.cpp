@@ -14,7 +14,7 @@
 #include "classes/classes.h"
 #include "graph/modularity.h"
 #include "graph/partition.h"
-#include "graph/quotient.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/results.h"

@@ -6,9 +6,8 @@
 
 #include "binder/convert.h"
 #include "classes/classes.h"
-#include "graph/dual_graph.h"
 #include "graph/layout.h"
-#include "graph/line_graph.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
 

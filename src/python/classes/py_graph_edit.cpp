@@ -8,7 +8,7 @@
 #include "binder/ref.h"
 #include "binder/sequence.h"
 #include "classes/classes.h"
-#include "graph/graph_edit.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
 

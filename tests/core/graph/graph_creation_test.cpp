@@ -12,6 +12,7 @@
 #include "graph/layout.h"
 #include "graph/line_graph.h"
 #include "graph/quotient.h"
+#include "graph/topology_io.h"
 #include "support/solids.h"
 #include "topology/shell/shell.h"
 
