@@ -188,15 +188,4 @@ std::optional<std::vector<std::uint32_t>> shortest_path(const Adjacency& adjacen
   return path;
 }
 
-std::vector<std::int32_t> depth_map(const TopologyStore& store, GraphClusters graph,
-                                    VertexHandle source, double tolerance) {
-  const GraphView v = view(store, graph, tolerance);
-  return depth_map(v.adjacency, v.match(store, source));
-}
-
-std::vector<std::int32_t> eccentricity(const TopologyStore& store, GraphClusters graph,
-                                       double tolerance) {
-  return eccentricity(view(store, graph, tolerance));
-}
-
 }  // namespace quorvelid::GraphUtil

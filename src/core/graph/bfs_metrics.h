@@ -15,7 +15,8 @@
 #include <span>
 #include <vector>
 
-#include "graph/from_topology.h"
+#include "graph/graph.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -72,13 +73,5 @@ class BreadthFirst {
 [[nodiscard]] std::optional<std::vector<std::uint32_t>> shortest_path(const Adjacency& adjacency,
                                                                       std::uint32_t s,
                                                                       std::uint32_t t);
-
-// ---- on the store ----
-
-// The depth map from the graph vertex the source (any store vertex) matches.
-[[nodiscard]] std::vector<std::int32_t> depth_map(const TopologyStore& store, GraphClusters graph,
-                                                  VertexHandle source, double tolerance);
-[[nodiscard]] std::vector<std::int32_t> eccentricity(const TopologyStore& store,
-                                                     GraphClusters graph, double tolerance);
 
 }  // namespace quorvelid::GraphUtil

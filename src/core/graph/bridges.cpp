@@ -198,16 +198,4 @@ std::vector<EdgeHandle> bridges(const GraphView& view) {
   return out;
 }
 
-std::vector<EdgeHandle> bridges(const TopologyStore& store, GraphClusters graph, double tolerance) {
-  return bridges(view(store, graph, tolerance));
-}
-
-std::vector<VertexHandle> cut_vertices(const TopologyStore& store, GraphClusters graph,
-                                       double tolerance) {
-  const GraphView v = view(store, graph, tolerance);
-  std::vector<VertexHandle> out;
-  for (const std::uint32_t k : cut_vertices(v.adjacency)) out.push_back(v.vertices[k]);
-  return out;
-}
-
 }  // namespace quorvelid::GraphUtil

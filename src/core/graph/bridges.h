@@ -19,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "graph/from_topology.h"
+#include "graph/graph.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -39,12 +40,5 @@ namespace quorvelid::GraphUtil {
 // found through a list, per bridge end vertex, of the edges with an end within
 // tolerance of it; the shorter of the two lists is scanned.
 [[nodiscard]] std::vector<EdgeHandle> bridges(const GraphView& view);
-
-// ---- on the store ----
-
-[[nodiscard]] std::vector<EdgeHandle> bridges(const TopologyStore& store, GraphClusters graph,
-                                              double tolerance);
-[[nodiscard]] std::vector<VertexHandle> cut_vertices(const TopologyStore& store,
-                                                     GraphClusters graph, double tolerance);
 
 }  // namespace quorvelid::GraphUtil

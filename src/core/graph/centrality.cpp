@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/cancel.h"
+#include "graph/brandes.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -18,48 +19,16 @@ std::vector<double> betweenness(const Adjacency& adjacency, bool normalized) {
   const std::uint32_t n = adjacency.vertex_count();
   std::vector<double> cb(n, 0.0);
   if (n < 2) return cb;
-  // Per-source arrays, reset over the vertices the previous search reached.
-  std::vector<double> sigma(n, 0.0);
-  std::vector<double> delta(n, 0.0);
-  std::vector<std::int32_t> dist(n, -1);
-  std::vector<std::uint32_t> order;  // dequeue order; doubles as the queue
-  order.reserve(n);
+  BrandesPass pass(n);
   CancelPoll poll(kPollEvery);
   for (std::uint32_t s = 0; s < n; ++s) {
-    for (const std::uint32_t v : order) {
-      sigma[v] = 0.0;
-      delta[v] = 0.0;
-      dist[v] = -1;
-    }
-    order.assign(1, s);
-    sigma[s] = 1.0;
-    dist[s] = 0;
-    for (std::size_t head = 0; head < order.size(); ++head) {
-      const std::uint32_t v = order[head];
-      const std::int32_t next = dist[v] + 1;
-      for (const std::uint32_t w : adjacency.neighbours(v)) {
-        if (dist[w] < 0) {
-          dist[w] = next;
-          order.push_back(w);
-        }
-        if (dist[w] == next) sigma[w] += sigma[v];
-      }
-    }
-    // The predecessors of w are the entries v of w's list one hop nearer the
-    // source, each as often as it occurs (the lists are symmetric). Every
-    // predecessor updates its own delta, so their order within w cannot change
-    // a sum.
-    for (std::size_t k = order.size(); k-- > 0;) {
-      const std::uint32_t w = order[k];
-      const std::int32_t prev = dist[w] - 1;
-      const double dw = delta[w] + 1.0;
-      const double sw = sigma[w];
-      for (const std::uint32_t v : adjacency.neighbours(w)) {
-        if (dist[v] == prev) delta[v] += dw * (sigma[v] / sw);
-      }
-      if (w != s) cb[w] += delta[w];
-    }
-    poll.tick(order.size());
+    pass.run(
+        s, [&](std::uint32_t v) { return adjacency.neighbours(v); },
+        [](std::uint32_t, std::size_t, double) {},
+        [&](std::uint32_t w, double delta) {
+          if (w != s) cb[w] += delta;
+        });
+    poll.tick(pass.order().size());
   }
   for (double& x : cb) x *= 0.5;
   if (normalized && n != 2) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graph/bfs_metrics.h"
-#include "graph/from_topology.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 

@@ -9,15 +9,8 @@
 #include <limits>
 
 #include "base/cancel.h"
-#include "base/numeric.h"
 #include "base/hash.h"
-#include "topology/cell/cell.h"
-#include "topology/cell_complex/cell_complex.h"
-#include "topology/face/face.h"
-#include "topology/face/face_measure.h"
-#include "topology/shell/shell.h"
-#include "topology/shell/shell_measure.h"
-#include "topology/wire/wire.h"
+#include "base/numeric.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -26,11 +19,7 @@ namespace {
 // Flat axis threshold of a face box, fixed whatever the tolerance.
 constexpr double kFlatExtent = 0.001;
 
-using Pair = std::pair<std::uint32_t, std::uint32_t>;
-
-Point3 point_of(const TopologyStore& store, VertexHandle v) {
-  return store.vertices.read(v, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
-}
+using Pair = IndexPair;
 
 std::string key_text(const GeometryKey& k, const char* separator) {
   return "(" + std::to_string(k[0]) + separator + std::to_string(k[1]) + separator +
@@ -52,22 +41,6 @@ struct IdRowHash {
     return mix64(k.first ^ mix64(k.second));
   }
 };
-
-// For each element position, the position of the element's last occurrence:
-// the node the element-to-node map keeps for it.
-template <TopologyKind K>
-std::vector<std::uint32_t> last_positions(const std::vector<Handle<K>>& elements) {
-  tsl::robin_map<std::pair<TopologyId, std::uint32_t>, std::uint32_t, IdRowHash> last;
-  last.reserve(elements.size());
-  for (std::size_t k = 0; k < elements.size(); ++k) {
-    last[{elements[k].id, elements[k].index}] = static_cast<std::uint32_t>(k);
-  }
-  std::vector<std::uint32_t> out(elements.size());
-  for (std::size_t k = 0; k < elements.size(); ++k) {
-    out[k] = last.at({elements[k].id, elements[k].index});
-  }
-  return out;
-}
 
 // Groups of entries by key, in the order each key is first met, entries in
 // the order they were added.
@@ -113,63 +86,6 @@ GroupKey edge_group(GeometryKey a, GeometryKey b) {
   return {a[0], a[1], a[2], b[0], b[1], b[2]};
 }
 
-// Wire: edges whose ends share a vertex geometry key.
-std::vector<Pair> wire_pairs(const std::vector<EdgeEnds>& ends,
-                             const std::vector<std::uint32_t>& node_of, double r) {
-  Groups groups;
-  for (std::size_t k = 0; k < ends.size(); ++k) {
-    groups.add(vertex_group(point_key(ends[k].a, r)), static_cast<std::uint32_t>(k));
-    groups.add(vertex_group(point_key(ends[k].b, r)), static_cast<std::uint32_t>(k));
-  }
-  return groups.pairs(node_of);
-}
-
-// Shell: faces with edges of the same edge geometry key.
-std::vector<Pair> shell_pairs(const TopologyStore& store, const std::vector<FaceHandle>& faces,
-                              const std::vector<std::uint32_t>& node_of, double r) {
-  std::vector<EdgeHandle> edges;
-  std::vector<std::uint32_t> owner;
-  CancelPoll poll(256);
-  for (std::size_t k = 0; k < faces.size(); ++k) {
-    poll.tick();
-    for (const EdgeHandle& e : Face::edges(store, faces[k])) {
-      edges.push_back(e);
-      owner.push_back(static_cast<std::uint32_t>(k));
-    }
-  }
-  const std::vector<EdgeEnds> ends = ends_of(store, edges);
-  Groups groups;
-  for (std::size_t k = 0; k < ends.size(); ++k) {
-    groups.add(edge_group(point_key(ends[k].a, r), point_key(ends[k].b, r)), owner[k]);
-  }
-  return groups.pairs(node_of);
-}
-
-// Cell complex: the face table (each distinct face once) and each cell's faces
-// in it, then the touching pairs mapped to nodes.
-std::vector<Pair> complex_pairs(const TopologyStore& store, const std::vector<CellHandle>& cells,
-                                const std::vector<std::uint32_t>& node_of, double tolerance) {
-  tsl::robin_map<std::pair<TopologyId, std::uint32_t>, std::uint32_t, IdRowHash> face_index;
-  std::vector<FacePlane> planes;
-  std::vector<std::vector<std::uint32_t>> cell_faces(cells.size());
-  CancelPoll poll(64);
-  for (std::size_t c = 0; c < cells.size(); ++c) {
-    for (const FaceHandle& f : Cell::faces(store, cells[c])) {
-      poll.tick();
-      const auto [it, fresh] =
-          face_index.try_emplace({f.id, f.index}, static_cast<std::uint32_t>(planes.size()));
-      if (fresh) {
-        planes.push_back(
-            face_plane(points_of(store, Face::vertices(store, f)), Face::normal(store, f)));
-      }
-      cell_faces[c].push_back(it->second);
-    }
-  }
-  std::vector<Pair> out = touching_cell_pairs(planes, cell_faces, tolerance);
-  for (Pair& p : out) p = {node_of[p.first], node_of[p.second]};
-  return out;
-}
-
 // The other two axes of a flat axis, in x, y, z order.
 constexpr std::array<std::array<int, 2>, 3> kInPlane{{{1, 2}, {0, 2}, {0, 1}}};
 
@@ -194,15 +110,14 @@ std::vector<std::uint32_t> by_plane(const std::vector<FacePlane>& faces,
 
 std::int64_t quantise(double c, double r) noexcept { return round_saturated(c * r); }
 
-std::string vertex_geometry_key(const TopologyStore& store, VertexHandle vertex, double tolerance) {
-  return key_text(point_key(point_of(store, vertex), 1.0 / tolerance), ",");
+std::string vertex_key_text(Point3 p, double tolerance) {
+  return key_text(point_key(p, 1.0 / tolerance), ",");
 }
 
-std::string edge_geometry_key(const TopologyStore& store, EdgeHandle edge, double tolerance) {
-  const EdgeEnds e = ends_of(store, {edge}).front();
+std::string edge_key_text(Point3 pa, Point3 pb, double tolerance) {
   const double r = 1.0 / tolerance;
-  GeometryKey a = point_key(e.a, r);
-  GeometryKey b = point_key(e.b, r);
+  GeometryKey a = point_key(pa, r);
+  GeometryKey b = point_key(pb, r);
   if (b < a) std::swap(a, b);
   return "[" + key_text(a, ", ") + ", " + key_text(b, ", ") + "]";
 }
@@ -346,74 +261,42 @@ std::vector<Pair> touching_cell_pairs_pairwise(
   return out;
 }
 
-GraphClusters by_topology(TopologyStore& store, TopologyHandle entity, bool direct,
-                          double tolerance) {
-  std::vector<Point3> nodes;
-  std::vector<Pair> pairs;
-  const double r = 1.0 / tolerance;
-  switch (entity.kind) {
-    case TopologyKind::Vertex:
-      return create(store, {entity.as<TopologyKind::Vertex>()}, {});
-    case TopologyKind::Edge: {
-      const EdgeEnds e = ends_of(store, {entity.as<TopologyKind::Edge>()}).front();
-      nodes.push_back((e.a + e.b) * 0.5);
-      break;
-    }
-    case TopologyKind::Wire: {
-      const std::vector<EdgeHandle> edges = Wire::edges(store, entity.as<TopologyKind::Wire>());
-      const std::vector<EdgeEnds> ends = ends_of(store, edges);
-      for (const EdgeEnds& e : ends) nodes.push_back((e.a + e.b) * 0.5);
-      if (direct) pairs = wire_pairs(ends, last_positions(edges), r);
-      break;
-    }
-    case TopologyKind::Face:
-      nodes.push_back(Face::center_of_mass(store, entity.as<TopologyKind::Face>()));
-      break;
-    case TopologyKind::Shell: {
-      const std::vector<FaceHandle> faces = Shell::faces(store, entity.as<TopologyKind::Shell>());
-      CancelPoll poll(256);
-      for (const FaceHandle& f : faces) {
-        poll.tick();
-        nodes.push_back(Face::center_of_mass(store, f));
-      }
-      if (direct) pairs = shell_pairs(store, faces, last_positions(faces), r);
-      break;
-    }
-    case TopologyKind::Cell:
-      nodes.push_back(
-          Shell::center_of_mass(store, Cell::outer_shell(store, entity.as<TopologyKind::Cell>())));
-      break;
-    case TopologyKind::CellComplex: {
-      const std::vector<CellHandle> cells =
-          CellComplex::cells(store, entity.as<TopologyKind::CellComplex>());
-      CancelPoll poll(64);
-      for (const CellHandle& c : cells) {
-        poll.tick();
-        nodes.push_back(Shell::center_of_mass(store, Cell::outer_shell(store, c)));
-      }
-      if (direct) pairs = complex_pairs(store, cells, last_positions(cells), tolerance);
-      break;
-    }
-    case TopologyKind::Cluster:
-      break;
-  }
+std::vector<std::uint32_t> last_positions(
+    const std::vector<std::pair<TopologyId, std::uint32_t>>& ids) {
+  tsl::robin_map<std::pair<TopologyId, std::uint32_t>, std::uint32_t, IdRowHash> last;
+  last.reserve(ids.size());
+  for (std::size_t k = 0; k < ids.size(); ++k) last[ids[k]] = static_cast<std::uint32_t>(k);
+  std::vector<std::uint32_t> out(ids.size());
+  for (std::size_t k = 0; k < ids.size(); ++k) out[k] = last.at(ids[k]);
+  return out;
+}
 
-  store.vertices.reserve(nodes.size());
-  std::vector<VertexHandle> vertices;
-  vertices.reserve(nodes.size());
-  CancelPoll poll;
-  for (const Point3& p : nodes) {
-    poll.tick();
-    vertices.push_back(store.add_vertex(p.x, p.y, p.z));
+std::vector<Pair> wire_pairs(const std::vector<EdgeEnds>& ends,
+                             const std::vector<std::uint32_t>& node_of, double r) {
+  Groups groups;
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    groups.add(vertex_group(point_key(ends[k].a, r)), static_cast<std::uint32_t>(k));
+    groups.add(vertex_group(point_key(ends[k].b, r)), static_cast<std::uint32_t>(k));
   }
-  store.edges.reserve(pairs.size());
-  std::vector<EdgeHandle> edges;
-  edges.reserve(pairs.size());
-  for (const Pair& p : pairs) {
-    poll.tick();
-    edges.push_back(store.add_edge(vertices[p.first], vertices[p.second]));
+  return groups.pairs(node_of);
+}
+
+std::vector<Pair> shell_pairs(const std::vector<EdgeEnds>& ends,
+                              const std::vector<std::uint32_t>& owner,
+                              const std::vector<std::uint32_t>& node_of, double r) {
+  Groups groups;
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    groups.add(edge_group(point_key(ends[k].a, r), point_key(ends[k].b, r)), owner[k]);
   }
-  return create(store, vertices, edges);
+  return groups.pairs(node_of);
+}
+
+std::vector<Pair> complex_pairs(const std::vector<FacePlane>& faces,
+                                const std::vector<std::vector<std::uint32_t>>& cell_faces,
+                                const std::vector<std::uint32_t>& node_of, double tolerance) {
+  std::vector<Pair> out = touching_cell_pairs(faces, cell_faces, tolerance);
+  for (Pair& p : out) p = {node_of[p.first], node_of[p.second]};
+  return out;
 }
 
 }  // namespace quorvelid::GraphUtil

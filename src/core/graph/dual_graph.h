@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "base/vec3.h"
-#include "graph/from_topology.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -42,13 +42,12 @@ using GeometryKey = std::array<std::int64_t, 3>;
   return {quantise(p.x, r), quantise(p.y, r), quantise(p.z, r)};
 }
 
-// "(x,y,z)": the quantised coordinates of the vertex, r = 1 / tolerance.
-[[nodiscard]] std::string vertex_geometry_key(const TopologyStore& store, VertexHandle vertex,
-                                              double tolerance);
-// "[(x, y, z), (x, y, z)]": the quantised ends of the edge, the smaller triple
-// first (compared by x, then y, then z), so either direction gives one text.
-[[nodiscard]] std::string edge_geometry_key(const TopologyStore& store, EdgeHandle edge,
-                                            double tolerance);
+// "(x,y,z)": the quantised coordinates of a vertex at p, r = 1 / tolerance.
+[[nodiscard]] std::string vertex_key_text(Point3 p, double tolerance);
+// "[(x, y, z), (x, y, z)]": the quantised ends a and b of an edge, the smaller
+// triple first (compared by x, then y, then z), so either direction gives one
+// text.
+[[nodiscard]] std::string edge_key_text(Point3 a, Point3 b, double tolerance);
 
 // ---- faces lying face to face ----
 
@@ -97,24 +96,41 @@ struct FacePlane {
     const std::vector<FacePlane>& faces, const std::vector<std::vector<std::uint32_t>>& cell_faces,
     double tolerance);
 
-// ---- the dual graph ----
+// ---- the dual pairs ----
+//
+// Each element (a wire's edge, a shell's face, a complex's cell) has a node at
+// its position in the element list; an element listed twice has two nodes and
+// its dual edges go to the later one. node_of maps an element position to the
+// node that stands for it (last_positions). Pairs are (first node, second
+// node), in the order described below; the gateway makes one dual edge per pair.
 
-// The dual graph of any entity (a TopologyHandle of any kind):
-//  - Vertex: the vertex itself as the one node (no vertex created);
-//  - Edge: a node at the midpoint ((start + end) * 0.5 per coordinate);
-//  - Face: a node at Face::center_of_mass; Cell: at Shell::center_of_mass of
-//    its outer shell;
-//  - Wire, Shell, CellComplex: a node per element (Wire::edges, Shell::faces,
-//    CellComplex::cells) in element order, and, when `direct`, the dual edges;
-//  - Cluster: an empty graph.
-// An element listed twice gets two nodes; its dual edges go to the later one.
-// Wire and shell dual edges come group by group (groups in the order their key
-// is first met), pairs within a group in entry order, each pair of nodes once;
-// complex dual edges come in cell-pair order. Every dual edge is
-// TopologyStore::add_edge from the first node of the pair to the second.
-// All nodes and dual edges are computed before the first is created; then the
-// two clusters (nodes, dual edges).
-GraphClusters by_topology(TopologyStore& store, TopologyHandle entity, bool direct,
-                          double tolerance);
+// For each element position, the position of the element's last occurrence.
+[[nodiscard]] std::vector<std::uint32_t> last_positions(
+    const std::vector<std::pair<TopologyId, std::uint32_t>>& ids);
+template <TopologyKind K>
+[[nodiscard]] std::vector<std::uint32_t> last_positions(const std::vector<Handle<K>>& elements) {
+  std::vector<std::pair<TopologyId, std::uint32_t>> ids;
+  ids.reserve(elements.size());
+  for (const Handle<K>& e : elements) ids.emplace_back(e.id, e.index);
+  return last_positions(ids);
+}
+
+// Wire: edges whose ends share a vertex geometry key (r = 1 / tolerance),
+// group by group (groups in the order their key is first met), pairs within a
+// group in entry order, each pair of nodes once.
+[[nodiscard]] std::vector<IndexPair> wire_pairs(const std::vector<EdgeEnds>& ends,
+                                                const std::vector<std::uint32_t>& node_of,
+                                                double r);
+// Shell: faces with edges of the same edge geometry key; ends lists every
+// face's edges in face order, owner[k] the face position of entry k. Orders as
+// for wires.
+[[nodiscard]] std::vector<IndexPair> shell_pairs(const std::vector<EdgeEnds>& ends,
+                                                 const std::vector<std::uint32_t>& owner,
+                                                 const std::vector<std::uint32_t>& node_of,
+                                                 double r);
+// Cell complex: touching_cell_pairs, mapped to nodes, in cell-pair order.
+[[nodiscard]] std::vector<IndexPair> complex_pairs(
+    const std::vector<FacePlane>& faces, const std::vector<std::vector<std::uint32_t>>& cell_faces,
+    const std::vector<std::uint32_t>& node_of, double tolerance);
 
 }  // namespace quorvelid::GraphUtil

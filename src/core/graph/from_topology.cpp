@@ -72,6 +72,10 @@ std::size_t member_count(const TopologyStore& store, ClusterHandle cluster) {
   return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members.size(); });
 }
 
+Point3 point_of(const TopologyStore& store, VertexHandle vertex) {
+  return store.vertices.read(vertex, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
+}
+
 std::vector<Point3> points_of(const TopologyStore& store,
                               const std::vector<VertexHandle>& vertices) {
   std::vector<Point3> out(vertices.size());
@@ -99,12 +103,9 @@ std::vector<EdgeEnds> ends_of(const TopologyStore& store, const std::vector<Edge
   return out;
 }
 
-std::optional<std::uint32_t> GraphView::match(const TopologyStore& store,
-                                              VertexHandle vertex) const {
-  const Point3 p = store.vertices.read(vertex, [](const VertexRecord& r) {
-    return Point3{r.x, r.y, r.z};
-  });
-  return match(p);
+std::optional<std::uint32_t> match(const TopologyStore& store, const GraphView& view,
+                                   VertexHandle vertex) {
+  return view.match(point_of(store, vertex));
 }
 
 GraphView view(const TopologyStore& store, GraphClusters graph, double tolerance, ViewParts parts) {
@@ -156,9 +157,7 @@ GraphView view(const TopologyStore& store, GraphClusters graph, double tolerance
 std::optional<std::uint32_t> find_nearest_vertex_idx(const TopologyStore& store,
                                                      const std::vector<VertexHandle>& candidates,
                                                      VertexHandle query, double tolerance) {
-  const Point3 q = store.vertices.read(query, [](const VertexRecord& r) {
-    return Point3{r.x, r.y, r.z};
-  });
+  const Point3 q = point_of(store, query);
   return first_within_linear(points_of(store, candidates), q, tolerance);
 }
 
@@ -180,6 +179,36 @@ GraphClusters create(TopologyStore& store, const std::vector<VertexHandle>& vert
   const ClusterHandle vc = Cluster::by_vertices(store, vertices);
   const ClusterHandle ec = Cluster::by_edges(store, edges);
   return {vc, ec};
+}
+
+GraphClusters create(TopologyStore& store, const Members& members) {
+  return create(store, members.vertices, members.edges);
+}
+
+GraphClusters join(TopologyStore& store, const std::vector<VertexHandle>& vertices,
+                   const std::vector<IndexPair>& pairs) {
+  store.edges.reserve(pairs.size());
+  std::vector<EdgeHandle> edges;
+  edges.reserve(pairs.size());
+  CancelPoll poll;
+  for (const auto& [i, j] : pairs) {
+    poll.tick();
+    edges.push_back(store.add_edge(vertices[i], vertices[j]));
+  }
+  return create(store, vertices, edges);
+}
+
+GraphClusters add_graph(TopologyStore& store, const NewGraph& graph) {
+  store.vertices.reserve(graph.points.size());
+  store.edges.reserve(graph.pairs.size());
+  std::vector<VertexHandle> vertices;
+  vertices.reserve(graph.points.size());
+  CancelPoll poll;
+  for (const Point3& p : graph.points) {
+    poll.tick();
+    vertices.push_back(store.add_vertex(p.x, p.y, p.z));
+  }
+  return join(store, vertices, graph.pairs);
 }
 
 ClusterHandle to_cluster(TopologyStore& store, GraphClusters graph) {

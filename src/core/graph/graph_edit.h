@@ -1,57 +1,61 @@
-// Editing and combining graphs. No graph changes: each function computes a new
-// vertex list and edge list from existing entities and makes a new graph on two
-// new clusters (graph creation). Only by_adjacency_matrix creates vertices and
-// edges. Removal and the set operations work by position, with the strict
-// tolerance rule, not by entity identity.
+// Editing and combining graphs, on views: each function chooses the vertex and
+// edge lists of a new graph from existing entities (the gateway, topology_io,
+// makes it on two new clusters). Only the adjacency-matrix graph asks for new
+// vertices and edges. Removal and the set operations work by position, with the
+// strict tolerance rule, not by entity identity.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "graph/from_topology.h"
+#include "graph/graph.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
-// The graph vertex list followed by the vertex (appended even when present);
-// the graph edge list.
-GraphClusters add_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex);
-// The graph vertex list; the graph edge list followed by the edge.
-GraphClusters add_edge(TopologyStore& store, GraphClusters graph, EdgeHandle edge);
 // Keeps the graph vertices, and the graph edges with both ends, at a distance
-// d >= tolerance from the vertex (a NaN distance removes).
-GraphClusters remove_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex,
-                            double tolerance);
-// Drops every graph edge that coincides with the edge, either direction.
-GraphClusters remove_edge(TopologyStore& store, GraphClusters graph, EdgeHandle edge,
-                          double tolerance);
+// d >= tolerance from the target (a NaN distance removes). The view holds the
+// vertex and edge sides.
+[[nodiscard]] Members remove_vertex(const GraphView& view, Point3 target, double tolerance);
+// The graph edges that do not coincide with the edge e, either direction.
+[[nodiscard]] std::vector<EdgeHandle> remove_edge(const GraphView& view, const EdgeEnds& e,
+                                                  double tolerance);
 
-// The graph of the entries above the diagonal (n = number of rows; entries at
-// n or beyond, the diagonal and below are ignored; a short row counts as 0).
-// Vertices: the given ones when exactly n are given, else n new vertices at
-// (i mod 10, i div 10, 0). Edges: add_edge for each non-zero entry, row by row.
-GraphClusters by_adjacency_matrix(TopologyStore& store,
-                                  const std::vector<std::vector<std::int32_t>>& rows,
-                                  const std::optional<std::vector<VertexHandle>>& vertices);
+// The pairs (i, k) above the diagonal with a non-zero entry, row by row (n =
+// number of rows; entries at n or beyond, the diagonal and below are ignored; a
+// short row counts as 0).
+[[nodiscard]] std::vector<IndexPair> matrix_pairs(
+    const std::vector<std::vector<std::int32_t>>& rows);
+// The positions of n new matrix vertices: (i mod 10, i div 10, 0).
+[[nodiscard]] std::vector<Point3> matrix_points(std::size_t n);
 
-// Set operations. A vertex has a counterpart in a list when some vertex of it
-// lies within tolerance; an edge when some edge of the list coincides with it.
-// Orders follow the lists the entities come from.
-//
-// All of graph1, then the vertices and edges of graph2 without a counterpart
-// in graph1 (tested against graph1 only).
-GraphClusters unite(TopologyStore& store, GraphClusters graph1, GraphClusters graph2,
-                    double tolerance);
-// The vertices and edges of graph1 with a counterpart in graph2.
-GraphClusters intersect(TopologyStore& store, GraphClusters graph1, GraphClusters graph2,
-                        double tolerance);
-// The vertices and edges of graph1 without a counterpart in graph2 (filtered
-// independently: an edge may stay while its ends go).
-GraphClusters difference(TopologyStore& store, GraphClusters graph1, GraphClusters graph2,
-                         double tolerance);
-// unite(difference(g1, g2), difference(g2, g1)): six clusters, the last two the
-// result's.
-GraphClusters symmetric_difference(TopologyStore& store, GraphClusters graph1, GraphClusters graph2,
-                                   double tolerance);
+// One operand of a set operation: its view (vertex and edge sides) and the
+// matchers that answer "has a counterpart here?". A vertex has a counterpart in
+// an operand when some vertex of it lies within tolerance; an edge when some
+// edge of it coincides with it.
+class SetOperand {
+ public:
+  explicit SetOperand(GraphView view);
+  SetOperand(SetOperand&&) noexcept = default;
+
+  [[nodiscard]] const GraphView& view() const noexcept { return view_; }
+  [[nodiscard]] bool has_vertex_near(Point3 p) const { return view_.match(p).has_value(); }
+  // Some edge here has its start near e's start and its end near e's end, or
+  // its start near e's end and its end near e's start.
+  [[nodiscard]] bool has_edge_like(const EdgeEnds& e) const;
+
+ private:
+  GraphView view_;
+  std::vector<Point3> starts_;  // edge start points, by edge position
+  VertexMatcher start_matcher_;
+};
+
+// The vertices and edges of `from` whose counterpart test in `other` equals
+// keep_matched, in the orders of from's lists (filtered independently: an edge
+// may stay while its ends go).
+[[nodiscard]] Members filter(const SetOperand& from, const SetOperand& other, bool keep_matched);
+// All of g1, then the vertices and edges of g2 without a counterpart in g1
+// (tested against g1 only).
+[[nodiscard]] Members unite(const SetOperand& g1, const SetOperand& g2);
 
 }  // namespace quorvelid::GraphUtil

@@ -8,50 +8,25 @@
 
 namespace quorvelid::GraphUtil {
 
-namespace {
-
-Point3 point_of(const TopologyStore& store, VertexHandle v) {
-  return store.vertices.read(v, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
-}
-
-}  // namespace
-
-std::optional<VertexHandle> nearest_vertex(const TopologyStore& store, GraphClusters graph,
-                                           VertexHandle target) {
-  const Point3 t = point_of(store, target);
-  const std::vector<VertexHandle> vertices = vertex_list(store, graph.vertices);
-  const std::vector<Point3> points = points_of(store, vertices);
+std::optional<std::uint32_t> nearest_point(const std::vector<Point3>& points, Point3 target) {
   double best = std::numeric_limits<double>::max();
-  std::optional<VertexHandle> result;
+  std::optional<std::uint32_t> result;
   for (std::size_t k = 0; k < points.size(); ++k) {
-    const double d = distance(points[k], t);
+    const double d = distance(points[k], target);
     if (best > d) {
       best = d;
-      result = vertices[k];
+      result = static_cast<std::uint32_t>(k);
     }
   }
   return result;
 }
 
-bool contains_vertex(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,
-                     double tolerance) {
-  const Point3 q = point_of(store, vertex);
-  const std::vector<Point3> points = points_of(store, vertex_list(store, graph.vertices));
-  return first_within_linear(points, q, tolerance).has_value();
-}
-
-bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,
-                   double tolerance) {
-  const EdgeEnds e = ends_of(store, {edge}).front();
-  const std::vector<EdgeEnds> ends = ends_of(store, edge_list(store, graph.edges));
+bool any_coincides(const std::vector<EdgeEnds>& ends, const EdgeEnds& e, double tolerance) {
   return std::any_of(ends.begin(), ends.end(),
                      [&](const EdgeEnds& f) { return coincide(f, e, tolerance); });
 }
 
-std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, GraphClusters graph,
-                                            VertexHandle vertex, double tolerance) {
-  const Point3 target = point_of(store, vertex);
-  const GraphView v = view(store, graph, tolerance, ViewParts::VerticesEdges);
+std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double tolerance) {
   std::vector<VertexHandle> out;
   CancelPoll poll(1024);
   for (const EdgeEnds& e : v.ends) {
@@ -65,13 +40,6 @@ std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, GraphClu
     if (other) out.push_back(v.vertices[*other]);
   }
   return out;
-}
-
-std::size_t vertex_degree(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,
-                          double tolerance) {
-  const GraphView v = view(store, graph, tolerance);
-  const std::optional<std::uint32_t> k = v.match(store, vertex);
-  return k ? v.adjacency.degree(*k) : 0;
 }
 
 std::vector<std::size_t> degree_sequence(const Adjacency& adjacency) {

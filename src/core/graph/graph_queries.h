@@ -1,40 +1,33 @@
 // Read-only questions a graph answers about its own make-up: membership by
 // position, degrees, neighbours, the adjacency matrix, density and completeness,
-// and the nearest vertex. Nothing here writes the store.
+// and the nearest vertex, on views and lists (the store entry points are in
+// topology_io).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "graph/from_topology.h"
+#include "graph/graph.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
-// The graph vertex nearest to the target (first of equals in graph vertex
-// order), however far; nullopt for an empty graph or when every distance is NaN
-// or infinite. No tolerance takes part.
-[[nodiscard]] std::optional<VertexHandle> nearest_vertex(const TopologyStore& store,
-                                                         GraphClusters graph, VertexHandle target);
+// Position of the point nearest to the target (first of equals in list
+// order), however far; nullopt for no points or when every distance is NaN or
+// infinite. No tolerance takes part.
+[[nodiscard]] std::optional<std::uint32_t> nearest_point(const std::vector<Point3>& points,
+                                                         Point3 target);
 
-// Some graph vertex lies within tolerance of the vertex.
-[[nodiscard]] bool contains_vertex(const TopologyStore& store, GraphClusters graph,
-                                   VertexHandle vertex, double tolerance);
-// Some graph edge coincides with the edge (either direction), whether or not
-// its ends match graph vertices.
-[[nodiscard]] bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,
+// Some edge of the list coincides with the edge e (either direction).
+[[nodiscard]] bool any_coincides(const std::vector<EdgeEnds>& ends, const EdgeEnds& e,
                                  double tolerance);
 
-// For each graph edge with one end within tolerance of the vertex (the start
+// For each graph edge with one end within tolerance of the target (the start
 // tested first): the graph vertex the other end matches, when it matches one.
-// Repeats kept, in graph edge order.
-[[nodiscard]] std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store,
-                                                          GraphClusters graph, VertexHandle vertex,
-                                                          double tolerance);
-
-// The degree of the graph vertex the vertex matches; 0 when it matches none.
-[[nodiscard]] std::size_t vertex_degree(const TopologyStore& store, GraphClusters graph,
-                                        VertexHandle vertex, double tolerance);
+// Repeats kept, in graph edge order. The view holds the vertex and edge sides.
+[[nodiscard]] std::vector<VertexHandle> adjacent_to(const GraphView& view, Point3 target,
+                                                    double tolerance);
 
 // Degrees sorted from largest to smallest.
 [[nodiscard]] std::vector<std::size_t> degree_sequence(const Adjacency& adjacency);

@@ -167,48 +167,36 @@ LayoutShape layout_shape(std::string_view lowered) {
   return LayoutShape::Spring2d;
 }
 
-GraphClusters reshape(TopologyStore& store, GraphClusters graph, const LayoutOptions& options) {
-  const GraphView v = view(store, graph, options.tolerance);
-  const std::uint32_t n = v.vertex_count();
-  if (n == 0) return create(store, {}, {});
-  std::vector<Point3> p;
+std::vector<Point3> layout_positions(const Adjacency& adjacency, const LayoutOptions& options,
+                                     std::uint32_t root) {
   switch (options.shape) {
     case LayoutShape::Spring2d:
-      p = spring_layout_2d(v.adjacency, options.iterations, options.k);
-      break;
+      return spring_layout_2d(adjacency, options.iterations, options.k);
     case LayoutShape::Spring3d:
-      p = spring_layout_3d(v.adjacency, options.iterations, options.k);
-      break;
+      return spring_layout_3d(adjacency, options.iterations, options.k);
     case LayoutShape::Circle:
-      p = circle_layout(n);
-      break;
+      return circle_layout(adjacency.vertex_count());
     case LayoutShape::Grid:
-      p = grid_layout(n);
+      return grid_layout(adjacency.vertex_count());
+    case LayoutShape::Tree:
       break;
-    case LayoutShape::Tree: {
-      std::uint32_t root = 0;
-      if (options.root) root = v.match(store, *options.root).value_or(0);
-      p = tree_layout(v.adjacency, root);
-      break;
-    }
   }
-  store.vertices.reserve(n);
-  std::vector<VertexHandle> vertices;
-  vertices.reserve(n);
+  return tree_layout(adjacency, root);
+}
+
+NewGraph layout_graph(const Adjacency& adjacency, const LayoutOptions& options,
+                      std::uint32_t root) {
+  NewGraph g;
+  g.points = layout_positions(adjacency, options, root);
+  g.pairs.reserve(adjacency.entry_count() / 2);
   CancelPoll poll;
-  for (const Point3& q : p) {
-    poll.tick();
-    vertices.push_back(store.add_vertex(q.x, q.y, q.z));
-  }
-  std::vector<EdgeHandle> edges;
-  edges.reserve(v.adjacency.entry_count() / 2);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    for (const std::uint32_t j : v.adjacency.neighbours(i)) {
+  for (std::uint32_t i = 0; i < adjacency.vertex_count(); ++i) {
+    for (const std::uint32_t j : adjacency.neighbours(i)) {
       poll.tick();
-      if (i < j) edges.push_back(store.add_edge(vertices[i], vertices[j]));
+      if (i < j) g.pairs.emplace_back(i, j);
     }
   }
-  return create(store, vertices, edges);
+  return g;
 }
 
 }  // namespace quorvelid::GraphUtil

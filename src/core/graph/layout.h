@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/vec3.h"
-#include "graph/from_topology.h"
 #include "graph/graph.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -58,10 +58,16 @@ struct LayoutOptions {
   double tolerance = 0.001;
 };
 
+// The positions of the graph vertices under the options' shape (the tree from
+// the graph vertex root; the gateway matches options.root to it).
+[[nodiscard]] std::vector<Point3> layout_positions(const Adjacency& adjacency,
+                                                   const LayoutOptions& options,
+                                                   std::uint32_t root);
+
 // The new graph: one new vertex per graph vertex at its position, in graph
-// vertex order, and add_edge(new i, new j) for each adjacency entry i < j in
-// order (parallel edges give one edge listed twice). An empty graph gives an
-// empty graph whatever the shape.
-GraphClusters reshape(TopologyStore& store, GraphClusters graph, const LayoutOptions& options);
+// vertex order, and an edge (new i, new j) for each adjacency entry i < j in
+// order (parallel edges give one edge listed twice).
+[[nodiscard]] NewGraph layout_graph(const Adjacency& adjacency, const LayoutOptions& options,
+                                    std::uint32_t root);
 
 }  // namespace quorvelid::GraphUtil

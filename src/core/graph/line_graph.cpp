@@ -38,27 +38,12 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
   return out;
 }
 
-GraphClusters line_graph(TopologyStore& store, GraphClusters graph, double tolerance) {
-  const std::vector<EdgeEnds> ends = ends_of(store, edge_list(store, graph.edges));
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs =
-      touching_edge_pairs(ends, tolerance);
-  store.vertices.reserve(ends.size());
-  std::vector<VertexHandle> midpoints;
-  midpoints.reserve(ends.size());
-  CancelPoll poll;
-  for (const EdgeEnds& e : ends) {
-    poll.tick();
-    const Point3 m = (e.a + e.b) * 0.5;
-    midpoints.push_back(store.add_vertex(m.x, m.y, m.z));
-  }
-  store.edges.reserve(pairs.size());
-  std::vector<EdgeHandle> edges;
-  edges.reserve(pairs.size());
-  for (const auto& [i, j] : pairs) {
-    poll.tick();
-    edges.push_back(store.add_edge(midpoints[i], midpoints[j]));
-  }
-  return create(store, midpoints, edges);
+NewGraph line_graph_of(const std::vector<EdgeEnds>& ends, double tolerance) {
+  NewGraph g;
+  g.pairs = touching_edge_pairs(ends, tolerance);
+  g.points.reserve(ends.size());
+  for (const EdgeEnds& e : ends) g.points.push_back((e.a + e.b) * 0.5);
+  return g;
 }
 
 }  // namespace quorvelid::GraphUtil

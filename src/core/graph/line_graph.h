@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/from_topology.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -19,9 +19,9 @@ namespace quorvelid::GraphUtil {
 [[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
     const std::vector<EdgeEnds>& ends, double tolerance);
 
-// The line graph: midpoint vertices ((start + end) * 0.5 per coordinate) in
-// graph edge order, all made before the first edge; then add_edge(midpoint i,
-// midpoint j) per touching pair in pair order. No edges: an empty graph.
-GraphClusters line_graph(TopologyStore& store, GraphClusters graph, double tolerance);
+// The line graph of the edges: midpoint vertices ((start + end) * 0.5 per
+// coordinate) in edge order, then an edge (midpoint i, midpoint j) per touching
+// pair in pair order. No edges: an empty graph.
+[[nodiscard]] NewGraph line_graph_of(const std::vector<EdgeEnds>& ends, double tolerance);
 
 }  // namespace quorvelid::GraphUtil

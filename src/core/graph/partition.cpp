@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/cancel.h"
+#include "graph/brandes.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -123,47 +124,13 @@ struct SimpleGraph {
 void edge_betweenness(const SimpleGraph& g, std::vector<double>& b, CancelPoll& poll) {
   const auto n = static_cast<std::uint32_t>(g.neighbours.size());
   std::fill(b.begin(), b.end(), 0.0);
-  std::vector<std::int32_t> distance(n);
-  std::vector<double> sigma(n);
-  std::vector<double> delta(n);
-  // Predecessors of w with the id of the joining pair, in discovery order.
-  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> predecessors(n);
-  std::vector<std::uint32_t> order;
-  order.reserve(n);
+  BrandesPass pass(n);
   for (std::uint32_t s = 0; s < n; ++s) {
-    std::fill(distance.begin(), distance.end(), -1);
-    std::fill(sigma.begin(), sigma.end(), 0.0);
-    for (auto& p : predecessors) p.clear();
-    distance[s] = 0;
-    sigma[s] = 1.0;
-    order.assign(1, s);
-    // The visit order doubles as the queue: vertices are dequeued in the order
-    // they were enqueued.
-    for (std::size_t head = 0; head < order.size(); ++head) {
-      const std::uint32_t v = order[head];
-      const auto& nb = g.neighbours[v];
-      for (std::size_t p = 0; p < nb.size(); ++p) {
-        poll.tick();
-        const std::uint32_t w = nb[p];
-        if (distance[w] == -1) {
-          distance[w] = distance[v] + 1;
-          order.push_back(w);
-        }
-        if (distance[w] == distance[v] + 1) {
-          sigma[w] += sigma[v];
-          predecessors[w].emplace_back(v, g.pair_ids[v][p]);
-        }
-      }
-    }
-    std::fill(delta.begin(), delta.end(), 0.0);
-    for (std::size_t k = order.size(); k-- > 0;) {
-      const std::uint32_t w = order[k];
-      for (const auto& [v, id] : predecessors[w]) {
-        const double c = (delta[w] + 1.0) * (sigma[v] / sigma[w]);
-        b[id] += c;
-        delta[v] += c;
-      }
-    }
+    const std::size_t walked = pass.run(
+        s, [&](std::uint32_t v) -> const std::vector<std::uint32_t>& { return g.neighbours[v]; },
+        [&](std::uint32_t w, std::size_t p, double c) { b[g.pair_ids[w][p]] += c; },
+        [](std::uint32_t, double) {});
+    poll.tick(walked + 1);
   }
 }
 

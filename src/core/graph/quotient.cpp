@@ -27,11 +27,9 @@ std::string quotient_label_message(std::uint64_t label, std::size_t n) {
          " is beyond the number of graph vertices (" + std::to_string(n) + ").";
 }
 
-GraphClusters quotient(TopologyStore& store, GraphClusters graph,
-                       std::span<const std::uint64_t> partition, double tolerance) {
-  const GraphView v = view(store, graph, tolerance);
+NewGraph quotient_of(const GraphView& v, std::span<const std::uint64_t> partition) {
   const std::size_t n = v.vertices.size();
-  if (n == 0 || partition.size() != n) return create(store, {}, {});
+  if (n == 0 || partition.size() != n) return {};
   const std::uint64_t top = *std::max_element(partition.begin(), partition.end());
   if (top > n) throw DomainError(quotient_label_message(top, n));
   const std::size_t labels = static_cast<std::size_t>(top) + 1;
@@ -60,26 +58,22 @@ GraphClusters quotient(TopologyStore& store, GraphClusters graph,
     }
   }
 
-  store.vertices.reserve(labels);
-  store.edges.reserve(joins.size());
-  std::vector<VertexHandle> vertices;
-  vertices.reserve(labels);
+  NewGraph g;
+  g.points.reserve(labels);
   for (std::size_t c = 0; c < labels; ++c) {
-    poll.tick();
     if (count[c] != 0) {
       const double k = static_cast<double>(count[c]);
-      vertices.push_back(store.add_vertex(sum[c].x / k, sum[c].y / k, sum[c].z / k));
+      g.points.push_back({sum[c].x / k, sum[c].y / k, sum[c].z / k});
     } else {
-      vertices.push_back(store.add_vertex(static_cast<double>(c), 0.0, 0.0));
+      g.points.push_back({static_cast<double>(c), 0.0, 0.0});
     }
   }
-  std::vector<EdgeHandle> edges;
-  edges.reserve(joins.size());
+  // Labels are at most n, a graph vertex count: they fit the index type.
+  g.pairs.reserve(joins.size());
   for (const auto& [a, b] : joins) {
-    poll.tick();
-    edges.push_back(store.add_edge(vertices[a], vertices[b]));
+    g.pairs.emplace_back(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
   }
-  return create(store, vertices, edges);
+  return g;
 }
 
 }  // namespace quorvelid::GraphUtil

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "graph/from_topology.h"
+#include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -22,9 +22,8 @@ namespace quorvelid::GraphUtil {
 // list, gives a new graph without vertices or edges. A label above the number
 // of graph vertices is refused (DomainError, quotient_label_message) before
 // anything is created, so a stray large label cannot ask for billions of
-// vertices. All-or-nothing: rows are reserved before the first append.
-GraphClusters quotient(TopologyStore& store, GraphClusters graph,
-                       std::span<const std::uint64_t> partition, double tolerance);
+// vertices. The gateway makes it all-or-nothing (rows reserved first).
+[[nodiscard]] NewGraph quotient_of(const GraphView& view, std::span<const std::uint64_t> partition);
 
 // "Graph.Quotient - Error: partition label {label} is beyond the number of
 // graph vertices ({n})."

@@ -10,16 +10,14 @@
 #include "classes/classes.h"
 #include "graph/from_topology.h"
 #include "graph/graph_queries.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
-#include "support/results.h"
 #include "support/frame.h"
+#include "support/results.h"
 
 namespace quorvelid::py {
 
 namespace {
-
-constexpr TopologyKind kVertex = TopologyKind::Vertex;
-constexpr TopologyKind kEdge = TopologyKind::Edge;
 
 struct PyGraph {
   PyObject_HEAD GraphClusters graph;
@@ -30,9 +28,8 @@ PyTypeObject* g_graph_type = nullptr;
 
 // ---- construction and basic reads ----
 
-PyObject* by_vertices_edges(PyObject*, const Args& a) {
-  const std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
-  const std::vector<EdgeHandle> edges = to_handle_list<kEdge>(a, 1);
+PyObject* by_vertices_edges(PyObject*, const std::vector<VertexHandle>& vertices,
+                            const std::vector<EdgeHandle>& edges) {
   GraphClusters g;
   {
     StoreFrame frame;
@@ -43,7 +40,7 @@ PyObject* by_vertices_edges(PyObject*, const Args& a) {
   return wrap_graph(g);
 }
 
-PyObject* vertices(PyObject* self, const Args&) {
+PyObject* vertices(PyObject* self) {
   const std::vector<VertexHandle> list =
       with_graph(self, [](const TopologyStore& s, GraphClusters g) {
         return GraphUtil::vertex_list(s, g.vertices);
@@ -51,33 +48,32 @@ PyObject* vertices(PyObject* self, const Args&) {
   return wrap_list(list);
 }
 
-PyObject* edges(PyObject* self, const Args&) {
+PyObject* edges(PyObject* self) {
   const std::vector<EdgeHandle> list = with_graph(
       self,
       [](const TopologyStore& s, GraphClusters g) { return GraphUtil::edge_list(s, g.edges); });
   return wrap_list(list);
 }
 
-PyObject* order(PyObject* self, const Args&) {
+PyObject* order(PyObject* self) {
   return PyLong_FromSize_t(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
     return GraphUtil::member_count(s, g.vertices);
   }));
 }
 
-PyObject* size(PyObject* self, const Args&) {
+PyObject* size(PyObject* self) {
   return PyLong_FromSize_t(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
     return GraphUtil::member_count(s, g.edges);
   }));
 }
 
-PyObject* topology(PyObject* self, const Args&) {
+PyObject* topology(PyObject* self) {
   const ClusterHandle c = with_graph(
       self, [](TopologyStore& s, GraphClusters g) { return GraphUtil::to_cluster(s, g); });
   return wrap_handle(c);
 }
 
-PyObject* nearest_vertex(PyObject* self, const Args& a) {
-  const VertexHandle target = to_handle<kVertex>(a, 0);
+PyObject* nearest_vertex(PyObject* self, VertexHandle target) {
   const std::optional<VertexHandle> v = with_graph(self, [&](TopologyStore& s, GraphClusters g) {
     s.check(target);
     return GraphUtil::nearest_vertex(s, g, target);
@@ -111,29 +107,27 @@ PyObject* repr(PyObject* self) {
 
 // A query of one entity argument and a tolerance: f(store, graph, handle, tolerance).
 template <TopologyKind K, class F>
-decltype(auto) entity_query(PyObject* self, const Args& a, F&& f) {
-  const Handle<K> h = to_handle<K>(a, 0);
-  const double tolerance = to_f64(a, 1);
+decltype(auto) entity_query(PyObject* self, Handle<K> h, double tolerance, F&& f) {
   return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     s.check(h);
     return f(s, g, h, tolerance);
   });
 }
 
-PyObject* contains_vertex(PyObject* self, const Args& a) {
-  return PyBool_FromLong(entity_query<kVertex>(self, a, GraphUtil::contains_vertex));
+PyObject* contains_vertex(PyObject* self, VertexHandle vertex, double tolerance) {
+  return PyBool_FromLong(entity_query(self, vertex, tolerance, GraphUtil::contains_vertex));
 }
 
-PyObject* contains_edge(PyObject* self, const Args& a) {
-  return PyBool_FromLong(entity_query<kEdge>(self, a, GraphUtil::contains_edge));
+PyObject* contains_edge(PyObject* self, EdgeHandle edge, double tolerance) {
+  return PyBool_FromLong(entity_query(self, edge, tolerance, GraphUtil::contains_edge));
 }
 
-PyObject* vertex_degree(PyObject* self, const Args& a) {
-  return PyLong_FromSize_t(entity_query<kVertex>(self, a, GraphUtil::vertex_degree));
+PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
+  return PyLong_FromSize_t(entity_query(self, vertex, tolerance, GraphUtil::vertex_degree));
 }
 
-PyObject* adjacent_vertices(PyObject* self, const Args& a) {
-  return wrap_list(entity_query<kVertex>(self, a, GraphUtil::adjacent_vertices));
+PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double tolerance) {
+  return wrap_list(entity_query(self, vertex, tolerance, GraphUtil::adjacent_vertices));
 }
 
 // The adjacency lists with the call's tolerance.
@@ -143,23 +137,21 @@ GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
   });
 }
 
-
-PyObject* degree_sequence(PyObject* self, const Args& a) {
+PyObject* degree_sequence(PyObject* self, double tolerance) {
   const std::vector<std::size_t> degrees =
-      GraphUtil::degree_sequence(adjacency_of(self, to_f64(a, 0)));
+      GraphUtil::degree_sequence(adjacency_of(self, tolerance));
   return list_of_ints(std::span<const std::size_t>(degrees));
 }
 
-PyObject* maximum_delta(PyObject* self, const Args& a) {
-  return PyLong_FromSize_t(GraphUtil::maximum_degree(adjacency_of(self, to_f64(a, 0))));
+PyObject* maximum_delta(PyObject* self, double tolerance) {
+  return PyLong_FromSize_t(GraphUtil::maximum_degree(adjacency_of(self, tolerance)));
 }
 
-PyObject* minimum_delta(PyObject* self, const Args& a) {
-  return PyLong_FromSize_t(GraphUtil::minimum_degree(adjacency_of(self, to_f64(a, 0))));
+PyObject* minimum_delta(PyObject* self, double tolerance) {
+  return PyLong_FromSize_t(GraphUtil::minimum_degree(adjacency_of(self, tolerance)));
 }
 
-PyObject* isolated_vertices(PyObject* self, const Args& a) {
-  const double tolerance = to_f64(a, 0);
+PyObject* isolated_vertices(PyObject* self, double tolerance) {
   const std::vector<VertexHandle> out =
       with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
         const GraphUtil::GraphView v = GraphUtil::view(s, g, tolerance);
@@ -171,8 +163,8 @@ PyObject* isolated_vertices(PyObject* self, const Args& a) {
   return wrap_list(out);
 }
 
-PyObject* adjacency_list(PyObject* self, const Args& a) {
-  const GraphUtil::Adjacency adj = adjacency_of(self, to_f64(a, 0));
+PyObject* adjacency_list(PyObject* self, double tolerance) {
+  const GraphUtil::Adjacency adj = adjacency_of(self, tolerance);
   Ref list = Ref::steal(PyList_New(adj.vertex_count()));
   if (!list) throw PyErrSet{};
   for (std::uint32_t v = 0; v < adj.vertex_count(); ++v) {
@@ -181,9 +173,9 @@ PyObject* adjacency_list(PyObject* self, const Args& a) {
   return list.release();
 }
 
-PyObject* adjacency_matrix(PyObject* self, const Args& a) {
+PyObject* adjacency_matrix(PyObject* self, double tolerance) {
   const std::vector<std::vector<std::uint8_t>> matrix =
-      GraphUtil::adjacency_matrix(adjacency_of(self, to_f64(a, 0)));
+      GraphUtil::adjacency_matrix(adjacency_of(self, tolerance));
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(matrix.size())));
   if (!list) throw PyErrSet{};
   for (std::size_t i = 0; i < matrix.size(); ++i) {
@@ -193,14 +185,14 @@ PyObject* adjacency_matrix(PyObject* self, const Args& a) {
   return list.release();
 }
 
-PyObject* density(PyObject* self, const Args&) {
+PyObject* density(PyObject* self) {
   return PyFloat_FromDouble(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
     return GraphUtil::density(GraphUtil::member_count(s, g.vertices),
                               GraphUtil::member_count(s, g.edges));
   }));
 }
 
-PyObject* is_complete(PyObject* self, const Args&) {
+PyObject* is_complete(PyObject* self) {
   return PyBool_FromLong(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
     return GraphUtil::is_complete(GraphUtil::member_count(s, g.vertices),
                                   GraphUtil::member_count(s, g.edges));

@@ -13,6 +13,7 @@
 #include "graph/bfs_metrics.h"
 #include "graph/bridges.h"
 #include "graph/centrality.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/results.h"
@@ -22,12 +23,9 @@ namespace quorvelid::py {
 
 namespace {
 
-constexpr TopologyKind kVertex = TopologyKind::Vertex;
-
 using GraphUtil::GraphView;
 
 // ---- results ----
-
 
 // The graph's own vertices at the given graph vertex indices.
 std::vector<VertexHandle> vertices_at(const GraphView& v, std::span<const std::uint32_t> indices) {
@@ -37,10 +35,9 @@ std::vector<VertexHandle> vertices_at(const GraphView& v, std::span<const std::u
   return out;
 }
 
-// f(view) on the graph's view with the tolerance at argument position i.
+// f(view) on the graph's view with the call's tolerance.
 template <class F>
-decltype(auto) on_view(PyObject* self, const Args& a, int i, F&& f) {
-  const double tolerance = to_f64(a, i);
+decltype(auto) on_view(PyObject* self, double tolerance, F&& f) {
   return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     return f(GraphUtil::view(s, g, tolerance));
   });
@@ -48,9 +45,7 @@ decltype(auto) on_view(PyObject* self, const Args& a, int i, F&& f) {
 
 // ---- breadth-first metrics ----
 
-PyObject* depth_map(PyObject* self, const Args& a) {
-  const VertexHandle source = to_handle<kVertex>(a, 0);
-  const double tolerance = to_f64(a, 1);
+PyObject* depth_map(PyObject* self, VertexHandle source, double tolerance) {
   const std::vector<std::int32_t> depths =
       with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
         s.check(source);
@@ -59,17 +54,14 @@ PyObject* depth_map(PyObject* self, const Args& a) {
   return list_of_ints(depths);
 }
 
-PyObject* distance(PyObject* self, const Args& a) {
-  const VertexHandle v1 = to_handle<kVertex>(a, 0);
-  const VertexHandle v2 = to_handle<kVertex>(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* distance(PyObject* self, VertexHandle v1, VertexHandle v2, double tolerance) {
   const std::int32_t d = with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     s.check(v1);
     s.check(v2);
     const GraphView v = GraphUtil::view(s, g, tolerance);
-    const std::optional<std::uint32_t> i = v.match(s, v1);
+    const std::optional<std::uint32_t> i = GraphUtil::match(s, v, v1);
     if (!i) return -1;
-    const std::optional<std::uint32_t> j = v.match(s, v2);
+    const std::optional<std::uint32_t> j = GraphUtil::match(s, v, v2);
     if (!j) return -1;
     return GraphUtil::depth_map(v.adjacency, *i)[*j];
   });
@@ -77,18 +69,15 @@ PyObject* distance(PyObject* self, const Args& a) {
   return PyLong_FromLong(d);
 }
 
-PyObject* path(PyObject* self, const Args& a) {
-  const VertexHandle start = to_handle<kVertex>(a, 0);
-  const VertexHandle end = to_handle<kVertex>(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* path(PyObject* self, VertexHandle start, VertexHandle end, double tolerance) {
   const std::optional<WireHandle> wire =
       with_graph(self, [&](TopologyStore& s, GraphClusters g) -> std::optional<WireHandle> {
         s.check(start);
         s.check(end);
         const GraphView v = GraphUtil::view(s, g, tolerance);
-        const std::optional<std::uint32_t> i = v.match(s, start);
+        const std::optional<std::uint32_t> i = GraphUtil::match(s, v, start);
         if (!i) return std::nullopt;
-        const std::optional<std::uint32_t> j = v.match(s, end);
+        const std::optional<std::uint32_t> j = GraphUtil::match(s, v, end);
         if (!j) return std::nullopt;
         const std::optional<std::vector<std::uint32_t>> hops =
             GraphUtil::shortest_path(v.adjacency, *i, *j);
@@ -98,42 +87,42 @@ PyObject* path(PyObject* self, const Args& a) {
   return wrap_or_none(wire);
 }
 
-PyObject* eccentricity(PyObject* self, const Args& a) {
+PyObject* eccentricity(PyObject* self, double tolerance) {
   return list_of_ints(
-      on_view(self, a, 0, [](const GraphView& v) { return GraphUtil::eccentricity(v); }));
+      on_view(self, tolerance, [](const GraphView& v) { return GraphUtil::eccentricity(v); }));
 }
 
-PyObject* radius(PyObject* self, const Args& a) {
-  return PyLong_FromLong(on_view(self, a, 0, [](const GraphView& v) {
+PyObject* radius(PyObject* self, double tolerance) {
+  return PyLong_FromLong(on_view(self, tolerance, [](const GraphView& v) {
     return GraphUtil::radius(GraphUtil::eccentricity(v));
   }));
 }
 
-PyObject* diameter(PyObject* self, const Args& a) {
-  return PyLong_FromLong(on_view(self, a, 0, [](const GraphView& v) {
+PyObject* diameter(PyObject* self, double tolerance) {
+  return PyLong_FromLong(on_view(self, tolerance, [](const GraphView& v) {
     return GraphUtil::diameter(GraphUtil::eccentricity(v));
   }));
 }
 
-PyObject* center(PyObject* self, const Args& a) {
-  return wrap_list(on_view(self, a, 0, [](const GraphView& v) {
+PyObject* center(PyObject* self, double tolerance) {
+  return wrap_list(on_view(self, tolerance, [](const GraphView& v) {
     return vertices_at(v, GraphUtil::center(GraphUtil::eccentricity(v)));
   }));
 }
 
-PyObject* periphery(PyObject* self, const Args& a) {
-  return wrap_list(on_view(self, a, 0, [](const GraphView& v) {
+PyObject* periphery(PyObject* self, double tolerance) {
+  return wrap_list(on_view(self, tolerance, [](const GraphView& v) {
     return vertices_at(v, GraphUtil::periphery(GraphUtil::eccentricity(v)));
   }));
 }
 
-PyObject* is_connected(PyObject* self, const Args& a) {
-  return PyBool_FromLong(on_view(self, a, 0, GraphUtil::is_connected));
+PyObject* is_connected(PyObject* self, double tolerance) {
+  return PyBool_FromLong(on_view(self, tolerance, GraphUtil::is_connected));
 }
 
-PyObject* connected_components(PyObject* self, const Args& a) {
+PyObject* connected_components(PyObject* self, double tolerance) {
   const std::vector<std::vector<VertexHandle>> components =
-      on_view(self, a, 0, [](const GraphView& v) {
+      on_view(self, tolerance, [](const GraphView& v) {
         std::vector<std::vector<VertexHandle>> out;
         for (const std::vector<std::uint32_t>& c : GraphUtil::connected_components(v.adjacency)) {
           out.push_back(vertices_at(v, c));
@@ -150,46 +139,44 @@ PyObject* connected_components(PyObject* self, const Args& a) {
   return list.release();
 }
 
-PyObject* is_bipartite(PyObject* self, const Args& a) {
-  return PyBool_FromLong(
-      on_view(self, a, 0, [](const GraphView& v) { return GraphUtil::is_bipartite(v.adjacency); }));
+PyObject* is_bipartite(PyObject* self, double tolerance) {
+  return PyBool_FromLong(on_view(
+      self, tolerance, [](const GraphView& v) { return GraphUtil::is_bipartite(v.adjacency); }));
 }
 
 // ---- bridges and cut vertices ----
 
-PyObject* bridges(PyObject* self, const Args& a) {
-  return wrap_list(on_view(self, a, 0, [](const GraphView& v) { return GraphUtil::bridges(v); }));
+PyObject* bridges(PyObject* self, double tolerance) {
+  return wrap_list(
+      on_view(self, tolerance, [](const GraphView& v) { return GraphUtil::bridges(v); }));
 }
 
-PyObject* cut_vertices(PyObject* self, const Args& a) {
-  return wrap_list(on_view(self, a, 0, [](const GraphView& v) {
+PyObject* cut_vertices(PyObject* self, double tolerance) {
+  return wrap_list(on_view(self, tolerance, [](const GraphView& v) {
     return vertices_at(v, GraphUtil::cut_vertices(v.adjacency));
   }));
 }
 
 // ---- centralities and PageRank ----
 
-PyObject* betweenness(PyObject* self, const Args& a) {
-  const bool normalized = to_bool(a, 1);
-  return list_of_floats(on_view(self, a, 0, [&](const GraphView& v) {
+PyObject* betweenness(PyObject* self, double tolerance, bool normalized) {
+  return list_of_floats(on_view(self, tolerance, [&](const GraphView& v) {
     return GraphUtil::betweenness(v.adjacency, normalized);
   }));
 }
 
-PyObject* closeness(PyObject* self, const Args& a) {
-  return list_of_floats(on_view(self, a, 0, GraphUtil::closeness));
+PyObject* closeness(PyObject* self, double tolerance) {
+  return list_of_floats(on_view(self, tolerance, GraphUtil::closeness));
 }
 
-PyObject* degree_centrality(PyObject* self, const Args& a) {
-  return list_of_floats(on_view(
-      self, a, 0, [](const GraphView& v) { return GraphUtil::degree_centrality(v.adjacency); }));
+PyObject* degree_centrality(PyObject* self, double tolerance) {
+  return list_of_floats(on_view(self, tolerance, [](const GraphView& v) {
+    return GraphUtil::degree_centrality(v.adjacency);
+  }));
 }
 
-PyObject* pagerank(PyObject* self, const Args& a) {
-  const double tolerance = to_f64(a, 0);
-  const double damping = to_f64(a, 1);
-  const std::uint64_t max_iterations = to_u64(a, 2);
-  const double convergence = to_f64(a, 3);
+PyObject* pagerank(PyObject* self, double tolerance, double damping, std::uint64_t max_iterations,
+                   double convergence) {
   const std::vector<double> ranks = with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     return GraphUtil::pagerank(GraphUtil::adjacency_list(s, g, tolerance), damping, max_iterations,
                                convergence);

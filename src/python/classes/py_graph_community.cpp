@@ -14,10 +14,10 @@
 #include "classes/classes.h"
 #include "graph/modularity.h"
 #include "graph/partition.h"
-#include "graph/quotient.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
-#include "support/results.h"
 #include "support/frame.h"
+#include "support/results.h"
 
 namespace quorvelid::py {
 
@@ -51,6 +51,20 @@ GraphUtil::PartitionMethod method_of(PyObject* text) {
   return GraphUtil::partition_method(std::string_view(data, static_cast<std::size_t>(size)));
 }
 
+// A partition: one non-negative label per graph vertex.
+struct Labels {
+  std::vector<std::uint64_t> values;
+  static Labels from_arg(const Args& a, int i) { return {to_u64_list(a, i)}; }
+};
+
+// A partition method named by a str (None and every other non-str refused).
+struct MethodName {
+  GraphUtil::PartitionMethod method;
+  static MethodName from_arg(const Args& a, int i) {
+    to_str(a, i);
+    return {method_of(a.value(i))};
+  }
+};
 
 // The adjacency lists with the call's tolerance.
 GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
@@ -59,36 +73,24 @@ GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
   });
 }
 
-PyObject* modularity(PyObject* self, const Args& a) {
-  const std::vector<std::uint64_t> partition = to_u64_list(a, 0);
-  const double tolerance = to_f64(a, 1);
-  return PyFloat_FromDouble(GraphUtil::modularity(adjacency_of(self, tolerance), partition));
+PyObject* modularity(PyObject* self, const Labels& partition, double tolerance) {
+  return PyFloat_FromDouble(GraphUtil::modularity(adjacency_of(self, tolerance), partition.values));
 }
 
-PyObject* louvain(PyObject* self, const Args& a) {
-  const double tolerance = to_f64(a, 0);
-  const double resolution = to_f64(a, 1);
-  const std::uint64_t max_iterations = to_u64(a, 2);
+PyObject* louvain(PyObject* self, double tolerance, double resolution,
+                  std::uint64_t max_iterations) {
   return list_of_ints(
       GraphUtil::louvain(adjacency_of(self, tolerance), resolution, max_iterations));
 }
 
-PyObject* partition(PyObject* self, const Args& a) {
-  to_str(a, 0);  // refuses None and every other non-str
-  const GraphUtil::PartitionMethod method = method_of(a.value(0));
-  std::optional<std::uint64_t> parts;
-  if (a.given(1) && a[1] != Py_None) parts = to_u64(a, 1);
-  const double tolerance = to_f64(a, 2);
-  return list_of_ints(GraphUtil::partition(adjacency_of(self, tolerance), method, parts));
+PyObject* partition(PyObject* self, MethodName method, std::optional<std::uint64_t> parts,
+                    double tolerance) {
+  return list_of_ints(GraphUtil::partition(adjacency_of(self, tolerance), method.method, parts));
 }
 
-PyObject* community_partition(PyObject* self, const Args& a) {
+PyObject* community_partition(PyObject* self, std::optional<MethodName> name, double tolerance) {
   GraphUtil::PartitionMethod method = GraphUtil::PartitionMethod::LabelPropagation;  // "louvain"
-  if (a.given(0) && a[0] != Py_None) {
-    to_str(a, 0);
-    method = method_of(a[0]);
-  }
-  const double tolerance = to_f64(a, 1);
+  if (name) method = name->method;
   std::vector<std::vector<VertexHandle>> groups =
       with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
         const GraphUtil::GraphView v = GraphUtil::view(s, g, tolerance);
@@ -110,11 +112,9 @@ PyObject* community_partition(PyObject* self, const Args& a) {
   return list.release();
 }
 
-PyObject* quotient(PyObject* self, const Args& a) {
-  const std::vector<std::uint64_t> partition = to_u64_list(a, 0);
-  const double tolerance = to_f64(a, 1);
+PyObject* quotient(PyObject* self, const Labels& partition, double tolerance) {
   const GraphClusters result = with_graph(self, [&](TopologyStore& s, GraphClusters g) {
-    return GraphUtil::quotient(s, g, partition, tolerance);
+    return GraphUtil::quotient(s, g, partition.values, tolerance);
   });
   return wrap_graph(result);
 }

@@ -6,9 +6,8 @@
 
 #include "binder/convert.h"
 #include "classes/classes.h"
-#include "graph/dual_graph.h"
 #include "graph/layout.h"
-#include "graph/line_graph.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
 
@@ -16,17 +15,13 @@ namespace quorvelid::py {
 
 namespace {
 
-constexpr TopologyKind kVertex = TopologyKind::Vertex;
-
-PyObject* by_topology(PyObject*, const Args& a) {
-  const bool direct = to_bool(a, 1);
-  (void)to_bool(a, 2);  // via_shared_topologies: accepted, no effect
-  (void)to_bool(a, 3);  // to_exterior_topologies: accepted, no effect
-  const double tolerance = to_f64(a, 4);
+// via_shared_topologies and to_exterior_topologies are accepted and
+// type-checked; neither changes the result.
+PyObject* by_topology(PyObject*, PyObject* topology, bool direct, bool, bool, double tolerance) {
   GraphClusters g;
   {
     StoreFrame frame;
-    const std::optional<TopologyHandle> entity = try_any_to_handle(a[0]);
+    const std::optional<TopologyHandle> entity = try_any_to_handle(topology);
     if (!entity) raise(PyExc_ValueError, "Unsupported topology type for Graph.ByTopology");
     frame.check(*entity);
     g = GraphUtil::by_topology(frame.store(), *entity, direct, tolerance);
@@ -46,13 +41,15 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-PyObject* reshape(PyObject* self, const Args& a) {
+PyObject* reshape(PyObject* self, std::string_view shape, std::optional<double> k,
+                  std::optional<std::uint64_t> iterations, std::optional<VertexHandle> root_vertex,
+                  double tolerance) {
   GraphUtil::LayoutOptions options;
-  options.shape = GraphUtil::layout_shape(ascii_lower(to_str(a, 0)));
-  if (a.given(1) && a[1] != Py_None) options.k = to_f64(a, 1);
-  if (a.given(2) && a[2] != Py_None) options.iterations = to_u64(a, 2);
-  if (a.given(3) && a[3] != Py_None) options.root = to_handle<kVertex>(a, 3);
-  options.tolerance = to_f64(a, 4);
+  options.shape = GraphUtil::layout_shape(ascii_lower(shape));
+  if (k) options.k = *k;
+  if (iterations) options.iterations = *iterations;
+  options.root = root_vertex;
+  options.tolerance = tolerance;
   const GraphClusters g = graph_of(self);
   GraphClusters result;
   {
@@ -64,8 +61,7 @@ PyObject* reshape(PyObject* self, const Args& a) {
   return wrap_graph(result);
 }
 
-PyObject* line_graph(PyObject* self, const Args& a) {
-  const double tolerance = to_f64(a, 0);
+PyObject* line_graph(PyObject* self, double tolerance) {
   const GraphClusters result = with_graph(self, [&](TopologyStore& s, GraphClusters g) {
     return GraphUtil::line_graph(s, g, tolerance);
   });

@@ -8,7 +8,7 @@
 #include "binder/ref.h"
 #include "binder/sequence.h"
 #include "classes/classes.h"
-#include "graph/graph_edit.h"
+#include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
 
@@ -16,14 +16,9 @@ namespace quorvelid::py {
 
 namespace {
 
-constexpr TopologyKind kVertex = TopologyKind::Vertex;
-constexpr TopologyKind kEdge = TopologyKind::Edge;
-
-// A graph edit with an entity argument at position 0: every argument converted
-// first (the caller converts the rest), then one frame for the store work.
+// A graph edit with an entity argument: one frame for the store work.
 template <TopologyKind K, class F>
-PyObject* edit(PyObject* self, const Args& a, F&& f) {
-  const Handle<K> h = to_handle<K>(a, 0);
+PyObject* edit(PyObject* self, Handle<K> h, F&& f) {
   const GraphClusters g = graph_of(self);
   GraphClusters result;
   {
@@ -35,24 +30,22 @@ PyObject* edit(PyObject* self, const Args& a, F&& f) {
   return wrap_graph(result);
 }
 
-PyObject* add_vertex(PyObject* self, const Args& a) {
-  return edit<kVertex>(self, a, GraphUtil::add_vertex);
+PyObject* add_vertex(PyObject* self, VertexHandle vertex) {
+  return edit(self, vertex, GraphUtil::add_vertex);
 }
 
-PyObject* add_edge(PyObject* self, const Args& a) {
-  return edit<kEdge>(self, a, GraphUtil::add_edge);
+PyObject* add_edge(PyObject* self, EdgeHandle edge) {
+  return edit(self, edge, GraphUtil::add_edge);
 }
 
-PyObject* remove_vertex(PyObject* self, const Args& a) {
-  const double tolerance = to_f64(a, 1);
-  return edit<kVertex>(self, a, [&](TopologyStore& s, GraphClusters g, VertexHandle v) {
+PyObject* remove_vertex(PyObject* self, VertexHandle vertex, double tolerance) {
+  return edit(self, vertex, [&](TopologyStore& s, GraphClusters g, VertexHandle v) {
     return GraphUtil::remove_vertex(s, g, v, tolerance);
   });
 }
 
-PyObject* remove_edge(PyObject* self, const Args& a) {
-  const double tolerance = to_f64(a, 1);
-  return edit<kEdge>(self, a, [&](TopologyStore& s, GraphClusters g, EdgeHandle e) {
+PyObject* remove_edge(PyObject* self, EdgeHandle edge, double tolerance) {
+  return edit(self, edge, [&](TopologyStore& s, GraphClusters g, EdgeHandle e) {
     return GraphUtil::remove_edge(s, g, e, tolerance);
   });
 }
@@ -86,16 +79,24 @@ std::vector<std::int32_t> matrix_row(PyObject* seq, const Args& a, int i) {
   return out;
 }
 
-PyObject* by_adjacency_matrix(PyObject*, const Args& a) {
+// The matrix: a sequence of rows.
+struct MatrixRows {
   std::vector<std::vector<std::int32_t>> rows;
-  for_each_item(a, 0, [&](PyObject* row, Py_ssize_t) { rows.push_back(matrix_row(row, a, 0)); });
-  std::optional<std::vector<VertexHandle>> vertices;
-  if (a.given(1) && a[1] != Py_None) vertices = to_handle_list<kVertex>(a, 1);
+  static MatrixRows from_arg(const Args& a, int i) {
+    MatrixRows m;
+    for_each_item(a, i,
+                  [&](PyObject* row, Py_ssize_t) { m.rows.push_back(matrix_row(row, a, i)); });
+    return m;
+  }
+};
+
+PyObject* by_adjacency_matrix(PyObject*, const MatrixRows& matrix,
+                              const std::optional<std::vector<VertexHandle>>& vertices) {
   GraphClusters g;
   {
     StoreFrame frame;
     if (vertices) frame.check(*vertices);
-    g = GraphUtil::by_adjacency_matrix(frame.store(), rows, vertices);
+    g = GraphUtil::by_adjacency_matrix(frame.store(), matrix.rows, vertices);
   }
   return wrap_graph(g);
 }
@@ -103,10 +104,7 @@ PyObject* by_adjacency_matrix(PyObject*, const Args& a) {
 // ---- set operations ----
 
 template <GraphClusters (*F)(TopologyStore&, GraphClusters, GraphClusters, double)>
-PyObject* set_operation(PyObject*, const Args& a) {
-  const GraphClusters g1 = to_graph(a, 0);
-  const GraphClusters g2 = to_graph(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* set_operation(PyObject*, GraphClusters g1, GraphClusters g2, double tolerance) {
   GraphClusters result;
   {
     StoreFrame frame;

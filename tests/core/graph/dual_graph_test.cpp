@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "graph/topology_io.h"
 #include "support/solids.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/shell/shell.h"

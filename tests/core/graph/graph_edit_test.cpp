@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graph/from_topology.h"
+#include "graph/topology_io.h"
 #include "topology/store/store.h"
 
 namespace quorvelid {

@@ -11,6 +11,7 @@
 
 #include "graph/from_topology.h"
 #include "graph/graph_queries.h"
+#include "graph/topology_io.h"
 #include "topology/store/store.h"
 
 namespace quorvelid {
