@@ -719,18 +719,4 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
   return out;
 }
 
-std::vector<std::vector<std::vector<Point3>>> clip_polygons(const std::vector<Polygon>& polygons,
-                                                            const BspTree& tree, CoplanarRule rule,
-                                                            bool keep_inside,
-                                                            const std::optional<Box>& region) {
-  Pieces pieces = clip_pieces(polygons, tree, rule, keep_inside, region);
-  std::vector<std::vector<std::vector<Point3>>> out(polygons.size());
-  for (std::size_t k = 0; k < pieces.rings.size(); ++k) {
-    std::vector<Point3>& r = pieces.rings[k];
-    const std::uint32_t i = pieces.polygon[k];
-    out[i].push_back(r.empty() ? polygons[i].points : std::move(r));
-  }
-  return out;
-}
-
 }  // namespace quorvelid::Boolean
