@@ -535,25 +535,15 @@ struct ChainWork {
   std::vector<Point3> back;
 };
 
-// clip_chain_polygon, given the polygon's box; with `whole_as_empty`, a polygon that
-// comes back whole comes back as an empty ring instead of a copy (Pieces).
-void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index, CoplanarRule rule,
-                bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
-                bool whole_as_empty) {
-  std::vector<std::uint32_t>& scratch = work.planes;
-  const auto keep_whole = [&] {
-    if (whole_as_empty) {
-      kept.emplace_back();
-    } else {
-      kept.push_back(polygon.points);
-    }
-  };
-  // The planes the polygon's box does not lie far behind, in chain order.
+// The planes of the chain the box does not lie far behind, in chain order, in
+// `planes`. False when the box lies wholly in front of some plane: the polygon
+// has no inside piece.
+bool near_planes(const Box& box, const ChainIndex& index, std::vector<std::uint32_t>& planes) {
   const Point3 lo{box[0], box[1], box[2]};
   const Point3 hi{box[3], box[4], box[5]};
   const Point3 centre = (lo + hi) * 0.5;
   const double radius = length(hi - lo) * 0.5;
-  scratch.clear();
+  planes.clear();
   // Depth first; a node pushes at most four children, so the stack holds at
   // most the six roots and three more a level.
   std::array<std::uint32_t, 6 + 3 * (kMaxLevels + 1)> stack{};
@@ -564,11 +554,7 @@ void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index,
     const Point3 d = centre - g.origin;
     const double along = dot(g.axis, d);
     const double off_axis = g.spread * length(d);
-    if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) {
-      // Wholly in front of these planes: no inside piece.
-      if (!keep_inside) keep_whole();
-      return;
-    }
+    if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) return false;
     if (((radius + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
     if (g.children > 0) {
       for (std::uint32_t c = 0; c < g.children; ++c) stack[depth++] = g.child + c;
@@ -577,66 +563,82 @@ void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index,
     for (std::uint32_t i = g.begin; i != g.end; ++i) {
       const std::uint32_t k = index.members[i];
       const double dk = signed_distance(index.planes[k], centre);
-      if (dk - radius > kChainSkipMargin) {
-        if (!keep_inside) keep_whole();
-        return;
-      }
+      if (dk - radius > kChainSkipMargin) return false;
       if (dk + radius < -kChainSkipMargin) continue;
-      scratch.push_back(k);
+      planes.push_back(k);
     }
   }
-  std::sort(scratch.begin(), scratch.end());
+  std::sort(planes.begin(), planes.end());
+  return true;
+}
 
-  // The walk of clip_polygon down the chain: the part in front of a plane is
-  // outside (a piece), the part behind goes on; what is left is inside. The
-  // walk reads the polygon's own ring until the first split.
-  const std::size_t first_piece = kept.size();
-  const std::vector<Point3>* current = &polygon.points;
+// The walk of clip_polygon down the chain's near planes: the part in front of
+// a plane is outside (a piece, kept when !keep_inside), the part behind goes
+// on; what is left is inside. The walk reads the polygon's own ring until the
+// first split, then work.ring. Returns whether an inside part is left; it is
+// work.ring when `current` ends there, else the polygon whole.
+bool walk_chain(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
+                bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
+                const std::vector<Point3>*& current) {
+  const std::vector<std::uint32_t>& planes = work.planes;
   std::vector<Point3>& ring = work.ring;
   std::vector<Point3>& front = work.front;
   std::vector<Point3>& back = work.back;
-  bool inside = true;
   std::size_t linked_from = kLinkedRing;
-  for (std::size_t t = 0; t < scratch.size(); ++t) {
-    if (current->size() > linked_from && scratch.size() - t > kLinkedPlanes) {
+  for (std::size_t t = 0; t < planes.size(); ++t) {
+    if (current->size() > linked_from && planes.size() - t > kLinkedPlanes) {
       if (current != &ring) {
         ring = polygon.points;
         current = &ring;
       }
-      LinkedWalk walk(polygon, index, scratch.data() + t, scratch.size() - t);
+      LinkedWalk walk(polygon, index, planes.data() + t, planes.size() - t);
       const LinkedWalk::Outcome o = walk.run(ring, rule, keep_inside, kept);
-      if (o.finished) {
-        inside = o.inside;
-        break;
-      }
+      if (o.finished) return o.inside;
       t += o.step;  // the plain walk goes on from that plane
       linked_from = 2 * ring.size();
     }
-    const Plane& plane = index.planes[scratch[t]];
+    const Plane& plane = index.planes[planes[t]];
     const Side side = classify(plane, *current);
     if (side == Side::Back) continue;
     if (side == Side::Coplanar) {
       const bool same = dot(polygon.plane.normal, plane.normal) > 0.0;
       if (!(same ? rule.same_to_front : rule.opposite_to_front)) continue;
     }
-    if (side != Side::Spanning) {
-      // In front: outside, and the pieces so far give way to the polygon.
-      inside = false;
-      break;
-    }
+    // In front: outside, and the pieces so far give way to the polygon.
+    if (side != Side::Spanning) return false;
     split_ring(plane, *current, front, back);
     if (!keep_inside && !front.empty()) kept.push_back(front);
-    if (back.empty()) {
-      inside = false;
-      break;
-    }
+    if (back.empty()) return false;
     ring.swap(back);
     current = &ring;
   }
+  return true;
+}
+
+// clip_chain_polygon, given the polygon's box; with `whole_as_empty`, a polygon that
+// comes back whole comes back as an empty ring instead of a copy (Pieces).
+void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index, CoplanarRule rule,
+                bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
+                bool whole_as_empty) {
+  const auto keep_whole = [&] {
+    if (whole_as_empty) {
+      kept.emplace_back();
+    } else {
+      kept.push_back(polygon.points);
+    }
+  };
+  if (!near_planes(box, index, work.planes)) {
+    // Wholly in front of some plane: no inside piece.
+    if (!keep_inside) keep_whole();
+    return;
+  }
+  const std::size_t first_piece = kept.size();
+  const std::vector<Point3>* current = &polygon.points;
+  const bool inside = walk_chain(polygon, index, rule, keep_inside, kept, work, current);
   if (keep_inside) {
     if (!inside) return;
-    if (current == &ring) {
-      kept.push_back(std::move(ring));
+    if (current == &work.ring) {
+      kept.push_back(std::move(work.ring));
     } else {
       keep_whole();
     }
