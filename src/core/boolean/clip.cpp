@@ -326,6 +326,33 @@ class LinkedWalk {
     return out;
   }
 
+  // split_ring's front part of the run [first, last] not behind the plane at
+  // step t, with its crossings (when cut), read from the head: the run from
+  // the head on, the crossings, then the run up to the head; or, with the head
+  // behind, the run between its crossings.
+  std::vector<Point3> front_part(std::size_t t, std::int32_t first, std::int32_t last,
+                                 const Point3* first_cross, const Point3* last_cross,
+                                 std::size_t size) const {
+    std::vector<Point3> front;
+    front.reserve(size);
+    const auto stamp = static_cast<std::int64_t>(t);
+    const bool head_in_run = nodes_[at(head_)].stamp == stamp && nodes_[at(head_)].side >= 0;
+    const std::int32_t start = head_in_run ? head_ : first;
+    for (std::int32_t id = start;; id = nodes_[at(id)].next) {
+      if (!head_in_run && id == first && first_cross != nullptr) front.push_back(*first_cross);
+      front.push_back(nodes_[at(id)].p);
+      if (id == last) break;
+    }
+    if (last_cross != nullptr) front.push_back(*last_cross);
+    if (head_in_run) {
+      if (first_cross != nullptr) front.push_back(*first_cross);
+      for (std::int32_t id = first; id != head_; id = nodes_[at(id)].next) {
+        front.push_back(nodes_[at(id)].p);
+      }
+    }
+    return front;
+  }
+
   // split_ring at step t, when the points not behind the plane form one run
   // of the ring (otherwise stopped_ is set). Returns whether a back part is
   // left to walk on.
@@ -362,26 +389,8 @@ class LinkedWalk {
     const std::size_t cuts = (cut_first ? 1 : 0) + (cut_last ? 1 : 0);
 
     if (!keep_inside && run + cuts >= 3) {
-      // split_ring's front part, read from the head: the run from the head on,
-      // the crossings, then the run up to the head; or, with the head behind,
-      // the run between its crossings.
-      std::vector<Point3> front;
-      front.reserve(run + cuts);
-      const bool head_in_run = side(head_) >= 0;
-      const std::int32_t start = head_in_run ? head_ : first;
-      for (std::int32_t id = start;; id = nodes_[at(id)].next) {
-        if (!head_in_run && id == first && cut_first) front.push_back(first_cross);
-        front.push_back(nodes_[at(id)].p);
-        if (id == last) break;
-      }
-      if (cut_last) front.push_back(last_cross);
-      if (head_in_run) {
-        if (cut_first) front.push_back(first_cross);
-        for (std::int32_t id = first; id != head_; id = nodes_[at(id)].next) {
-          front.push_back(nodes_[at(id)].p);
-        }
-      }
-      kept.push_back(std::move(front));
+      kept.push_back(front_part(t, first, last, cut_first ? &first_cross : nullptr,
+                                cut_last ? &last_cross : nullptr, run + cuts));
     }
 
     std::size_t removed = 0;
