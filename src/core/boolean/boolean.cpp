@@ -13,11 +13,10 @@
 #include "boolean/box_arithmetic.h"
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
+#include "boolean/insert.h"
 #include "boolean/operand.h"
+#include "boolean/run_both.h"
 #include "boolean/weld.h"
-#include "topology/cell/cell.h"
-#include "topology/shell/shell.h"
-#include "topology/store/bulk.h"
 
 namespace quorvelid::Boolean {
 
@@ -69,43 +68,6 @@ Box overlap_region(const std::array<double, 6>& a, const std::array<double, 6>& 
 // caller reads them in turn. Reading runs at about a tenth of a microsecond a
 // point, so at this size the two reads overlap by about 0.2 ms.
 constexpr std::size_t kParallelReadPoints = std::size_t{1} << 12;
-
-// Runs first() and second() at the same time on the worker pool, the caller
-// waiting (and polling the hook) meanwhile, then rethrows what they threw:
-// the first's before the second's, as a serial run reports.
-template <class First, class Second>
-void run_both(First&& first, Second&& second) {
-  std::exception_ptr errors[2];
-  WorkerPool::parallel_for(2, 1, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i != end; ++i) {
-      try {
-        if (i == 0) {
-          first();
-        } else {
-          second();
-        }
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    }
-  });
-  for (const std::exception_ptr& e : errors) {
-    if (e) std::rethrow_exception(e);
-  }
-}
-
-// Below this many faces in the two operands' outer shells together, their
-// rings are read in turn: about four ring points a face, the size below which
-// reading them costs less than the hand-overs (kParallelReadPoints).
-constexpr std::size_t kParallelReadFaces = kParallelReadPoints / 4;
-
-// The number of faces of the cell's outer shell: a size hint taken before its
-// rings are read. Throws StaleHandleError as Bulk::read_cell_rings does.
-std::size_t outer_face_count(const TopologyStore& store, CellHandle cell) {
-  const ShellHandle shell =
-      store.cells.read(cell, [](const CellRecord& r) { return r.outer_shell; });
-  return store.shells.read(shell, [](const ShellRecord& r) { return r.faces.size(); });
-}
 
 BspTree tree_of(const Operand& operand, const Box& region, bool on_worker = false) {
   if (operand.convex) {
@@ -206,43 +168,37 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   const WeldedBoundary welded = weld(rings, reuse);
   if (welded.faces.empty()) return BooleanResult::err();
   check_cancel();
-  // New vertices in welded order, then per face its edges, wire and face,
-  // then the shells and the cell, each table written under one hold.
-  return BooleanResult::of(Bulk::add_cell_by_rings(store, welded.positions, welded.existing,
-                                                   welded.faces, welded.shells));
+  return BooleanResult::of(insert_welded(store, welded));
+}
+
+// The box route's result, created when it is a box.
+BooleanResult box_result(TopologyStore& store, const BoxOutcome& outcome) {
+  switch (outcome.kind) {
+    case BoxOutcome::Kind::NewBox:
+      return BooleanResult::of(insert_box(store, outcome.lo, outcome.hi));
+    case BoxOutcome::Kind::NoIntersection:
+      return BooleanResult::failure(kNoIntersection);
+    case BoxOutcome::Kind::Empty:
+      return BooleanResult::err();
+  }
+  return BooleanResult::err();
 }
 
 }  // namespace
 
 BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b,
                                 BooleanOperation op) {
-  // One read of each operand serves its bounding box (Cell::bounding_box:
-  // the box of Cell::vertices' positions) and, on the general route, its
-  // polygons.
-  Bulk::CellRings ra;
-  Bulk::CellRings rb;
-  // Large operands are read on a worker each (the store is read under shared
-  // holds): the first's error comes out first, as when read in turn.
-  if (!WorkerPool::serial_only() &&
-      outer_face_count(store, a) + outer_face_count(store, b) >= kParallelReadFaces) {
-    run_both([&] { ra = Bulk::read_cell_rings(store, a); },
-             [&] { rb = Bulk::read_cell_rings(store, b); });
-  } else {
-    ra = Bulk::read_cell_rings(store, a);
-    rb = Bulk::read_cell_rings(store, b);
-  }
-  const Box ba = ring_box(ra.points);
-  const Box bb = ring_box(rb.points);
+  auto [ra, rb] = read_cells(store, a, b);
+  const Box& ba = ra.box;
+  const Box& bb = rb.box;
   const bool overlap = bb[3] >= ba[0] && ba[3] >= bb[0] && bb[4] >= ba[1] && ba[4] >= bb[1] &&
                        bb[5] >= ba[2] && ba[5] >= bb[2];
   if (!overlap) {
     switch (op) {
       case BooleanOperation::Union: {
-        std::vector<FaceHandle> faces = Cell::faces(store, a);
-        const std::vector<FaceHandle> more = Cell::faces(store, b);
-        faces.insert(faces.end(), more.begin(), more.end());
-        const ShellHandle shell = Shell::by_faces(store, std::move(faces));
-        return BooleanResult::of(store.add_cell(shell, {}));
+        std::vector<FaceHandle> faces = std::move(ra.faces);
+        faces.insert(faces.end(), rb.faces.begin(), rb.faces.end());
+        return BooleanResult::of(insert_joined(store, std::move(faces)));
       }
       case BooleanOperation::Intersection:
         return BooleanResult::failure(kNoOverlap);
@@ -250,13 +206,11 @@ BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b
         return BooleanResult::of(a);
     }
   }
-  if (is_axis_aligned_box(store, a) && is_axis_aligned_box(store, b)) {
-    std::optional<BooleanResult> r =
-        boolean_axis_aligned_boxes(store, Point3{ba[0], ba[1], ba[2]}, Point3{ba[3], ba[4], ba[5]},
-                                   Point3{bb[0], bb[1], bb[2]}, Point3{bb[3], bb[4], bb[5]}, op);
-    if (r) return std::move(*r);
+  if (ra.axis_aligned_box && rb.axis_aligned_box) {
+    const std::optional<BoxOutcome> r = box_arithmetic(ba, bb, op);
+    if (r) return box_result(store, *r);
   }
-  return general_route(store, std::move(ra), std::move(rb), op, overlap_region(ba, bb));
+  return general_route(store, std::move(ra.rings), std::move(rb.rings), op, overlap_region(ba, bb));
 }
 
 }  // namespace quorvelid::Boolean

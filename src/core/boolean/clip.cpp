@@ -326,6 +326,33 @@ class LinkedWalk {
     return out;
   }
 
+  // split_ring's front part of the run [first, last] not behind the plane at
+  // step t, with its crossings (when cut), read from the head: the run from
+  // the head on, the crossings, then the run up to the head; or, with the head
+  // behind, the run between its crossings.
+  std::vector<Point3> front_part(std::size_t t, std::int32_t first, std::int32_t last,
+                                 const Point3* first_cross, const Point3* last_cross,
+                                 std::size_t size) const {
+    std::vector<Point3> front;
+    front.reserve(size);
+    const auto stamp = static_cast<std::int64_t>(t);
+    const bool head_in_run = nodes_[at(head_)].stamp == stamp && nodes_[at(head_)].side >= 0;
+    const std::int32_t start = head_in_run ? head_ : first;
+    for (std::int32_t id = start;; id = nodes_[at(id)].next) {
+      if (!head_in_run && id == first && first_cross != nullptr) front.push_back(*first_cross);
+      front.push_back(nodes_[at(id)].p);
+      if (id == last) break;
+    }
+    if (last_cross != nullptr) front.push_back(*last_cross);
+    if (head_in_run) {
+      if (first_cross != nullptr) front.push_back(*first_cross);
+      for (std::int32_t id = first; id != head_; id = nodes_[at(id)].next) {
+        front.push_back(nodes_[at(id)].p);
+      }
+    }
+    return front;
+  }
+
   // split_ring at step t, when the points not behind the plane form one run
   // of the ring (otherwise stopped_ is set). Returns whether a back part is
   // left to walk on.
@@ -362,26 +389,8 @@ class LinkedWalk {
     const std::size_t cuts = (cut_first ? 1 : 0) + (cut_last ? 1 : 0);
 
     if (!keep_inside && run + cuts >= 3) {
-      // split_ring's front part, read from the head: the run from the head on,
-      // the crossings, then the run up to the head; or, with the head behind,
-      // the run between its crossings.
-      std::vector<Point3> front;
-      front.reserve(run + cuts);
-      const bool head_in_run = side(head_) >= 0;
-      const std::int32_t start = head_in_run ? head_ : first;
-      for (std::int32_t id = start;; id = nodes_[at(id)].next) {
-        if (!head_in_run && id == first && cut_first) front.push_back(first_cross);
-        front.push_back(nodes_[at(id)].p);
-        if (id == last) break;
-      }
-      if (cut_last) front.push_back(last_cross);
-      if (head_in_run) {
-        if (cut_first) front.push_back(first_cross);
-        for (std::int32_t id = first; id != head_; id = nodes_[at(id)].next) {
-          front.push_back(nodes_[at(id)].p);
-        }
-      }
-      kept.push_back(std::move(front));
+      kept.push_back(front_part(t, first, last, cut_first ? &first_cross : nullptr,
+                                cut_last ? &last_cross : nullptr, run + cuts));
     }
 
     std::size_t removed = 0;
@@ -535,25 +544,15 @@ struct ChainWork {
   std::vector<Point3> back;
 };
 
-// clip_chain_polygon, given the polygon's box; with `whole_as_empty`, a polygon that
-// comes back whole comes back as an empty ring instead of a copy (Pieces).
-void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index, CoplanarRule rule,
-                bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
-                bool whole_as_empty) {
-  std::vector<std::uint32_t>& scratch = work.planes;
-  const auto keep_whole = [&] {
-    if (whole_as_empty) {
-      kept.emplace_back();
-    } else {
-      kept.push_back(polygon.points);
-    }
-  };
-  // The planes the polygon's box does not lie far behind, in chain order.
+// The planes of the chain the box does not lie far behind, in chain order, in
+// `planes`. False when the box lies wholly in front of some plane: the polygon
+// has no inside piece.
+bool near_planes(const Box& box, const ChainIndex& index, std::vector<std::uint32_t>& planes) {
   const Point3 lo{box[0], box[1], box[2]};
   const Point3 hi{box[3], box[4], box[5]};
   const Point3 centre = (lo + hi) * 0.5;
   const double radius = length(hi - lo) * 0.5;
-  scratch.clear();
+  planes.clear();
   // Depth first; a node pushes at most four children, so the stack holds at
   // most the six roots and three more a level.
   std::array<std::uint32_t, 6 + 3 * (kMaxLevels + 1)> stack{};
@@ -564,11 +563,7 @@ void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index,
     const Point3 d = centre - g.origin;
     const double along = dot(g.axis, d);
     const double off_axis = g.spread * length(d);
-    if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) {
-      // Wholly in front of these planes: no inside piece.
-      if (!keep_inside) keep_whole();
-      return;
-    }
+    if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) return false;
     if (((radius + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
     if (g.children > 0) {
       for (std::uint32_t c = 0; c < g.children; ++c) stack[depth++] = g.child + c;
@@ -577,66 +572,82 @@ void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index,
     for (std::uint32_t i = g.begin; i != g.end; ++i) {
       const std::uint32_t k = index.members[i];
       const double dk = signed_distance(index.planes[k], centre);
-      if (dk - radius > kChainSkipMargin) {
-        if (!keep_inside) keep_whole();
-        return;
-      }
+      if (dk - radius > kChainSkipMargin) return false;
       if (dk + radius < -kChainSkipMargin) continue;
-      scratch.push_back(k);
+      planes.push_back(k);
     }
   }
-  std::sort(scratch.begin(), scratch.end());
+  std::sort(planes.begin(), planes.end());
+  return true;
+}
 
-  // The walk of clip_polygon down the chain: the part in front of a plane is
-  // outside (a piece), the part behind goes on; what is left is inside. The
-  // walk reads the polygon's own ring until the first split.
-  const std::size_t first_piece = kept.size();
-  const std::vector<Point3>* current = &polygon.points;
+// The walk of clip_polygon down the chain's near planes: the part in front of
+// a plane is outside (a piece, kept when !keep_inside), the part behind goes
+// on; what is left is inside. The walk reads the polygon's own ring until the
+// first split, then work.ring. Returns whether an inside part is left; it is
+// work.ring when `current` ends there, else the polygon whole.
+bool walk_chain(const Polygon& polygon, const ChainIndex& index, CoplanarRule rule,
+                bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
+                const std::vector<Point3>*& current) {
+  const std::vector<std::uint32_t>& planes = work.planes;
   std::vector<Point3>& ring = work.ring;
   std::vector<Point3>& front = work.front;
   std::vector<Point3>& back = work.back;
-  bool inside = true;
   std::size_t linked_from = kLinkedRing;
-  for (std::size_t t = 0; t < scratch.size(); ++t) {
-    if (current->size() > linked_from && scratch.size() - t > kLinkedPlanes) {
+  for (std::size_t t = 0; t < planes.size(); ++t) {
+    if (current->size() > linked_from && planes.size() - t > kLinkedPlanes) {
       if (current != &ring) {
         ring = polygon.points;
         current = &ring;
       }
-      LinkedWalk walk(polygon, index, scratch.data() + t, scratch.size() - t);
+      LinkedWalk walk(polygon, index, planes.data() + t, planes.size() - t);
       const LinkedWalk::Outcome o = walk.run(ring, rule, keep_inside, kept);
-      if (o.finished) {
-        inside = o.inside;
-        break;
-      }
+      if (o.finished) return o.inside;
       t += o.step;  // the plain walk goes on from that plane
       linked_from = 2 * ring.size();
     }
-    const Plane& plane = index.planes[scratch[t]];
+    const Plane& plane = index.planes[planes[t]];
     const Side side = classify(plane, *current);
     if (side == Side::Back) continue;
     if (side == Side::Coplanar) {
       const bool same = dot(polygon.plane.normal, plane.normal) > 0.0;
       if (!(same ? rule.same_to_front : rule.opposite_to_front)) continue;
     }
-    if (side != Side::Spanning) {
-      // In front: outside, and the pieces so far give way to the polygon.
-      inside = false;
-      break;
-    }
+    // In front: outside, and the pieces so far give way to the polygon.
+    if (side != Side::Spanning) return false;
     split_ring(plane, *current, front, back);
     if (!keep_inside && !front.empty()) kept.push_back(front);
-    if (back.empty()) {
-      inside = false;
-      break;
-    }
+    if (back.empty()) return false;
     ring.swap(back);
     current = &ring;
   }
+  return true;
+}
+
+// clip_chain_polygon, given the polygon's box; with `whole_as_empty`, a polygon that
+// comes back whole comes back as an empty ring instead of a copy (Pieces).
+void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index, CoplanarRule rule,
+                bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
+                bool whole_as_empty) {
+  const auto keep_whole = [&] {
+    if (whole_as_empty) {
+      kept.emplace_back();
+    } else {
+      kept.push_back(polygon.points);
+    }
+  };
+  if (!near_planes(box, index, work.planes)) {
+    // Wholly in front of some plane: no inside piece.
+    if (!keep_inside) keep_whole();
+    return;
+  }
+  const std::size_t first_piece = kept.size();
+  const std::vector<Point3>* current = &polygon.points;
+  const bool inside = walk_chain(polygon, index, rule, keep_inside, kept, work, current);
   if (keep_inside) {
     if (!inside) return;
-    if (current == &ring) {
-      kept.push_back(std::move(ring));
+    if (current == &work.ring) {
+      kept.push_back(std::move(work.ring));
     } else {
       keep_whole();
     }
@@ -715,20 +726,6 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
     for (std::vector<Point3>& r : chunk.rings) out.rings.push_back(std::move(r));
     out.polygon.insert(out.polygon.end(), chunk.polygon.begin(), chunk.polygon.end());
     chunk = Chunk{};
-  }
-  return out;
-}
-
-std::vector<std::vector<std::vector<Point3>>> clip_polygons(const std::vector<Polygon>& polygons,
-                                                            const BspTree& tree, CoplanarRule rule,
-                                                            bool keep_inside,
-                                                            const std::optional<Box>& region) {
-  Pieces pieces = clip_pieces(polygons, tree, rule, keep_inside, region);
-  std::vector<std::vector<std::vector<Point3>>> out(polygons.size());
-  for (std::size_t k = 0; k < pieces.rings.size(); ++k) {
-    std::vector<Point3>& r = pieces.rings[k];
-    const std::uint32_t i = pieces.polygon[k];
-    out[i].push_back(r.empty() ? polygons[i].points : std::move(r));
   }
   return out;
 }

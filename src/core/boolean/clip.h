@@ -144,8 +144,8 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
                         bool keep_inside, std::vector<std::vector<Point3>>& kept,
                         std::vector<std::uint32_t>& scratch);
 
-// The pieces of clip_polygons in one list: every polygon's pieces, polygon by
-// polygon in input order. A polygon kept whole is not copied: its ring is left
+// Clipped pieces in one list: every polygon's pieces, polygon by polygon in
+// input order. A polygon kept whole is not copied: its ring is left
 // empty (a piece always has 3 points or more), and a caller that owns the
 // polygons can move the polygon's ring in.
 struct Pieces {
@@ -153,24 +153,19 @@ struct Pieces {
   std::vector<std::uint32_t> polygon;  // per ring, the index of its polygon
 };
 
-// on_worker: it runs on a pool thread while the caller waits (and polls the
-// hook itself), so between batches it reads the flag the caller raises and
-// never calls the hook.
-[[nodiscard]] Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree,
-                                 CoplanarRule rule, bool keep_inside,
-                                 const std::optional<Box>& region, bool on_worker = false);
-
 // For each polygon, its pieces (rings) that lie inside the tree's solid when
 // keep_inside is true, outside it otherwise (through clip_chain_polygon when
 // the tree is a chain, clip_polygon otherwise). A polygon whose box misses
 // `region` (when given) is taken as outside without walking the tree. Polls
 // the cancellation hook between batches on the calling thread; workers stop
-// early once it asked to stop.
-[[nodiscard]] std::vector<std::vector<std::vector<Point3>>> clip_polygons(
-    const std::vector<Polygon>& polygons, const BspTree& tree, CoplanarRule rule, bool keep_inside,
-    const std::optional<Box>& region);
+// early once it asked to stop. on_worker: it runs on a pool thread while the
+// caller waits (and polls the hook itself), so between batches it reads the
+// flag the caller raises and never calls the hook.
+[[nodiscard]] Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree,
+                                 CoplanarRule rule, bool keep_inside,
+                                 const std::optional<Box>& region, bool on_worker = false);
 
-// The pieces of one polygon (the per-polygon step of clip_polygons).
+// The pieces of one polygon (the per-polygon step of clip_pieces).
 void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
                   std::vector<std::vector<Point3>>& kept);
 

@@ -3,15 +3,21 @@
 #include <tsl/robin_map.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "base/numeric.h"
 #include "base/worker_pool.h"
+#include "boolean/run_both.h"
 #include "geometry/polygon_triangulate.h"
+#include "topology/cell/cell.h"
 #include "topology/face/face_measure.h"
+#include "topology/shell/shell.h"
 #include "topology/store/bulk.h"
 
 namespace quorvelid::Boolean {
@@ -59,87 +65,128 @@ struct Walks {
 };
 using EdgeWalks = tsl::robin_map<std::uint64_t, Walks, Mix64Hash>;
 
-// Turns the shell's faces to agree and to face out (or into a void): see the
-// phases above. Leaves in `edges` the shell's edge walks and in `reversed`
-// whether each face was turned.
-void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, CancelPoll& poll,
-                  EdgeWalks& edges, std::vector<std::uint8_t>& reversed) {
+// Each face's links, sorted by the other face: face f's are
+// [from[f], from[f + 1]) of links.
+struct FaceLinks {
+  std::vector<std::uint32_t> from;
+  std::vector<Link> links;
+};
+
+// Records in `map` every edge walk of the shell's faces and gathers from it
+// the links of faces that share an edge walked by exactly those two. They are
+// gathered in map order, which decides the order of tied links (two faces
+// sharing two edges); without ties the sort alone decides it. Returns false
+// when some links tie.
+bool gather_links(const FlatRings& flat, const std::vector<FaceRings>& faces, CancelPoll& poll,
+                  EdgeWalks& map, FaceLinks& out) {
   const std::size_t n = faces.size();
+  for (std::uint32_t f = 0; f < n; ++f) {
+    for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
+         ++r) {
+      const std::uint32_t from = flat.from(r);
+      const std::uint32_t to = flat.to(r);
+      for (std::uint32_t i = from; i < to; ++i) {
+        poll.tick();
+        const std::uint32_t a = flat.rows[i];
+        const std::uint32_t b = flat.rows[i + 1 == to ? from : i + 1];
+        if (a == b) continue;
+        Walks& w = map[pair_key(a, b)];
+        if (w.count == 0) w.at = i;
+        if (w.count < 2) {
+          w.face[w.count] = f;
+          w.forward[w.count] = a < b;
+        }
+        ++w.count;
+      }
+    }
+  }
+  std::vector<std::uint32_t>& link_from = out.from;
+  std::vector<Link>& links = out.links;
+  link_from.assign(n + 1, 0);
+  for (const auto& [key, w] : map) {
+    (void)key;
+    if (w.count != 2 || w.face[0] == w.face[1]) continue;
+    ++link_from[w.face[0] + 1];
+    ++link_from[w.face[1] + 1];
+  }
+  for (std::size_t f = 0; f < n; ++f) link_from[f + 1] += link_from[f];
+  links.assign(link_from[n], Link{});
+  std::vector<std::uint32_t> fill(link_from.begin(), link_from.end() - 1);
+  for (const auto& [key, w] : map) {
+    (void)key;
+    if (w.count != 2 || w.face[0] == w.face[1]) continue;
+    const bool same = w.forward[0] == w.forward[1];
+    links[fill[w.face[0]]++] = Link{w.face[1], same};
+    links[fill[w.face[1]]++] = Link{w.face[0], same};
+  }
+  bool tied = false;
+  for (std::size_t f = 0; f < n; ++f) {
+    std::sort(links.begin() + link_from[f], links.begin() + link_from[f + 1],
+              [](const Link& x, const Link& y) { return x.other < y.other; });
+    for (std::uint32_t k = link_from[f] + 1; k < link_from[f + 1]; ++k) {
+      tied = tied || links[k].other == links[k - 1].other;
+    }
+  }
+  return !tied;
+}
+
+// The shell's edge walks (left in `edges`) and its faces' links. A closed
+// surface walks each edge twice: a map sized for that fills without growing.
+// Its order may differ from that of a map grown while it fills, which is the
+// order that decides tied links (fixed for the shell): when links tie they are
+// gathered again from such a map.
+FaceLinks link_faces(const FlatRings& flat, const std::vector<FaceRings>& faces, CancelPoll& poll,
+                     EdgeWalks& edges) {
   std::size_t entries = 0;
   for (const FaceRings& face : faces) {
     if (face.ring_count == 0) continue;
     entries += flat.to(face.first_ring + face.ring_count - 1) - flat.from(face.first_ring);
   }
-  std::vector<std::uint32_t> link_from;
-  std::vector<Link> links;
-  // Each face's links, sorted by the other face: face f's are
-  // [link_from[f], link_from[f + 1]). They are gathered in map order, which
-  // decides the order of tied links (two faces sharing two edges); without
-  // ties the sort alone decides it.
-  const auto link_faces = [&](EdgeWalks& map) {
-    for (std::uint32_t f = 0; f < n; ++f) {
-      for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
-           ++r) {
-        const std::uint32_t from = flat.from(r);
-        const std::uint32_t to = flat.to(r);
-        for (std::uint32_t i = from; i < to; ++i) {
-          poll.tick();
-          const std::uint32_t a = flat.rows[i];
-          const std::uint32_t b = flat.rows[i + 1 == to ? from : i + 1];
-          if (a == b) continue;
-          Walks& w = map[pair_key(a, b)];
-          if (w.count == 0) w.at = i;
-          if (w.count < 2) {
-            w.face[w.count] = f;
-            w.forward[w.count] = a < b;
-          }
-          ++w.count;
-        }
-      }
-    }
-    link_from.assign(n + 1, 0);
-    for (const auto& [key, w] : map) {
-      (void)key;
-      if (w.count != 2 || w.face[0] == w.face[1]) continue;
-      ++link_from[w.face[0] + 1];
-      ++link_from[w.face[1] + 1];
-    }
-    for (std::size_t f = 0; f < n; ++f) link_from[f + 1] += link_from[f];
-    links.assign(link_from[n], Link{});
-    std::vector<std::uint32_t> fill(link_from.begin(), link_from.end() - 1);
-    for (const auto& [key, w] : map) {
-      (void)key;
-      if (w.count != 2 || w.face[0] == w.face[1]) continue;
-      const bool same = w.forward[0] == w.forward[1];
-      links[fill[w.face[0]]++] = Link{w.face[1], same};
-      links[fill[w.face[1]]++] = Link{w.face[0], same};
-    }
-    bool tied = false;
-    for (std::size_t f = 0; f < n; ++f) {
-      std::sort(links.begin() + link_from[f], links.begin() + link_from[f + 1],
-                [](const Link& x, const Link& y) { return x.other < y.other; });
-      for (std::uint32_t k = link_from[f] + 1; k < link_from[f + 1]; ++k) {
-        tied = tied || links[k].other == links[k - 1].other;
-      }
-    }
-    return !tied;
-  };
-  // A closed surface walks each edge twice: a map sized for that fills
-  // without growing. Its order may differ from that of a map grown while it
-  // fills, which is the order that decides tied links (fixed for the shell):
-  // when links tie they are gathered again from such a map.
+  FaceLinks links;
   edges.clear();
   edges.reserve(entries / 2 + 1);
-  if (!link_faces(edges)) {
+  if (!gather_links(flat, faces, poll, edges, links)) {
     EdgeWalks grown;
-    (void)link_faces(grown);
+    (void)gather_links(flat, faces, poll, grown, links);
   }
+  return links;
+}
+
+// The signed volume of a component's faces as `turn` would stand them, taken
+// about the component's first point for precision far from the origin.
+double component_volume(const FlatRings& flat, const std::vector<FaceRings>& faces,
+                        const std::vector<std::uint32_t>& component,
+                        const std::vector<std::int8_t>& turn) {
+  const Point3 origin = flat.points[flat.from(faces[component[0]].first_ring)];
+  std::vector<Point3> local;
+  double volume = 0.0;
+  for (std::uint32_t f : component) {
+    double v = 0.0;
+    for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
+         ++r) {
+      local.clear();
+      for (std::uint32_t i = flat.from(r); i < flat.to(r); ++i) {
+        local.push_back(flat.points[i] - origin);
+      }
+      v += signed_volume_term(local);
+    }
+    volume += turn[f] > 0 ? v : -v;
+  }
+  return volume;
+}
+
+// Walks each component of linked faces from its first face, turning faces
+// that walk a shared edge the same way to agree, then turns the component
+// outward (or into the void of an inner shell). Leaves in `reversed` whether
+// each face was turned.
+void turn_components(FlatRings& flat, std::vector<FaceRings>& faces, const FaceLinks& links,
+                     bool outer, CancelPoll& poll, std::vector<std::uint8_t>& reversed) {
+  const std::size_t n = faces.size();
   reversed.assign(n, 0);
   constexpr std::int8_t kUnseen = 0;
   std::vector<std::int8_t> turn(n, kUnseen);  // +1 kept, -1 reversed
   std::vector<std::uint32_t> stack;
   std::vector<std::uint32_t> component;
-  std::vector<Point3> local;
   for (std::uint32_t start = 0; start < n; ++start) {
     if (turn[start] != kUnseen) continue;
     component.clear();
@@ -149,31 +196,16 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
       const std::uint32_t f = stack.back();
       stack.pop_back();
       component.push_back(f);
-      for (std::uint32_t k = link_from[f]; k < link_from[f + 1]; ++k) {
+      for (std::uint32_t k = links.from[f]; k < links.from[f + 1]; ++k) {
         poll.tick();
-        const Link& l = links[k];
+        const Link& l = links.links[k];
         if (turn[l.other] != kUnseen) continue;
         turn[l.other] = static_cast<std::int8_t>(l.same_way ? -turn[f] : turn[f]);
         stack.push_back(l.other);
       }
     }
     std::sort(component.begin(), component.end());
-    // Signed volume about the component's first point, for precision far from
-    // the origin.
-    const Point3 origin = flat.points[flat.from(faces[component[0]].first_ring)];
-    double volume = 0.0;
-    for (std::uint32_t f : component) {
-      double v = 0.0;
-      for (std::uint32_t r = faces[f].first_ring; r < faces[f].first_ring + faces[f].ring_count;
-           ++r) {
-        local.clear();
-        for (std::uint32_t i = flat.from(r); i < flat.to(r); ++i) {
-          local.push_back(flat.points[i] - origin);
-        }
-        v += signed_volume_term(local);
-      }
-      volume += turn[f] > 0 ? v : -v;
-    }
+    const double volume = component_volume(flat, faces, component, turn);
     const bool reverse_all = outer ? volume < 0.0 : volume > 0.0;
     for (std::uint32_t f : component) {
       const bool reverse = (turn[f] < 0) != reverse_all;
@@ -186,6 +218,15 @@ void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, Ca
       faces[f].plane = Plane{faces[f].plane.normal * -1.0, -faces[f].plane.offset};
     }
   }
+}
+
+// Turns the shell's faces to agree and to face out (or into a void): see the
+// steps in operand.h. Leaves in `edges` the shell's edge walks and in
+// `reversed` whether each face was turned.
+void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, CancelPoll& poll,
+                  EdgeWalks& edges, std::vector<std::uint8_t>& reversed) {
+  const FaceLinks links = link_faces(flat, faces, poll, edges);
+  turn_components(flat, faces, links, outer, poll, reversed);
 }
 
 // The convexity test of Operand::convex on one shell's oriented faces, with
@@ -270,10 +311,6 @@ std::vector<Point3> bridge_holes(std::vector<Point3> outer,
   return points;
 }
 
-Operand read_operand(const TopologyStore& store, CellHandle cell) {
-  return read_operand(Bulk::read_cell_rings(store, cell));
-}
-
 namespace {
 
 // Faces below which an operand's planes are found on the calling thread: a
@@ -285,18 +322,14 @@ constexpr std::size_t kPlaneGrain = 256;
 
 }  // namespace
 
-Operand read_operand(Bulk::CellRings cr, bool on_worker) {
-  Operand out;
-  CancelPoll poll(1024, on_worker);
-  out.convex = cr.shell_count() == 1;
-  FlatRings flat{cr.ring_entries, {}, cr.ring_points};
-  flat.rows.reserve(cr.ring_vertices.size());
-  for (const VertexHandle& v : cr.ring_vertices) flat.rows.push_back(v.index);
+namespace {
+
+// Each face's plane from its outer ring, its holes turned to walk against that
+// ring (as orient_shell expects); none for a face without a plane. Faces own
+// their rings, so large operands do this on the pool, each face alike
+// whatever the thread.
+std::vector<std::optional<Plane>> find_planes(const Bulk::CellRings& cr, FlatRings& flat) {
   const std::size_t face_count = cr.face_rings.size() - 1;
-  out.polygons.reserve(face_count);
-  // Each face's plane, its holes turned to walk against its outer ring (as
-  // the orientation step expects): faces own their rings, so large operands
-  // do this on the pool, each face alike whatever the thread.
   std::vector<std::optional<Plane>> planes(face_count);
   const auto plane_faces = [&](std::size_t begin, std::size_t end) {
     // Each ring read in place.
@@ -326,6 +359,40 @@ Operand read_operand(Bulk::CellRings cr, bool on_worker) {
   } else {
     plane_faces(0, face_count);
   }
+  return planes;
+}
+
+// The polygon of one oriented face: its outer ring, holes bridged in.
+Polygon face_polygon(const FlatRings& flat, const FaceRings& fr) {
+  const auto ring_begin = [&](std::uint32_t r) { return flat.points.begin() + flat.from(r); };
+  const auto ring_end = [&](std::uint32_t r) { return flat.points.begin() + flat.to(r); };
+  Polygon p;
+  p.plane = fr.plane;
+  if (fr.ring_count == 1) {
+    p.points.assign(ring_begin(fr.first_ring), ring_end(fr.first_ring));
+  } else {
+    std::vector<std::vector<Point3>> holes;
+    holes.reserve(fr.ring_count - 1);
+    for (std::uint32_t h = fr.first_ring + 1; h < fr.first_ring + fr.ring_count; ++h) {
+      holes.emplace_back(ring_begin(h), ring_end(h));
+    }
+    p.points = bridge_holes(std::vector<Point3>(ring_begin(fr.first_ring), ring_end(fr.first_ring)),
+                            holes);
+  }
+  return p;
+}
+
+}  // namespace
+
+Operand read_operand(Bulk::CellRings cr, bool on_worker) {
+  Operand out;
+  CancelPoll poll(1024, on_worker);
+  out.convex = cr.shell_count() == 1;
+  FlatRings flat{cr.ring_entries, {}, cr.ring_points};
+  flat.rows.reserve(cr.ring_vertices.size());
+  for (const VertexHandle& v : cr.ring_vertices) flat.rows.push_back(v.index);
+  out.polygons.reserve(cr.face_rings.size() - 1);
+  const std::vector<std::optional<Plane>> planes = find_planes(cr, flat);
   std::vector<FaceRings> faces;
   EdgeWalks edges;
   std::vector<std::uint8_t> reversed;
@@ -346,28 +413,104 @@ Operand read_operand(Bulk::CellRings cr, bool on_worker) {
     }
     orient_shell(flat, faces, s == 0, poll, edges, reversed);
     if (out.convex) out.convex = !faces.empty() && is_convex(flat, faces, edges, reversed, poll);
-    for (const FaceRings& fr : faces) {
-      const auto ring_begin = [&](std::uint32_t r) { return flat.points.begin() + flat.from(r); };
-      const auto ring_end = [&](std::uint32_t r) { return flat.points.begin() + flat.to(r); };
-      Polygon p;
-      p.plane = fr.plane;
-      if (fr.ring_count == 1) {
-        p.points.assign(ring_begin(fr.first_ring), ring_end(fr.first_ring));
-      } else {
-        std::vector<std::vector<Point3>> holes;
-        holes.reserve(fr.ring_count - 1);
-        for (std::uint32_t h = fr.first_ring + 1; h < fr.first_ring + fr.ring_count; ++h) {
-          holes.emplace_back(ring_begin(h), ring_end(h));
-        }
-        p.points = bridge_holes(
-            std::vector<Point3>(ring_begin(fr.first_ring), ring_end(fr.first_ring)), holes);
-      }
-      out.polygons.push_back(std::move(p));
-    }
+    for (const FaceRings& fr : faces) out.polygons.push_back(face_polygon(flat, fr));
   }
   out.vertices.reserve(cr.vertices.size());
   for (std::size_t i = 0; i < cr.vertices.size(); ++i)
     out.vertices.emplace_back(cr.vertices[i], cr.points[i]);
+  return out;
+}
+
+namespace {
+
+// Below this many faces in the two operands' outer shells together, their
+// rings are read in turn: at about four ring points a face, reading 4,096
+// points costs less than a few hand-overs to the pool (tens of microseconds
+// each; reading runs at about a tenth of a microsecond a point).
+constexpr std::size_t kParallelReadFaces = std::size_t{1} << 10;
+
+// The unit Newell normal of a ring as Wire::normal computes it (none below 3
+// points or for a Newell vector shorter than 1e-10), so that the box test
+// agrees with Face::normal to the last bit.
+std::optional<Point3> newell_normal(std::span<const Point3> p) {
+  const std::size_t m = p.size();
+  if (m < 3) return std::nullopt;
+  Point3 n{0.0, 0.0, 0.0};
+  for (std::size_t i = 0; i < m; ++i) {
+    const Point3& a = p[i];
+    const Point3& b = p[i + 1 == m ? 0 : i + 1];
+    n.x += (a.z + b.z) * (a.y - b.y);
+    n.y += (a.x + b.x) * (a.z - b.z);
+    n.z += (a.y + b.y) * (a.x - b.x);
+  }
+  const double len = std::sqrt(n.z * n.z + (n.y * n.y + n.x * n.x));
+  if (len < 1e-10) return std::nullopt;
+  return Point3{n.x / len, n.y / len, n.z / len};
+}
+
+// CellRead::axis_aligned_box from the rings.
+bool is_axis_aligned_box(const Bulk::CellRings& cr) {
+  if (cr.face_rings.size() != 7) return false;
+  static constexpr std::array<Point3, 6> kAxes = {Point3{1.0, 0.0, 0.0}, Point3{-1.0, 0.0, 0.0},
+                                                  Point3{0.0, 1.0, 0.0}, Point3{0.0, -1.0, 0.0},
+                                                  Point3{0.0, 0.0, 1.0}, Point3{0.0, 0.0, -1.0}};
+  std::array<bool, 6> seen{};
+  for (std::size_t f = 0; f < 6; ++f) {
+    const std::uint32_t outer = cr.face_rings[f];
+    if (outer == cr.face_rings[f + 1]) return false;
+    const std::uint32_t from = cr.ring_entries[outer];
+    const std::optional<Point3> n = newell_normal(
+        std::span<const Point3>(cr.ring_points.data() + from, cr.ring_entries[outer + 1] - from));
+    if (!n) return false;
+    const Point3 u = normalize_or_zero(*n);
+    bool matched = false;
+    for (std::size_t k = 0; k < kAxes.size(); ++k) {
+      if (std::fabs(u.x - kAxes[k].x) <= 1e-10 && std::fabs(u.y - kAxes[k].y) <= 1e-10 &&
+          std::fabs(u.z - kAxes[k].z) <= 1e-10) {
+        seen[k] = true;
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) return false;
+  }
+  for (bool s : seen) {
+    if (!s) return false;
+  }
+  return true;
+}
+
+// Cell::faces, and how many of them its outer shell holds.
+void read_faces(const TopologyStore& store, CellHandle cell, CellRead& out) {
+  const std::vector<ShellHandle> shells = Cell::shells(store, cell);
+  for (std::size_t s = 0; s < shells.size(); ++s) {
+    const std::vector<FaceHandle> part = Shell::faces(store, shells[s]);
+    out.faces.insert(out.faces.end(), part.begin(), part.end());
+    if (s == 0) out.outer_faces = part.size();
+  }
+}
+
+void read_rings(const TopologyStore& store, CellHandle cell, CellRead& out) {
+  out.rings = Bulk::read_cell_rings(store, cell);
+  out.box = ring_box(out.rings.points);
+  out.axis_aligned_box = is_axis_aligned_box(out.rings);
+}
+
+}  // namespace
+
+std::pair<CellRead, CellRead> read_cells(const TopologyStore& store, CellHandle a, CellHandle b) {
+  std::pair<CellRead, CellRead> out;
+  read_faces(store, a, out.first);
+  read_faces(store, b, out.second);
+  // Large operands are read on a worker each (the store is read under shared
+  // holds).
+  if (!WorkerPool::serial_only() &&
+      out.first.outer_faces + out.second.outer_faces >= kParallelReadFaces) {
+    run_both([&] { read_rings(store, a, out.first); }, [&] { read_rings(store, b, out.second); });
+  } else {
+    read_rings(store, a, out.first);
+    read_rings(store, b, out.second);
+  }
   return out;
 }
 

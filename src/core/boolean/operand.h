@@ -1,17 +1,23 @@
 // Reading a cell into polygons: the one phase of a Boolean operation that reads
-// the store (on the calling thread, before anything is created).
+// the store (before anything is created). read_cells reads both operands once:
+// their faces, their rings and what the routes decide by (bounding boxes, the
+// axis-aligned-box test); read_operand then turns the rings into polygons
+// without the store. The result is created by insert.h, the one step that
+// writes it.
 //
-// Phases: (1) per shell, per face its vertex rings (outer ring, then holes)
-// with their positions; a face without a plane (fewer than 3 distinct points,
-// no area) is skipped. (2) Faces of a shell that walk a shared edge (two end
-// vertices, compared by row) the same way are turned to agree, component by
-// component from its first face. (3) Each component is then turned outward by
-// the sign of its signed volume: positive for the outer shell, negative for an
-// inner shell (a void is bounded by faces facing into it). (4) Holes are
-// bridged into the outer ring, so every face is one simple ring. (5) The
-// operand is found convex or not by its edges (is_convex below).
+// read_operand's steps, each a function of operand.cpp: find_planes (per
+// face its plane from its outer ring; a face without one, fewer than 3
+// distinct points or no area, is skipped), then per shell orient_shell:
+// link_faces (faces that walk a shared edge, two end vertices compared by row)
+// and turn_components (faces walked the same way are turned to agree,
+// component by component from its first face, and each component turned
+// outward by the sign of its signed volume: positive for the outer shell,
+// negative for an inner shell, whose void is bounded by faces facing into it);
+// then is_convex (Operand::convex, by its edges) and bridge_holes (every face
+// one simple ring).
 #pragma once
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -39,9 +45,31 @@ struct Operand {
 // above the rounding of unit normals.
 inline constexpr double kConvexTolerance = 1e-10;
 
-[[nodiscard]] Operand read_operand(const TopologyStore& store, CellHandle cell);
-// The same from the cell's rings as Bulk::read_cell_rings gives them (taken
-// over: its rings are turned in place). Cost: linear in the rings' total
+// One operand as read from the store.
+struct CellRead {
+  // Cell::faces: the union of two cells whose boxes do not meet reuses them.
+  std::vector<FaceHandle> faces;
+  // The number of faces of the outer shell (the first of `faces`).
+  std::size_t outer_faces = 0;
+  // Bulk::read_cell_rings: the general route's polygons come from them.
+  Bulk::CellRings rings;
+  // Cell::bounding_box: the box of Cell::vertices' positions.
+  Box box{};
+  // Exactly 6 faces, each with an outer-ring normal (Face::normal: the unit
+  // Newell normal of its outer ring) equal within 1e-10 per component to one of
+  // +X, -X, +Y, -Y, +Z, -Z, all six present.
+  bool axis_aligned_box = false;
+};
+
+// Reads cell a, then cell b: each one's faces first, then its rings (large
+// operands side by side on the pool; A's error comes out first, as when read
+// in turn). Throws StaleHandleError for a cell row past its table. Cost: linear
+// in the rings' total length.
+[[nodiscard]] std::pair<CellRead, CellRead> read_cells(const TopologyStore& store, CellHandle a,
+                                                       CellHandle b);
+
+// A cell's polygons from its rings as read_cells gives them (taken over: its
+// rings are turned in place). Cost: linear in the rings' total
 // length, one list per polygon. on_worker: it runs on a pool thread while the
 // caller waits (and polls the hook itself), so its polls read the flag the
 // caller raises and never call the hook.

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "base/cancel.h"
-#include "base/numeric.h"
 #include "base/hash.h"
+#include "base/numeric.h"
 #include "base/union_find.h"
 #include "boolean/polygon.h"
 #include "boolean/weld_detail.h"
@@ -84,59 +84,61 @@ std::vector<std::uint32_t> rows_by_shard(const std::vector<std::size_t>& hashes,
   return rows;
 }
 
-// Merges welded vertices closer than kMerge (in chains): two copies of one
-// point on either side of a key boundary would otherwise stay apart, each
-// ending an edge the other's faces do not walk. Each group takes its first
-// operand vertex, else its first vertex. Faces are renumbered; the repeated
-// neighbours that leaves are removed by remove_spikes. The grid is built and
-// the close pairs found on the worker pool; the groups do not depend on the
-// order the pairs are met in.
-void merge_close_vertices(const std::vector<Point3>& positions,
-                          const std::vector<std::optional<VertexHandle>>& existing,
-                          std::vector<std::vector<std::uint32_t>>& faces) {
-  const auto n = static_cast<std::uint32_t>(positions.size());
-  // Cells three merge steps wide: a point in the lower half of its cell (along
-  // an axis) has every point closer than kMerge in its cell or the one below,
-  // with half a cell to spare for rounding; likewise upward. So 8 cells are
-  // read per point, not 27.
-  constexpr double kCell = 3.0 * kMerge;
-  constexpr std::size_t kGrain = 4096;
-  auto fits = [](Point3 p) {
-    // Far or non-finite coordinates do not fit the grid: such vertices merge
-    // only by key.
-    return std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9;
-  };
+// Cells three merge steps wide: a point in the lower half of its cell (along
+// an axis) has every point closer than kMerge in its cell or the one below,
+// with half a cell to spare for rounding; likewise upward. So 8 cells are read
+// per point, not 27.
+constexpr double kCell = 3.0 * kMerge;
+constexpr std::size_t kMergeGrain = 4096;
+
+// Per vertex its grid cell and that cell's hash, for the vertices that fit the
+// grid: far or non-finite coordinates do not, and such vertices merge only by
+// key.
+struct GridCells {
+  std::vector<Key> cell;
+  std::vector<std::size_t> hashes;
+  std::vector<std::uint8_t> fit;
+};
+
+GridCells grid_cells(const std::vector<Point3>& positions) {
+  const std::size_t n = positions.size();
   const KeyHash hash;
-  std::vector<Key> cell(n);
-  std::vector<std::size_t> hashes(n, 0);
-  std::vector<std::uint8_t> fit(n, 0);
-  parallel_pieces(n, kGrain, [&](std::size_t begin, std::size_t end) {
+  GridCells g{std::vector<Key>(n), std::vector<std::size_t>(n, 0), std::vector<std::uint8_t>(n, 0)};
+  parallel_pieces(n, kMergeGrain, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i != end; ++i) {
       const Point3 p = positions[i];
-      if (!fits(p)) continue;
-      fit[i] = 1;
-      cell[i] = {static_cast<std::int64_t>(std::floor(p.x / kCell)),
-                 static_cast<std::int64_t>(std::floor(p.y / kCell)),
-                 static_cast<std::int64_t>(std::floor(p.z / kCell))};
-      hashes[i] = hash(cell[i]);
+      if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9)) continue;
+      g.fit[i] = 1;
+      g.cell[i] = {static_cast<std::int64_t>(std::floor(p.x / kCell)),
+                   static_cast<std::int64_t>(std::floor(p.y / kCell)),
+                   static_cast<std::int64_t>(std::floor(p.z / kCell))};
+      g.hashes[i] = hash(g.cell[i]);
     }
   });
-  // Per shard its cells, numbered as first met, the vertices of each cell (by
-  // row) at [start[c], start[c + 1]) of members, and one bit per hash of an
-  // occupied cell, about 16 bits a cell: most cells beside a vertex are empty,
-  // and the bit says so without reading the map.
-  struct Shard {
-    tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
-    std::vector<std::uint32_t> start;
-    std::vector<std::uint32_t> members;
-    std::vector<std::uint64_t> occupied;
-    std::size_t bits = 64;
-  };
+  return g;
+}
+
+// Per shard its cells, numbered as first met, the vertices of each cell (by
+// row) at [start[c], start[c + 1]) of members, and one bit per hash of an
+// occupied cell, about 16 bits a cell: most cells beside a vertex are empty,
+// and the bit says so without reading the map.
+struct Shard {
+  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
+  std::vector<std::uint32_t> start;
+  std::vector<std::uint32_t> members;
+  std::vector<std::uint64_t> occupied;
+  std::size_t bits = 64;
+};
+
+// The shards of the fitting vertices' cells, each built on its own thread;
+// `number` gets per fitting vertex its cell in its shard.
+std::vector<Shard> build_shards(const GridCells& g, std::vector<std::uint32_t>& number) {
+  const KeyHash hash;
   std::vector<std::uint32_t> shard_start;
   const std::vector<std::uint32_t> rows = rows_by_shard(
-      hashes, [&](std::size_t i) { return fit[i] != 0; }, shard_start);
+      g.hashes, [&](std::size_t i) { return g.fit[i] != 0; }, shard_start);
   std::vector<Shard> shards(kShards);
-  std::vector<std::uint32_t> number(n, 0);  // per fitting vertex, its cell in its shard
+  number.assign(g.cell.size(), 0);
   parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
     Shard& shard = shards[s];
     const std::uint32_t begin = shard_start[s];
@@ -146,7 +148,7 @@ void merge_close_vertices(const std::vector<Point3>& positions,
     for (std::uint32_t k = begin; k != end; ++k) {
       const std::uint32_t i = rows[k];
       const auto [it, fresh] =
-          shard.grid.try_emplace(cell[i], static_cast<std::uint32_t>(shard.start.size() - 1));
+          shard.grid.try_emplace(g.cell[i], static_cast<std::uint32_t>(shard.start.size() - 1));
       if (fresh) shard.start.push_back(0);
       ++shard.start[it->second + 1];
       number[i] = it->second;
@@ -165,15 +167,23 @@ void merge_close_vertices(const std::vector<Point3>& positions,
       shard.occupied[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
   });
-  // The pairs closer than kMerge, per piece of vertices.
-  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pairs((n + kGrain - 1) /
-                                                                          kGrain);
-  parallel_pieces(n, kGrain, [&](std::size_t begin, std::size_t end) {
-    auto& found = pairs[begin / kGrain];
+  return shards;
+}
+
+using ClosePairs = std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>>;
+
+// The pairs (i, j), i < j, closer than kMerge, per piece of vertices.
+ClosePairs close_pairs(const std::vector<Point3>& positions, const GridCells& g,
+                       const std::vector<Shard>& shards, const std::vector<std::uint32_t>& number) {
+  const KeyHash hash;
+  const std::size_t n = positions.size();
+  ClosePairs pairs((n + kMergeGrain - 1) / kMergeGrain);
+  parallel_pieces(n, kMergeGrain, [&](std::size_t begin, std::size_t end) {
+    auto& found = pairs[begin / kMergeGrain];
     for (std::size_t row = begin; row != end; ++row) {
-      if (fit[row] == 0) continue;
+      if (g.fit[row] == 0) continue;
       const auto i = static_cast<std::uint32_t>(row);
-      const Key& c = cell[i];
+      const Key& c = g.cell[i];
       const Point3 p = positions[i];
       const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
                            p.y / kCell - static_cast<double>(c[1]),
@@ -181,7 +191,7 @@ void merge_close_vertices(const std::vector<Point3>& positions,
       std::int64_t step[3];
       for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
       for (int corner = 0; corner < 8; ++corner) {
-        const Shard* shard = &shards[shard_of(hashes[i])];
+        const Shard* shard = &shards[shard_of(g.hashes[i])];
         std::uint32_t at = number[i];
         if (corner != 0) {
           const Key near{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
@@ -204,8 +214,17 @@ void merge_close_vertices(const std::vector<Point3>& positions,
       }
     }
   });
-  // Operand vertices first, then by row: the smaller rank wins, so each root
-  // is the smallest rank of its group whatever the order of the pairs.
+  return pairs;
+}
+
+// Joins each pair's vertices into one group and renumbers the faces to the
+// groups' roots. Operand vertices first, then by row: the smaller rank wins,
+// so each root is the smallest rank of its group whatever the order of the
+// pairs.
+void renumber_to_groups(const ClosePairs& pairs, std::size_t vertex_count,
+                        const std::vector<std::optional<VertexHandle>>& existing,
+                        std::vector<std::vector<std::uint32_t>>& faces) {
+  const auto n = static_cast<std::uint32_t>(vertex_count);
   auto rank = [&](std::uint32_t i) {
     return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
   };
@@ -226,6 +245,22 @@ void merge_close_vertices(const std::vector<Point3>& positions,
       for (std::uint32_t& v : faces[f]) v = parent[v];
     }
   });
+}
+
+// Merges welded vertices closer than kMerge (in chains): two copies of one
+// point on either side of a key boundary would otherwise stay apart, each
+// ending an edge the other's faces do not walk. Each group takes its first
+// operand vertex, else its first vertex. Faces are renumbered; the repeated
+// neighbours that leaves are removed by remove_spikes. The grid is built and
+// the close pairs found on the worker pool; the groups do not depend on the
+// order the pairs are met in.
+void merge_close_vertices(const std::vector<Point3>& positions,
+                          const std::vector<std::optional<VertexHandle>>& existing,
+                          std::vector<std::vector<std::uint32_t>>& faces) {
+  const GridCells g = grid_cells(positions);
+  std::vector<std::uint32_t> number;
+  const std::vector<Shard> shards = build_shards(g, number);
+  renumber_to_groups(close_pairs(positions, g, shards, number), positions.size(), existing, faces);
 }
 
 // Drops the vertices no face uses (rings dropped, vertices merged away),
@@ -250,36 +285,24 @@ void drop_unused_vertices(WeldedBoundary& out, std::vector<std::vector<std::uint
   }
 }
 
-}  // namespace
+constexpr std::size_t kRingGrain = 1024;
 
-std::int64_t merge_key(double x) noexcept { return round_saturated(x * 1000000.0); }
+// The points of every ring, welded by key: ring r's points are the entries
+// [ring_start[r], ring_start[r + 1]); per entry the first entry with its key,
+// and for a first entry its welded vertex.
+struct WeldedPoints {
+  std::vector<std::size_t> ring_start;
+  std::vector<std::uint32_t> first_point;
+  std::vector<std::uint32_t> vertex_of;  // set for first points
+};
 
-WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
-                    const std::vector<std::pair<VertexHandle, Point3>>& reuse) {
-  WeldedBoundary out;
-  CancelPoll poll(4096);
-
-  // (1) Welding, on the worker pool: the keys of the operand vertices and of
-  // the points; per shard of keys the first operand vertex and the first point
-  // with each key; the first points numbered in their order.
-  constexpr std::size_t kGrain = 4096;
-  std::vector<Key> operand_key(reuse.size());
-  std::vector<std::size_t> operand_hash(reuse.size());
-  parallel_pieces(reuse.size(), kGrain, [&](std::size_t begin, std::size_t end) {
-    const KeyHash hash;
-    for (std::size_t i = begin; i != end; ++i) {
-      operand_key[i] = key_of(reuse[i].second);
-      operand_hash[i] = hash(operand_key[i]);
-    }
-  });
-  std::vector<std::size_t> ring_start(rings.size() + 1, 0);
-  for (std::size_t r = 0; r < rings.size(); ++r) {
-    ring_start[r + 1] = ring_start[r] + rings[r].size();
-  }
+// Per point its key and the key's hash, on the worker pool.
+void key_points(const std::vector<std::vector<Point3>>& rings,
+                const std::vector<std::size_t>& ring_start, std::vector<Key>& keys,
+                std::vector<std::size_t>& hashes) {
   const std::size_t point_count = ring_start[rings.size()];
-  constexpr std::size_t kRingGrain = 1024;
-  std::vector<Key> keys(point_count);
-  std::vector<std::size_t> hashes(point_count);
+  keys.resize(point_count);
+  hashes.resize(point_count);
   parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
     const KeyHash hash;
     for (std::size_t r = begin; r != end; ++r) {
@@ -291,38 +314,62 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
       }
     }
   });
-  // Per point the first point with its key, and for a first point the operand
-  // vertex of its key (UINT32_MAX when none).
-  std::vector<std::uint32_t> first_point(point_count);
-  std::vector<std::uint32_t> operand(point_count, UINT32_MAX);
-  {
-    auto all = [](std::size_t) { return true; };
-    std::vector<std::uint32_t> operand_start;
-    const std::vector<std::uint32_t> operand_rows = rows_by_shard(operand_hash, all, operand_start);
-    std::vector<std::uint32_t> shard_start;
-    const std::vector<std::uint32_t> rows = rows_by_shard(hashes, all, shard_start);
-    parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
-      tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
-      operand_keys.reserve(operand_start[s + 1] - operand_start[s]);
-      for (std::uint32_t k = operand_start[s]; k != operand_start[s + 1]; ++k) {
-        const std::uint32_t i = operand_rows[k];
-        operand_keys.try_emplace(operand_key[i], i);
-      }
-      tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> seen;
-      // Sized for the points, each vertex shared by a few rings.
-      seen.reserve((shard_start[s + 1] - shard_start[s]) / 2 + 1);
-      for (std::uint32_t k = shard_start[s]; k != shard_start[s + 1]; ++k) {
-        const std::uint32_t i = rows[k];
-        const auto [it, fresh] = seen.try_emplace(keys[i], i);
-        first_point[i] = it->second;
-        if (!fresh) continue;
-        const auto op = operand_keys.find(keys[i], hashes[i]);
-        if (op != operand_keys.end()) operand[i] = op->second;
-      }
-    });
-  }
-  // The welded vertex of each first point: per piece of rings the number of
-  // first points, then their vertices numbered from the pieces' sums.
+}
+
+// Per point the first point with its key, and for a first point the operand
+// vertex of its key (UINT32_MAX when none): per shard of keys, on its own
+// thread, the first operand vertex and the first point with each key.
+void find_first_points(const std::vector<std::pair<VertexHandle, Point3>>& reuse,
+                       const std::vector<Key>& keys, const std::vector<std::size_t>& hashes,
+                       std::vector<std::uint32_t>& first_point,
+                       std::vector<std::uint32_t>& operand) {
+  constexpr std::size_t kGrain = 4096;
+  std::vector<Key> operand_key(reuse.size());
+  std::vector<std::size_t> operand_hash(reuse.size());
+  parallel_pieces(reuse.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+    const KeyHash hash;
+    for (std::size_t i = begin; i != end; ++i) {
+      operand_key[i] = key_of(reuse[i].second);
+      operand_hash[i] = hash(operand_key[i]);
+    }
+  });
+  first_point.assign(keys.size(), 0);
+  operand.assign(keys.size(), UINT32_MAX);
+  auto all = [](std::size_t) { return true; };
+  std::vector<std::uint32_t> operand_start;
+  const std::vector<std::uint32_t> operand_rows = rows_by_shard(operand_hash, all, operand_start);
+  std::vector<std::uint32_t> shard_start;
+  const std::vector<std::uint32_t> rows = rows_by_shard(hashes, all, shard_start);
+  parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
+    tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
+    operand_keys.reserve(operand_start[s + 1] - operand_start[s]);
+    for (std::uint32_t k = operand_start[s]; k != operand_start[s + 1]; ++k) {
+      const std::uint32_t i = operand_rows[k];
+      operand_keys.try_emplace(operand_key[i], i);
+    }
+    tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> seen;
+    // Sized for the points, each vertex shared by a few rings.
+    seen.reserve((shard_start[s + 1] - shard_start[s]) / 2 + 1);
+    for (std::uint32_t k = shard_start[s]; k != shard_start[s + 1]; ++k) {
+      const std::uint32_t i = rows[k];
+      const auto [it, fresh] = seen.try_emplace(keys[i], i);
+      first_point[i] = it->second;
+      if (!fresh) continue;
+      const auto op = operand_keys.find(keys[i], hashes[i]);
+      if (op != operand_keys.end()) operand[i] = op->second;
+    }
+  });
+}
+
+// The welded vertex of each first point: per piece of rings the number of
+// first points, then their vertices numbered from the pieces' sums, at the
+// operand vertex of their key when there is one.
+void number_vertices(const std::vector<std::vector<Point3>>& rings,
+                     const std::vector<std::pair<VertexHandle, Point3>>& reuse,
+                     const std::vector<std::uint32_t>& operand, WeldedPoints& w,
+                     WeldedBoundary& out) {
+  const std::vector<std::size_t>& ring_start = w.ring_start;
+  const std::vector<std::uint32_t>& first_point = w.first_point;
   const std::size_t pieces = (rings.size() + kRingGrain - 1) / kRingGrain;
   std::vector<std::uint32_t> piece_start(pieces + 1, 0);
   parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
@@ -335,14 +382,14 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   for (std::size_t k = 0; k < pieces; ++k) piece_start[k + 1] += piece_start[k];
   out.positions.resize(piece_start[pieces]);
   out.existing.resize(piece_start[pieces]);
-  std::vector<std::uint32_t> vertex_of(point_count);  // set for first points
+  w.vertex_of.resize(first_point.size());
   parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
     std::uint32_t next = piece_start[begin / kRingGrain];
     for (std::size_t r = begin; r != end; ++r) {
       std::size_t i = ring_start[r];
       for (const Point3& p : rings[r]) {
         if (first_point[i] == i) {
-          vertex_of[i] = next;
+          w.vertex_of[i] = next;
           if (operand[i] != UINT32_MAX) {
             out.positions[next] = reuse[operand[i]].second;
             out.existing[next] = reuse[operand[i]].first;
@@ -355,52 +402,81 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
       }
     }
   });
-  // (2) Repeated neighbours, and rings left with no area, per ring on the
-  // pool; the rings kept in their order.
+}
+
+// Welds the rings' points by key, on the worker pool, leaving the welded
+// vertices in out.positions and out.existing.
+WeldedPoints weld_points(const std::vector<std::vector<Point3>>& rings,
+                         const std::vector<std::pair<VertexHandle, Point3>>& reuse,
+                         WeldedBoundary& out) {
+  WeldedPoints w;
+  w.ring_start.assign(rings.size() + 1, 0);
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    w.ring_start[r + 1] = w.ring_start[r] + rings[r].size();
+  }
+  std::vector<Key> keys;
+  std::vector<std::size_t> hashes;
+  key_points(rings, w.ring_start, keys, hashes);
+  std::vector<std::uint32_t> operand;
+  find_first_points(reuse, keys, hashes, w.first_point, operand);
+  number_vertices(rings, reuse, operand, w, out);
+  return w;
+}
+
+// The rings over welded vertices, repeated neighbours dropped, and the rings
+// left with no area dropped (per ring on the pool); the rings kept, each of at
+// least 3 vertices, in their order.
+std::vector<std::vector<std::uint32_t>> welded_faces(const std::vector<std::vector<Point3>>& rings,
+                                                     const WeldedPoints& w,
+                                                     const std::vector<Point3>& positions) {
   std::vector<std::vector<std::uint32_t>> faces(rings.size());
   parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
     std::vector<Point3> points;
     for (std::size_t r = begin; r != end; ++r) {
       std::vector<std::uint32_t>& face = faces[r];
       face.reserve(rings[r].size());
-      for (std::size_t i = ring_start[r]; i != ring_start[r + 1]; ++i) {
-        const std::uint32_t v = vertex_of[first_point[i]];
+      for (std::size_t i = w.ring_start[r]; i != w.ring_start[r + 1]; ++i) {
+        const std::uint32_t v = w.vertex_of[w.first_point[i]];
         if (face.empty() || face.back() != v) face.push_back(v);
       }
       while (face.size() > 1 && face.back() == face.front()) face.pop_back();
       if (face.size() >= 3) {
         points.clear();
-        for (std::uint32_t v : face) points.push_back(out.positions[v]);
+        for (std::uint32_t v : face) points.push_back(positions[v]);
         if (ring_plane(points)) continue;
       }
       face.clear();
     }
   });
-  // Kept rings have at least 3 vertices.
   faces.erase(std::remove_if(faces.begin(), faces.end(),
                              [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
               faces.end());
+  return faces;
+}
 
-  // (3) Close vertices, then spikes and T-junctions until every edge is
-  // matched or a pass inserts nothing. After the first call, remove_spikes
-  // needs to read only the rings the last pass grew.
+// Close vertices merged, then spikes and T-junctions until every edge is
+// matched or a pass inserts nothing. After the first call, remove_spikes needs
+// to read only the rings the last pass grew. True when it settled: no
+// half-edge open, no ring changed since `walks` counted them.
+bool settle_junctions(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces,
+                      WalkTracker& walks, CancelPoll& poll) {
   merge_close_vertices(out.positions, out.existing, faces);
-  WalkTracker walks;
   std::vector<std::uint32_t> grown;
   std::size_t open_count = 0;
-  bool settled = false;  // no half-edge open, no ring changed since
   remove_spikes(out.positions, faces);
   for (int pass = 0;; ++pass) {
     if (!split_at_t_junctions(out.positions, faces, walks, grown, open_count, poll)) {
-      settled = open_count == 0;
-      break;
+      return open_count == 0;
     }
     remove_spikes(out.positions, faces, poll, walks, grown);
-    if (pass + 1 == kMaxPasses) break;
+    if (pass + 1 == kMaxPasses) return false;
   }
-  // (4) Repair of what is still open or crowded: nothing, when the last pass
-  // found every edge matched.
-  for (int pass = 0; pass < kMaxPasses && !settled; ++pass) {
+}
+
+// Repairs what is still open or crowded once the junction passes stopped.
+void repair_open(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces,
+                 CancelPoll& poll) {
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
     bool crowded = false;
     const bool collapsed =
         collapse_crowded_edges(out.positions, out.existing, faces, crowded, poll);
@@ -412,11 +488,16 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     }
     if (!close_open_loops(out.positions, faces, poll) && !collapsed) break;
   }
+}
 
-  // (5) Components by shared edges, numbered by their first face. Any
-  // numbering of the edges gives the same components: the counts of the last
-  // pass still hold when it settled the rings, else the edges are indexed
-  // anew.
+// Per face its component by shared edges; the components numbered by their
+// first face, whose index is left in roots. Any numbering of the edges gives
+// the same components: the counts of the last junction pass still hold when
+// it settled the rings, else the edges are indexed anew.
+std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::uint32_t>>& faces,
+                                           std::size_t vertex_count, bool settled,
+                                           WalkTracker& walks, CancelPoll& poll,
+                                           std::vector<std::uint32_t>& roots) {
   const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
@@ -424,7 +505,7 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   std::vector<std::uint32_t> numbers;
   if (settled) numbers = walks.edge_numbers(faces, edge_count, poll);
   if (numbers.empty()) {
-    const EdgeIndex edges(faces, out.positions.size(), poll);
+    const EdgeIndex edges(faces, vertex_count, poll);
     edge_count = static_cast<std::uint32_t>(edges.size());
     for (const auto& face : faces) {
       poll.tick(face.size());
@@ -449,7 +530,7 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     }
   }
   std::vector<std::uint32_t> component_of(n);
-  std::vector<std::uint32_t> roots;
+  roots.clear();
   std::vector<std::int64_t> slot(n, -1);
   for (std::uint32_t f = 0; f < n; ++f) {
     const std::uint32_t r = union_find::find_root(parent, f);
@@ -459,7 +540,17 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
     }
     component_of[f] = static_cast<std::uint32_t>(slot[r]);
   }
-  // Each face's term on the worker pool, summed per component in face order.
+  return component_of;
+}
+
+// The shells: every component of non-negative volume in the outer shell, each
+// of negative volume a void of its own, in order of first face (all in one
+// shell when none is outer). Each face's term on the worker pool, summed per
+// component in face order.
+void assign_shells(WeldedBoundary& out, const std::vector<std::vector<std::uint32_t>>& faces,
+                   const std::vector<std::uint32_t>& component_of,
+                   const std::vector<std::uint32_t>& roots) {
+  const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<double> term(n);
   parallel_pieces(n, WalkTracker::kFaceGrain, [&](std::size_t begin, std::size_t end) {
     std::vector<Point3> local;
@@ -483,6 +574,26 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   for (std::uint32_t f = 0; f < n; ++f) {
     out.shells[static_cast<std::size_t>(shell_of[component_of[f]])].push_back(f);
   }
+}
+
+}  // namespace
+
+std::int64_t merge_key(double x) noexcept { return round_saturated(x * 1000000.0); }
+
+WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
+                    const std::vector<std::pair<VertexHandle, Point3>>& reuse) {
+  WeldedBoundary out;
+  CancelPoll poll(4096);
+  const WeldedPoints points = weld_points(rings, reuse, out);
+  std::vector<std::vector<std::uint32_t>> faces = welded_faces(rings, points, out.positions);
+  WalkTracker walks;
+  const bool settled = settle_junctions(out, faces, walks, poll);
+  // Nothing to repair when the last pass found every edge matched.
+  if (!settled) repair_open(out, faces, poll);
+  std::vector<std::uint32_t> roots;
+  const std::vector<std::uint32_t> component_of =
+      face_components(faces, out.positions.size(), settled, walks, poll, roots);
+  assign_shells(out, faces, component_of, roots);
   // Vertices no ring uses go last: renumbering them keeps each face's edges.
   drop_unused_vertices(out, faces);
   out.faces = std::move(faces);

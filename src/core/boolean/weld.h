@@ -1,31 +1,26 @@
 // Welding the kept rings of a Boolean operation into a closed boundary.
 //
-// Phases: (1) every point is welded by its merge key, the coordinates times
-// 1e6 rounded (halves away from zero) to a saturating 64-bit integer, NaN
-// giving 0; a key met among the operands' vertices takes that vertex (and its
-// exact position), else the first point with the key gives the position.
-// (2) Repeated neighbours are dropped from each ring, and rings left with no
-// area are dropped. (3) Welded vertices closer than 1e-6 are merged (copies of
-// one point split by a key boundary); then, in a few passes, spikes (a step
-// to a vertex and straight back) are cut from every ring, rings left with no
-// area are dropped (slivers the weld flattened), and every edge that is not
-// walked exactly once each way by two rings gets every vertex of such an edge
-// lying on it (within 1e-6, farther than 1e-6 from both ends) inserted in order along
-// it, so a face cut by more planes than its neighbour still shares its edges
-// piece by piece.
-// (4) Repair, in a few passes, of what that leaves: an edge shorter than ten
-// key steps that more than two rings walk is collapsed to one vertex (copies
-// of one seam); across an edge still walked by more than two rings, rings of
-// nearly one plane that walk it opposite ways are merged (thin tips of a fan
-// folded over one another), a ring walking it both ways split; and the
-// half-edges still unmatched are linked into loops
-// (slivers between a cut and the faces beside it, a few key steps wide), each
-// filled, walked the other way, by ear-clipped triangles; a loop or triangle
-// of no area instead puts its middle vertices into the edge spanning them.
-// Vertices no ring uses are dropped, the others keep their order.
-// (5) Rings that share an edge form components; each is a shell of the result,
-// the outer boundary when its signed volume is not negative (all such
-// components form the outer shell) and a void otherwise.
+// Phases, each a function of weld.cpp: weld_points: every point is welded by its merge key, the
+// coordinates times 1e6 rounded (halves away from zero) to a saturating 64-bit integer, NaN giving
+// 0; a key met among the operands' vertices takes that vertex (and its exact position), else the
+// first point with the key gives the position. welded_faces: repeated neighbours are dropped from
+// each ring, and rings left with no area are dropped. settle_junctions: welded vertices closer than
+// 1e-6 are merged (copies of one point split by a key boundary); then, in a few passes, spikes (a
+// step to a vertex and straight back) are cut from every ring, rings left with no area are dropped
+// (slivers the weld flattened), and every edge that is not walked exactly once each way by two
+// rings gets every vertex of such an edge lying on it (within 1e-6, farther than 1e-6 from both
+// ends) inserted in order along it, so a face cut by more planes than its neighbour still shares
+// its edges piece by piece. repair_open: repair, in a few passes, of what that leaves: an edge
+// shorter than ten key steps that more than two rings walk is collapsed to one vertex (copies of
+// one seam); across an edge still walked by more than two rings, rings of nearly one plane that
+// walk it opposite ways are merged (thin tips of a fan folded over one another), a ring walking it
+// both ways split; and the half-edges still unmatched are linked into loops (slivers between a cut
+// and the faces beside it, a few key steps wide), each filled, walked the other way, by ear-clipped
+// triangles; a loop or triangle of no area instead puts its middle vertices into the edge spanning
+// them. Vertices no ring uses are dropped, the others keep their order. face_components and
+// assign_shells: rings that share an edge form components; each is a shell of the result, the outer
+// boundary when its signed volume is not negative (all such components form the outer shell) and a
+// void otherwise.
 //
 // Nothing here reads or writes the store.
 #pragma once

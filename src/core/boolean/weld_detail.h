@@ -14,7 +14,6 @@
 
 namespace quorvelid::Boolean::weld_detail {
 
-
 // Distance within which a welded vertex counts as lying on an edge: one key
 // step. Cuts by nearly parallel planes (the fan of many faces meeting at a
 // pole) put genuine vertices a few key steps apart along an edge; a wider

@@ -5,8 +5,6 @@
 // ear-clipped triangles or, when flat, put into the edge spanning it.
 #include "boolean/weld_repair.h"
 
-#include "base/union_find.h"
-
 #include <tsl/robin_map.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/union_find.h"
 #include "boolean/polygon.h"
 #include "boolean/weld_detail.h"
 #include "boolean/weld_edges.h"

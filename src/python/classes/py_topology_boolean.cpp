@@ -1,6 +1,5 @@
 // Topology: the Boolean operations on two cells (Union, Intersection,
 // Difference). A failed operation raises ValueError with the kernel's message.
-#include "binder/convert.h"
 #include "boolean/boolean.h"
 #include "classes/classes.h"
 #include "support/entity.h"
@@ -13,9 +12,7 @@ namespace {
 constexpr TopologyKind kCell = TopologyKind::Cell;
 
 template <Boolean::BooleanOperation Op>
-PyObject* boolean_operation(PyObject*, const Args& a) {
-  const CellHandle cell1 = to_handle<kCell>(a, 0);
-  const CellHandle cell2 = to_handle<kCell>(a, 1);
+PyObject* boolean_operation(PyObject*, CellHandle cell1, CellHandle cell2) {
   Boolean::BooleanResult r;
   {
     StoreFrame frame;

@@ -17,6 +17,7 @@
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
 #include "boolean/operand.h"
+#include "boolean/operand_support.h"
 #include "boolean/weld.h"
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
@@ -386,29 +387,28 @@ TEST_F(BooleanFixture, EmptyGeneralResultCreatesNothing) {
 }
 
 TEST_F(BooleanFixture, ConvexOperandsAreFoundByTheirEdges) {
-  EXPECT_TRUE(Boolean::read_operand(store, box({0, 0, 0}, {2, 1, 1})).convex);
-  EXPECT_TRUE(Boolean::read_operand(store, Cell::cylinder(store, {0, 0, 0}, 1, 2, 16)).convex);
-  EXPECT_TRUE(Boolean::read_operand(store, sphere({0, 0, 0}, 1, 7, 12)).convex);
-  EXPECT_TRUE(Boolean::read_operand(store, Cell::cone(store, {0, 0, 0}, 9, 1, 2)).convex);
+  EXPECT_TRUE(operand_of(store, box({0, 0, 0}, {2, 1, 1})).convex);
+  EXPECT_TRUE(operand_of(store, Cell::cylinder(store, {0, 0, 0}, 1, 2, 16)).convex);
+  EXPECT_TRUE(operand_of(store, sphere({0, 0, 0}, 1, 7, 12)).convex);
+  EXPECT_TRUE(operand_of(store, Cell::cone(store, {0, 0, 0}, 9, 1, 2)).convex);
   // An inverted box is turned outward first.
-  EXPECT_TRUE(Boolean::read_operand(store, box({2, 2, 2}, {-2, -2, -2})).convex);
+  EXPECT_TRUE(operand_of(store, box({2, 2, 2}, {-2, -2, -2})).convex);
   const CellHandle l =
       closed_result(box({0, 0, 0}, {2, 2, 1}), box({1, 1, -1}, {2, 2, 3}), kDifference);
-  EXPECT_FALSE(Boolean::read_operand(store, l).convex);
-  EXPECT_FALSE(
-      Boolean::read_operand(store, Cell::torus(store, {0, 0, 0}, 2, 0.5, 8, 6, {})).convex);
+  EXPECT_FALSE(operand_of(store, l).convex);
+  EXPECT_FALSE(operand_of(store, Cell::torus(store, {0, 0, 0}, 2, 0.5, 8, 6, {})).convex);
   const CellHandle hollow =
       closed_result(box({0, 0, 0}, {2, 2, 2}), sphere({1, 1, 1}, 0.5, 5, 8), kDifference);
-  EXPECT_FALSE(Boolean::read_operand(store, hollow).convex);
+  EXPECT_FALSE(operand_of(store, hollow).convex);
   // Every other face stored turned: the orientation turns them back first.
   const auto alternate = [&](CellHandle cell) {
     std::vector<FaceHandle> faces = Cell::faces(store, cell);
     for (std::size_t i = 0; i < faces.size(); i += 2) faces[i] = Face::flip(store, faces[i]);
     return store.add_cell(store.add_shell(faces, false), {});
   };
-  EXPECT_TRUE(Boolean::read_operand(store, alternate(sphere({0, 0, 0}, 1, 7, 12))).convex);
-  EXPECT_TRUE(Boolean::read_operand(store, alternate(box({2, 2, 2}, {-2, -2, -2}))).convex);
-  EXPECT_FALSE(Boolean::read_operand(store, alternate(l)).convex);
+  EXPECT_TRUE(operand_of(store, alternate(sphere({0, 0, 0}, 1, 7, 12))).convex);
+  EXPECT_TRUE(operand_of(store, alternate(box({2, 2, 2}, {-2, -2, -2}))).convex);
+  EXPECT_FALSE(operand_of(store, alternate(l)).convex);
 }
 
 TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
@@ -416,10 +416,10 @@ TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
   // and not, give the same pieces in the same order.
   const CellHandle convex_cells[] = {Cell::cylinder(store, {0, 0, 0}, 1, 2, 16),
                                      sphere({0, 0, 0}, 1, 7, 12), box({-1, -1, -1}, {2, 2, 2})};
-  const Boolean::Operand probe = Boolean::read_operand(store, sphere({0.5, 0.3, 0.7}, 0.9, 6, 10));
+  const Boolean::Operand probe = operand_of(store, sphere({0.5, 0.3, 0.7}, 0.9, 6, 10));
   const Boolean::Box region{-0.5, -0.7, -0.3, 1.1, 1.1, 1.1};
   for (const CellHandle c : convex_cells) {
-    const Boolean::Operand op = Boolean::read_operand(store, c);
+    const Boolean::Operand op = operand_of(store, c);
     ASSERT_TRUE(op.convex);
     for (const std::optional<Boolean::Box>& box_or_none :
          {std::optional<Boolean::Box>(region), std::optional<Boolean::Box>()}) {
@@ -427,10 +427,10 @@ TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
       const auto chain = Boolean::build_tree(op.polygons, box_or_none, true);
       ASSERT_TRUE(general && chain);
       for (const bool inside : {true, false}) {
-        EXPECT_EQ(coordinates(Boolean::clip_polygons(probe.polygons, *general, {true, false},
-                                                     inside, box_or_none)),
-                  coordinates(Boolean::clip_polygons(probe.polygons, *chain, {true, false}, inside,
-                                                     box_or_none)));
+        EXPECT_EQ(coordinates(clipped_by_polygon(probe.polygons, *general, {true, false}, inside,
+                                                 box_or_none)),
+                  coordinates(clipped_by_polygon(probe.polygons, *chain, {true, false}, inside,
+                                                 box_or_none)));
       }
     }
   }
@@ -445,7 +445,7 @@ TEST_F(BooleanFixture, PrunedChainClipsLikeTheFullChainWalk) {
   const CellHandle probes[] = {sphere({0.5, 0.3, 0.7}, 0.9, 12, 20), sphere({0, 0, 0}, 0.5, 6, 10),
                                sphere({4, 0, 0}, 1, 6, 10)};
   for (const CellHandle c : convex_cells) {
-    const Boolean::Operand op = Boolean::read_operand(store, c);
+    const Boolean::Operand op = operand_of(store, c);
     ASSERT_TRUE(op.convex);
     const auto tree = Boolean::build_tree(op.polygons, std::nullopt, true);
     ASSERT_TRUE(tree);
@@ -454,7 +454,7 @@ TEST_F(BooleanFixture, PrunedChainClipsLikeTheFullChainWalk) {
     ASSERT_EQ(index->planes.size(), op.polygons.size());
     std::size_t whole = 0;
     for (const CellHandle probe_cell : probes) {
-      for (const Boolean::Polygon& p : Boolean::read_operand(store, probe_cell).polygons) {
+      for (const Boolean::Polygon& p : operand_of(store, probe_cell).polygons) {
         for (const bool inside : {true, false}) {
           std::vector<std::vector<std::vector<Point3>>> full(1);
           std::vector<std::vector<std::vector<Point3>>> pruned(1);

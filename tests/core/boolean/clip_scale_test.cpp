@@ -11,6 +11,7 @@
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
 #include "boolean/operand.h"
+#include "boolean/operand_support.h"
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/cell/cell_round_shapes.h"
@@ -79,9 +80,8 @@ TEST_P(LinkedWalk, ClipsLikeEveryPlaneWalkedInTurn) {
   // clip_polygon's walk of every node: the same inside pieces; outside, the
   // same pieces, or the polygon whole when it has no inside piece.
   const ChainCase& c = GetParam();
-  Boolean::Operand op =
-      Boolean::read_operand(store, c.cone ? Cell::cone(store, {0, 0, 0}, 400, 1.0, 2.0)
-                                          : Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, 512));
+  Boolean::Operand op = operand_of(store, c.cone ? Cell::cone(store, {0, 0, 0}, 400, 1.0, 2.0)
+                                                 : Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, 512));
   ASSERT_TRUE(op.convex);
   if (c.shuffled) {
     std::vector<Boolean::Polygon> scattered;
@@ -136,10 +136,10 @@ TEST_P(FlatPieces, ListEveryPolygonsPiecesInOrderLeavingWholePolygonsUncopied) {
   // naming it.
   const bool convex = GetParam();
   const Boolean::Operand op =
-      Boolean::read_operand(store, convex ? Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, 64)
-                                          : Cell::torus(store, {0, 0, 1}, 1.2, 0.5, 16, 8, {}));
+      operand_of(store, convex ? Cell::cylinder(store, {0, 0, 0}, 1.0, 2.0, 64)
+                               : Cell::torus(store, {0, 0, 1}, 1.2, 0.5, 16, 8, {}));
   const std::vector<Boolean::Polygon> probe =
-      Boolean::read_operand(store, Cell::sphere(store, {0.6, 0.3, 1.2}, 0.6, 16, 12)).polygons;
+      operand_of(store, Cell::sphere(store, {0.6, 0.3, 1.2}, 0.6, 16, 12)).polygons;
   for (const std::optional<Boolean::Box>& region :
        {std::optional<Boolean::Box>(Boolean::Box{-0.1, -0.4, 0.5, 1.0, 1.0, 1.9}),
         std::optional<Boolean::Box>()}) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "boolean/operand_support.h"
 #include "support/solids.h"
 #include "topology/face/face.h"
 #include "topology/vertex/vertex.h"
@@ -39,7 +40,7 @@ class OperandRead : public SolidFixture, public ::testing::WithParamInterface<Op
 
 TEST_P(OperandRead, PolygonsBoundTheSolidOutward) {
   const OperandCase& c = GetParam();
-  const Boolean::Operand op = Boolean::read_operand(store, c.cell(*this));
+  const Boolean::Operand op = operand_of(store, c.cell(*this));
   double volume = 0.0;
   for (const Boolean::Polygon& p : op.polygons) {
     volume += Boolean::signed_volume_term(p.points);
@@ -101,7 +102,7 @@ TEST_F(OperandTieFixture, TiedLinksTurnFacesTheSameWayEveryTime) {
     }
   }
   const CellHandle cell = store.add_cell(store.add_shell(faces, false), {});
-  const Boolean::Operand op = Boolean::read_operand(store, cell);
+  const Boolean::Operand op = operand_of(store, cell);
   ASSERT_EQ(op.polygons.size(), faces.size());
   std::string turns;
   for (std::size_t f = 0; f < faces.size(); ++f) {

@@ -40,6 +40,9 @@ def test_arguments_must_be_cells():
         qf.Topology.Union(qf.Cell.Box(), unit_square())
     with raises_exactly(TypeError, "argument 'cell1': 'Face' object cannot be converted to 'Cell'"):
         qf.Topology.Difference(unit_square(), qf.Cell.Box())
+    # Both wrong: the first in signature order is named.
+    with raises_exactly(TypeError, "argument 'cell1': 'Face' object cannot be converted to 'Cell'"):
+        qf.Topology.Intersection(unit_square(), 3)
 
 
 def test_failed_general_route_creates_nothing():
