@@ -7,9 +7,9 @@
 
 #include "base/cancel.h"
 #include "base/errors.h"
-#include "binder/typed.h"
 #include "binder/compat.h"
 #include "binder/ref.h"
+#include "binder/typed.h"
 #include "classes/classes.h"
 #include "classes/py_dictionary.h"
 #include "support/entity.h"

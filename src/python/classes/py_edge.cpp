@@ -199,9 +199,7 @@ PyObject* end_vertex(PyObject* self) {
   return wrap_handle(with_self<kEdge>(self, Edge::vertices).second);
 }
 
-PyObject* vertices(PyObject* self) {
-  return handle_pair(with_self<kEdge>(self, Edge::vertices));
-}
+PyObject* vertices(PyObject* self) { return handle_pair(with_self<kEdge>(self, Edge::vertices)); }
 
 template <class H, std::vector<H> (*F)(const TopologyStore&, EdgeHandle)>
 PyObject* parent_list(PyObject* self) {

@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "binder/typed.h"
 #include "binder/compat.h"
 #include "binder/convert.h"
 #include "binder/errors.h"
 #include "binder/ref.h"
 #include "binder/sequence.h"
+#include "binder/typed.h"
 #include "topology/store/handles.h"
 
 namespace quorvelid::py {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/vec3.h"
-#include "binder/typed.h"
 #include "binder/compat.h"
+#include "binder/typed.h"
 #include "geometry/matrix4.h"
 
 namespace quorvelid::py {

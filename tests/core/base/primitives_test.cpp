@@ -47,7 +47,8 @@ TEST(UnionFind, RootIsTheSmallestRankWhateverTheOrder) {
     std::vector<std::uint32_t> parent;
     union_find::reset(parent, 6);
     const auto rank = [](std::uint32_t r) { return r; };
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> joins{{4, 5}, {2, 5}, {1, 3}, {3, 4}};
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> joins{
+        {4, 5}, {2, 5}, {1, 3}, {3, 4}};
     for (std::size_t k = 0; k < joins.size(); ++k) {
       const auto& j = joins[reversed ? joins.size() - 1 - k : k];
       EXPECT_TRUE(union_find::unite_by_rank(parent, j.first, j.second, rank));
