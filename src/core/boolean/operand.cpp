@@ -15,6 +15,7 @@
 #include "base/worker_pool.h"
 #include "boolean/run_both.h"
 #include "geometry/polygon_triangulate.h"
+#include "geometry/ring_normal.h"
 #include "topology/cell/cell.h"
 #include "topology/face/face_measure.h"
 #include "topology/shell/shell.h"
@@ -428,25 +429,6 @@ namespace {
 // points costs less than a few hand-overs to the pool (tens of microseconds
 // each; reading runs at about a tenth of a microsecond a point).
 constexpr std::size_t kParallelReadFaces = std::size_t{1} << 10;
-
-// The unit Newell normal of a ring as Wire::normal computes it (none below 3
-// points or for a Newell vector shorter than 1e-10), so that the box test
-// agrees with Face::normal to the last bit.
-std::optional<Point3> newell_normal(std::span<const Point3> p) {
-  const std::size_t m = p.size();
-  if (m < 3) return std::nullopt;
-  Point3 n{0.0, 0.0, 0.0};
-  for (std::size_t i = 0; i < m; ++i) {
-    const Point3& a = p[i];
-    const Point3& b = p[i + 1 == m ? 0 : i + 1];
-    n.x += (a.z + b.z) * (a.y - b.y);
-    n.y += (a.x + b.x) * (a.z - b.z);
-    n.z += (a.y + b.y) * (a.x - b.x);
-  }
-  const double len = std::sqrt(n.z * n.z + (n.y * n.y + n.x * n.x));
-  if (len < 1e-10) return std::nullopt;
-  return Point3{n.x / len, n.y / len, n.z / len};
-}
 
 // CellRead::axis_aligned_box from the rings.
 bool is_axis_aligned_box(const Bulk::CellRings& cr) {

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "base/numeric.h"
+#include "geometry/ring_normal.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::Wire {
@@ -35,22 +36,6 @@ double total_length(const std::vector<WalkSegment>& segments) {
 Point3 point_at(const WalkSegment& s, double t) {
   return {(s.end.x - s.start.x) * t + s.start.x, (s.end.y - s.start.y) * t + s.start.y,
           (s.end.z - s.start.z) * t + s.start.z};
-}
-
-std::optional<Point3> newell_normal(std::span<const Point3> p) {
-  const std::size_t m = p.size();
-  if (m < 3) return std::nullopt;
-  Point3 n{0.0, 0.0, 0.0};
-  for (std::size_t i = 0; i < m; ++i) {
-    const Point3& a = p[i];
-    const Point3& b = p[i + 1 == m ? 0 : i + 1];
-    n.x += (a.z + b.z) * (a.y - b.y);
-    n.y += (a.x + b.x) * (a.z - b.z);
-    n.z += (a.y + b.y) * (a.x - b.x);
-  }
-  const double len = std::sqrt(n.z * n.z + (n.y * n.y + n.x * n.x));
-  if (len < kDegenerate) return std::nullopt;
-  return Point3{n.x / len, n.y / len, n.z / len};
 }
 
 // Vertex positions of a wire (as vertex_points) in a buffer that holds small
