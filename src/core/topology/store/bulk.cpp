@@ -124,19 +124,13 @@ void settle(TopologyStore& store, const Resolution& resolved, bool created) noex
   });
 }
 
-struct VertexHash {
-  std::size_t operator()(const VertexHandle& h) const noexcept {
-    return mix64(h.id ^ (std::uint64_t{h.index} << 40 | std::uint64_t{h.index} >> 24));
-  }
-};
-
 // Per vertex met along a cell's rings: its place in the cell's vertex list and
 // the last ring that listed it.
 struct Meeting {
   std::uint32_t vertex;
   std::uint32_t ring;
 };
-using MeetingMap = tsl::robin_map<VertexHandle, Meeting, VertexHash>;
+using MeetingMap = tsl::robin_map<VertexHandle, Meeting, HandleHash>;
 
 bool forward_at(const WireRecord& w, std::size_t i) {
   return i < w.orientations.size() ? w.orientations[i] : true;
