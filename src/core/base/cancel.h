@@ -48,8 +48,10 @@ void check_cancel();
 // workers: true (the worker flag raised) when the hook asks to stop.
 [[nodiscard]] bool poll_cancel() noexcept;
 
-// True once the calling thread's operation was cancelled: workers poll this
-// and stop early; the caller then throws.
+// True while the worker flag is raised: workers poll this and stop early; the
+// caller then throws. The flag is one for the whole process, not per thread or
+// operation: check_cancel() or poll_cancel() raises it when the hook asks to
+// stop, and it stays raised until clear_cancel_request() lowers it.
 [[nodiscard]] bool cancel_requested() noexcept;
 
 // Lowers the worker flag; the worker pool does this before it hands a
@@ -59,7 +61,7 @@ void clear_cancel_request() noexcept;
 // An amortised poll for tight loops: consults the hook once every `every`
 // ticks, so a loop of cheap steps pays one counter increment per step.
 // On a worker thread (on_worker) it reads the worker flag instead of the hook,
-// throwing Cancelled once the calling thread has raised it.
+// throwing Cancelled once the flag is raised.
 class CancelPoll {
  public:
   explicit CancelPoll(std::uint32_t every = 4096, bool on_worker = false) noexcept

@@ -1,7 +1,10 @@
 // A reader-writer lock for locks that are almost never contended (the store's
-// tables: the interpreter lock serialises Python callers and worker threads
-// only read). Uncontended, a shared acquire and a shared release are one atomic
-// read-modify-write each, and an exclusive acquire or release one more.
+// tables: the interpreter lock serialises Python callers, and worker threads
+// take shared holds only, to read). A bulk append's workers also write rows and
+// parent lists, but under the exclusive holds their calling thread took: they
+// take no lock themselves. Uncontended, a shared acquire and a shared release
+// are one atomic read-modify-write each, and an exclusive acquire or release
+// one more.
 //
 // State word: bit 0 a writer holds the lock, bit 1 a writer waits, bit 2 a
 // reader waits, the rest the count of readers inside (or on their way in).

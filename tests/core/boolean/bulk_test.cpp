@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boolean/polygon.h"
@@ -300,6 +303,60 @@ TEST_F(SolidFixture, BulkReadMatchesThePerRecordQueries) {
   // The Boolean operations take the operands' bounding boxes from this read.
   EXPECT_EQ(Boolean::ring_box(cr.points), Cell::bounding_box(store, cell));
   EXPECT_THROW((void)Bulk::read_cell_rings(store, CellHandle{0, 99}), StaleHandleError);
+}
+
+// Bulk appends and single add_edge calls racing on the same vertex pairs: a
+// pair pending for another creator makes the bulk append give back its claims,
+// wait and start over, and every pair still ends with one edge, listed once on
+// each of its vertices.
+TEST(BulkStress, ConcurrentAppendsShareOneEdgePerPair) {
+  TopologyStore store;
+  constexpr std::uint32_t kRing = 12;
+  std::vector<Point3> positions;
+  std::vector<std::optional<VertexHandle>> existing;
+  for (std::uint32_t i = 0; i < kRing; ++i) {
+    positions.push_back({static_cast<double>(i), 0, 0});
+    existing.emplace_back(store.add_vertex(i, 0, 0));
+  }
+  Rings rings;
+  Rings shells(1);
+  for (std::uint32_t k = 0; k < kRing; ++k) {
+    shells[0].push_back(k);
+    rings.push_back({k, (k + 1) % kRing, (k + 3) % kRing});
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < 40; ++r) {
+        if (t % 2 == 0) {
+          (void)Bulk::add_cell_by_rings(store, positions, existing, rings, shells);
+        } else {
+          for (std::uint32_t k = 0; k < kRing; ++k) {
+            (void)store.add_edge(*existing[(k + r) % kRing], *existing[(k + 3 + r) % kRing]);
+          }
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  std::map<std::uint64_t, int> edges_of_pair;
+  const std::size_t edge_count = store.edges.size();
+  for (std::uint32_t e = 0; e < edge_count; ++e) {
+    const EdgeHandle h = handle_at<TopologyKind::Edge>(store, e);
+    const auto [a, b] = store.edges.read(h, [](const EdgeRecord& r) {
+      return std::pair{r.start, r.end};
+    });
+    ++edges_of_pair[PairEdgeMap::key(a.index, b.index)];
+    for (const VertexHandle v : {a, b}) {
+      const std::vector<EdgeHandle> listed = Vertex::edges(store, v);
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), h), 1);
+    }
+  }
+  // The ring steps (k, k+1), (k+1, k+3) and (k+3, k): pairs 1, 2 and 3 apart
+  // around the ring; the add_edge calls name the pairs 3 apart.
+  EXPECT_EQ(edges_of_pair.size(), 3 * std::size_t{kRing});
+  for (const auto& [key, n] : edges_of_pair) EXPECT_EQ(n, 1) << key;
 }
 
 }  // namespace

@@ -85,14 +85,7 @@ FaceHandle flip(TopologyStore& store, FaceHandle face);
 [[nodiscard]] bool is_manifold(const TopologyStore& store, FaceHandle face);
 
 namespace detail {
-// Fixed-key mix of a handle's id and row: the iteration order of a set built
-// with it depends only on the handles inserted and their order.
-struct HandleHash {
-  template <TopologyKind K>
-  std::size_t operator()(const Handle<K>& h) const noexcept {
-    return mix64(h.id ^ (std::uint64_t{h.index} << 40 | std::uint64_t{h.index} >> 24));
-  }
-};
+using HandleHash = quorvelid::HandleHash;
 template <TopologyKind K>
 using HandleSet = tsl::robin_set<Handle<K>, HandleHash>;
 

@@ -5,12 +5,15 @@
 // Reading takes one shared hold per table, one table at a time except wires
 // with edges (in the store's lock order). Appending reserves every row first,
 // then holds the vertex table once for the new vertices, the edge map once to
-// find or claim every vertex pair (claimed pairs are left pending, as add_edge
-// leaves one while it creates the edge), the face, wire, edge and vertex
-// tables once for every edge, wire and face, the edge map once more to settle
-// the claimed pairs, and the cell, shell and face tables once for the shells
-// and the cell. The edge-map lock is never held with a table lock. Neither
-// polls the cancellation hook while it holds a lock; callers hold none.
+// find or claim every vertex pair (TopologyStore::claim_edges; claimed pairs
+// are left pending, as add_edge leaves one while it creates the edge), the
+// face, wire, edge and vertex tables once for every edge, wire and face, the
+// edge map once more to settle the claimed pairs, and then appends the shells
+// and the cell through TopologyStore::add_shell and add_cell. The edge-map
+// lock is never held with a table lock; callers hold no lock. Neither calls
+// the cancellation hook itself, but a large append runs worker-pool loops
+// while it holds the four table locks, and WorkerPool::parallel_for polls the
+// hook on the waiting caller.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/hash.h"
 #include "base/kinds.h"
 
 namespace quorvelid {
@@ -18,6 +19,16 @@ struct Handle {
 
   friend constexpr bool operator==(const Handle& a, const Handle& b) noexcept {
     return a.id == b.id && a.index == b.index;
+  }
+};
+
+// Fixed-key mix of a handle's id and row for the kernel's hash maps: the
+// iteration order of a set built with it depends only on the handles inserted
+// and their order.
+struct HandleHash {
+  template <TopologyKind K>
+  std::size_t operator()(const Handle<K>& h) const noexcept {
+    return mix64(h.id ^ (std::uint64_t{h.index} << 40 | std::uint64_t{h.index} >> 24));
   }
 };
 

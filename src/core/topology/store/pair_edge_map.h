@@ -38,6 +38,10 @@ class PairEdgeMap {
     return pair_key(a, b);
   }
 
+  // How many keys ahead a batch of lookups prefetches: enough misses in
+  // flight to hide most of the memory latency, few enough to stay in L1.
+  static constexpr std::size_t kPrefetchAhead = 16;
+
   PairEdgeMap() = default;
   PairEdgeMap(const PairEdgeMap&) = delete;
   PairEdgeMap& operator=(const PairEdgeMap&) = delete;
@@ -59,9 +63,6 @@ class PairEdgeMap {
   // Removes every entry for which drop(key, entry) is true; one pass.
   template <class Drop>
   void erase_if(Drop&& drop) noexcept;
-  // Calls f(key, entry) for every entry, in slot order.
-  template <class F>
-  void for_each(F&& f) const;
   // Removes every entry; the slots are kept for reuse.
   void clear() noexcept;
   // Makes room for `count` entries in all, rebuilding only when they would
@@ -169,13 +170,6 @@ void PairEdgeMap::erase_if(Drop&& drop) noexcept {
     while ((slots_[i].flags & kUsed) != 0 && drop(slots_[i].key, value_of(slots_[i]))) {
       erase_at(i);
     }
-  }
-}
-
-template <class F>
-void PairEdgeMap::for_each(F&& f) const {
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    if ((slots_[i].flags & kUsed) != 0) f(slots_[i].key, value_of(slots_[i]));
   }
 }
 

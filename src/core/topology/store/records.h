@@ -105,4 +105,28 @@ void append_unique_new(List& list, const H& h) {
   list.push_back(h);
 }
 
+// The one write of each parent list: list_parent(child, parent) lists a new
+// parent on the child's list of the parent's kind. Every creation goes
+// through these (TopologyStore's add functions and the bulk append), so the
+// rule of repeats lives here once:
+// - a parent that names the child in its own list of children (a wire's
+//   edges, a face's boundary wires, a shell's faces, a cell's shells) is
+//   listed once per time it names it;
+// - a parent reached through an edge's two ends, or through its boundary (a
+//   face on its wires' edges, a cell on its shells' faces), is listed once.
+// The parent is always the caller's new entity: see append_unique_new.
+inline void list_parent(VertexRecord& child, EdgeHandle parent) {
+  append_unique_new(child.edges, parent);
+}
+inline void list_parent(EdgeRecord& child, WireHandle parent) { child.wires.push_back(parent); }
+inline void list_parent(EdgeRecord& child, FaceHandle parent) {
+  append_unique_new(child.faces, parent);
+}
+inline void list_parent(WireRecord& child, FaceHandle parent) { child.faces.push_back(parent); }
+inline void list_parent(FaceRecord& child, ShellHandle parent) { child.shells.push_back(parent); }
+inline void list_parent(FaceRecord& child, CellHandle parent) {
+  append_unique_new(child.cells, parent);
+}
+inline void list_parent(ShellRecord& child, CellHandle parent) { child.cells.push_back(parent); }
+
 }  // namespace quorvelid

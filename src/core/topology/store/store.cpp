@@ -29,6 +29,47 @@ void drop_from_parents(T& table, std::size_t rows, std::size_t limit, ListOf&& l
   }
 }
 
+// Lists `parent` on every child row that exists, in the given order: a record
+// may name rows past a table (kept in the record, skipped here). The caller
+// holds the child table exclusively.
+template <class T, class Children, class H>
+void list_on_children(T& table, const Children& children, H parent) {
+  for (const auto& c : children) {
+    if (table.contains_locked(c.index)) list_parent(table.at_locked(c.index), parent);
+  }
+}
+
+// The boundary of a face or a cell: its outer entity, then its inner ones.
+template <class H>
+std::vector<H> boundary_of(H outer, const std::vector<H>& inner) {
+  std::vector<H> boundary;
+  boundary.reserve(inner.size() + 1);
+  boundary.push_back(outer);
+  boundary.insert(boundary.end(), inner.begin(), inner.end());
+  return boundary;
+}
+
+// Lists a new face or cell on its boundary entities (a face on its wires, a
+// cell on its shells) and on their children (the wires' edges, the shells'
+// faces). The caller holds the parent's own table exclusively; the boundary
+// table is held exclusively for the first lists, then shared while the
+// children's table is held exclusively, one lower table at a time.
+template <class H, class B, class C, class ChildrenOf>
+void list_on_boundary(H parent, const std::vector<typename B::HandleType>& boundary, B& boundaries,
+                      C& children, ChildrenOf children_of) {
+  {
+    std::unique_lock boundary_lock(boundaries.mutex);
+    list_on_children(boundaries, boundary, parent);
+  }
+  std::shared_lock boundary_lock(boundaries.mutex);
+  std::unique_lock child_lock(children.mutex);
+  for (const auto& b : boundary) {
+    if (boundaries.contains_locked(b.index)) {
+      list_on_children(children, children_of(boundaries.at_locked(b.index)), parent);
+    }
+  }
+}
+
 }  // namespace
 
 void populate_pages(void* memory, std::size_t bytes) noexcept {
@@ -92,12 +133,7 @@ EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end
   const EdgeHandle edge = edges.append_locked(std::move(record));
   std::unique_lock vertex_lock(vertices.mutex);
   // A self-loop meets its own entry on the second append and is listed once.
-  if (vertices.contains_locked(start.index)) {
-    append_unique_new(vertices.at_locked(start.index).edges, edge);
-  }
-  if (vertices.contains_locked(end.index)) {
-    append_unique_new(vertices.at_locked(end.index).edges, edge);
-  }
+  list_on_children(vertices, std::array{start, end}, edge);
   return edge;
 }
 
@@ -152,12 +188,8 @@ WireHandle TopologyStore::add_wire(std::vector<EdgeHandle> edge_list,
   record.closed = closed;
   std::unique_lock wire_lock(wires.mutex);
   const WireHandle wire = wires.append_locked(std::move(record));
-  const std::vector<EdgeHandle>& listed = wires.at_locked(wire.index).edges;
   std::unique_lock edge_lock(edges.mutex);
-  // No repeat test: a wire that names an edge twice is listed twice.
-  for (const EdgeHandle& e : listed) {
-    if (edges.contains_locked(e.index)) edges.at_locked(e.index).wires.push_back(wire);
-  }
+  list_on_children(edges, wires.at_locked(wire.index).edges, wire);
   return wire;
 }
 
@@ -167,28 +199,9 @@ FaceHandle TopologyStore::add_face(WireHandle outer, std::vector<WireHandle> hol
   record.internal_boundaries = std::move(holes);
   std::unique_lock face_lock(faces.mutex);
   const FaceHandle face = faces.append_locked(std::move(record));
-  std::vector<WireHandle> boundary;
-  {
-    const FaceRecord& stored = faces.at_locked(face.index);
-    boundary.reserve(stored.internal_boundaries.size() + 1);
-    boundary.push_back(outer);
-    boundary.insert(boundary.end(), stored.internal_boundaries.begin(),
-                    stored.internal_boundaries.end());
-  }
-  {
-    std::unique_lock wire_lock(wires.mutex);
-    for (const WireHandle& w : boundary) {
-      if (wires.contains_locked(w.index)) wires.at_locked(w.index).faces.push_back(face);
-    }
-  }
-  std::shared_lock wire_lock(wires.mutex);
-  std::unique_lock edge_lock(edges.mutex);
-  for (const WireHandle& w : boundary) {
-    if (!wires.contains_locked(w.index)) continue;
-    for (const EdgeHandle& e : wires.at_locked(w.index).edges) {
-      if (edges.contains_locked(e.index)) append_unique_new(edges.at_locked(e.index).faces, face);
-    }
-  }
+  list_on_boundary(
+      face, boundary_of(outer, faces.at_locked(face.index).internal_boundaries), wires, edges,
+      [](const WireRecord& w) -> const auto& { return w.edges; });
   return face;
 }
 
@@ -198,12 +211,8 @@ ShellHandle TopologyStore::add_shell(std::vector<FaceHandle> face_list, bool clo
   record.closed = closed;
   std::unique_lock shell_lock(shells.mutex);
   const ShellHandle shell = shells.append_locked(std::move(record));
-  const std::vector<FaceHandle>& listed = shells.at_locked(shell.index).faces;
   std::unique_lock face_lock(faces.mutex);
-  // No repeat test: a face listed twice names the shell twice.
-  for (const FaceHandle& f : listed) {
-    if (faces.contains_locked(f.index)) faces.at_locked(f.index).shells.push_back(shell);
-  }
+  list_on_children(faces, shells.at_locked(shell.index).faces, shell);
   return shell;
 }
 
@@ -213,28 +222,60 @@ CellHandle TopologyStore::add_cell(ShellHandle outer, std::vector<ShellHandle> i
   record.inner_shells = std::move(inner);
   std::unique_lock cell_lock(cells.mutex);
   const CellHandle cell = cells.append_locked(std::move(record));
-  std::vector<ShellHandle> boundary;
-  {
-    const CellRecord& stored = cells.at_locked(cell.index);
-    boundary.reserve(stored.inner_shells.size() + 1);
-    boundary.push_back(outer);
-    boundary.insert(boundary.end(), stored.inner_shells.begin(), stored.inner_shells.end());
-  }
-  {
-    std::unique_lock shell_lock(shells.mutex);
-    for (const ShellHandle& s : boundary) {
-      if (shells.contains_locked(s.index)) shells.at_locked(s.index).cells.push_back(cell);
-    }
-  }
-  std::shared_lock shell_lock(shells.mutex);
-  std::unique_lock face_lock(faces.mutex);
-  for (const ShellHandle& s : boundary) {
-    if (!shells.contains_locked(s.index)) continue;
-    for (const FaceHandle& f : shells.at_locked(s.index).faces) {
-      if (faces.contains_locked(f.index)) append_unique_new(faces.at_locked(f.index).cells, cell);
-    }
-  }
+  list_on_boundary(
+      cell, boundary_of(outer, cells.at_locked(cell.index).inner_shells), shells, faces,
+      [](const ShellRecord& sh) -> const auto& { return sh.faces; });
   return cell;
+}
+
+void TopologyStore::claim_edges(const std::vector<std::uint64_t>& keys,
+                                const std::vector<std::uint32_t>& order,
+                                const std::vector<bool>& lower_first,
+                                std::vector<PairEdge>& found) {
+  // Everything is allocated before the lock: once pairs are claimed, nothing
+  // may fail before the claims are handed back.
+  found.resize(keys.size());
+  std::vector<std::uint64_t> taken;
+  taken.reserve(keys.size());
+  std::unique_lock lock(edge_map_mutex_);
+  const auto drop_taken = [&] {
+    for (std::uint64_t k : taken) edge_map_.erase(k);
+    taken.clear();
+  };
+  try {
+    // Room for every claim up front: no rebuild in the middle of the sweep.
+    edge_map_.reserve(edge_map_.size() + keys.size());
+    for (bool restart = true; restart;) {
+      restart = false;
+      for (std::size_t q = 0; q < order.size() && !restart; ++q) {
+        if (q + PairEdgeMap::kPrefetchAhead < order.size()) {
+          edge_map_.prefetch(keys[order[q + PairEdgeMap::kPrefetchAhead]]);
+        }
+        const std::uint32_t p = order[q];
+        // One probe: a pair seen for the first time is claimed by the same
+        // probe that finds it missing. The keys are distinct, so a pending
+        // entry is always another creator's.
+        const PairEdge claim{EdgeHandle{}, lower_first[p], true};
+        const auto [entry, inserted] = edge_map_.try_emplace(keys[p], claim);
+        if (inserted) {
+          found[p] = claim;
+          taken.push_back(keys[p]);
+        } else if (!entry.pending) {
+          found[p] = entry;
+        } else {
+          drop_taken();
+          edge_map_settled_.notify_all();
+          edge_map_settled_.wait(lock);
+          restart = true;
+        }
+      }
+    }
+  } catch (...) {
+    drop_taken();
+    lock.unlock();
+    edge_map_settled_.notify_all();
+    throw;
+  }
 }
 
 ClusterHandle TopologyStore::add_cluster(std::vector<TopologyHandle> members) {

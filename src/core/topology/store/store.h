@@ -23,8 +23,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/background.h"
@@ -553,10 +555,45 @@ class TopologyStore {
             cell_complexes.published_size(), clusters.published_size()};
   }
 
- private:
-  // Bulk appends (bulk.h) find and claim vertex pairs in the edge map.
-  friend struct BulkEdgeMap;
+  // The edge map for a caller that resolves many vertex pairs at once (the
+  // bulk append, bulk.h): add_edge's claims and waits, under one exclusive
+  // hold of the edge map for every pair and with no table lock held.
+  //
+  // claim_edges visits the distinct keys in `order` (PairEdgeMap::slot_order:
+  // one sweep over the map), prefetching the next few. found[p] becomes the
+  // entry recorded for keys[p], or, for a pair neither recorded nor pending,
+  // the pending entry (lower_first[p]) this call recorded for it: the caller
+  // creates that edge and settles the claim. A pair pending for another
+  // creator makes the call drop its own claims, wait for that creator and
+  // start over, so no claim is held while waiting. Throws std::bad_alloc with
+  // no claim left.
+  void claim_edges(const std::vector<std::uint64_t>& keys, const std::vector<std::uint32_t>& order,
+                   const std::vector<bool>& lower_first, std::vector<PairEdge>& found);
+  // Ends `count` claims of claim_edges under one exclusive hold, then wakes
+  // every waiter. claim(i) gives the i-th claimed key and the settled entry to
+  // record for it, or no entry to drop the claim (its edge was not created).
+  // An entry is recorded with insert_or_assign, as add_edge does: clear() may
+  // have dropped the claim meanwhile. Claims in slot order sweep the map once.
+  template <class Claim>
+  void settle_edge_claims(std::size_t count, Claim&& claim) noexcept {
+    {
+      std::unique_lock lock(edge_map_mutex_);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i + PairEdgeMap::kPrefetchAhead < count) {
+          edge_map_.prefetch(claim(i + PairEdgeMap::kPrefetchAhead).first);
+        }
+        const std::pair<std::uint64_t, std::optional<PairEdge>> c = claim(i);
+        if (c.second) {
+          edge_map_.insert_or_assign(c.first, *c.second);
+        } else {
+          edge_map_.erase(c.first);
+        }
+      }
+    }
+    edge_map_settled_.notify_all();
+  }
 
+ private:
   static constexpr bool runs_forward(const PairEdge& p, VertexHandle start,
                                      VertexHandle end) noexcept {
     return start.index == end.index || p.lower_first == (start.index < end.index);

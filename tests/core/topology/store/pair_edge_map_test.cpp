@@ -18,8 +18,10 @@ bool same(const PairEdge& a, const PairEdge& b) {
   return a.edge == b.edge && a.lower_first == b.lower_first && a.pending == b.pending;
 }
 
-// Every entry of the reference is found with its value, and nothing else is listed.
-void expect_matches(const PairEdgeMap& map, const std::map<std::uint64_t, PairEdge>& reference) {
+// Every entry of the reference is found with its value, and nothing else is
+// listed: erase_if, the truncation's pass over the slots, visits every entry
+// and here drops none.
+void expect_matches(PairEdgeMap& map, const std::map<std::uint64_t, PairEdge>& reference) {
   ASSERT_EQ(map.size(), reference.size());
   for (const auto& [k, v] : reference) {
     const std::optional<PairEdge> found = map.find(k);
@@ -27,12 +29,16 @@ void expect_matches(const PairEdgeMap& map, const std::map<std::uint64_t, PairEd
     EXPECT_TRUE(same(*found, v)) << k;
   }
   std::size_t listed = 0;
-  map.for_each([&](std::uint64_t k, const PairEdge& v) {
+  map.erase_if([&](std::uint64_t k, const PairEdge& v) {
     ++listed;
     const auto it = reference.find(k);
-    ASSERT_NE(it, reference.end()) << k;
-    EXPECT_TRUE(same(it->second, v)) << k;
+    EXPECT_NE(it, reference.end()) << k;
+    if (it != reference.end()) {
+      EXPECT_TRUE(same(it->second, v)) << k;
+    }
+    return false;
   });
+  EXPECT_EQ(map.size(), reference.size());
   EXPECT_EQ(listed, reference.size());
 }
 
@@ -179,7 +185,10 @@ TEST_P(PairEdgeMapRandom, AgreesWithAReferenceMap) {
   expect_matches(map, reference);
   map.erase_if([](std::uint64_t, const PairEdge&) { return true; });
   EXPECT_TRUE(map.empty());
-  map.for_each([](std::uint64_t, const PairEdge&) { ADD_FAILURE(); });
+  map.erase_if([](std::uint64_t, const PairEdge&) {
+    ADD_FAILURE();
+    return false;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PairEdgeMapRandom, ::testing::Values(false, true),
