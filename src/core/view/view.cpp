@@ -149,8 +149,9 @@ std::vector<Point3> distinct_points(const std::vector<Point3>& points) {
       continue;
     }
     const auto i = static_cast<std::uint32_t>(k);
+    const PointGrid::CellKey home = keyed[next++].first;
     const bool matched =
-        grid.for_each_neighbour_cell(keyed[next++].first, [&](std::span<const std::uint32_t> cell) {
+        grid.for_each_neighbour_cell(home, [&](std::span<const std::uint32_t> cell) {
           for (const std::uint32_t j : cell) {
             if (j >= i) break;  // ascending: only earlier points count
             if (kept[j] && same(points[j], p)) return true;
