@@ -35,6 +35,7 @@ inline bool finite(Point3 p) {
 // the scan's own expression.
 constexpr double kMinEps = 0x1p-400;
 // Beyond this many cells per axis the margin above would pass one cell: scan.
+// (Below it cell indices stay far from where PointGrid saturates them.)
 constexpr double kMaxCellsPerAxis = 0x1p47;
 
 }  // namespace

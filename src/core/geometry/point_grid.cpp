@@ -1,5 +1,7 @@
 #include "geometry/point_grid.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace quorvelid::PointGrid {
@@ -24,26 +26,43 @@ CellKey cell_of(Point3 p, Point3 origin, double size) noexcept {
 }
 
 Grid::Grid(const std::vector<std::pair<CellKey, std::uint32_t>>& keyed) {
-  // Cells numbered as first met, counted, then filled in the order given.
-  std::vector<std::uint32_t> number(keyed.size());
-  start_.push_back(0);
-  for (std::size_t k = 0; k < keyed.size(); ++k) {
-    const auto [it, fresh] =
-        cells_.try_emplace(keyed[k].first, static_cast<std::uint32_t>(start_.size() - 1));
-    if (fresh) start_.push_back(0);
-    ++start_[it->second + 1];
-    number[k] = it->second;
+  // Sorted by cell; the sort is stable, so each cell keeps the order given.
+  std::vector<std::pair<CellKey, std::uint32_t>> sorted(keyed);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    if (a.first.x != b.first.x) return a.first.x < b.first.x;
+    if (a.first.y != b.first.y) return a.first.y < b.first.y;
+    return a.first.z < b.first.z;
+  });
+  members_.reserve(sorted.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    if (k == 0 || !(sorted[k].first == keys_.back())) {
+      start_.push_back(static_cast<std::uint32_t>(k));
+      keys_.push_back(sorted[k].first);
+    }
+    members_.push_back(sorted[k].second);
   }
-  for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-  members_.resize(keyed.size());
-  std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-  for (std::size_t k = 0; k < keyed.size(); ++k) members_[fill[number[k]]++] = keyed[k].second;
+  start_.push_back(static_cast<std::uint32_t>(members_.size()));
+
+  // At most half full, so a probe sequence stays short.
+  const std::uint64_t size = std::bit_ceil(2 * static_cast<std::uint64_t>(keys_.size()));
+  table_.assign(size, 0);
+  table_mask_ = size - 1;
+  const CellKeyHash hash;
+  for (std::size_t c = 0; c < keys_.size(); ++c) {
+    std::uint64_t slot = hash(keys_[c]) & table_mask_;
+    while (table_[slot] != 0) slot = (slot + 1) & table_mask_;
+    table_[slot] = static_cast<std::uint32_t>(c + 1);
+  }
 }
 
 std::span<const std::uint32_t> Grid::cell(const CellKey& key) const {
-  const auto it = cells_.find(key);
-  if (it == cells_.end()) return {};
-  return {members_.data() + start_[it->second], members_.data() + start_[it->second + 1]};
+  if (table_.empty()) return {};
+  for (std::uint64_t slot = CellKeyHash{}(key)&table_mask_; table_[slot] != 0;
+       slot = (slot + 1) & table_mask_) {
+    const std::uint32_t c = table_[slot] - 1;
+    if (keys_[c] == key) return {members_.data() + start_[c], members_.data() + start_[c + 1]};
+  }
+  return {};
 }
 
 }  // namespace quorvelid::PointGrid

@@ -10,10 +10,10 @@
 // users' comments carry those arguments). Points with a non-finite coordinate
 // are the user's to leave out: their cells mean nothing.
 //
-// Build cost O(n) expected; a cell is found by one hash lookup.
+// Build cost O(n log n) (a sort by cell); a cell is found through a hash table
+// at most half full, so its probe sequences stay short. Cells are numbered in key order, so the
+// cells of a block around a point lie close together in memory.
 #pragma once
-
-#include <tsl/robin_map.h>
 
 #include <cstdint>
 #include <span>
@@ -70,13 +70,17 @@ class Grid {
                          std::forward<F>(f));
   }
 
-  [[nodiscard]] std::size_t cell_count() const noexcept { return cells_.size(); }
+  [[nodiscard]] std::size_t cell_count() const noexcept { return keys_.size(); }
 
  private:
-  // Cell number by key; cell c lists its indices at members_[start_[c], start_[c + 1]).
-  tsl::robin_map<CellKey, std::uint32_t, CellKeyHash> cells_;
+  // Cell c has the key keys_[c] and lists its indices at members_[start_[c],
+  // start_[c + 1]); table_ finds a cell by key (open addressing, entries are
+  // c + 1, 0 is empty).
+  std::vector<CellKey> keys_;
   std::vector<std::uint32_t> start_;
   std::vector<std::uint32_t> members_;
+  std::vector<std::uint32_t> table_;
+  std::uint64_t table_mask_ = 0;
 };
 
 template <class F>
