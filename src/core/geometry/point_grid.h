@@ -10,9 +10,10 @@
 // users' comments carry those arguments). Points with a non-finite coordinate
 // are the user's to leave out: their cells mean nothing.
 //
-// Build cost O(n log n) (a sort by cell); a cell is found through a hash table
-// at most half full, so its probe sequences stay short. Cells are numbered in key order, so the
-// cells of a block around a point lie close together in memory.
+// Build cost O(n log n) (a sort by cell); a cell is found through a hash
+// table at most half full, so its probe sequences stay short. Cells are
+// numbered in key order, so the cells of a block around a point lie close
+// together in memory.
 #pragma once
 
 #include <cstdint>
