@@ -1,14 +1,12 @@
 #include "clustering/dbscan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
 #include "base/cancel.h"
 #include "base/errors.h"
-#include "base/hash.h"
 
 namespace quorvelid::Cluster::dbscan {
 
@@ -37,6 +35,7 @@ inline bool finite(Point3 p) {
 // the scan's own expression.
 constexpr double kMinEps = 0x1p-400;
 // Beyond this many cells per axis the margin above would pass one cell: scan.
+// (Below it cell indices stay far from where PointGrid saturates them.)
 constexpr double kMaxCellsPerAxis = 0x1p47;
 
 }  // namespace
@@ -48,18 +47,6 @@ Neighbours::Neighbours(const std::vector<Point3>& points, double eps, Search sea
     return;
   }
   if (search == Search::Grid) grid_ = build_grid(eps);
-}
-
-std::uint64_t Neighbours::hash(const CellKey& k) noexcept {
-  std::uint64_t h = mix64(static_cast<std::uint64_t>(k.x));
-  h = mix64(h ^ static_cast<std::uint64_t>(k.y));
-  return mix64(h ^ static_cast<std::uint64_t>(k.z));
-}
-
-Neighbours::CellKey Neighbours::cell_of(Point3 p) const {
-  return {static_cast<std::int64_t>(std::floor((p.x - origin_.x) / cell_size_)),
-          static_cast<std::int64_t>(std::floor((p.y - origin_.y) / cell_size_)),
-          static_cast<std::int64_t>(std::floor((p.z - origin_.z) / cell_size_))};
 }
 
 bool Neighbours::build_grid(double eps) {
@@ -87,37 +74,16 @@ bool Neighbours::build_grid(double eps) {
   cell_size_ = reach * (1.0 + 0x1p-20 + 0x1p-48 * ratio);
   origin_ = lo;
 
-  // Grid points sorted by cell, ascending index within a cell.
-  std::vector<std::pair<CellKey, std::uint32_t>> keyed;
+  // Grid points by cell, ascending index within a cell.
+  std::vector<std::pair<PointGrid::CellKey, std::uint32_t>> keyed;
   keyed.reserve(count);
   for (std::size_t i = 0; i < n; ++i) {
-    if (on_grid_[i]) keyed.push_back({cell_of(points_[i]), static_cast<std::uint32_t>(i)});
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (a.first.x != b.first.x) return a.first.x < b.first.x;
-    if (a.first.y != b.first.y) return a.first.y < b.first.y;
-    if (a.first.z != b.first.z) return a.first.z < b.first.z;
-    return a.second < b.second;
-  });
-  order_.reserve(count);
-  for (std::size_t k = 0; k < keyed.size(); ++k) {
-    if (k == 0 || !(keyed[k].first == keyed[k - 1].first)) {
-      starts_.push_back(static_cast<std::uint32_t>(k));
-      keys_.push_back(keyed[k].first);
+    if (on_grid_[i]) {
+      keyed.push_back(
+          {PointGrid::cell_of(points_[i], origin_, cell_size_), static_cast<std::uint32_t>(i)});
     }
-    order_.push_back(keyed[k].second);
   }
-  starts_.push_back(static_cast<std::uint32_t>(keyed.size()));
-
-  // At most half full, so a probe sequence stays short.
-  const std::uint64_t size = std::bit_ceil(2 * static_cast<std::uint64_t>(keys_.size()));
-  table_.assign(size, 0);
-  table_mask_ = size - 1;
-  for (std::size_t c = 0; c < keys_.size(); ++c) {
-    std::uint64_t slot = hash(keys_[c]) & table_mask_;
-    while (table_[slot] != 0) slot = (slot + 1) & table_mask_;
-    table_[slot] = static_cast<std::uint32_t>(c + 1);
-  }
+  cells_ = PointGrid::Grid(keyed);
   return true;
 }
 
@@ -133,24 +99,14 @@ void Neighbours::find(std::uint32_t i, std::vector<std::uint32_t>& out) const {
     return;
   }
   if (!on_grid_[i]) return;
-  const CellKey home = cell_of(p);
-  for (std::int64_t dx = -1; dx <= 1; ++dx) {
-    for (std::int64_t dy = -1; dy <= 1; ++dy) {
-      for (std::int64_t dz = -1; dz <= 1; ++dz) {
-        const CellKey key{home.x + dx, home.y + dy, home.z + dz};
-        std::uint64_t slot = hash(key) & table_mask_;
-        for (; table_[slot] != 0; slot = (slot + 1) & table_mask_) {
-          const std::uint32_t c = table_[slot] - 1;
-          if (!(keys_[c] == key)) continue;
-          for (std::uint32_t k = starts_[c]; k < starts_[c + 1]; ++k) {
-            const std::uint32_t j = order_[k];
-            if (j != i && squared_distance(p, points_[j]) <= eps2_) out.push_back(j);
-          }
-          break;
-        }
-      }
-    }
-  }
+  cells_.for_each_neighbour_cell(PointGrid::cell_of(p, origin_, cell_size_),
+                                 [&](std::span<const std::uint32_t> cell) {
+                                   for (const std::uint32_t j : cell) {
+                                     if (j != i && squared_distance(p, points_[j]) <= eps2_) {
+                                       out.push_back(j);
+                                     }
+                                   }
+                                 });
   std::sort(out.begin(), out.end());
 }
 

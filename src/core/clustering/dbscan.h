@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/vec3.h"
+#include "geometry/point_grid.h"
 
 namespace quorvelid::Cluster::dbscan {
 
@@ -41,12 +42,6 @@ class Neighbours {
   [[nodiscard]] bool uses_grid() const noexcept { return grid_; }
 
  private:
-  struct CellKey {
-    std::int64_t x, y, z;
-    bool operator==(const CellKey&) const = default;
-  };
-  [[nodiscard]] CellKey cell_of(Point3 p) const;
-  [[nodiscard]] static std::uint64_t hash(const CellKey& k) noexcept;
   bool build_grid(double eps);
 
   const std::vector<Point3>& points_;
@@ -55,17 +50,11 @@ class Neighbours {
   bool grid_ = false;
   // The grid: cells of side cell_size_ from origin_, over the points whose
   // coordinates are all finite (the others have no neighbour for a finite
-  // eps*eps). Cell c holds order_[starts_[c], starts_[c + 1]), ascending; its
-  // key is keys_[c]; table_ finds a cell by key (open addressing, entries are
-  // cell + 1, 0 is empty).
+  // eps*eps); each cell lists its points ascending.
   double cell_size_ = 0.0;
   Point3 origin_;
   std::vector<char> on_grid_;
-  std::vector<std::uint32_t> order_;
-  std::vector<std::uint32_t> starts_;
-  std::vector<CellKey> keys_;
-  std::vector<std::uint32_t> table_;
-  std::uint64_t table_mask_ = 0;
+  PointGrid::Grid cells_;
 };
 
 // One label per point: -1 for noise, else the cluster number. Empty for no

@@ -154,6 +154,21 @@ def test_unsupported_kinds_do_not_import_plotly(monkeypatch, make):
         T.Show(make())
 
 
+@pytest.mark.parametrize("make, text", [
+    (vertex, "Topology - Error: the entity no longer exists in the store."),
+    (unit_square, "Topology - Error: the entity no longer exists in the store."),
+    (qf.Cell.Box, "Topology - Error: the entity no longer exists in the store."),
+    # The kind is judged first: a kind the view does not draw is refused as such.
+    (qf.CellComplex.Box, "Unsupported topology type for Show"),
+])
+def test_stale_entities_are_refused_before_plotly(monkeypatch, make, text):
+    monkeypatch.setitem(sys.modules, "plotly.graph_objects", None)
+    stale = make()
+    qf.clear_store()
+    with raises_exactly(ValueError, text):
+        T.Show(stale)
+
+
 def test_argument_errors_come_first(monkeypatch):
     monkeypatch.setitem(sys.modules, "plotly.graph_objects", None)
     with raises_exactly(TypeError, "argument 'renderer': 'int' object cannot be converted to 'PyString'"):

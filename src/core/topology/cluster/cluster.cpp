@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "base/cancel.h"
+#include "geometry/point_bounds.h"
 #include "topology/cell/cell.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/edge/edge.h"
 #include "topology/face/face.h"
-#include "topology/navigation/centre.h"
 #include "topology/shell/shell.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
@@ -170,11 +170,11 @@ std::vector<CellHandle> cells(const TopologyStore& store, ClusterHandle cluster)
 }
 
 Point3 center_of_mass(const TopologyStore& store, ClusterHandle cluster) {
-  return Centre::mean_of(Vertex::points(store, vertices(store, cluster)));
+  return PointBounds::mean_of(Vertex::points(store, vertices(store, cluster)));
 }
 
 std::array<double, 6> bounding_box(const TopologyStore& store, ClusterHandle cluster) {
-  return Centre::bounds_of(Vertex::points(store, vertices(store, cluster)));
+  return PointBounds::bounds_of(Vertex::points(store, vertices(store, cluster)));
 }
 
 std::optional<int> highest_dimension(const TopologyStore& store, ClusterHandle cluster) {

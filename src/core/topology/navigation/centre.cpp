@@ -1,9 +1,9 @@
 #include "topology/navigation/centre.h"
 
-#include <cmath>
 #include <vector>
 
 #include "base/cancel.h"
+#include "geometry/point_bounds.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/cell_complex/cell_complex.h"
@@ -25,32 +25,8 @@ constexpr double kMinTotalVolume = 1e-10;
 
 }  // namespace
 
-Point3 mean_of(const std::vector<Point3>& ps) {
-  if (ps.empty()) return {0.0, 0.0, 0.0};
-  double sx = 0.0, sy = 0.0, sz = 0.0;
-  for (const Point3& p : ps) {
-    sx += p.x;
-    sy += p.y;
-    sz += p.z;
-  }
-  const double n = static_cast<double>(ps.size());
-  return {sx / n, sy / n, sz / n};
-}
-
-std::array<double, 6> bounds_of(const std::vector<Point3>& ps) {
-  if (ps.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  Point3 lo = ps[0];
-  Point3 hi = ps[0];
-  for (std::size_t i = 1; i < ps.size(); ++i) {
-    const Point3& q = ps[i];
-    lo = {std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z)};
-    hi = {std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z)};
-  }
-  return {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
-}
-
 Point3 centroid_point(const TopologyStore& store, TopologyHandle h) {
-  return mean_of(Vertex::points(store, Navigate::vertices(store, h)));
+  return PointBounds::mean_of(Vertex::points(store, Navigate::vertices(store, h)));
 }
 
 Point3 complex_center_of_mass(const TopologyStore& store, CellComplexHandle complex) {

@@ -1,0 +1,68 @@
+#include "geometry/point_grid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace quorvelid::PointGrid {
+
+namespace {
+
+// Far from both ends of std::int64_t, so that index +- 1 stays representable.
+constexpr double kMaxIndex = 0x1p62;
+
+}  // namespace
+
+std::int64_t cell_index(double v) noexcept {
+  const double f = std::floor(v);
+  if (!(f > -kMaxIndex)) return std::isnan(f) ? 0 : -static_cast<std::int64_t>(kMaxIndex);
+  if (!(f < kMaxIndex)) return static_cast<std::int64_t>(kMaxIndex);
+  return static_cast<std::int64_t>(f);
+}
+
+CellKey cell_of(Point3 p, Point3 origin, double size) noexcept {
+  return {cell_index((p.x - origin.x) / size), cell_index((p.y - origin.y) / size),
+          cell_index((p.z - origin.z) / size)};
+}
+
+Grid::Grid(const std::vector<std::pair<CellKey, std::uint32_t>>& keyed) {
+  // Sorted by cell; the sort is stable, so each cell keeps the order given.
+  std::vector<std::pair<CellKey, std::uint32_t>> sorted(keyed);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    if (a.first.x != b.first.x) return a.first.x < b.first.x;
+    if (a.first.y != b.first.y) return a.first.y < b.first.y;
+    return a.first.z < b.first.z;
+  });
+  members_.reserve(sorted.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    if (k == 0 || !(sorted[k].first == keys_.back())) {
+      start_.push_back(static_cast<std::uint32_t>(k));
+      keys_.push_back(sorted[k].first);
+    }
+    members_.push_back(sorted[k].second);
+  }
+  start_.push_back(static_cast<std::uint32_t>(members_.size()));
+
+  // At most half full, so a probe sequence stays short.
+  const std::uint64_t size = std::bit_ceil(2 * static_cast<std::uint64_t>(keys_.size()));
+  table_.assign(size, 0);
+  table_mask_ = size - 1;
+  const CellKeyHash hash;
+  for (std::size_t c = 0; c < keys_.size(); ++c) {
+    std::uint64_t slot = hash(keys_[c]) & table_mask_;
+    while (table_[slot] != 0) slot = (slot + 1) & table_mask_;
+    table_[slot] = static_cast<std::uint32_t>(c + 1);
+  }
+}
+
+std::span<const std::uint32_t> Grid::cell(const CellKey& key) const {
+  if (table_.empty()) return {};
+  for (std::uint64_t slot = CellKeyHash{}(key)&table_mask_; table_[slot] != 0;
+       slot = (slot + 1) & table_mask_) {
+    const std::uint32_t c = table_[slot] - 1;
+    if (keys_[c] == key) return {members_.data() + start_[c], members_.data() + start_[c + 1]};
+  }
+  return {};
+}
+
+}  // namespace quorvelid::PointGrid
