@@ -10,8 +10,7 @@
 namespace quorvelid::py {
 
 std::optional<VertexHandle> to_origin(const Args& a, int i) {
-  if (a.value(i) == Py_None) return std::nullopt;
-  return to_handle<TopologyKind::Vertex>(a, i);
+  return ArgConv<OriginArg>::convert(a, i);
 }
 
 Point3 origin_point(const StoreFrame& frame, const std::optional<VertexHandle>& origin) {

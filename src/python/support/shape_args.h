@@ -17,6 +17,12 @@
 
 namespace quorvelid::py {
 
+// Wrapper parameter types: the origin and the direction list, converted as by
+// to_origin and to_direction (None or omitted: none). The placement is a plain
+// std::string_view, converted as by to_placement.
+using OriginArg = std::optional<VertexHandle>;
+using DirectionArg = std::optional<std::vector<double>>;
+
 // None or omitted: no origin; otherwise a Vertex ("... cannot be converted to 'Vertex'").
 std::optional<VertexHandle> to_origin(const Args& a, int i);
 
@@ -31,11 +37,5 @@ std::optional<std::vector<double>> to_direction(const Args& a, int i);
 // Any str, "center" when omitted; anything else names 'PyString'. Callers compare
 // the text byte for byte (case-sensitive).
 std::string_view to_placement(const Args& a, int i);
-
-// The typed forms of the origin and the direction: the same conversions (the
-// optional's None is no origin, no list), for wrapper parameters. The placement
-// is a plain std::string_view.
-using OriginArg = std::optional<VertexHandle>;
-using DirectionArg = std::optional<std::vector<double>>;
 
 }  // namespace quorvelid::py
