@@ -160,8 +160,10 @@ def test_repeated_calls_leave_no_reference_behind(setup, error):
         one_call(call, args, error)
     # Only ints are made between the two counts of tracked objects, so the counts compare.
     refs = [sys.getrefcount(o) for o in objects]
-    instances = live_instances()
+    # Garbage left by earlier tests is collected before the instances are counted: counted
+    # live, it would vanish at the collection after the calls.
     tracked = tracked_objects()
+    instances = live_instances()
     tracemalloc.start()
     try:
         start = tracemalloc.get_traced_memory()[0]

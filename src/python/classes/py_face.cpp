@@ -10,7 +10,6 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
-#include "support/geometry_args.h"
 #include "support/results.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
@@ -22,8 +21,6 @@ namespace quorvelid::py {
 namespace {
 
 constexpr TopologyKind kFace = TopologyKind::Face;
-constexpr TopologyKind kWire = TopologyKind::Wire;
-constexpr TopologyKind kVertex = TopologyKind::Vertex;
 
 PyObject* float_or_none(const std::optional<double>& v) {
   if (!v) Py_RETURN_NONE;
@@ -35,8 +32,7 @@ PyObject* float_or_none(const std::optional<double>& v) {
 // ByWire and ByExternalBoundary are one constructor under two names; the
 // binder needs one function per registration.
 template <int>
-PyObject* by_wire(PyObject*, const Args& a) {
-  const WireHandle w = to_handle<kWire>(a, 0);
+PyObject* by_wire(PyObject*, WireHandle w) {
   FaceHandle f;
   {
     StoreFrame frame;
@@ -46,8 +42,7 @@ PyObject* by_wire(PyObject*, const Args& a) {
   return wrap_handle(f);
 }
 
-PyObject* by_wires(PyObject*, const Args& a) {
-  std::vector<WireHandle> wires = to_handle_list<kWire>(a, 0);
+PyObject* by_wires(PyObject*, std::vector<WireHandle> wires) {
   FaceHandle f;
   {
     StoreFrame frame;
@@ -57,9 +52,8 @@ PyObject* by_wires(PyObject*, const Args& a) {
   return wrap_handle(f);
 }
 
-PyObject* by_external_internal_boundaries(PyObject*, const Args& a) {
-  const WireHandle outer = to_handle<kWire>(a, 0);
-  std::vector<WireHandle> inner = to_handle_list<kWire>(a, 1);
+PyObject* by_external_internal_boundaries(PyObject*, WireHandle outer,
+                                          std::vector<WireHandle> inner) {
   FaceHandle f;
   {
     StoreFrame frame;
@@ -70,8 +64,7 @@ PyObject* by_external_internal_boundaries(PyObject*, const Args& a) {
   return wrap_handle(f);
 }
 
-PyObject* by_vertices(PyObject*, const Args& a) {
-  std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
+PyObject* by_vertices(PyObject*, std::vector<VertexHandle> vertices) {
   FaceHandle f;
   {
     StoreFrame frame;
@@ -81,8 +74,7 @@ PyObject* by_vertices(PyObject*, const Args& a) {
   return wrap_handle(f);
 }
 
-PyObject* add_internal_boundaries(PyObject* self, const Args& a) {
-  const std::vector<WireHandle> internal = to_handle_list<kWire>(a, 0);
+PyObject* add_internal_boundaries(PyObject* self, std::vector<WireHandle> internal) {
   const FaceHandle self_face = self_handle<kFace>(self);
   FaceHandle f;
   {
@@ -94,108 +86,105 @@ PyObject* add_internal_boundaries(PyObject* self, const Args& a) {
   return wrap_handle(f);
 }
 
-PyObject* invert(PyObject* self, const Args&) {
+PyObject* invert(PyObject* self) {
   return wrap_handle(
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::flip(s, h); }));
 }
 
 // ---- navigation ----
 
-PyObject* external_boundary(PyObject* self, const Args&) {
+PyObject* external_boundary(PyObject* self) {
   return wrap_handle(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::external_boundary(s, h); }));
 }
 
-PyObject* internal_boundaries(PyObject* self, const Args&) {
+PyObject* internal_boundaries(PyObject* self) {
   return wrap_list(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::internal_boundaries(s, h); }));
 }
 
-PyObject* wires(PyObject* self, const Args&) {
+PyObject* wires(PyObject* self) {
   return wrap_list(
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::wires(s, h); }));
 }
 
-PyObject* edges(PyObject* self, const Args&) {
+PyObject* edges(PyObject* self) {
   return wrap_list(
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::edges(s, h); }));
 }
 
-PyObject* vertices(PyObject* self, const Args&) {
+PyObject* vertices(PyObject* self) {
   return wrap_list(
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::vertices(s, h); }));
 }
 
-PyObject* shells(PyObject* self, const Args&) {
+PyObject* shells(PyObject* self) {
   return wrap_list(
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::shells(s, h); }));
 }
 
-PyObject* cells(PyObject* self, const Args&) {
+PyObject* cells(PyObject* self) {
   return wrap_list(
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::cells(s, h); }));
 }
 
-PyObject* adjacent_faces(PyObject* self, const Args&) {
+PyObject* adjacent_faces(PyObject* self) {
   return wrap_list(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::adjacent_faces(s, h); }));
 }
 
-PyObject* shared_edges(PyObject*, const Args& a) {
-  const FaceHandle f1 = to_handle<kFace>(a, 0);
-  const FaceHandle f2 = to_handle<kFace>(a, 1);
+PyObject* shared_edges(PyObject*, FaceHandle f1, FaceHandle f2) {
   return wrap_list(with_pair(f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) {
     return Face::shared_edges(s, x, y);
   }));
 }
 
-PyObject* is_manifold(PyObject* self, const Args&) {
+PyObject* is_manifold(PyObject* self) {
   return PyBool_FromLong(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::is_manifold(s, h); }));
 }
 
 // ---- measures ----
 
-PyObject* area(PyObject* self, const Args& a) {
-  const auto mantissa = to_mantissa(a, 0);
+PyObject* area(PyObject* self, Mantissa mantissa) {
   double v = 0.0;
   {
     // No separate stale check: Face::area makes it under its read of the face.
     StoreReadFrame frame;
     v = Face::area(frame.store(), self_handle<kFace>(self));
   }
-  return PyFloat_FromDouble(round_optional(v, mantissa));
+  return PyFloat_FromDouble(mantissa.round(v));
 }
 
-PyObject* normal(PyObject* self, const Args&) {
+PyObject* normal(PyObject* self) {
   const std::optional<Point3> n =
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::normal(s, h); });
   if (!n) Py_RETURN_NONE;
   return tuple_of_point(*n);
 }
 
-PyObject* center_of_mass(PyObject* self, const Args&) {
+PyObject* center_of_mass(PyObject* self) {
   return tuple_of_point(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::center_of_mass(s, h); }));
 }
 
-PyObject* bounding_box(PyObject* self, const Args&) {
+PyObject* bounding_box(PyObject* self) {
   const std::array<double, 6> b = with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::bounding_box(s, h); });
   return tuple_of_box({b[0], b[1], b[2]}, {b[3], b[4], b[5]});
 }
 
-PyObject* perimeter(PyObject* self, const Args&) {
+PyObject* perimeter(PyObject* self) {
   return PyFloat_FromDouble(
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::perimeter(s, h); }));
 }
 
-PyObject* compactness(PyObject* self, const Args&) {
+PyObject* compactness(PyObject* self) {
   return PyFloat_FromDouble(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::compactness(s, h); }));
 }
 
-PyObject* plane_equation(PyObject* self, const Args&) {
+PyObject* plane_equation(PyObject* self) {
   const std::optional<std::array<double, 4>> e = with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::plane_equation(s, h); });
   if (!e) Py_RETURN_NONE;
@@ -204,39 +193,34 @@ PyObject* plane_equation(PyObject* self, const Args&) {
   return t;
 }
 
-PyObject* angle(PyObject*, const Args& a) {
-  const FaceHandle f1 = to_handle<kFace>(a, 0);
-  const FaceHandle f2 = to_handle<kFace>(a, 1);
+PyObject* angle(PyObject*, FaceHandle f1, FaceHandle f2) {
   return float_or_none(with_pair(
       f1, f2, [](TopologyStore& s, FaceHandle x, FaceHandle y) { return Face::angle(s, x, y); }));
 }
 
-PyObject* compass_angle(PyObject* self, const Args&) {
+PyObject* compass_angle(PyObject* self) {
   return float_or_none(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::compass_angle(s, h); }));
 }
 
-PyObject* facing_toward(PyObject* self, const Args& a) {
-  const Point3 p = to_xyz(a, 0);
+PyObject* facing_toward(PyObject* self, double x, double y, double z) {
+  const Point3 p{x, y, z};
   return PyBool_FromLong(with_self<kFace>(
       self, [&](TopologyStore& s, FaceHandle h) { return Face::facing_toward(s, h, p); }));
 }
 
-PyObject* is_coplanar(PyObject*, const Args& a) {
-  const FaceHandle f1 = to_handle<kFace>(a, 0);
-  const FaceHandle f2 = to_handle<kFace>(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* is_coplanar(PyObject*, FaceHandle f1, FaceHandle f2, double tolerance) {
   return PyBool_FromLong(with_pair(f1, f2, [&](TopologyStore& s, FaceHandle x, FaceHandle y) {
     return Face::is_coplanar(s, x, y, tolerance);
   }));
 }
 
-PyObject* is_convex(PyObject* self, const Args&) {
+PyObject* is_convex(PyObject* self) {
   return PyBool_FromLong(
       with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::is_convex(s, h); }));
 }
 
-PyObject* is_planar(PyObject* self, const Args&) {
+PyObject* is_planar(PyObject* self) {
   return PyBool_FromLong(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
     return Wire::is_planar(s, Face::external_boundary(s, h));
   }));
@@ -245,9 +229,7 @@ PyObject* is_planar(PyObject* self, const Args&) {
 // tolerance and mantissa are converted (and their errors raised) but do not
 // change the angles, which are those of the outer wire.
 template <std::vector<double> (*Angles)(const TopologyStore&, WireHandle)>
-PyObject* angles(PyObject* self, const Args& a) {
-  (void)to_f64(a, 0);
-  (void)to_mantissa_u32(a, 1);
+PyObject* angles(PyObject* self, double, MantissaU32) {
   return list_of_floats(with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) {
     return Angles(s, Face::external_boundary(s, h));
   }));
@@ -264,13 +246,13 @@ PyObject* repr(PyObject* self) {
 
 // ---- containment and triangulation ----
 
-PyObject* contains_point(PyObject* self, const Args& a) {
-  const Point3 p = to_xyz(a, 0);
+PyObject* contains_point(PyObject* self, double x, double y, double z) {
+  const Point3 p{x, y, z};
   return PyBool_FromLong(with_self<kFace>(
       self, [&](TopologyStore& s, FaceHandle h) { return Face::contains_point(s, h, p); }));
 }
 
-PyObject* triangulate(PyObject* self, const Args&) {
+PyObject* triangulate(PyObject* self) {
   const std::vector<Face::Triangle> triangles = with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::triangulate(s, h); });
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(triangles.size())));

@@ -16,23 +16,20 @@ namespace {
 
 constexpr TopologyKind kFace = TopologyKind::Face;
 
-PyObject* project(PyObject* self, const Args& a) {
-  const FaceHandle target = to_handle<kFace>(a, 0);
-  const Point3 direction = to_projection_direction(a, 1);
-  (void)to_f64(a, 2);  // accepted; has no effect
+// tolerance is accepted and type-checked; it has no effect.
+PyObject* project(PyObject* self, FaceHandle target, ProjectionDirection direction, double) {
   const FaceHandle face = self_handle<kFace>(self);
   std::optional<FaceHandle> f;
   {
     StoreFrame frame;
     frame.check(face);
     frame.check(target);
-    f = Face::project(frame.store(), face, target, direction);
+    f = Face::project(frame.store(), face, target, direction.v);
   }
   return wrap_or_none(f);
 }
 
-PyObject* scale_to_area(PyObject* self, const Args& a) {
-  const double target_area = to_f64(a, 0);
+PyObject* scale_to_area(PyObject* self, double target_area) {
   const FaceHandle face = self_handle<kFace>(self);
   FaceHandle f;
   {
@@ -43,10 +40,7 @@ PyObject* scale_to_area(PyObject* self, const Args& a) {
   return wrap_handle(f);
 }
 
-PyObject* by_offset_area(PyObject*, const Args& a) {
-  const FaceHandle face = to_handle<kFace>(a, 0);
-  const double target_area = to_f64(a, 1);
-  const double tolerance = to_f64(a, 2);
+PyObject* by_offset_area(PyObject*, FaceHandle face, double target_area, double tolerance) {
   std::optional<FaceHandle> f;
   {
     StoreFrame frame;
@@ -56,21 +50,18 @@ PyObject* by_offset_area(PyObject*, const Args& a) {
   return wrap_or_none(f);
 }
 
-PyObject* normal_edge(PyObject* self, const Args& a) {
-  const double length = to_f64(a, 0);
+PyObject* normal_edge(PyObject* self, double length) {
   return wrap_or_none(with_self<kFace>(
       self, [&](TopologyStore& s, FaceHandle i) { return Edge::by_face_normal(s, i, length); }));
 }
 
-PyObject* vertex_by_parameters(PyObject* self, const Args& a) {
-  const double u = to_f64(a, 0);
-  const double v = to_f64(a, 1);
+PyObject* vertex_by_parameters(PyObject* self, double u, double v) {
   return wrap_handle(with_self<kFace>(self, [&](TopologyStore& s, FaceHandle i) {
     return Face::vertex_by_parameters(s, i, u, v);
   }));
 }
 
-PyObject* internal_vertex(PyObject* self, const Args&) {
+PyObject* internal_vertex(PyObject* self) {
   return wrap_handle(with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle i) { return Face::internal_vertex(s, i); }));
 }

@@ -12,9 +12,7 @@ namespace quorvelid::py {
 
 namespace {
 
-PyObject* by_face_normal(PyObject*, const Args& a) {
-  const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
-  const double length = to_f64(a, 1);
+PyObject* by_face_normal(PyObject*, FaceHandle face, double length) {
   std::optional<EdgeHandle> e;
   {
     StoreFrame frame;
@@ -24,17 +22,15 @@ PyObject* by_face_normal(PyObject*, const Args& a) {
   return wrap_or_none(e);
 }
 
-PyObject* project(PyObject* self, const Args& a) {
-  const FaceHandle face = to_handle<TopologyKind::Face>(a, 0);
-  const Point3 direction = to_projection_direction(a, 1);
-  (void)to_f64(a, 2);  // accepted; has no effect
+// tolerance is accepted and type-checked; it has no effect.
+PyObject* project(PyObject* self, FaceHandle face, ProjectionDirection direction, double) {
   const WireHandle wire = self_handle<TopologyKind::Wire>(self);
   std::optional<WireHandle> w;
   {
     StoreFrame frame;
     frame.check(wire);
     frame.check(face);
-    w = Wire::project(frame.store(), wire, face, direction);
+    w = Wire::project(frame.store(), wire, face, direction.v);
   }
   return wrap_or_none(w);
 }

@@ -1,5 +1,6 @@
 // Vertex: a point entity.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binder/convert.h"
@@ -22,10 +23,7 @@ Point3 read_point(PyObject* self) {
   return read_self<kVertex>(self, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
 }
 
-PyObject* by_coordinates(PyObject*, const Args& a) {
-  const double x = to_f64(a, 0);
-  const double y = to_f64(a, 1);
-  const double z = to_f64(a, 2);
+PyObject* by_coordinates(PyObject*, double x, double y, double z) {
   VertexHandle v;
   {
     StoreAppendFrame frame;
@@ -34,7 +32,7 @@ PyObject* by_coordinates(PyObject*, const Args& a) {
   return wrap_handle(v);
 }
 
-PyObject* origin(PyObject*, const Args&) {
+PyObject* origin(PyObject*) {
   VertexHandle v;
   {
     StoreAppendFrame frame;
@@ -43,22 +41,16 @@ PyObject* origin(PyObject*, const Args&) {
   return wrap_handle(v);
 }
 
+// silent is accepted for compatibility and type-checked; it has no effect.
 template <double Point3::*Axis>
-PyObject* coordinate(PyObject* self, const Args& a) {
-  const auto mantissa = to_mantissa(a, 0);
-  (void)to_bool(a, 1);  // accepted for compatibility; has no effect
+PyObject* coordinate(PyObject* self, Mantissa mantissa, bool) {
   const Point3 p = read_point(self);
-  return PyFloat_FromDouble(round_optional(p.*Axis, mantissa));
+  return PyFloat_FromDouble(mantissa.round(p.*Axis));
 }
 
-PyObject* coordinates(PyObject* self, const Args& a) {
-  const std::string_view output_type = to_str(a, 0);
-  const auto mantissa = to_mantissa(a, 1);
+PyObject* coordinates(PyObject* self, std::string_view output_type, Mantissa mantissa) {
   Point3 p = read_point(self);
-  if (mantissa) {
-    p = {round_optional(p.x, mantissa), round_optional(p.y, mantissa),
-         round_optional(p.z, mantissa)};
-  }
+  if (mantissa.digits) p = {mantissa.round(p.x), mantissa.round(p.y), mantissa.round(p.z)};
   // The coordinate each letter names (case-insensitive); other letters name none.
   auto pick = [&p](char c) -> const double* {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -82,13 +74,11 @@ PyObject* coordinates(PyObject* self, const Args& a) {
   return list.release();
 }
 
-PyObject* adjacent_vertices(PyObject* self, const Args&) {
+PyObject* adjacent_vertices(PyObject* self) {
   return wrap_list(with_self<kVertex>(self, Vertex::adjacent_vertices));
 }
 
-PyObject* distance(PyObject* self, const Args& a) {
-  const VertexHandle other = to_handle<kVertex>(a, 0);
-  const auto mantissa = to_mantissa(a, 1);
+PyObject* distance(PyObject* self, VertexHandle other, Mantissa mantissa) {
   const VertexHandle v = self_handle<kVertex>(self);
   double d = 0.0;
   {
@@ -97,7 +87,7 @@ PyObject* distance(PyObject* self, const Args& a) {
     frame.check(other);
     d = Vertex::distance(frame.store(), v, other);
   }
-  return PyFloat_FromDouble(round_optional(d, mantissa));
+  return PyFloat_FromDouble(mantissa.round(d));
 }
 
 PyObject* repr(PyObject* self) {

@@ -19,14 +19,10 @@ namespace quorvelid::py {
 namespace {
 
 constexpr TopologyKind kWire = TopologyKind::Wire;
-constexpr TopologyKind kVertex = TopologyKind::Vertex;
-constexpr TopologyKind kEdge = TopologyKind::Edge;
 
 // ---- construction and orientation ----
 
-PyObject* by_vertices(PyObject*, const Args& a) {
-  std::vector<VertexHandle> vertices = to_handle_list<kVertex>(a, 0);
-  const bool close = to_bool(a, 1);
+PyObject* by_vertices(PyObject*, std::vector<VertexHandle> vertices, bool close) {
   WireHandle w;
   {
     StoreFrame frame;
@@ -36,8 +32,7 @@ PyObject* by_vertices(PyObject*, const Args& a) {
   return wrap_handle(w);
 }
 
-PyObject* by_edges(PyObject*, const Args& a) {
-  std::vector<EdgeHandle> edges = to_handle_list<kEdge>(a, 0);
+PyObject* by_edges(PyObject*, std::vector<EdgeHandle> edges) {
   WireHandle w;
   {
     StoreFrame frame;
@@ -47,7 +42,7 @@ PyObject* by_edges(PyObject*, const Args& a) {
   return wrap_handle(w);
 }
 
-PyObject* close(PyObject* self, const Args&) {
+PyObject* close(PyObject* self) {
   const WireHandle w =
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::close(s, h); });
   return wrap_handle(w);
@@ -56,90 +51,89 @@ PyObject* close(PyObject* self, const Args&) {
 // Reverse and Invert are one method under two names; the binder needs one
 // function per registration.
 template <int>
-PyObject* reverse(PyObject* self, const Args&) {
+PyObject* reverse(PyObject* self) {
   const WireHandle w =
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::reverse(s, h); });
   return wrap_handle(w);
 }
 
-PyObject* split(PyObject* self, const Args&) {
+PyObject* split(PyObject* self) {
   return wrap_list(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::split(s, h); }));
 }
 
-PyObject* edges(PyObject* self, const Args&) {
+PyObject* edges(PyObject* self) {
   return wrap_list(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::edges(s, h); }));
 }
 
-PyObject* vertices(PyObject* self, const Args&) {
+PyObject* vertices(PyObject* self) {
   return wrap_list(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::vertices(s, h); }));
 }
 
-PyObject* faces(PyObject* self, const Args&) {
+PyObject* faces(PyObject* self) {
   return wrap_list(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::faces(s, h); }));
 }
 
-PyObject* start_vertex(PyObject* self, const Args&) {
+PyObject* start_vertex(PyObject* self) {
   return wrap_or_none(with_self<kWire>(
       self, [](TopologyStore& s, WireHandle h) { return Wire::start_vertex(s, h); }));
 }
 
-PyObject* end_vertex(PyObject* self, const Args&) {
+PyObject* end_vertex(PyObject* self) {
   return wrap_or_none(with_self<kWire>(
       self, [](TopologyStore& s, WireHandle h) { return Wire::end_vertex(s, h); }));
 }
 
-PyObject* debug_orientations(PyObject* self, const Args&) {
+PyObject* debug_orientations(PyObject* self) {
   return list_of_bools(with_self<kWire>(
       self, [](TopologyStore& s, WireHandle h) { return Wire::orientations(s, h); }));
 }
 
-PyObject* is_closed(PyObject* self, const Args&) {
+PyObject* is_closed(PyObject* self) {
   return PyBool_FromLong(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::is_closed(s, h); }));
 }
 
 // ---- measures and queries ----
 
-PyObject* length(PyObject* self, const Args& a) {
-  const auto mantissa = to_mantissa(a, 0);
+PyObject* length(PyObject* self, Mantissa mantissa) {
   const double len =
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::length(s, h); });
-  return PyFloat_FromDouble(round_optional(len, mantissa));
+  return PyFloat_FromDouble(mantissa.round(len));
 }
 
-PyObject* area(PyObject* self, const Args&) {
+PyObject* area(PyObject* self) {
   return PyFloat_FromDouble(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::area(s, h); }));
 }
 
-PyObject* normal(PyObject* self, const Args&) {
+PyObject* normal(PyObject* self) {
   const std::optional<Point3> n =
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::normal(s, h); });
   if (!n) Py_RETURN_NONE;
   return tuple_of_point(*n);
 }
 
-PyObject* center_of_mass(PyObject* self, const Args&) {
+PyObject* center_of_mass(PyObject* self) {
   return tuple_of_point(with_self<kWire>(
       self, [](TopologyStore& s, WireHandle h) { return Wire::center_of_mass(s, h); }));
 }
 
-PyObject* is_planar(PyObject* self, const Args&) {
+PyObject* is_planar(PyObject* self) {
   return PyBool_FromLong(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Wire::is_planar(s, h); }));
 }
 
-PyObject* bounding_box(PyObject* self, const Args&) {
+PyObject* bounding_box(PyObject* self) {
   const auto [lo, hi] = with_self<kWire>(
       self, [](TopologyStore& s, WireHandle h) { return Wire::bounding_box(s, h); });
   return tuple_of_box(lo, hi);
 }
 
-PyObject* is_manifold(PyObject* self, const Args&) {
+PyObject* is_manifold(PyObject* self) {
   return PyBool_FromLong(with_self<kWire>(
       self, [](TopologyStore& s, WireHandle h) { return Wire::is_manifold(s, h); }));
 }
@@ -147,18 +141,13 @@ PyObject* is_manifold(PyObject* self, const Args&) {
 // tolerance and mantissa are converted (and their errors raised) but do not
 // change the angles.
 template <std::vector<double> (*Angles)(const TopologyStore&, WireHandle)>
-PyObject* angles(PyObject* self, const Args& a) {
-  (void)to_f64(a, 0);
-  (void)to_mantissa_u32(a, 1);
+PyObject* angles(PyObject* self, double, MantissaU32) {
   return list_of_floats(
       with_self<kWire>(self, [](TopologyStore& s, WireHandle h) { return Angles(s, h); }));
 }
 
-PyObject* is_similar(PyObject*, const Args& a) {
-  const WireHandle wa = to_handle<kWire>(a, 0);
-  const WireHandle wb = to_handle<kWire>(a, 1);
-  const double ang_tolerance = to_f64(a, 2);
-  (void)to_f64(a, 3);  // accepted; has no effect
+// tolerance is accepted and type-checked; it has no effect.
+PyObject* is_similar(PyObject*, WireHandle wa, WireHandle wb, double ang_tolerance, double) {
   bool similar = false;
   {
     StoreFrame frame;
@@ -169,18 +158,15 @@ PyObject* is_similar(PyObject*, const Args& a) {
   return PyBool_FromLong(similar);
 }
 
-PyObject* vertex_by_parameter(PyObject* self, const Args& a) {
-  const double u = to_f64(a, 0);
+PyObject* vertex_by_parameter(PyObject* self, double u) {
   return wrap_handle(with_self<kWire>(
       self, [u](TopologyStore& s, WireHandle h) { return Wire::vertex_by_parameter(s, h, u); }));
 }
 
-PyObject* vertex_by_distance(PyObject* self, const Args& a) {
-  const double distance = to_f64(a, 0);
-  // origin and tolerance are converted but have no effect.
-  std::optional<VertexHandle> origin;
-  if (a.value(1) != Py_None) origin = to_handle<kVertex>(a, 1);
-  (void)to_f64(a, 2);
+// origin and tolerance are converted but have no effect (a stale origin is
+// still refused).
+PyObject* vertex_by_distance(PyObject* self, double distance, std::optional<VertexHandle> origin,
+                             double) {
   const WireHandle w = self_handle<kWire>(self);
   VertexHandle v;
   {
@@ -192,9 +178,7 @@ PyObject* vertex_by_distance(PyObject* self, const Args& a) {
   return wrap_handle(v);
 }
 
-PyObject* parameter_at_vertex(PyObject* self, const Args& a) {
-  const VertexHandle vertex = to_handle<kVertex>(a, 0);
-  const double tolerance = to_f64(a, 1);
+PyObject* parameter_at_vertex(PyObject* self, VertexHandle vertex, double tolerance) {
   const WireHandle w = self_handle<kWire>(self);
   double t = 0.0;
   {
@@ -219,18 +203,13 @@ PyObject* repr(PyObject* self) {
 
 // ---- offset and fillet ----
 
-PyObject* offset(PyObject* self, const Args& a) {
-  const double distance = to_f64(a, 0);
-  const double miter_threshold = to_f64(a, 1);
+PyObject* offset(PyObject* self, double distance, double miter_threshold) {
   return wrap_handle(with_self<kWire>(self, [&](TopologyStore& s, WireHandle h) {
     return Wire::by_offset(s, h, distance, miter_threshold);
   }));
 }
 
-PyObject* by_offset(PyObject*, const Args& a) {
-  const WireHandle w = to_handle<kWire>(a, 0);
-  const double distance = to_f64(a, 1);
-  const double miter_threshold = to_f64(a, 2);
+PyObject* by_offset(PyObject*, WireHandle w, double distance, double miter_threshold) {
   WireHandle result;
   {
     StoreFrame frame;
@@ -240,9 +219,7 @@ PyObject* by_offset(PyObject*, const Args& a) {
   return wrap_handle(result);
 }
 
-PyObject* fillet(PyObject* self, const Args& a) {
-  const double radius = to_f64(a, 0);
-  const std::uint64_t segments = to_u64(a, 1);
+PyObject* fillet(PyObject* self, double radius, std::uint64_t segments) {
   return wrap_handle(with_self<kWire>(
       self, [&](TopologyStore& s, WireHandle h) { return Wire::fillet(s, h, radius, segments); }));
 }

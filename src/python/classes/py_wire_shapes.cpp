@@ -1,14 +1,16 @@
 // Wire shape generators: regular and curved outlines, line, spiral and the
 // structural profiles. Every argument is converted (in signature order) before
-// the store is touched; several are accepted for compatibility and have no effect.
+// the store is touched; several are accepted for compatibility and have no
+// effect. The parameter tables are shared with Face (support/shape_params.h).
 #include <optional>
 #include <string_view>
+#include <vector>
 
-#include "binder/convert.h"
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/shape_args.h"
+#include "support/shape_params.h"
 #include "topology/wire/wire_shapes.h"
 
 namespace quorvelid::py {
@@ -17,7 +19,7 @@ namespace {
 
 // Runs build(store, origin point) inside one store frame and wraps the wire.
 template <class Build>
-PyObject* new_wire(const std::optional<VertexHandle>& origin, Build&& build) {
+PyObject* new_wire(const OriginArg& origin, Build&& build) {
   WireHandle w;
   {
     StoreFrame frame;
@@ -27,85 +29,57 @@ PyObject* new_wire(const std::optional<VertexHandle>& origin, Build&& build) {
   return wrap_handle(w);
 }
 
-// The trailing direction, placement and tolerance of most generators: converted
-// for their errors only.
-void accept_unused_tail(const Args& a, int direction) { (void)to_shape_tail(a, direction); }
+// ---- outlines ----
+// Direction, tolerance and (but for Square and Rectangle) placement are
+// converted for their errors only: unnamed parameters.
 
-PyObject* square(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double size = to_f64(a, 1);
-  (void)to_direction(a, 2);
-  const bool centred = to_placement(a, 3) == "center";
-  (void)to_f64(a, 4);
+PyObject* square(PyObject*, OriginArg origin, double size, DirectionArg, std::string_view placement,
+                 double) {
+  // Only the exact text "center" centres a square; every other text keeps the
+  // corner at the origin.
+  const bool centred = placement == "center";
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
-    // Only the exact text "center" centres a square; every other text keeps the
-    // corner at the origin.
     const Point3 corner = centred ? p - Point3{size * 0.5, size * 0.5, 0.0} : p;
     return Wire::rectangle(store, corner, size, size);
   });
 }
 
-PyObject* rectangle(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double width = to_f64(a, 1);
-  const double length = to_f64(a, 2);
-  (void)to_direction(a, 3);
-  const bool lower_left = to_placement(a, 4) == "lowerleft";
-  (void)to_f64(a, 5);
+PyObject* rectangle(PyObject*, OriginArg origin, double width, double length, DirectionArg,
+                    std::string_view placement, double) {
+  // Only the exact text "lowerleft" puts the corner at the origin; every other
+  // text centres the rectangle.
+  const bool lower_left = placement == "lowerleft";
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
-    // Only the exact text "lowerleft" puts the corner at the origin; every other
-    // text centres the rectangle.
     const Point3 corner = lower_left ? p : p - Point3{width * 0.5, length * 0.5, 0.0};
     return Wire::rectangle(store, corner, width, length);
   });
 }
 
-PyObject* circle(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double radius = to_f64(a, 1);
-  const std::uint64_t sides = to_u64(a, 2);
-  // The circle is always a full closed polygon: the angles and close are inert.
-  (void)to_f64(a, 3);
-  (void)to_f64(a, 4);
-  (void)to_bool(a, 5);
-  accept_unused_tail(a, 6);
+// The circle is always a full closed polygon: the angles and close are inert.
+PyObject* circle(PyObject*, OriginArg origin, double radius, std::uint64_t sides, double, double,
+                 bool, DirectionArg, std::string_view, double) {
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::circle(store, p, sides, radius);
   });
 }
 
-PyObject* ellipse(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double width = to_f64(a, 1);
-  const double length = to_f64(a, 2);
-  const std::uint64_t sides = to_u64(a, 3);
-  const double from_angle = to_f64(a, 4);
-  const double to_angle = to_f64(a, 5);
-  const bool close = to_bool(a, 6);
-  accept_unused_tail(a, 7);
+PyObject* ellipse(PyObject*, OriginArg origin, double width, double length, std::uint64_t sides,
+                  double from_angle, double to_angle, bool close, DirectionArg, std::string_view,
+                  double) {
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::ellipse(store, p, sides, close, width, length, from_angle, to_angle);
   });
 }
 
-PyObject* star(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double radius_a = to_f64(a, 1);
-  const double radius_b = to_f64(a, 2);
-  const std::uint64_t rays = to_u64(a, 3);
-  accept_unused_tail(a, 4);
+PyObject* star(PyObject*, OriginArg origin, double radius_a, double radius_b, std::uint64_t rays,
+               DirectionArg, std::string_view, double) {
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::star(store, p, rays, radius_a, radius_b);
   });
 }
 
-PyObject* squircle(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double radius = to_f64(a, 1);
-  const std::uint64_t sides = to_u64(a, 2);
-  const double ea = to_f64(a, 3);
-  const double eb = to_f64(a, 4);
-  accept_unused_tail(a, 5);
+PyObject* squircle(PyObject*, OriginArg origin, double radius, std::uint64_t sides, double ea,
+                   double eb, DirectionArg, std::string_view, double) {
   // Only the mean of the two exponents shapes the outline.
   const double exponent = (ea + eb) * 0.5;
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
@@ -113,13 +87,9 @@ PyObject* squircle(PyObject*, const Args& a) {
   });
 }
 
-PyObject* line(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double length = to_f64(a, 1);
-  const auto items = to_direction(a, 2);
-  (void)to_u64(a, 3);
-  (void)to_placement(a, 4);
-  (void)to_f64(a, 5);
+// sides, placement and tolerance have no effect; the direction list does.
+PyObject* line(PyObject*, OriginArg origin, double length, const DirectionArg& items, std::uint64_t,
+               std::string_view, double) {
   // Missing items default to +x; items past the third are ignored.
   Point3 direction{1.0, 0.0, 0.0};
   if (items) {
@@ -131,15 +101,9 @@ PyObject* line(PyObject*, const Args& a) {
   });
 }
 
-PyObject* spiral(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double radius_a = to_f64(a, 1);
-  const double radius_b = to_f64(a, 2);
-  const double height = to_f64(a, 3);
-  const std::uint64_t turns = to_u64(a, 4);
-  const std::uint64_t sides = to_u64(a, 5);
-  const bool clockwise = to_bool(a, 6);
-  accept_unused_tail(a, 7);
+PyObject* spiral(PyObject*, OriginArg origin, double radius_a, double radius_b, double height,
+                 std::uint64_t turns, std::uint64_t sides, bool clockwise, DirectionArg,
+                 std::string_view, double) {
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::spiral(store, p, sides, turns, radius_a, radius_b, height, clockwise);
   });
@@ -149,14 +113,8 @@ PyObject* spiral(PyObject*, const Args& a) {
 // Flips, direction and placement are accepted and have no effect: a profile is
 // never moved or centred on its origin.
 
-PyObject* trapezoid(PyObject*, const Args& a) {
-  const auto origin = to_origin(a, 0);
-  const double width_a = to_f64(a, 1);
-  const double width_b = to_f64(a, 2);
-  const double offset_a = to_f64(a, 3);
-  const double offset_b = to_f64(a, 4);
-  const double length = to_f64(a, 5);
-  accept_unused_tail(a, 6);
+PyObject* trapezoid(PyObject*, OriginArg origin, double width_a, double width_b, double offset_a,
+                    double offset_b, double length, DirectionArg, std::string_view, double) {
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::trapezoid(store, p, width_a, width_b, offset_a, offset_b, length);
   });
@@ -166,171 +124,71 @@ using TwoThicknessProfile = WireHandle (*)(TopologyStore&, Point3, double, doubl
 
 // L-, T- and cross shapes: width, length and thicknesses a and b.
 template <TwoThicknessProfile Kernel>
-PyObject* two_thickness_profile(PyObject*, const Args& a) {
-  const ProfileArgs p = to_profile_args(a, false, true);
-  return new_wire(p.origin, [&](TopologyStore& store, Point3 o) {
-    return Kernel(store, o, p.width, p.length, p.a, p.b);
+PyObject* two_thickness_profile(PyObject*, OriginArg origin, double width, double length, double a,
+                                double b, bool, bool, DirectionArg, std::string_view, double) {
+  return new_wire(origin, [&](TopologyStore& store, Point3 o) {
+    return Kernel(store, o, width, length, a, b);
   });
 }
 
-PyObject* c_shape(PyObject*, const Args& a) {
-  // b is converted for its errors but a C-shape has one flange thickness, c.
-  const ProfileArgs p = to_profile_args(a, true, true);
-  return new_wire(p.origin, [&](TopologyStore& store, Point3 o) {
-    return Wire::c_shape(store, o, p.width, p.length, p.a, p.c);
+// b is converted for its errors but a C-shape has one flange thickness, c.
+PyObject* c_shape(PyObject*, OriginArg origin, double width, double length, double a, double,
+                  double c, bool, bool, DirectionArg, std::string_view, double) {
+  return new_wire(origin, [&](TopologyStore& store, Point3 o) {
+    return Wire::c_shape(store, o, width, length, a, c);
   });
 }
 
-PyObject* i_shape(PyObject*, const Args& a) {
-  const ProfileArgs p = to_profile_args(a, true, true);
-  return new_wire(p.origin, [&](TopologyStore& store, Point3 o) {
-    return Wire::i_shape(store, o, p.width, p.length, p.a, p.b, p.c);
+PyObject* i_shape(PyObject*, OriginArg origin, double width, double length, double a, double b,
+                  double c, bool, bool, DirectionArg, std::string_view, double) {
+  return new_wire(origin, [&](TopologyStore& store, Point3 o) {
+    return Wire::i_shape(store, o, width, length, a, b, c);
   });
 }
 
-// The parameters every profile method ends with.
-#define QV_PROFILE_TAIL                                                                   \
-  {"flip_horizontal", "False", Conv::boolean}, {"flip_vertical", "False", Conv::boolean}, \
-      {"direction", "None", Conv::object}, {"placement", "\"center\"", Conv::str}, {      \
-    "tolerance", "0.0001", Conv::f64                                                      \
-  }
+// The tables of Wire's own generators, joined from the shared parts.
+constexpr auto kRectangleParams = join_params(kShapeOrigin, kRectangleSize, kShapeTail);
+constexpr auto kCircleParams = join_params(kCircleHead, kShapeArc, kShapeTail);
+constexpr auto kEllipseParams = join_params(kEllipseHead, kShapeArc, kShapeTail);
+constexpr auto kLineParams =
+    join_params(kShapeOrigin, ParamTable<5>{{{"length", "1.0", Conv::f64},
+                                             {"direction", "None", Conv::object},
+                                             {"sides", "2", Conv::u64},
+                                             {"placement", "\"center\"", Conv::str},
+                                             {"tolerance", "0.0001", Conv::f64}}});
+constexpr auto kSpiralParams = join_params(kShapeOrigin,
+                                           ParamTable<6>{{{"radius_a", "0.05", Conv::f64},
+                                                          {"radius_b", "0.5", Conv::f64},
+                                                          {"height", "1.0", Conv::f64},
+                                                          {"turns", "10", Conv::u64},
+                                                          {"sides", "36", Conv::u64},
+                                                          {"clockwise", "False", Conv::boolean}}},
+                                           kShapeTail);
+constexpr auto kTwoThicknessParams = join_params(kTwoThicknessHead, kProfileFlips, kShapeTail);
+constexpr auto kThreeThicknessParams = join_params(kThreeThicknessHead, kProfileFlips, kShapeTail);
 
 }  // namespace
 
 void add_wire_shape_methods(ClassBuilder& b) {
-  b.static_method<square>("Square",
-                          {{"origin", "None", Conv::object},
-                           {"size", "1.0", Conv::f64},
-                           {"direction", "None", Conv::object},
-                           {"placement", "\"center\"", Conv::str},
-                           {"tolerance", "0.0001", Conv::f64}},
-                          "Create a square wire");
-  b.static_method<rectangle>("Rectangle",
-                             {{"origin", "None", Conv::object},
-                              {"width", "1.0", Conv::f64},
-                              {"length", "1.0", Conv::f64},
-                              {"direction", "None", Conv::object},
-                              {"placement", "\"center\"", Conv::str},
-                              {"tolerance", "0.0001", Conv::f64}},
-                             "Create a rectangular wire");
-  b.static_method<circle>("Circle",
-                          {{"origin", "None", Conv::object},
-                           {"radius", "0.5", Conv::f64},
-                           {"sides", "16", Conv::u64},
-                           {"from_angle", "0.0", Conv::f64},
-                           {"to_angle", "360.0", Conv::f64},
-                           {"close", "True", Conv::boolean},
-                           {"direction", "None", Conv::object},
-                           {"placement", "\"center\"", Conv::str},
-                           {"tolerance", "0.0001", Conv::f64}},
-                          "Create a circular wire");
-  b.static_method<ellipse>("Ellipse",
-                           {{"origin", "None", Conv::object},
-                            {"width", "2.0", Conv::f64},
-                            {"length", "1.0", Conv::f64},
-                            {"sides", "32", Conv::u64},
-                            {"from_angle", "0.0", Conv::f64},
-                            {"to_angle", "360.0", Conv::f64},
-                            {"close", "True", Conv::boolean},
-                            {"direction", "None", Conv::object},
-                            {"placement", "\"center\"", Conv::str},
-                            {"tolerance", "0.0001", Conv::f64}},
-                           "Create an ellipse wire");
-  b.static_method<star>("Star",
-                        {{"origin", "None", Conv::object},
-                         {"radius_a", "0.5", Conv::f64},
-                         {"radius_b", "0.2", Conv::f64},
-                         {"rays", "8", Conv::u64},
-                         {"direction", "None", Conv::object},
-                         {"placement", "\"center\"", Conv::str},
-                         {"tolerance", "0.0001", Conv::f64}},
-                        "Create a star wire");
-  b.static_method<squircle>("Squircle",
-                            {{"origin", "None", Conv::object},
-                             {"radius", "0.5", Conv::f64},
-                             {"sides", "121", Conv::u64},
-                             {"a", "2.0", Conv::f64},
-                             {"b", "2.0", Conv::f64},
-                             {"direction", "None", Conv::object},
-                             {"placement", "\"center\"", Conv::str},
-                             {"tolerance", "0.0001", Conv::f64}},
-                            "Create a squircle (super-ellipse) wire");
-  b.static_method<line>("Line",
-                        {{"origin", "None", Conv::object},
-                         {"length", "1.0", Conv::f64},
-                         {"direction", "None", Conv::object},
-                         {"sides", "2", Conv::u64},
-                         {"placement", "\"center\"", Conv::str},
-                         {"tolerance", "0.0001", Conv::f64}},
-                        "Create a line wire");
-  b.static_method<spiral>("Spiral",
-                          {{"origin", "None", Conv::object},
-                           {"radius_a", "0.05", Conv::f64},
-                           {"radius_b", "0.5", Conv::f64},
-                           {"height", "1.0", Conv::f64},
-                           {"turns", "10", Conv::u64},
-                           {"sides", "36", Conv::u64},
-                           {"clockwise", "False", Conv::boolean},
-                           {"direction", "None", Conv::object},
-                           {"placement", "\"center\"", Conv::str},
-                           {"tolerance", "0.0001", Conv::f64}},
-                          "Create a spiral wire");
+  add_static_method<square>(b, "Square", kSquareParams, "Create a square wire");
+  add_static_method<rectangle>(b, "Rectangle", kRectangleParams, "Create a rectangular wire");
+  add_static_method<circle>(b, "Circle", kCircleParams, "Create a circular wire");
+  add_static_method<ellipse>(b, "Ellipse", kEllipseParams, "Create an ellipse wire");
+  add_static_method<star>(b, "Star", kStarParams, "Create a star wire");
+  add_static_method<squircle>(b, "Squircle", kSquircleParams,
+                              "Create a squircle (super-ellipse) wire");
+  add_static_method<line>(b, "Line", kLineParams, "Create a line wire");
+  add_static_method<spiral>(b, "Spiral", kSpiralParams, "Create a spiral wire");
 
-  b.static_method<trapezoid>("Trapezoid",
-                             {{"origin", "None", Conv::object},
-                              {"width_a", "1.0", Conv::f64},
-                              {"width_b", "0.75", Conv::f64},
-                              {"offset_a", "0.0", Conv::f64},
-                              {"offset_b", "0.0", Conv::f64},
-                              {"length", "1.0", Conv::f64},
-                              {"direction", "None", Conv::object},
-                              {"placement", "\"center\"", Conv::str},
-                              {"tolerance", "0.0001", Conv::f64}},
-                             "Create a trapezoid wire");
-  b.static_method<two_thickness_profile<Wire::l_shape>>("LShape",
-                                                        {{"origin", "None", Conv::object},
-                                                         {"width", "1.0", Conv::f64},
-                                                         {"length", "1.0", Conv::f64},
-                                                         {"a", "0.25", Conv::f64},
-                                                         {"b", "0.25", Conv::f64},
-                                                         QV_PROFILE_TAIL},
-                                                        "Create an L-shaped wire");
-  b.static_method<two_thickness_profile<Wire::t_shape>>("TShape",
-                                                        {{"origin", "None", Conv::object},
-                                                         {"width", "1.0", Conv::f64},
-                                                         {"length", "1.0", Conv::f64},
-                                                         {"a", "0.25", Conv::f64},
-                                                         {"b", "0.25", Conv::f64},
-                                                         QV_PROFILE_TAIL},
-                                                        "Create a T-shaped wire");
-  b.static_method<c_shape>("CShape",
-                           {{"origin", "None", Conv::object},
-                            {"width", "1.0", Conv::f64},
-                            {"length", "1.0", Conv::f64},
-                            {"a", "0.25", Conv::f64},
-                            {"b", "0.25", Conv::f64},
-                            {"c", "0.25", Conv::f64},
-                            QV_PROFILE_TAIL},
-                           "Create a C-shaped wire");
-  b.static_method<i_shape>("IShape",
-                           {{"origin", "None", Conv::object},
-                            {"width", "1.0", Conv::f64},
-                            {"length", "1.0", Conv::f64},
-                            {"a", "0.25", Conv::f64},
-                            {"b", "0.25", Conv::f64},
-                            {"c", "0.25", Conv::f64},
-                            QV_PROFILE_TAIL},
-                           "Create an I-shaped wire");
-  b.static_method<two_thickness_profile<Wire::cross_shape>>("CrossShape",
-                                                            {{"origin", "None", Conv::object},
-                                                             {"width", "1.0", Conv::f64},
-                                                             {"length", "1.0", Conv::f64},
-                                                             {"a", "0.25", Conv::f64},
-                                                             {"b", "0.25", Conv::f64},
-                                                             QV_PROFILE_TAIL},
-                                                            "Create a cross-shaped wire");
+  add_static_method<trapezoid>(b, "Trapezoid", kTrapezoidParams, "Create a trapezoid wire");
+  add_static_method<two_thickness_profile<Wire::l_shape>>(b, "LShape", kTwoThicknessParams,
+                                                          "Create an L-shaped wire");
+  add_static_method<two_thickness_profile<Wire::t_shape>>(b, "TShape", kTwoThicknessParams,
+                                                          "Create a T-shaped wire");
+  add_static_method<c_shape>(b, "CShape", kThreeThicknessParams, "Create a C-shaped wire");
+  add_static_method<i_shape>(b, "IShape", kThreeThicknessParams, "Create an I-shaped wire");
+  add_static_method<two_thickness_profile<Wire::cross_shape>>(b, "CrossShape", kTwoThicknessParams,
+                                                              "Create a cross-shaped wire");
 }
-
-#undef QV_PROFILE_TAIL
 
 }  // namespace quorvelid::py

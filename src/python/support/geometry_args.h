@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/vec3.h"
-#include "binder/typed.h"
 #include "binder/compat.h"
 #include "binder/convert.h"
+#include "binder/typed.h"
 
 namespace quorvelid::py {
 

@@ -10,8 +10,7 @@
 namespace quorvelid::py {
 
 std::optional<VertexHandle> to_origin(const Args& a, int i) {
-  if (a.value(i) == Py_None) return std::nullopt;
-  return to_handle<TopologyKind::Vertex>(a, i);
+  return ArgConv<OriginArg>::convert(a, i);
 }
 
 Point3 origin_point(const StoreFrame& frame, const std::optional<VertexHandle>& origin) {
@@ -40,29 +39,5 @@ std::optional<std::vector<double>> to_direction(const Args& a, int i) {
 }
 
 std::string_view to_placement(const Args& a, int i) { return to_str(a, i); }
-
-bool to_shape_tail(const Args& a, int i) {
-  (void)to_direction(a, i);
-  const bool centred = to_placement(a, i + 1) == "center";
-  (void)to_f64(a, i + 2);
-  return centred;
-}
-
-ProfileArgs to_profile_args(const Args& a, bool has_c, bool has_flips) {
-  ProfileArgs p{};
-  p.origin = to_origin(a, 0);
-  p.width = to_f64(a, 1);
-  p.length = to_f64(a, 2);
-  p.a = to_f64(a, 3);
-  p.b = to_f64(a, 4);
-  int next = 5;
-  if (has_c) p.c = to_f64(a, next++);
-  if (has_flips) {
-    (void)to_bool(a, next++);
-    (void)to_bool(a, next++);
-  }
-  (void)to_shape_tail(a, next);
-  return p;
-}
 
 }  // namespace quorvelid::py
