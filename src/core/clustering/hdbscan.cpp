@@ -234,7 +234,6 @@ Hierarchy single_linkage(const std::vector<Point3>& points, const std::vector<Tr
 
 }  // namespace
 
-
 namespace {
 
 // Phases 5 to 7 on a hierarchy of at least two points: per point the kept
