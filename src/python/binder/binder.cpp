@@ -155,7 +155,6 @@ void Args::wrong_converter(int i) const {
 namespace detail {
 
 void check_typed_table(const Signature& sig, int arity, const Conv* convs) {
-  if (arity < 0) return;
   const int n = static_cast<int>(sig.names.size());
   if (n != arity) {
     throw std::logic_error(sig.full_name + ": the table has " + std::to_string(n) +

@@ -154,14 +154,6 @@ struct TypedTraits<F> {
   }
 };
 
-// Transitional: a wrapper that still binds by position (not yet typed).
-template <PyObject* (*F)(PyObject*, const Args&)>
-struct TypedTraits<F> {
-  static constexpr int arity = -1;
-  static PyObject* impl(PyObject* self, const Args& a) { return F(self, a); }
-  static std::array<Conv, 0> convs() { return {}; }
-};
-
 // Refuses a table that does not fit the wrapper's parameters.
 void check_typed_table(const Signature& sig, int arity, const Conv* convs);
 

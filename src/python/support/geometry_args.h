@@ -17,12 +17,6 @@ Point3 to_point3_padded(const Args& a, int i, Point3 pad);
 // A point: missing components are 0 ([] is the origin, [x] is (x, 0, 0)).
 inline Point3 to_point(const Args& a, int i) { return to_point3_padded(a, i, {0.0, 0.0, 0.0}); }
 
-// Three float arguments from position i on (x, y, z), as a point; converted in
-// that order, so the first bad one is the one named.
-inline Point3 to_xyz(const Args& a, int i) {
-  return {to_f64(a, i), to_f64(a, i + 1), to_f64(a, i + 2)};
-}
-
 // A direction: missing x and y are 0, a missing z is 1 ([] points up, [1, 0]
 // is (1, 0, 1)).
 inline Point3 to_direction_z1(const Args& a, int i) {
