@@ -127,17 +127,18 @@ print("after clear_store:", qf.store_stats(), "- the mesh still reads", mesh)
 
 # Transforms and the plotly view: a copy of a box turned about its own edge, a scaled
 # and a moved copy (sources are never changed; shared vertices stay shared), then
-# Topology.Show with a renderer that writes demo.html instead of opening a browser.
+# Topology.Show with a renderer that shows nothing, so it only returns the figure,
+# written to demo.html with plotly.js inside the file: the page opens offline.
 import plotly.io as pio
-from plotly.io._base_renderers import ExternalRenderer
+from plotly.io.base_renderers import ExternalRenderer
 
 
-class WriteHtml(ExternalRenderer):
+class Quiet(ExternalRenderer):
     def render(self, fig_dict):
-        pio.write_html(fig_dict, file="demo.html", include_plotlyjs="cdn", validate=False)
+        pass
 
 
-pio.renderers["demo_html"] = WriteHtml()
+pio.renderers["quiet"] = Quiet()
 T = qf.Topology
 block = qf.Cell.Box(width=2, length=1, height=1)
 hinge = qf.Vertex.ByCoordinates(2, 0, 0)
@@ -150,7 +151,8 @@ try:
 except ValueError as e:
     print("zero axis:", e)
 model = qf.Cell.ByFaces(turned.Faces() + T.Translate(block, x=4).Faces())
-fig = T.Show(model, renderer="demo_html", face_color="orange", width=900, height=600)
+fig = T.Show(model, renderer="quiet", face_color="orange", width=900, height=600)
+fig.write_html("demo.html", include_plotlyjs=True)
 print("wrote demo.html:", len(fig.data), "traces")
 
 # A small building as a cell complex: three rooms in a row on the ground floor, a hall
