@@ -1,6 +1,7 @@
 """The README's examples stay true: every ```python block runs as written, each
 in a fresh interpreter against the module this suite tests, in a scratch working
-directory, and a print call with a trailing comment prints exactly that comment."""
+directory, and a print call with a trailing comment prints exactly that comment.
+The pages they and the demo write open offline: plotly.js inside the file."""
 import io
 import json
 import os
@@ -13,7 +14,9 @@ import pytest
 
 import quorvelid_fast as qf
 
-README = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+README = os.path.join(ROOT, "README.md")
+DEMO = os.path.join(ROOT, "examples", "demo.py")
 MODULE_DIR = os.path.dirname(os.path.abspath(qf.__file__))
 
 # The sections a newcomer starts from: each shows its subject in a block.
@@ -72,6 +75,20 @@ def expected_prints(source):
     return expected
 
 
+def assert_opens_offline(page):
+    """The page carries plotly.js itself and loads no script from the network."""
+    text = page.read_text(encoding="utf-8")
+    assert "* plotly.js v" in text
+    assert re.findall(r"<script[^>]*\bsrc=[^>]*>", text) == []
+
+
+def run_python(args, cwd):
+    run = subprocess.run([sys.executable, "-I", *args], cwd=cwd, capture_output=True, text=True,
+                         timeout=120)
+    assert run.returncode == 0, run.stderr
+    return run
+
+
 BLOCKS = blocks()
 
 
@@ -85,9 +102,7 @@ def test_example_runs_and_prints_what_it_says(heading, source, tmp_path):
     block = tmp_path / "example.py"
     block.write_text(source, encoding="utf-8")
     record = tmp_path / "printed.json"
-    run = subprocess.run([sys.executable, "-I", "-c", DRIVER, MODULE_DIR, str(block), str(record)],
-                         cwd=tmp_path, capture_output=True, text=True, timeout=120)
-    assert run.returncode == 0, run.stderr
+    run_python(["-c", DRIVER, MODULE_DIR, str(block), str(record)], tmp_path)
     printed = {}
     for line, text in json.loads(record.read_text(encoding="utf-8")):
         printed.setdefault(line, []).append(text.rstrip("\n"))
@@ -96,3 +111,14 @@ def test_example_runs_and_prints_what_it_says(heading, source, tmp_path):
     wrong = {line: (want, printed.get(line)) for line, want in expected.items()
              if printed.get(line) is None or set(printed[line]) != {want}}
     assert wrong == {}
+    for page in tmp_path.glob("*.html"):
+        assert_opens_offline(page)
+
+
+def test_demo_runs_and_its_page_opens_offline(tmp_path):
+    # -I drops PYTHONPATH: the module's folder goes first on the path by hand.
+    start = f"import sys, runpy; sys.path.insert(0, {MODULE_DIR!r}); runpy.run_path({DEMO!r})"
+    run = run_python(["-c", start], tmp_path)
+    assert "wrote demo.html: 50 traces" in run.stdout
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["demo.html", "demo.obj", "demo.stl"]
+    assert_opens_offline(tmp_path / "demo.html")
