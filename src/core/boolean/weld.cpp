@@ -15,6 +15,7 @@
 #include "boolean/weld_edges.h"
 #include "boolean/weld_junctions.h"
 #include "boolean/weld_repair.h"
+#include "geometry/point_grid.h"
 
 namespace quorvelid::Boolean {
 
@@ -95,23 +96,23 @@ constexpr std::size_t kMergeGrain = 4096;
 // grid: far or non-finite coordinates do not, and such vertices merge only by
 // key.
 struct GridCells {
-  std::vector<Key> cell;
+  std::vector<PointGrid::CellKey> cell;
   std::vector<std::size_t> hashes;
   std::vector<std::uint8_t> fit;
 };
 
 GridCells grid_cells(const std::vector<Point3>& positions) {
   const std::size_t n = positions.size();
-  const KeyHash hash;
-  GridCells g{std::vector<Key>(n), std::vector<std::size_t>(n, 0), std::vector<std::uint8_t>(n, 0)};
+  const PointGrid::CellKeyHash hash;
+  GridCells g{std::vector<PointGrid::CellKey>(n), std::vector<std::size_t>(n, 0),
+              std::vector<std::uint8_t>(n, 0)};
   parallel_pieces(n, kMergeGrain, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i != end; ++i) {
       const Point3 p = positions[i];
+      // Below 1e9 every cell index is far inside the exact range of the cells.
       if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9 && std::fabs(p.z) < 1e9)) continue;
       g.fit[i] = 1;
-      g.cell[i] = {static_cast<std::int64_t>(std::floor(p.x / kCell)),
-                   static_cast<std::int64_t>(std::floor(p.y / kCell)),
-                   static_cast<std::int64_t>(std::floor(p.z / kCell))};
+      g.cell[i] = PointGrid::cell_of(p, {0.0, 0.0, 0.0}, kCell);
       g.hashes[i] = hash(g.cell[i]);
     }
   });
@@ -121,9 +122,11 @@ GridCells grid_cells(const std::vector<Point3>& positions) {
 // Per shard its cells, numbered as first met, the vertices of each cell (by
 // row) at [start[c], start[c + 1]) of members, and one bit per hash of an
 // occupied cell, about 16 bits a cell: most cells beside a vertex are empty,
-// and the bit says so without reading the map.
+// and the bit says so without reading the map. The map, not PointGrid::Grid:
+// it reaches a cell's members in one step fewer and numbers cells in row order,
+// which made close_pairs two to three times faster on a million vertices.
 struct Shard {
-  tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> grid;
+  tsl::robin_map<PointGrid::CellKey, std::uint32_t, PointGrid::CellKeyHash> grid;
   std::vector<std::uint32_t> start;
   std::vector<std::uint32_t> members;
   std::vector<std::uint64_t> occupied;
@@ -133,7 +136,7 @@ struct Shard {
 // The shards of the fitting vertices' cells, each built on its own thread;
 // `number` gets per fitting vertex its cell in its shard.
 std::vector<Shard> build_shards(const GridCells& g, std::vector<std::uint32_t>& number) {
-  const KeyHash hash;
+  const PointGrid::CellKeyHash hash;
   std::vector<std::uint32_t> shard_start;
   const std::vector<std::uint32_t> rows = rows_by_shard(
       g.hashes, [&](std::size_t i) { return g.fit[i] != 0; }, shard_start);
@@ -175,7 +178,7 @@ using ClosePairs = std::vector<std::vector<std::pair<std::uint32_t, std::uint32_
 // The pairs (i, j), i < j, closer than kMerge, per piece of vertices.
 ClosePairs close_pairs(const std::vector<Point3>& positions, const GridCells& g,
                        const std::vector<Shard>& shards, const std::vector<std::uint32_t>& number) {
-  const KeyHash hash;
+  const PointGrid::CellKeyHash hash;
   const std::size_t n = positions.size();
   ClosePairs pairs((n + kMergeGrain - 1) / kMergeGrain);
   parallel_pieces(n, kMergeGrain, [&](std::size_t begin, std::size_t end) {
@@ -183,19 +186,20 @@ ClosePairs close_pairs(const std::vector<Point3>& positions, const GridCells& g,
     for (std::size_t row = begin; row != end; ++row) {
       if (g.fit[row] == 0) continue;
       const auto i = static_cast<std::uint32_t>(row);
-      const Key& c = g.cell[i];
+      const PointGrid::CellKey& c = g.cell[i];
       const Point3 p = positions[i];
-      const double f[3] = {p.x / kCell - static_cast<double>(c[0]),
-                           p.y / kCell - static_cast<double>(c[1]),
-                           p.z / kCell - static_cast<double>(c[2])};
+      const double f[3] = {p.x / kCell - static_cast<double>(c.x),
+                           p.y / kCell - static_cast<double>(c.y),
+                           p.z / kCell - static_cast<double>(c.z)};
       std::int64_t step[3];
       for (int a = 0; a < 3; ++a) step[a] = f[a] < 0.5 ? -1 : 1;
       for (int corner = 0; corner < 8; ++corner) {
         const Shard* shard = &shards[shard_of(g.hashes[i])];
         std::uint32_t at = number[i];
         if (corner != 0) {
-          const Key near{c[0] + ((corner & 1) ? step[0] : 0), c[1] + ((corner & 2) ? step[1] : 0),
-                         c[2] + ((corner & 4) ? step[2] : 0)};
+          const PointGrid::CellKey near{c.x + ((corner & 1) ? step[0] : 0),
+                                        c.y + ((corner & 2) ? step[1] : 0),
+                                        c.z + ((corner & 4) ? step[2] : 0)};
           const std::size_t h = hash(near);
           shard = &shards[shard_of(h)];
           const std::size_t bit = h & (shard->bits - 1);

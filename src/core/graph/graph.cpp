@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/cancel.h"
-#include "base/hash.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -30,26 +29,6 @@ std::optional<std::uint32_t> first_within_linear(std::span<const Point3> points,
   return std::nullopt;
 }
 
-std::size_t VertexMatcher::CellKeyHash::operator()(const CellKey& k) const noexcept {
-  std::uint64_t h = mix64(static_cast<std::uint64_t>(k.x));
-  h = mix64(h ^ static_cast<std::uint64_t>(k.y));
-  return mix64(h ^ static_cast<std::uint64_t>(k.z));
-}
-
-std::optional<VertexMatcher::CellKey> VertexMatcher::cell_of(Point3 p) const noexcept {
-  const double cx = p.x / cell_;
-  const double cy = p.y / cell_;
-  const double cz = p.z / cell_;
-  // Also false for NaN and infinities.
-  if (!(std::fabs(cx) < kMaxCellCoordinate && std::fabs(cy) < kMaxCellCoordinate &&
-        std::fabs(cz) < kMaxCellCoordinate)) {
-    return std::nullopt;
-  }
-  return CellKey{static_cast<std::int64_t>(std::floor(cx)),
-                 static_cast<std::int64_t>(std::floor(cy)),
-                 static_cast<std::int64_t>(std::floor(cz))};
-}
-
 std::optional<VertexMatcher::CellBox> VertexMatcher::cells_around(Point3 q) const noexcept {
   // The margin covers the rounding of q / h and of the half-cell steps.
   constexpr double kReach = 0.5 + 0.0009765625;  // 0.5 + 2^-10
@@ -68,43 +47,26 @@ VertexMatcher::VertexMatcher(std::span<const Point3> points, double tolerance)
     : points_(points), tolerance_(tolerance) {
   if (!(tolerance >= kMinIndexedTolerance && tolerance <= kMaxIndexedTolerance)) return;
   cell_ = 2.0 * tolerance;
-  const std::size_t n = points.size();
-  // Cell of each point (kNone: left out); a finite point beyond the exact range
-  // of the cells sends every query to the linear scan.
-  constexpr std::uint32_t kNone = UINT32_MAX;
-  std::vector<std::uint32_t> cell_of_point(n, kNone);
-  std::vector<std::uint32_t> counts;
+  // The cell of each finite point (p / h from the origin, as cells_around
+  // reads them); a finite point beyond the exact range of the cells sends
+  // every query to the linear scan.
+  std::vector<std::pair<CellKey, std::uint32_t>> keyed;
+  keyed.reserve(points.size());
   CancelPoll poll;
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < points.size(); ++k) {
     poll.tick();
     const Point3 p = points[k];
     if (!finite(p)) continue;
-    const std::optional<CellKey> key = cell_of(p);
-    if (!key) {
-      cells_.clear();
+    if (!(std::fabs(p.x / cell_) < kMaxCellCoordinate &&
+          std::fabs(p.y / cell_) < kMaxCellCoordinate &&
+          std::fabs(p.z / cell_) < kMaxCellCoordinate)) {
       return;
     }
-    auto [it, inserted] = cells_.try_emplace(*key, static_cast<std::uint32_t>(counts.size()));
-    if (inserted) counts.push_back(0);
-    cell_of_point[k] = it->second;
-    ++counts[it->second];
+    keyed.emplace_back(PointGrid::cell_of(p, {0.0, 0.0, 0.0}, cell_),
+                       static_cast<std::uint32_t>(k));
   }
-  cell_start_.assign(counts.size() + 1, 0);
-  for (std::size_t c = 0; c < counts.size(); ++c) cell_start_[c + 1] = cell_start_[c] + counts[c];
-  cell_points_.resize(cell_start_.back());
-  std::vector<std::uint32_t> fill(cell_start_.begin(), cell_start_.end() - 1);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (cell_of_point[k] != kNone)
-      cell_points_[fill[cell_of_point[k]]++] = static_cast<std::uint32_t>(k);
-  }
+  grid_ = PointGrid::Grid(keyed);
   indexed_ = true;
-}
-
-std::span<const std::uint32_t> VertexMatcher::cell_points(const CellKey& key) const {
-  const auto it = cells_.find(key);
-  if (it == cells_.end()) return {};
-  return {cell_points_.data() + cell_start_[it->second],
-          cell_points_.data() + cell_start_[it->second + 1]};
 }
 
 std::optional<std::uint32_t> VertexMatcher::first_within(Point3 query) const {
@@ -114,7 +76,7 @@ std::optional<std::uint32_t> VertexMatcher::first_within(Point3 query) const {
   if (!box) return first_within_linear(points_, query, tolerance_);
   const std::span<const Point3> points = points_;
   std::uint32_t best = UINT32_MAX;
-  for_each_cell(*box, [&](std::span<const std::uint32_t> cell) {
+  grid_.for_each_cell(box->lo, box->hi, [&](std::span<const std::uint32_t> cell) {
     for (const std::uint32_t k : cell) {
       if (k >= best) break;  // ascending: nothing earlier remains in this cell
       if (within(points[k], query, tolerance_)) {

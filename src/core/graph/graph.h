@@ -8,8 +8,6 @@
 // list (the graph vertex index); m graph edges in graph edge list order.
 #pragma once
 
-#include <tsl/robin_map.h>
-
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "base/vec3.h"
+#include "geometry/point_grid.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -56,7 +55,7 @@ namespace quorvelid::GraphUtil {
 // smaller differences underflow, which could let a far point through), a point
 // or a query beyond the exact range of the cells. Points with a non-finite
 // coordinate never match a finite tolerance and are left out of the grid.
-// Build cost O(n); a query reads 8 cells in general. The points are borrowed
+// Build cost O(n log n); a query reads 8 cells in general. The points are borrowed
 // (a moved vector keeps its buffer).
 class VertexMatcher {
  public:
@@ -72,40 +71,20 @@ class VertexMatcher {
   [[nodiscard]] bool indexed() const noexcept { return indexed_; }
 
  private:
-  struct CellKey {
-    std::int64_t x, y, z;
-    friend bool operator==(const CellKey&, const CellKey&) = default;
-  };
-  struct CellKeyHash {
-    std::size_t operator()(const CellKey& k) const noexcept;
-  };
-  [[nodiscard]] std::optional<CellKey> cell_of(Point3 p) const noexcept;
+  using CellKey = PointGrid::CellKey;
   // The lowest and highest cell that can hold a point within tolerance of q;
   // nullopt when q is beyond the exact range of the cells.
   struct CellBox {
     CellKey lo, hi;
   };
   [[nodiscard]] std::optional<CellBox> cells_around(Point3 q) const noexcept;
-  template <class F>
-  void for_each_cell(const CellBox& box, F&& f) const {
-    for (std::int64_t x = box.lo.x; x <= box.hi.x; ++x) {
-      for (std::int64_t y = box.lo.y; y <= box.hi.y; ++y) {
-        for (std::int64_t z = box.lo.z; z <= box.hi.z; ++z) f(cell_points(CellKey{x, y, z}));
-      }
-    }
-  }
-  // The cell's points, ascending (empty when the cell holds none).
-  [[nodiscard]] std::span<const std::uint32_t> cell_points(const CellKey& key) const;
 
   std::span<const Point3> points_;
   double tolerance_;
   double cell_ = 0.0;
   bool indexed_ = false;
-  // Cell number by key; cell c lists its points (ascending positions) in
-  // cell_points_[cell_start_[c] .. cell_start_[c + 1]).
-  tsl::robin_map<CellKey, std::uint32_t, CellKeyHash> cells_;
-  std::vector<std::uint32_t> cell_start_;
-  std::vector<std::uint32_t> cell_points_;
+  // The points of each cell, ascending positions.
+  PointGrid::Grid grid_;
 };
 
 template <class Pred>
@@ -126,14 +105,12 @@ bool VertexMatcher::any_within(Point3 query, Pred&& pred) const {
     }
     return false;
   }
-  bool found = false;
-  for_each_cell(*box, [&](std::span<const std::uint32_t> cell) {
+  return grid_.for_each_cell(box->lo, box->hi, [&](std::span<const std::uint32_t> cell) {
     for (const std::uint32_t k : cell) {
-      if (found) return;
-      found = test(k);
+      if (test(k)) return true;
     }
+    return false;
   });
-  return found;
 }
 
 // The compact adjacency lists: for graph vertex v the neighbour indices in the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -31,11 +32,18 @@ struct CloudCase {
 
 class MatcherVersusScan : public ::testing::TestWithParam<CloudCase> {};
 
-TEST_P(MatcherVersusScan, GivesTheFirstMatchOfTheLinearScan) {
-  const CloudCase c = GetParam();
+// The cloud of a case and its queries: the points themselves, points near
+// them and random points.
+struct Cloud {
+  std::vector<Point3> points;
+  std::vector<Point3> queries;
+};
+
+Cloud cloud_of(const CloudCase& c) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(-c.spread, c.spread);
-  std::vector<Point3> points;
+  Cloud cloud;
+  std::vector<Point3>& points = cloud.points;
   for (int k = 0; k < 3000; ++k) {
     if (k > 0 && k % 5 == 0) {
       points.push_back(points[rng() % points.size()]);  // coincident
@@ -47,16 +55,55 @@ TEST_P(MatcherVersusScan, GivesTheFirstMatchOfTheLinearScan) {
       points.push_back({u(rng), u(rng), u(rng)});
     }
   }
-  const VertexMatcher matcher(points, c.tolerance);
-  EXPECT_EQ(matcher.indexed(), c.indexed);
-  std::vector<Point3> queries = points;
+  cloud.queries = points;
   for (int k = 0; k < 3000; ++k) {
     const Point3 p = points[rng() % points.size()];
-    queries.push_back({p.x + u(rng) * 1e-3, p.y, p.z - c.tolerance * 0.999});
-    queries.push_back({u(rng), u(rng), u(rng)});
+    cloud.queries.push_back({p.x + u(rng) * 1e-3, p.y, p.z - c.tolerance * 0.999});
+    cloud.queries.push_back({u(rng), u(rng), u(rng)});
   }
-  for (const Point3& q : queries) {
-    ASSERT_EQ(matcher.first_within(q), GraphUtil::first_within_linear(points, q, c.tolerance));
+  return cloud;
+}
+
+TEST_P(MatcherVersusScan, GivesTheFirstMatchOfTheLinearScan) {
+  const CloudCase c = GetParam();
+  const Cloud cloud = cloud_of(c);
+  const VertexMatcher matcher(cloud.points, c.tolerance);
+  EXPECT_EQ(matcher.indexed(), c.indexed);
+  for (const Point3& q : cloud.queries) {
+    ASSERT_EQ(matcher.first_within(q),
+              GraphUtil::first_within_linear(cloud.points, q, c.tolerance));
+  }
+}
+
+TEST_P(MatcherVersusScan, AnyWithinOffersEveryMatchOnceAndStopsAtTrue) {
+  const CloudCase c = GetParam();
+  const Cloud cloud = cloud_of(c);
+  const VertexMatcher matcher(cloud.points, c.tolerance);
+  for (std::size_t n = 0; n < cloud.queries.size(); n += 3) {
+    const Point3 q = cloud.queries[n];
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t k = 0; k < cloud.points.size(); ++k) {
+      if (GraphUtil::within(cloud.points[k], q, c.tolerance)) expected.push_back(k);
+    }
+    std::vector<std::uint32_t> offered;
+    EXPECT_FALSE(matcher.any_within(q, [&](std::uint32_t k) {
+      offered.push_back(k);
+      return false;
+    }));
+    std::sort(offered.begin(), offered.end());
+    ASSERT_EQ(offered, expected);
+    // A predicate that accepts one match: nothing is offered after it.
+    if (expected.empty()) continue;
+    const std::uint32_t chosen = expected[expected.size() / 2];
+    bool accepted = false;
+    bool offered_after = false;
+    EXPECT_TRUE(matcher.any_within(q, [&](std::uint32_t k) {
+      offered_after = offered_after || accepted;
+      accepted = accepted || k == chosen;
+      return k == chosen;
+    }));
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(offered_after);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "geometry/point_bounds.h"
 #include "topology/cell/cell.h"
 #include "topology/shell/shell.h"
 #include "topology/shell/shell_measure.h"
@@ -43,16 +44,7 @@ double volume(const TopologyStore& store, CellHandle cell) {
 }
 
 std::array<double, 6> bounding_box(const TopologyStore& store, CellHandle cell) {
-  const std::vector<Point3> ps = Vertex::points(store, vertices(store, cell));
-  if (ps.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  Point3 lo = ps[0];
-  Point3 hi = ps[0];
-  for (std::size_t i = 1; i < ps.size(); ++i) {
-    const Point3& q = ps[i];
-    lo = {std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z)};
-    hi = {std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z)};
-  }
-  return {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+  return PointBounds::bounds_of(Vertex::points(store, vertices(store, cell)));
 }
 
 double compactness(const TopologyStore& store, CellHandle cell) {

@@ -6,6 +6,7 @@
 #include <shared_mutex>
 
 #include "base/numeric.h"
+#include "geometry/point_bounds.h"
 #include "topology/face/face.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
@@ -62,16 +63,7 @@ Point3 center_of_mass(const TopologyStore& store, FaceHandle face) {
 }
 
 std::array<double, 6> bounding_box(const TopologyStore& store, FaceHandle face) {
-  const std::vector<Point3> ps = Vertex::points(store, vertices(store, face));
-  if (ps.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  Point3 lo = ps[0];
-  Point3 hi = ps[0];
-  for (std::size_t i = 1; i < ps.size(); ++i) {
-    const Point3& q = ps[i];
-    lo = {std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z)};
-    hi = {std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z)};
-  }
-  return {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+  return PointBounds::bounds_of(Vertex::points(store, vertices(store, face)));
 }
 
 double perimeter(const TopologyStore& store, FaceHandle face) {
