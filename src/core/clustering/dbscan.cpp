@@ -1,6 +1,7 @@
 #include "clustering/dbscan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -38,6 +39,37 @@ constexpr double kMinEps = 0x1p-400;
 // (Below it cell indices stay far from where PointGrid saturates them.)
 constexpr double kMaxCellsPerAxis = 0x1p47;
 
+// Below kMinEps the grid is keyed coordinate by coordinate (tiny_key), after
+// scaling by a power of two, which is exact. Let the squares be rounded
+// products, eps2 = fl(eps * eps) <= 2^-800. An accepted pair has, on each axis,
+// fl(d * d) <= eps2 for d = fl(x - y), so d * d < 2 eps2 + 2^-1073 and |d|
+// < B = sqrt(2 eps2 + 2^-1073). With h = 2^s >= 2B (tiny_cell_exponent):
+// - |x| >= T = 2^(s + 56), x != y: |x - y| >= 2^(s + 3) (opposite signs: at
+//   least T; |y| < |x| / 2: at least T / 2; else both are multiples of the
+//   spacing 2^(s + 3) of doubles above T / 2), so |d| >= 2^(s + 3) > B and
+//   the pair is rejected. Such a coordinate is its own key: only exactly
+//   equal coordinates can be neighbours.
+// - |x| < T: the key is floor(x * 2^-s), below 2^56 in size; an accepted y is
+//   small too and |x - y| < h (|d| < B, |x - y| <= |d| (1 + 2^-53)), so the two
+//   keys differ by at most one.
+// Large coordinates map to +-(2^57 + their bit distance from T), beyond every
+// small key and its neighbours, and below 2^63.
+int tiny_cell_exponent(double eps2) { return std::ilogb(std::sqrt(2.0 * eps2 + 0x1p-1073)) + 2; }
+
+std::int64_t tiny_key(double v, int s) {
+  const double large = std::ldexp(1.0, s + 56);
+  if (std::fabs(v) < large) return static_cast<std::int64_t>(std::floor(std::ldexp(v, -s)));
+  const auto offset = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(std::fabs(v)) -
+                                                std::bit_cast<std::uint64_t>(large)) +
+                      (std::int64_t{1} << 57);
+  return v < 0.0 ? -offset : offset;
+}
+
+// Whether a key is a large coordinate's own (no neighbour key around it).
+bool exact_key(std::int64_t k) {
+  return k > (std::int64_t{1} << 57) - 1 || k < -((std::int64_t{1} << 57) - 1);
+}
+
 }  // namespace
 
 Neighbours::Neighbours(const std::vector<Point3>& points, double eps, Search search)
@@ -51,7 +83,7 @@ Neighbours::Neighbours(const std::vector<Point3>& points, double eps, Search sea
 
 bool Neighbours::build_grid(double eps) {
   const double reach = std::fabs(eps);
-  if (!(reach >= kMinEps) || !std::isfinite(eps2_)) return false;
+  if (!std::isfinite(eps2_)) return false;
   const std::size_t n = points_.size();
   on_grid_.assign(n, 0);
   constexpr double inf = std::numeric_limits<double>::infinity();
@@ -67,6 +99,10 @@ bool Neighbours::build_grid(double eps) {
     hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
   if (count == 0) return true;  // no point can have a neighbour
+  if (!(reach >= kMinEps)) {
+    build_tiny_grid(tiny_cell_exponent(eps2_));
+    return true;
+  }
   const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
   if (!std::isfinite(extent)) return false;
   const double ratio = extent / reach;
@@ -87,6 +123,20 @@ bool Neighbours::build_grid(double eps) {
   return true;
 }
 
+void Neighbours::build_tiny_grid(int exponent) {
+  tiny_exponent_ = exponent;
+  std::vector<std::pair<PointGrid::CellKey, std::uint32_t>> keyed;
+  for (std::size_t i = 0; i < points_.size(); ++i) {
+    if (on_grid_[i]) keyed.push_back({tiny_cell(points_[i]), static_cast<std::uint32_t>(i)});
+  }
+  cells_ = PointGrid::Grid(keyed);
+}
+
+PointGrid::CellKey Neighbours::tiny_cell(Point3 p) const {
+  return {tiny_key(p.x, *tiny_exponent_), tiny_key(p.y, *tiny_exponent_),
+          tiny_key(p.z, *tiny_exponent_)};
+}
+
 void Neighbours::find(std::uint32_t i, std::vector<std::uint32_t>& out) const {
   out.clear();
   if (none_) return;
@@ -99,14 +149,21 @@ void Neighbours::find(std::uint32_t i, std::vector<std::uint32_t>& out) const {
     return;
   }
   if (!on_grid_[i]) return;
-  cells_.for_each_neighbour_cell(PointGrid::cell_of(p, origin_, cell_size_),
-                                 [&](std::span<const std::uint32_t> cell) {
-                                   for (const std::uint32_t j : cell) {
-                                     if (j != i && squared_distance(p, points_[j]) <= eps2_) {
-                                       out.push_back(j);
-                                     }
-                                   }
-                                 });
+  const auto visit = [&](std::span<const std::uint32_t> cell) {
+    for (const std::uint32_t j : cell) {
+      if (j != i && squared_distance(p, points_[j]) <= eps2_) out.push_back(j);
+    }
+  };
+  if (!tiny_exponent_) {
+    cells_.for_each_neighbour_cell(PointGrid::cell_of(p, origin_, cell_size_), visit);
+  } else {
+    // Keys of large coordinates have no neighbour: read that axis' own key only.
+    const PointGrid::CellKey home = tiny_cell(p);
+    const auto reach = [](std::int64_t k) -> std::int64_t { return exact_key(k) ? 0 : 1; };
+    cells_.for_each_cell({home.x - reach(home.x), home.y - reach(home.y), home.z - reach(home.z)},
+                         {home.x + reach(home.x), home.y + reach(home.y), home.z + reach(home.z)},
+                         visit);
+  }
   std::sort(out.begin(), out.end());
 }
 

@@ -11,10 +11,13 @@
 //
 // Each point is queued at most once and its neighbours are asked for at most
 // once. Neighbours come from a uniform grid of cell size eps (a little more,
-// see Neighbours) and are exactly those of a scan of all points.
+// see Neighbours) and are exactly those of a scan of all points; an eps too
+// small for that grid (eps = 0 among them: exactly equal points) gets a grid
+// keyed by scaled and exact coordinates instead, with the same answers.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/vec3.h"
@@ -37,12 +40,15 @@ class Neighbours {
   // all n points without.
   void find(std::uint32_t i, std::vector<std::uint32_t>& out) const;
 
-  // Whether the grid serves the queries (false: eps is NaN, or the scan is
-  // needed or asked for).
+  // Whether a grid serves the queries (false: eps is NaN or infinite, eps*eps
+  // overflows, or the scan is needed or asked for).
   [[nodiscard]] bool uses_grid() const noexcept { return grid_; }
 
  private:
   bool build_grid(double eps);
+  // The grid for |eps| below the plain grid's range: see tiny_key in the source.
+  void build_tiny_grid(int exponent);
+  [[nodiscard]] PointGrid::CellKey tiny_cell(Point3 p) const;
 
   const std::vector<Point3>& points_;
   double eps2_;
@@ -55,6 +61,8 @@ class Neighbours {
   Point3 origin_;
   std::vector<char> on_grid_;
   PointGrid::Grid cells_;
+  // Set when the tiny grid serves: cells of side 2^exponent near zero.
+  std::optional<int> tiny_exponent_;
 };
 
 // One label per point: -1 for noise, else the cluster number. Empty for no

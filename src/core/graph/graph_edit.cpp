@@ -6,29 +6,8 @@
 
 namespace quorvelid::GraphUtil {
 
-namespace {
-
-std::vector<Point3> start_points(const std::vector<EdgeEnds>& ends) {
-  std::vector<Point3> out(ends.size());
-  for (std::size_t k = 0; k < ends.size(); ++k) out[k] = ends[k].a;
-  return out;
-}
-
-}  // namespace
-
 SetOperand::SetOperand(GraphView view)
-    : view_(std::move(view)),
-      starts_(start_points(view_.ends)),
-      start_matcher_(starts_, view_.tolerance()) {}
-
-bool SetOperand::has_edge_like(const EdgeEnds& e) const {
-  const double tol = view_.tolerance();
-  const std::vector<EdgeEnds>& ends = view_.ends;
-  return start_matcher_.any_within(e.a,
-                                   [&](std::uint32_t k) { return within(ends[k].b, e.b, tol); }) ||
-         start_matcher_.any_within(e.b,
-                                   [&](std::uint32_t k) { return within(ends[k].b, e.a, tol); });
-}
+    : view_(std::move(view)), edge_matcher_(view_.ends, view_.tolerance()) {}
 
 Members filter(const SetOperand& from, const SetOperand& other, bool keep_matched) {
   Members out;

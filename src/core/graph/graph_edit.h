@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/edge_matcher.h"
 #include "graph/graph.h"
 #include "graph/view.h"
 
@@ -41,13 +42,13 @@ class SetOperand {
   [[nodiscard]] const GraphView& view() const noexcept { return view_; }
   [[nodiscard]] bool has_vertex_near(Point3 p) const { return view_.match(p).has_value(); }
   // Some edge here has its start near e's start and its end near e's end, or
-  // its start near e's end and its end near e's start.
-  [[nodiscard]] bool has_edge_like(const EdgeEnds& e) const;
+  // its start near e's end and its end near e's start (EdgeMatcher: about
+  // constant cost per query, also when many edges share an end).
+  [[nodiscard]] bool has_edge_like(const EdgeEnds& e) const { return edge_matcher_.any_like(e); }
 
  private:
   GraphView view_;
-  std::vector<Point3> starts_;  // edge start points, by edge position
-  VertexMatcher start_matcher_;
+  EdgeMatcher edge_matcher_;  // borrows view_.ends
 };
 
 // The vertices and edges of `from` whose counterpart test in `other` equals

@@ -16,13 +16,16 @@ using detail::HandleSet;
 constexpr std::size_t kLinearDedup = 16;
 
 // Appends the items of `from` not yet in `out` (or in `seen`, which mirrors out
-// once out has grown past kLinearDedup).
-void append_unseen(std::vector<VertexHandle>& out, HandleSet<TopologyKind::Vertex>& seen,
-                   const std::vector<VertexHandle>& from) {
-  for (const VertexHandle& v : from) {
+// once out has grown past kLinearDedup), skipping `except`. Out keeps the order
+// of first appearance; a hub of n results costs O(n), not O(n^2).
+template <TopologyKind K>
+void append_unseen(std::vector<Handle<K>>& out, HandleSet<K>& seen,
+                   const std::vector<Handle<K>>& from, const Handle<K>* except = nullptr) {
+  for (const Handle<K>& v : from) {
+    if (except != nullptr && v == *except) continue;
     if (out.size() < kLinearDedup && seen.empty()) {
       bool found = false;
-      for (const VertexHandle& w : out) {
+      for (const Handle<K>& w : out) {
         if (w == v) {
           found = true;
           break;
@@ -116,18 +119,9 @@ FaceHandle flip(TopologyStore& store, FaceHandle face) {
 
 std::vector<FaceHandle> adjacent_faces(const TopologyStore& store, FaceHandle face) {
   std::vector<FaceHandle> out;
+  HandleSet<TopologyKind::Face> seen;
   for (const EdgeHandle& e : edges(store, face)) {
-    for (const FaceHandle& f : Edge::faces(store, e)) {
-      if (f == face) continue;
-      bool listed = false;
-      for (const FaceHandle& g : out) {
-        if (g == f) {
-          listed = true;
-          break;
-        }
-      }
-      if (!listed) out.push_back(f);
-    }
+    append_unseen(out, seen, Edge::faces(store, e), &face);
   }
   return out;
 }

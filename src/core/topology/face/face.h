@@ -71,7 +71,7 @@ FaceHandle add_internal_boundaries(TopologyStore& store, FaceHandle face,
 FaceHandle flip(TopologyStore& store, FaceHandle face);
 
 // Faces that list an edge of this face, in order of first meeting along edges(),
-// each once, this face excluded.
+// each once, this face excluded. Cost O(edges + their face lists).
 [[nodiscard]] std::vector<FaceHandle> adjacent_faces(const TopologyStore& store, FaceHandle face);
 
 // Edges common to both faces, each once, in the iteration order of a hash set
