@@ -136,8 +136,8 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   Pieces kept_a;
   Pieces kept_b;
   if (parallel) {
-    // Each clipping is parallel inside, but ends each batch waiting for its
-    // slowest polygon: the two side by side keep the workers busier.
+    // Each clipping is parallel inside, but ends waiting for its slowest
+    // polygon: the two side by side keep the workers busier.
     run_both([&] { kept_a = clip_pieces(oa.polygons, tree_b, rules.a, keep_a_inside, region); },
              [&] { kept_b = clip_pieces(ob.polygons, tree_a, rules.b, keep_b_inside, region); });
     check_cancel();
