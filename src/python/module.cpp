@@ -162,17 +162,18 @@ PyObject* g_module = nullptr;
 std::int64_t g_interpreter_id = -1;
 
 // Long kernel work asks this whether to stop: a signal that arrived during the
-// call (Ctrl-C) runs its Python handler here, on the calling thread, and the
+// call (Ctrl-C) runs its Python handler here, on the calling thread and with
+// no table lock held (base/cancel.h), so the handler may call the module; the
 // handler's exception becomes the call's result.
 bool signals_pending() noexcept { return PyErr_CheckSignals() != 0; }
 
 // In a child after fork only the forking thread runs on: store operations and
 // Dictionary uses of the other threads will never end there, so they stop
-// counting, and a cancellation of theirs is forgotten.
+// counting. (A cancellation of theirs needs no forgetting: it lives in their
+// operation's token.)
 void after_fork_in_child() noexcept {
   reset_frames_after_fork();
   dictionary_borrows_after_fork();
-  clear_cancel_request();
 }
 
 PyObject* init_module() noexcept {

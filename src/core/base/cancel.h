@@ -1,12 +1,22 @@
-// The cancellation hook. Long kernel work (anything that can pass ~10 ms on
-// large input) polls it at regular points on the calling thread; the binding
-// installs a hook that checks for pending signals, so Ctrl-C reaches the work.
-// The kernel itself never sees Python: it only asks "stop now?".
+// Cancellation. Long kernel work (anything that can pass ~10 ms on large
+// input) polls at regular points; the binding installs a hook that checks for
+// pending signals, so Ctrl-C reaches the work. The kernel itself never sees
+// Python: it only asks "stop now?".
 //
-// When the hook answers yes, check_cancel() throws Cancelled; the hook has
+// Two things answer that question:
+// - The hook, consulted only on the thread that started the operation and
+//   only while that thread holds no table lock (hook_gate.h): the hook may run
+//   a Python signal handler, which may call back into the store. On a worker
+//   of the pool, or under a table lock, a poll reads the token alone.
+// - The operation's token (CancelToken): raised by the calling thread when
+//   the hook asks to stop, read by every thread working for the operation.
+//   The binding's store frame owns one per operation (CancelScope); the worker
+//   pool hands the caller's token to the threads that run its pieces. A token
+//   dies with its operation, so a stop never carries over to the next call.
+//
+// When a poll answers yes, check_cancel() throws Cancelled; the hook has
 // already recorded why (for the module: the interpreter's pending exception),
-// and the binding passes that on. Worker threads never call the hook: the
-// calling thread raises the shared flag, and workers read cancel_requested().
+// and the binding passes that on.
 #pragma once
 
 #include <atomic>
@@ -15,9 +25,11 @@
 #include <string>
 #include <utility>
 
+#include "base/hook_gate.h"
+
 namespace quorvelid {
 
-// Thrown by check_cancel() when the hook asks the work to stop.
+// Thrown by check_cancel() when the operation must stop.
 struct Cancelled {};
 
 // The other way long work ends early: memory for what it was about to create
@@ -33,39 +45,81 @@ class OutOfMemory : public std::bad_alloc {
 };
 
 // Returns true when the running operation must stop. Called on the thread that
-// started the operation only; must not throw.
+// started the operation only, with no table lock held; must not throw.
 using CancelHook = bool (*)() noexcept;
 
 // Installs the hook (nullptr: never cancel). Set once at start-up.
 void set_cancel_hook(CancelHook hook) noexcept;
 
-// Consults the hook now; throws Cancelled (after raising the worker flag) when
-// it asks to stop. Call it with no table lock held: the hook may run Python
-// code (a signal handler) that calls back into the kernel.
+// One operation's stop request: raised once, never lowered.
+class CancelToken {
+ public:
+  CancelToken() = default;
+  CancelToken(const CancelToken&) = delete;
+  CancelToken& operator=(const CancelToken&) = delete;
+
+  void request() noexcept { requested_.store(true, std::memory_order_release); }
+  [[nodiscard]] bool requested() const noexcept {
+    return requested_.load(std::memory_order_acquire);
+  }
+
+ private:
+  std::atomic<bool> requested_{false};
+};
+
+// The token of the operation this thread works for; nullptr outside any.
+[[nodiscard]] CancelToken* current_cancel_token() noexcept;
+
+// Makes `token` this thread's for the guard's lifetime, then restores the one
+// before (a worker taking up a piece of the caller's operation).
+class UseCancelToken {
+ public:
+  explicit UseCancelToken(CancelToken* token) noexcept;
+  ~UseCancelToken();
+  UseCancelToken(const UseCancelToken&) = delete;
+  UseCancelToken& operator=(const UseCancelToken&) = delete;
+
+ private:
+  CancelToken* previous_;
+};
+
+// One operation: a fresh token, this thread's while the scope lives. Scopes
+// nest (a signal handler that calls the module during an operation runs its
+// own), each with its own token.
+class CancelScope {
+ public:
+  CancelScope() noexcept : use_(&token_) {}
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+  [[nodiscard]] CancelToken& token() noexcept { return token_; }
+
+ private:
+  CancelToken token_;
+  UseCancelToken use_;
+};
+
+// Polls now and throws Cancelled when the operation must stop: its token is
+// raised, or (on the calling thread, no table lock held) the hook asks to
+// stop, which raises the token for the workers.
 void check_cancel();
 
 // The same without throwing, for a caller that must first wait for its
-// workers: true (the worker flag raised) when the hook asks to stop.
+// workers.
 [[nodiscard]] bool poll_cancel() noexcept;
 
-// True while the worker flag is raised: workers poll this and stop early; the
-// caller then throws. The flag is one for the whole process, not per thread or
-// operation: check_cancel() or poll_cancel() raises it when the hook asks to
-// stop, and it stays raised until clear_cancel_request() lowers it.
+// True once this thread's operation was asked to stop: workers read this
+// between steps and stop early; whoever waits for them then throws. Never
+// consults the hook.
 [[nodiscard]] bool cancel_requested() noexcept;
 
-// Lowers the worker flag; the worker pool does this before it hands a
-// caller's loop to its threads (and a forked child before anything runs).
-void clear_cancel_request() noexcept;
-
-// An amortised poll for tight loops: consults the hook once every `every`
-// ticks, so a loop of cheap steps pays one counter increment per step.
-// On a worker thread (on_worker) it reads the worker flag instead of the hook,
-// throwing Cancelled once the flag is raised.
+// An amortised poll for tight loops: polls (check_cancel) once every `every`
+// ticks, so a loop of cheap steps pays one counter increment per step. It
+// serves the calling thread and workers alike: check_cancel itself knows
+// which one it runs on.
 class CancelPoll {
  public:
-  explicit CancelPoll(std::uint32_t every = 4096, bool on_worker = false) noexcept
-      : every_(every == 0 ? 1 : every), on_worker_(on_worker) {}
+  explicit CancelPoll(std::uint32_t every = 4096) noexcept : every_(every == 0 ? 1 : every) {}
   void tick() {
     if (++count_ >= every_) poll();
   }
@@ -78,16 +132,11 @@ class CancelPoll {
  private:
   void poll() {
     count_ = 0;
-    if (!on_worker_) {
-      check_cancel();
-    } else if (cancel_requested()) {
-      throw Cancelled{};
-    }
+    check_cancel();
   }
 
   std::uint64_t every_;
   std::uint64_t count_ = 0;
-  bool on_worker_;
 };
 
 }  // namespace quorvelid

@@ -5,7 +5,7 @@ namespace quorvelid {
 void RwLock::lock_shared_slow() noexcept {
   // Step back out first: a writer waiting for the count to reach zero must not
   // wait for a reader that is itself waiting.
-  unlock_shared();
+  release_shared();
   std::unique_lock guard(mutex_);
   const std::uint64_t generation = generation_;
   for (;;) {

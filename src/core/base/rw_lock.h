@@ -17,12 +17,16 @@
 //
 // Not re-entrant, neither way; it meets Lockable and SharedLockable, so
 // std::unique_lock, std::shared_lock and std::condition_variable_any take it.
+// A hold closes its thread's hook gate (base/hook_gate.h): it is released on
+// the thread that took it.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+
+#include "base/hook_gate.h"
 
 namespace quorvelid {
 
@@ -36,22 +40,22 @@ class RwLock {
     const std::uint64_t s = state_.fetch_add(kReader, std::memory_order_acquire);
     if ((s & (kWriter | kWriterWaiting)) != 0) [[unlikely]]
       lock_shared_slow();
+    hook_gate_close();
   }
   [[nodiscard]] bool try_lock_shared() noexcept {
     std::uint64_t s = state_.load(std::memory_order_relaxed);
     while ((s & (kWriter | kWriterWaiting)) == 0) {
       if (state_.compare_exchange_weak(s, s + kReader, std::memory_order_acquire,
                                        std::memory_order_relaxed)) {
+        hook_gate_close();
         return true;
       }
     }
     return false;
   }
   void unlock_shared() noexcept {
-    const std::uint64_t s = state_.fetch_sub(kReader, std::memory_order_release);
-    // The last reader out wakes a waiting writer.
-    if ((s & kWriterWaiting) != 0 && (s >> kReaderShift) == 1) [[unlikely]]
-      wake();
+    hook_gate_reopen();
+    release_shared();
   }
 
   void lock() noexcept {
@@ -59,19 +63,30 @@ class RwLock {
     if (!state_.compare_exchange_strong(expected, kWriter, std::memory_order_acquire,
                                         std::memory_order_relaxed)) [[unlikely]]
       lock_slow();
+    hook_gate_close();
   }
   [[nodiscard]] bool try_lock() noexcept {
     std::uint64_t expected = 0;
-    return state_.compare_exchange_strong(expected, kWriter, std::memory_order_acquire,
-                                          std::memory_order_relaxed);
+    const bool taken = state_.compare_exchange_strong(expected, kWriter, std::memory_order_acquire,
+                                                      std::memory_order_relaxed);
+    if (taken) hook_gate_close();
+    return taken;
   }
   void unlock() noexcept {
+    hook_gate_reopen();
     const std::uint64_t s = state_.fetch_and(~kWriter, std::memory_order_release);
     if ((s & (kWriterWaiting | kReaderWaiting)) != 0) [[unlikely]]
       unlock_slow();
   }
 
  private:
+  void release_shared() noexcept {
+    const std::uint64_t s = state_.fetch_sub(kReader, std::memory_order_release);
+    // The last reader out wakes a waiting writer.
+    if ((s & kWriterWaiting) != 0 && (s >> kReaderShift) == 1) [[unlikely]]
+      wake();
+  }
+
   static constexpr std::uint64_t kWriter = 1;
   static constexpr std::uint64_t kWriterWaiting = 2;
   static constexpr std::uint64_t kReaderWaiting = 4;

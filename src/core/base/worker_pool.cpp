@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -151,6 +152,7 @@ struct Pool {
 struct Handover {
   void (*job)(void*);
   void* context;
+  CancelToken* token;
   std::atomic<bool> claimed{false};
   std::mutex m;
   std::condition_variable cv;
@@ -159,6 +161,7 @@ struct Handover {
 
   void run_claimed() {
     try {
+      const UseCancelToken use(token);
       job(context);
     } catch (...) {
       error = std::current_exception();
@@ -171,19 +174,22 @@ struct Handover {
 };
 
 void enqueue_and_wait(Pool& p, void (*job)(void*), void* context) {
+  // A caller outside any operation gets a token for this hand-over.
+  std::optional<CancelScope> own;
+  if (current_cancel_token() == nullptr) own.emplace();
   auto h = std::make_shared<Handover>();
   h->job = job;
   h->context = context;
+  h->token = current_cancel_token();
   // The job goes to the workers; this thread only waits, so it never runs
   // kernel work while holding whatever its caller holds.
-  clear_cancel_request();
   p.arena->enqueue([h] {
     if (!h->claimed.exchange(true)) h->run_claimed();
   });
-  // While it waits the caller polls the cancellation hook every 10 ms (outside
-  // the hand-over lock: the hook may run Python code). A stop raises the flag
-  // the workers read; the caller still waits for them, since the job refers to
-  // its stack, and then throws Cancelled.
+  // While it waits the caller polls every 10 ms (outside the hand-over lock:
+  // the hook may run Python code). A stop raises the token the workers read;
+  // the caller still waits for them, since the job refers to its stack, and
+  // then throws Cancelled.
   bool cancelled = false;
   std::unique_lock lock(h->m);
   while (!h->cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return h->done; })) {
@@ -202,7 +208,9 @@ void enqueue_and_wait(Pool& p, void (*job)(void*), void* context) {
     }
   }
   if (h->error) std::rethrow_exception(h->error);
-  if (cancelled) throw Cancelled{};
+  // Pieces that saw the token raised (by this wait or by the job itself)
+  // returned early: the job's result is incomplete.
+  if (cancelled || h->token->requested()) throw Cancelled{};
 }
 
 // The library starts workers only as work appears. Holding n pieces of work
@@ -278,6 +286,8 @@ std::optional<std::size_t> available_cpus() noexcept {
 std::size_t size() { return pool().threads; }
 
 bool serial_only() noexcept { return g_forked_after_start.load(std::memory_order_relaxed); }
+
+bool on_worker() noexcept { return t_in_pool; }
 
 void run(void (*job)(void*), void* context) {
   if (t_in_pool) {

@@ -11,6 +11,12 @@
 //
 // Results never depend on the pool's size or on scheduling: ranges are cut into
 // contiguous halves down to a fixed grain, whatever the number of threads.
+//
+// Cancellation: the caller's operation token (base/cancel.h) goes with the
+// work, so the workers read the caller's token; the waiting caller polls
+// every 10 ms (the hook only where it may, see hook_gate.h), and once the
+// token is raised a loop throws Cancelled after its pieces have stopped. A
+// caller outside any operation gets a token for the loop.
 #pragma once
 
 #include <oneapi/tbb/blocked_range.h>
@@ -22,6 +28,8 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+
+#include "base/cancel.h"
 
 namespace quorvelid::WorkerPool {
 
@@ -42,6 +50,9 @@ namespace quorvelid::WorkerPool {
 // pieces and with the same bits.
 [[nodiscard]] bool serial_only() noexcept;
 
+// True on a thread of the pool (at work on some caller's loop).
+[[nodiscard]] bool on_worker() noexcept;
+
 namespace detail {
 // The contiguous-halves sum of deterministic_sum on one thread. The recursion
 // depth is log2(n / grain), at most 64.
@@ -59,8 +70,9 @@ double halving_sum(std::size_t begin, std::size_t end, std::size_t grain, Term& 
 }  // namespace detail
 
 // Runs job(context) on a worker of the pool and waits for it; an exception
-// thrown by the job is rethrown here. Called from a pool thread, it runs the job
-// in place (the pool never waits on itself).
+// thrown by the job is rethrown here, else Cancelled when the caller's token
+// was raised meanwhile. The job runs under the caller's token. Called from a
+// pool thread, it runs the job in place (the pool never waits on itself).
 void run(void (*job)(void*), void* context);
 
 template <class F>
@@ -76,14 +88,51 @@ void parallel_for(std::size_t n, std::size_t grain, Body&& body) {
   if (serial_only()) {
     const std::size_t step = grain == 0 ? 1 : grain;
     for (std::size_t b = 0; b < n; b += step) body(b, std::min(n, b + step));
+    if (cancel_requested()) throw Cancelled{};
     return;
   }
   run([&] {
+    // Each piece may run on any worker: each takes up the token the job runs under.
+    CancelToken* const token = current_cancel_token();
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, grain == 0 ? 1 : grain),
-        [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); },
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          const UseCancelToken use(token);
+          body(r.begin(), r.end());
+        },
         tbb::simple_partitioner());
   });
+}
+
+// The one piece loop of the kernel: body(begin, end) for each piece of [0, n),
+// piece k being [k * grain, min(n, (k + 1) * grain)). The pieces depend on n
+// and grain alone, so whatever a body computes per piece never depends on the
+// pool's size. One piece, or any number in a child after fork, runs on this
+// thread, polling between pieces; more go to the pool while this thread waits
+// and polls. Once the operation is asked to stop, pieces not yet begun are
+// skipped (a body may also read cancel_requested() and return early) and the
+// loop throws Cancelled: a stopped loop never returns partial work. The
+// polls consult the hook only on the calling thread and with no table lock
+// held (base/cancel.h); elsewhere they read the token alone.
+template <class Body>
+void parallel_pieces(std::size_t n, std::size_t grain, Body&& body) {
+  const std::size_t step = grain == 0 ? 1 : grain;
+  check_cancel();
+  if (n <= step || serial_only()) {
+    for (std::size_t b = 0; b < n; b += step) {
+      body(b, std::min(n, b + step));
+      check_cancel();
+    }
+    return;
+  }
+  const std::size_t pieces = (n - 1) / step + 1;
+  parallel_for(pieces, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k != last; ++k) {
+      if (cancel_requested()) return;
+      body(k * step, std::min(n, (k + 1) * step));
+    }
+  });
+  check_cancel();
 }
 
 // Sum of term(i) over [0, n): the range is cut recursively into contiguous
@@ -94,12 +143,18 @@ void parallel_for(std::size_t n, std::size_t grain, Body&& body) {
 template <class Term>
 double deterministic_sum(std::size_t n, std::size_t grain, Term&& term) {
   if (n == 0) return -0.0;
-  if (serial_only()) return detail::halving_sum(0, n, grain == 0 ? 1 : grain, term);
+  if (serial_only()) {
+    const double sum = detail::halving_sum(0, n, grain == 0 ? 1 : grain, term);
+    if (cancel_requested()) throw Cancelled{};
+    return sum;
+  }
   double result = -0.0;
   run([&] {
+    CancelToken* const token = current_cancel_token();
     result = tbb::parallel_deterministic_reduce(
         tbb::blocked_range<std::size_t>(0, n, grain == 0 ? 1 : grain), -0.0,
         [&](const tbb::blocked_range<std::size_t>& r, double) {
+          const UseCancelToken use(token);
           // Each piece starts from -0.0 whatever the running value handed in
           // (every body of this reduction sees exactly one piece).
           double s = -0.0;

@@ -69,12 +69,12 @@ Box overlap_region(const std::array<double, 6>& a, const std::array<double, 6>& 
 // point, so at this size the two reads overlap by about 0.2 ms.
 constexpr std::size_t kParallelReadPoints = std::size_t{1} << 12;
 
-BspTree tree_of(const Operand& operand, const Box& region, bool on_worker = false) {
+BspTree tree_of(const Operand& operand, const Box& region) {
   if (operand.convex) {
     // A chain reads the polygons in place.
-    std::optional<BspTree> chain = build_chain(operand.polygons, region, on_worker);
+    std::optional<BspTree> chain = build_chain(operand.polygons, region);
     if (chain) return std::move(*chain);
-    return std::move(*build_chain(operand.polygons, std::nullopt, on_worker));
+    return std::move(*build_chain(operand.polygons, std::nullopt));
   }
   // The restricted build skips polygons whose box misses the region: only the
   // others are copied for it (build_tree takes its polygons over).
@@ -82,10 +82,10 @@ BspTree tree_of(const Operand& operand, const Box& region, bool on_worker = fals
   for (const Polygon& p : operand.polygons) {
     if (boxes_meet(ring_box(p.points), region)) meeting.push_back(p);
   }
-  std::optional<BspTree> tree = build_tree(std::move(meeting), region, false, on_worker);
+  std::optional<BspTree> tree = build_tree(std::move(meeting), region, false);
   if (tree) return std::move(*tree);
   // No boundary crosses the region: the whole tree tells whether it is inside.
-  return std::move(*build_tree(operand.polygons, std::nullopt, false, on_worker));
+  return std::move(*build_tree(operand.polygons, std::nullopt, false));
 }
 
 BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::CellRings rb,
@@ -106,13 +106,13 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
     std::exception_ptr tree_errors[2];
     const auto prepare = [&](int i, Bulk::CellRings& rings, Operand& operand, BspTree& tree) {
       try {
-        operand = read_operand(std::move(rings), true);
+        operand = read_operand(std::move(rings));
       } catch (...) {
         read_errors[i] = std::current_exception();
         return;
       }
       try {
-        tree = tree_of(operand, region, true);
+        tree = tree_of(operand, region);
       } catch (...) {
         tree_errors[i] = std::current_exception();
       }
@@ -136,11 +136,10 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   Pieces kept_a;
   Pieces kept_b;
   if (parallel) {
-    // Each clipping is parallel inside, but ends each batch waiting for its
-    // slowest polygon: the two side by side keep the workers busier.
-    run_both(
-        [&] { kept_a = clip_pieces(oa.polygons, tree_b, rules.a, keep_a_inside, region, true); },
-        [&] { kept_b = clip_pieces(ob.polygons, tree_a, rules.b, keep_b_inside, region, true); });
+    // Each clipping is parallel inside, but ends waiting for its slowest
+    // polygon: the two side by side keep the workers busier.
+    run_both([&] { kept_a = clip_pieces(oa.polygons, tree_b, rules.a, keep_a_inside, region); },
+             [&] { kept_b = clip_pieces(ob.polygons, tree_a, rules.b, keep_b_inside, region); });
     check_cancel();
   } else {
     kept_a = clip_pieces(oa.polygons, tree_b, rules.a, keep_a_inside, region);

@@ -89,9 +89,9 @@ const std::vector<Point3>* inside_box(const std::vector<Point3>& in, const Box& 
 }  // namespace
 
 std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
-                                   const std::optional<Box>& box, bool on_worker) {
+                                   const std::optional<Box>& box) {
   BspTree tree;
-  CancelPoll poll(1u << 14, on_worker);
+  CancelPoll poll(1u << 14);
   // The planes of the polygons that take part, in polygon order.
   std::vector<Plane> chain;
   std::int32_t parent = -1;  // -1: the chain is the root
@@ -134,10 +134,10 @@ std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
 }
 
 std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::optional<Box>& box,
-                                  bool convex, bool on_worker) {
-  if (convex) return build_chain(polygons, box, on_worker);
+                                  bool convex) {
+  if (convex) return build_chain(polygons, box);
   BspTree tree;
-  CancelPoll poll(1u << 14, on_worker);
+  CancelPoll poll(1u << 14);
   Pending first;
   if (box) {
     // The box planes head the tree; each polygon keeps only its part inside.

@@ -55,18 +55,12 @@ struct BspTree {
 // a node for every polygon (a polygon coplanar with an earlier one, which the
 // general build absorbs, repeats its plane; a repeated plane sends every ring
 // the same way twice and changes no answer).
-//
-// on_worker: it runs on a pool thread while the caller waits (and polls the
-// hook itself), so its polls read the flag the caller raises and never call
-// the hook.
 [[nodiscard]] std::optional<BspTree> build_tree(std::vector<Polygon> polygons,
-                                                const std::optional<Box>& box, bool convex = false,
-                                                bool on_worker = false);
+                                                const std::optional<Box>& box, bool convex = false);
 
-// The tree build_tree(polygons, box, /*convex=*/true, on_worker) makes, read
+// The tree build_tree(polygons, box, /*convex=*/true) makes, read
 // from the polygons in place: a ring is copied only where a box plane cuts it.
 [[nodiscard]] std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
-                                                 const std::optional<Box>& box,
-                                                 bool on_worker = false);
+                                                 const std::optional<Box>& box);
 
 }  // namespace quorvelid::Boolean

@@ -675,8 +675,7 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
 }
 
 Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, CoplanarRule rule,
-                   bool keep_inside, const std::optional<Box>& region, bool on_worker) {
-  CancelPoll poll(1, on_worker);
+                   bool keep_inside, const std::optional<Box>& region) {
   if (polygons.size() >= static_cast<std::size_t>(UINT32_MAX)) {
     throw OverflowError("cannot clip more than 4294967294 polygons at once");
   }
@@ -686,37 +685,27 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
   };
   const std::size_t size = chunk_size(polygons.size());
   std::vector<Chunk> chunks((polygons.size() + size - 1) / size);
-  // Batches bound the time between two polls of the hook on this thread.
-  constexpr std::size_t kBatch = 512;
   const std::optional<ChainIndex> chain = chain_index(tree);
-  for (std::size_t start = 0; start < chunks.size(); start += kBatch) {
-    poll.tick();
-    const std::size_t count = std::min(kBatch, chunks.size() - start);
-    WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
-      ChainWork work;
-      for (std::size_t c = start + b; c != start + e; ++c) {
-        Chunk& chunk = chunks[c];
-        const std::size_t end = std::min(polygons.size(), (c + 1) * size);
-        // About a piece a polygon: one list each, grown only by split polygons.
-        chunk.rings.reserve(2 * (end - c * size));
-        chunk.polygon.reserve(2 * (end - c * size));
-        for (std::size_t i = c * size; i != end; ++i) {
-          if (cancel_requested()) return;
-          const Polygon& p = polygons[i];
-          const Box box = ring_box(p.points);
-          if (region && !boxes_meet(box, *region)) {
-            if (!keep_inside) chunk.rings.emplace_back();
-          } else if (chain) {
-            clip_chain(p, box, *chain, rule, keep_inside, chunk.rings, work, true);
-          } else {
-            clip_polygon(p, tree, rule, keep_inside, chunk.rings);
-          }
-          chunk.polygon.resize(chunk.rings.size(), static_cast<std::uint32_t>(i));
-        }
+  WorkerPool::parallel_pieces(polygons.size(), size, [&](std::size_t begin, std::size_t end) {
+    ChainWork work;
+    Chunk& chunk = chunks[begin / size];
+    // About a piece a polygon: one list each, grown only by split polygons.
+    chunk.rings.reserve(2 * (end - begin));
+    chunk.polygon.reserve(2 * (end - begin));
+    for (std::size_t i = begin; i != end; ++i) {
+      if (cancel_requested()) return;
+      const Polygon& p = polygons[i];
+      const Box box = ring_box(p.points);
+      if (region && !boxes_meet(box, *region)) {
+        if (!keep_inside) chunk.rings.emplace_back();
+      } else if (chain) {
+        clip_chain(p, box, *chain, rule, keep_inside, chunk.rings, work, true);
+      } else {
+        clip_polygon(p, tree, rule, keep_inside, chunk.rings);
       }
-    });
-  }
-  poll.tick();
+      chunk.polygon.resize(chunk.rings.size(), static_cast<std::uint32_t>(i));
+    }
+  });
   Pieces out;
   std::size_t total = 0;
   for (const Chunk& chunk : chunks) total += chunk.rings.size();

@@ -156,14 +156,12 @@ struct Pieces {
 // For each polygon, its pieces (rings) that lie inside the tree's solid when
 // keep_inside is true, outside it otherwise (through clip_chain_polygon when
 // the tree is a chain, clip_polygon otherwise). A polygon whose box misses
-// `region` (when given) is taken as outside without walking the tree. Polls
-// the cancellation hook between batches on the calling thread; workers stop
-// early once it asked to stop. on_worker: it runs on a pool thread while the
-// caller waits (and polls the hook itself), so between batches it reads the
-// flag the caller raises and never calls the hook.
+// `region` (when given) is taken as outside without walking the tree. Runs
+// through the pool's piece loop, a piece per chunk of polygons
+// (WorkerPool::parallel_pieces, which also says how it stops).
 [[nodiscard]] Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree,
                                  CoplanarRule rule, bool keep_inside,
-                                 const std::optional<Box>& region, bool on_worker = false);
+                                 const std::optional<Box>& region);
 
 // The pieces of one polygon (the per-polygon step of clip_pieces).
 void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,

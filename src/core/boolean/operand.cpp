@@ -350,16 +350,9 @@ std::vector<std::optional<Plane>> find_planes(const Bulk::CellRings& cr, FlatRin
       }
     }
   };
-  if (face_count >= kParallelPlaneFaces && !WorkerPool::serial_only()) {
-    // Pieces stop once the operation is cancelled (the flag is this
-    // operation's: the pool lowers it when the caller hands the loop over).
-    WorkerPool::parallel_for(face_count, kPlaneGrain, [&](std::size_t begin, std::size_t end) {
-      if (!cancel_requested()) plane_faces(begin, end);
-    });
-    if (cancel_requested()) throw Cancelled{};
-  } else {
-    plane_faces(0, face_count);
-  }
+  // Small operands in one piece on this thread.
+  WorkerPool::parallel_pieces(
+      face_count, face_count >= kParallelPlaneFaces ? kPlaneGrain : face_count, plane_faces);
   return planes;
 }
 
@@ -385,9 +378,9 @@ Polygon face_polygon(const FlatRings& flat, const FaceRings& fr) {
 
 }  // namespace
 
-Operand read_operand(Bulk::CellRings cr, bool on_worker) {
+Operand read_operand(Bulk::CellRings cr) {
   Operand out;
-  CancelPoll poll(1024, on_worker);
+  CancelPoll poll(1024);
   out.convex = cr.shell_count() == 1;
   FlatRings flat{cr.ring_entries, {}, cr.ring_points};
   flat.rows.reserve(cr.ring_vertices.size());

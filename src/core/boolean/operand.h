@@ -70,10 +70,8 @@ struct CellRead {
 
 // A cell's polygons from its rings as read_cells gives them (taken over: its
 // rings are turned in place). Cost: linear in the rings' total
-// length, one list per polygon. on_worker: it runs on a pool thread while the
-// caller waits (and polls the hook itself), so its polls read the flag the
-// caller raises and never call the hook.
-[[nodiscard]] Operand read_operand(Bulk::CellRings rings, bool on_worker = false);
+// length, one list per polygon.
+[[nodiscard]] Operand read_operand(Bulk::CellRings rings);
 
 // One ring made of the outer ring and its holes: each hole is joined by a
 // bridge walked both ways to an entry of the ring built so far that it sees

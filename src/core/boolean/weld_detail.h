@@ -31,32 +31,8 @@ struct Uses {
   std::uint32_t count = 0;
   std::int32_t balance = 0;  // +1 per walk from the lower row, -1 per walk from the higher
 };
-// Runs body(begin, end) over [0, n) in pieces of `grain` on the worker pool.
-// The calling thread polls the cancellation hook between batches of pieces;
-// workers only read the flag it raises and stop early. The pieces depend on n
-// and grain alone. A single piece runs on the calling thread: handing it to
-// the pool would only add the wait for a worker.
-template <class Body>
-void parallel_pieces(std::size_t n, std::size_t grain, Body&& body) {
-  constexpr std::size_t kBatchPieces = 64;
-  const std::size_t pieces = (n + grain - 1) / grain;
-  if (pieces == 1) {
-    check_cancel();
-    body(0, n);
-    check_cancel();
-    return;
-  }
-  for (std::size_t start = 0; start < pieces; start += kBatchPieces) {
-    check_cancel();
-    const std::size_t count = std::min(kBatchPieces, pieces - start);
-    WorkerPool::parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
-      for (std::size_t piece = start + b; piece != start + e; ++piece) {
-        if (cancel_requested()) return;
-        body(piece * grain, std::min(n, (piece + 1) * grain));
-      }
-    });
-  }
-  check_cancel();
-}
+
+// The phases run their pieces through the pool's one piece loop.
+using WorkerPool::parallel_pieces;
 
 }  // namespace quorvelid::Boolean::weld_detail

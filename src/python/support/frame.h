@@ -15,12 +15,19 @@
 // another thread opened meanwhile: a value hook that runs Python code may let
 // another thread create entities, and those are kept (orphans of the failed
 // call may then remain).
+//
+// A frame is also the operation cancellation speaks of (base/cancel.h): it
+// owns the operation's token, which the worker pool hands to the threads that
+// work for it. The token goes with the frame, so a stop asked of one call
+// never reaches the next, and a frame opened by a signal handler during an
+// operation has its own.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "base/cancel.h"
 #include "support/entity.h"
 #include "topology/store/store.h"
 
@@ -64,6 +71,7 @@ class StoreFrame {
   int uncaught_;
   std::uint64_t opened_anywhere_;
   std::uint64_t opened_here_;
+  CancelScope operation_;
 };
 
 // A frame that counts as active (clear_store() refuses to run under it) but
@@ -77,6 +85,9 @@ class CountedFrame {
 
  protected:
   TopologyStore& store_;
+
+ private:
+  CancelScope operation_;
 };
 
 // A frame for a read that creates nothing.

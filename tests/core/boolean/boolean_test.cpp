@@ -248,7 +248,6 @@ TEST_F(BooleanFixture, CancelAsksTheHookOnTheCallingThreadOnly) {
   set_cancel_hook(&stop_and_count);
   EXPECT_THROW((void)Boolean::perform_operation(store, a, b, kUnion), Cancelled);
   set_cancel_hook(nullptr);
-  clear_cancel_request();
   EXPECT_GT(g_hook_calls.load(), 0);
   EXPECT_EQ(g_hook_calls_elsewhere.load(), 0);
   EXPECT_EQ(store.cells.size(), cells);
@@ -273,25 +272,26 @@ TEST_F(BooleanFixture, WorkerStepsReadTheFlagNotTheHook) {
   std::optional<Boolean::BspTree> general;
   Boolean::Pieces pieces;
   WorkerPool::run([&] {
-    operand = Boolean::read_operand(Bulk::read_cell_rings(store, a), /*on_worker=*/true);
-    chain = Boolean::build_tree(operand.polygons, std::nullopt, operand.convex, true);
-    general = Boolean::build_tree(operand.polygons, std::nullopt, false, true);
-    pieces = Boolean::clip_pieces(operand.polygons, *chain, {}, false, std::nullopt, true);
+    operand = Boolean::read_operand(Bulk::read_cell_rings(store, a));
+    chain = Boolean::build_tree(operand.polygons, std::nullopt, operand.convex);
+    general = Boolean::build_tree(operand.polygons, std::nullopt, false);
+    pieces = Boolean::clip_pieces(operand.polygons, *chain, {}, false, std::nullopt);
   });
   EXPECT_EQ(g_hook_calls_elsewhere.load(), 0);
   ASSERT_TRUE(chain.has_value());
   EXPECT_TRUE(general.has_value());
   EXPECT_FALSE(pieces.rings.empty());
-  // The calling thread's hook says stop once: from then on the steps stop.
+  // The calling thread's hook says stop once: from then on the steps of the
+  // operation stop, reading its token.
+  const CancelScope operation;
   g_hook_calls = 0;
   set_cancel_hook(&stop_and_count);
   EXPECT_TRUE(poll_cancel());
-  EXPECT_THROW((void)Boolean::read_operand(Bulk::read_cell_rings(store, a), true), Cancelled);
-  EXPECT_THROW((void)Boolean::build_tree(operand.polygons, std::nullopt, false, true), Cancelled);
-  EXPECT_THROW((void)Boolean::clip_pieces(operand.polygons, *chain, {}, false, std::nullopt, true),
+  EXPECT_THROW((void)Boolean::read_operand(Bulk::read_cell_rings(store, a)), Cancelled);
+  EXPECT_THROW((void)Boolean::build_tree(operand.polygons, std::nullopt, false), Cancelled);
+  EXPECT_THROW((void)Boolean::clip_pieces(operand.polygons, *chain, {}, false, std::nullopt),
                Cancelled);
   set_cancel_hook(nullptr);
-  clear_cancel_request();
   EXPECT_EQ(g_hook_calls.load(), 1);
 }
 

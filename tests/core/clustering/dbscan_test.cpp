@@ -183,7 +183,6 @@ TEST(Dbscan, LongWorkAsksTheCancellationHook) {
   set_cancel_hook(&always_stop);
   EXPECT_THROW((void)labels(points, 1.5, 3), Cancelled);
   set_cancel_hook(nullptr);
-  clear_cancel_request();
 }
 
 }  // namespace

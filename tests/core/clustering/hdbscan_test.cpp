@@ -220,7 +220,6 @@ TEST(Hdbscan, LongWorkAsksTheCancellationHook) {
   set_cancel_hook(&always_stop);
   EXPECT_THROW((void)labels(points, 5, 5), Cancelled);
   set_cancel_hook(nullptr);
-  clear_cancel_request();
 }
 
 }  // namespace

@@ -141,7 +141,6 @@ TEST(KMeans, LongWorkAsksTheCancellationHook) {
   set_cancel_hook(&always_stop);
   EXPECT_THROW((void)labels(points, 50, 100, 0.0), Cancelled);
   set_cancel_hook(nullptr);
-  clear_cancel_request();
 }
 
 }  // namespace

@@ -150,7 +150,6 @@ TEST(PolygonTriangulateCancel, TheEarLoopPollsTheHook) {
   const Polygon::Plane plane{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
   EXPECT_THROW((void)Polygon::clip_ears(labels, p, plane), Cancelled);
   set_cancel_hook(nullptr);
-  clear_cancel_request();
 }
 
 }  // namespace

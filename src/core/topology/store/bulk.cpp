@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/cancel.h"
 #include "base/worker_pool.h"
 
 namespace quorvelid::Bulk {
@@ -147,14 +148,11 @@ constexpr std::size_t kRingGrain = 256;
 constexpr std::uint32_t kShardRun = 16;
 
 // body(begin, end) over [0, n): on the pool in pieces of `grain`, or in one
-// piece on this thread.
+// piece on this thread. Called under the table locks: its polls read the
+// operation's token only, never the hook (base/hook_gate.h).
 template <class Body>
 void for_pieces(bool parallel, std::size_t n, std::size_t grain, Body&& body) {
-  if (parallel) {
-    WorkerPool::parallel_for(n, grain, body);
-  } else if (n > 0) {
-    body(std::size_t{0}, n);
-  }
+  WorkerPool::parallel_pieces(n, parallel ? grain : n, body);
 }
 
 // The main loop of add_cell_by_rings: per ring, in order, the edges of the
@@ -572,21 +570,30 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
                              const std::vector<std::vector<std::uint32_t>>& rings,
                              const std::vector<std::vector<std::uint32_t>>& shells) {
   check_cell_input(positions, existing, rings, shells);
+  std::vector<bool> closed;
   reserve_cell_rows(store, existing, rings, shells.size());
   const std::vector<VertexHandle> vertices = append_vertices(store, positions, existing);
   const Walks walks = walk_rings(rings, vertices);
-  Resolution resolved = resolve(store, walks.keys, walks.dirs);
+  // The last poll that may run a signal handler before the edges exist: from
+  // the claims to their settling a handler creating an edge over the same
+  // vertices would wait for this thread, and the append holds the tables.
+  check_cancel();
   std::vector<FaceHandle> faces;
-  try {
-    faces = RingAppend(store, rings, vertices, walks.ring_steps, walks.dirs, resolved).run();
-  } catch (...) {
-    // The rows go with the caller's rollback; the claims must go now.
-    settle(store, resolved, false);
-    throw;
+  {
+    const HookPause claims_pending;
+    Resolution resolved = resolve(store, walks.keys, walks.dirs);
+    try {
+      faces = RingAppend(store, rings, vertices, walks.ring_steps, walks.dirs, resolved).run();
+    } catch (...) {
+      // The rows go with the caller's rollback; the claims must go now.
+      settle(store, resolved, false);
+      throw;
+    }
+    settle(store, resolved, true);
+    closed = shells_closed(shells, walks.ring_steps, resolved);
   }
-  settle(store, resolved, true);
+  check_cancel();
 
-  const std::vector<bool> closed = shells_closed(shells, walks.ring_steps, resolved);
   std::vector<ShellHandle> shell_handles;
   shell_handles.reserve(shells.size());
   for (std::size_t s = 0; s < shells.size(); ++s) {

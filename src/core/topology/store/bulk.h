@@ -10,10 +10,11 @@
 // face, wire, edge and vertex tables once for every edge, wire and face, the
 // edge map once more to settle the claimed pairs, and then appends the shells
 // and the cell through TopologyStore::add_shell and add_cell. The edge-map
-// lock is never held with a table lock; callers hold no lock. Neither calls
-// the cancellation hook itself, but a large append runs worker-pool loops
-// while it holds the four table locks, and WorkerPool::parallel_for polls the
-// hook on the waiting caller.
+// lock is never held with a table lock; callers hold no lock. The append
+// polls for cancellation before it claims pairs and after it settles them;
+// in between (claims pending, tables held) its polls read the operation's
+// token only, so a signal handler that calls the module runs at those two
+// points and never waits for this append.
 #pragma once
 
 #include <cstdint>

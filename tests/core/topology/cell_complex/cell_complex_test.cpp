@@ -166,7 +166,6 @@ TEST_F(CellComplexTest, CancelledMergeChangesNothing) {
   set_cancel_hook(&stop_on_second_ask);
   EXPECT_THROW((void)CellComplex::by_cells(store, cells), Cancelled);
   set_cancel_hook(nullptr);
-  clear_cancel_request();
   EXPECT_EQ(store.stats(), rows);
   EXPECT_EQ(Cell::faces(store, cells.back()), last_faces);
   EXPECT_TRUE(edge_record(last_edge).start == before.start);

@@ -236,7 +236,6 @@ TEST_F(TransformTest, CancelledPlanCreatesNothing) {
   set_cancel_hook(&stop_on_first_ask);
   EXPECT_THROW((void)TopologyTransform::transform_face(store, f, kShift), Cancelled);
   set_cancel_hook(nullptr);
-  clear_cancel_request();
   EXPECT_EQ(store.stats(), rows);
 }
 
