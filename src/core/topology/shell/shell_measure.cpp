@@ -126,6 +126,11 @@ std::vector<int> void_signs(const TopologyStore& store, const std::vector<FaceHa
 // wherever it lies; a closed shell's volume does not depend on the point.
 Point3 reference_point(const TopologyStore& store, const std::vector<FaceHandle>& faces) {
   for (const FaceHandle& f : faces) {
+    // The outer wire's walk start heads Face::vertices; reading it alone keeps
+    // a face of many vertices (a cylinder's cap) from being listed just for it.
+    const std::optional<VertexHandle> start =
+        Wire::start_vertex(store, Face::external_boundary(store, f));
+    if (start) return Vertex::point(store, *start);
     const std::vector<VertexHandle> vs = Face::vertices(store, f);
     if (!vs.empty()) return Vertex::point(store, vs.front());
   }
