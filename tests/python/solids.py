@@ -25,8 +25,10 @@ def unshared_box_faces():
 
 def plain_divergence_volume(faces):
     """The divergence sum with each face turned away from the mean of the face centres,
-    summed in list order exactly as the kernel does for one component."""
-    centres = [f.CenterOfMass() for f in faces]
+    summed in list order about the first vertex exactly as the kernel does for one
+    component."""
+    o = faces[0].Vertices()[0].Coordinates()
+    centres = [tuple(a - b for a, b in zip(f.CenterOfMass(), o)) for f in faces]
     k = len(faces)
     m = tuple(sum(c[i] for c in centres) / k for i in range(3))
     acc = 0.0

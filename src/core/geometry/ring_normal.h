@@ -1,5 +1,11 @@
-// The unit Newell normal of a closed ring of points: the normal of a wire, and
-// so of a face (its outer wire's), wherever it is computed from positions.
+// The Newell normal and the vector area of a closed ring of points: the normal
+// and area of a wire, and so of a face (its outer wire's), wherever they are
+// computed from positions.
+//
+// Measures read the ring about its first point: the sums then hold products of
+// the ring's own extent, not of absolute coordinates, which cancel far from
+// the origin (a unit square at 1e8 would otherwise lose its area entirely).
+// A ring whose first point is the origin gives the same bits either way.
 #pragma once
 
 #include <cmath>
@@ -10,23 +16,59 @@
 
 namespace quorvelid {
 
-// None below 3 points or for a Newell vector shorter than 1e-10. Each
-// component sums (a + b) (a - b) terms over the ring's edges in ring order;
-// the length sums the squares z first.
-[[nodiscard]] inline std::optional<Point3> newell_normal(std::span<const Point3> p) noexcept {
+namespace detail {
+
+// The unnormalised Newell vector of the ring read relative to o. Each component
+// sums (a + b) (a - b) terms over the ring's edges in ring order. With o the
+// origin every difference p - o is p itself, bit for bit.
+[[nodiscard]] inline Point3 newell_vector(std::span<const Point3> p, Point3 o) noexcept {
   const std::size_t m = p.size();
-  if (m < 3) return std::nullopt;
   Point3 n{0.0, 0.0, 0.0};
   for (std::size_t i = 0; i < m; ++i) {
-    const Point3& a = p[i];
-    const Point3& b = p[i + 1 == m ? 0 : i + 1];
+    const Point3 a = p[i] - o;
+    const Point3 b = p[i + 1 == m ? 0 : i + 1] - o;
     n.x += (a.z + b.z) * (a.y - b.y);
     n.y += (a.x + b.x) * (a.z - b.z);
     n.z += (a.y + b.y) * (a.x - b.x);
   }
+  return n;
+}
+
+// n / |n|, the length summing the squares z first; none below 1e-10.
+[[nodiscard]] inline std::optional<Point3> unit_newell(Point3 n) noexcept {
   const double len = std::sqrt(n.z * n.z + (n.y * n.y + n.x * n.x));
   if (len < 1e-10) return std::nullopt;
   return Point3{n.x / len, n.y / len, n.z / len};
+}
+
+}  // namespace detail
+
+// The unit Newell normal from absolute coordinates. None below 3 points or for
+// a Newell vector shorter than 1e-10. Kept for the Boolean operand's box test,
+// whose results are fixed; measures use ring_normal.
+[[nodiscard]] inline std::optional<Point3> newell_normal(std::span<const Point3> p) noexcept {
+  if (p.size() < 3) return std::nullopt;
+  return detail::unit_newell(detail::newell_vector(p, Point3{0.0, 0.0, 0.0}));
+}
+
+// The unit Newell normal of the ring read about its first point, so that it
+// holds at any distance from the origin. None below 3 points or for a Newell
+// vector shorter than 1e-10.
+[[nodiscard]] inline std::optional<Point3> ring_normal(std::span<const Point3> p) noexcept {
+  if (p.size() < 3) return std::nullopt;
+  return detail::unit_newell(detail::newell_vector(p, p[0]));
+}
+
+// Twice the vector area of the ring about its first point: the sum, from -0.0
+// in ring order, of the cross products of consecutive points relative to p[0].
+// The enclosed area seen along a unit normal n is |0.5 n . ring_cross_sum|.
+[[nodiscard]] inline Point3 ring_cross_sum(std::span<const Point3> p) noexcept {
+  const std::size_t m = p.size();
+  Point3 s{-0.0, -0.0, -0.0};
+  if (m == 0) return s;
+  const Point3 o = p[0];
+  for (std::size_t i = 0; i < m; ++i) s = s + cross(p[i] - o, p[i + 1 == m ? 0 : i + 1] - o);
+  return s;
 }
 
 }  // namespace quorvelid

@@ -12,6 +12,7 @@
 #include "topology/cell/cell_shapes.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
+#include "topology/vertex/vertex.h"
 
 namespace quorvelid::testing {
 
@@ -68,12 +69,14 @@ class SolidFixture : public FaceFixture {
   }
 
   // The divergence sum with every face turned away from the mean of the face
-  // centres, in list order: the volume of a convex closed shell.
+  // centres, in list order about the first vertex: the volume of a convex
+  // closed shell.
   double plain_divergence_volume(const std::vector<FaceHandle>& faces) const {
+    const Point3 o = Vertex::point(store, Face::vertices(store, faces.front()).front());
     std::vector<Point3> centres;
     Point3 m{0, 0, 0};
     for (const FaceHandle& f : faces) {
-      centres.push_back(Face::center_of_mass(store, f));
+      centres.push_back(Face::center_of_mass(store, f) - o);
       m = m + centres.back();
     }
     const double k = static_cast<double>(faces.size());

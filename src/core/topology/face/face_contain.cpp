@@ -29,24 +29,26 @@ RingPoints ring_points(const TopologyStore& store, FaceHandle face) {
 }
 
 // center_of_mass() from the rings already read: the same vertices (each once,
-// first occurrence) summed in the same order.
+// first occurrence) summed in the same order about the same first vertex.
 Point3 center_of_rings(const RingPoints& r) {
   Point3 sum{0.0, 0.0, 0.0};
   std::size_t count = 0;
+  Point3 o{0.0, 0.0, 0.0};
   // Each ring is already free of repeats; only later rings can repeat
   // vertices of earlier ones.
   detail::HandleSet<TopologyKind::Vertex> seen;
   for (std::size_t w = 0; w < r.handles.size(); ++w) {
     for (std::size_t i = 0; i < r.handles[w].size(); ++i) {
       if (w > 0 && seen.contains(r.handles[w][i])) continue;
-      sum = sum + r.points[w][i];
+      if (count == 0) o = r.points[w][i];
+      sum = sum + (r.points[w][i] - o);
       ++count;
     }
     if (w + 1 < r.handles.size()) seen.insert(r.handles[w].begin(), r.handles[w].end());
   }
   if (count == 0) return {0.0, 0.0, 0.0};
   const double n = static_cast<double>(count);
-  return {sum.x / n, sum.y / n, sum.z / n};
+  return Point3{sum.x / n, sum.y / n, sum.z / n} + o;
 }
 
 }  // namespace

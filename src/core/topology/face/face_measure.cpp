@@ -56,10 +56,13 @@ std::optional<Point3> normal(const TopologyStore& store, FaceHandle face) {
 Point3 center_of_mass(const TopologyStore& store, FaceHandle face) {
   const std::vector<Point3> ps = Vertex::points(store, vertices(store, face));
   if (ps.empty()) return {0.0, 0.0, 0.0};
+  // Summed about the first vertex: the offsets stay as small as the face, so
+  // the mean holds to the last bit of its position wherever the face lies.
+  const Point3 o = ps[0];
   Point3 sum{0.0, 0.0, 0.0};
-  for (const Point3& p : ps) sum = sum + p;
+  for (const Point3& p : ps) sum = sum + (p - o);
   const double n = static_cast<double>(ps.size());
-  return {sum.x / n, sum.y / n, sum.z / n};
+  return Point3{sum.x / n, sum.y / n, sum.z / n} + o;
 }
 
 std::array<double, 6> bounding_box(const TopologyStore& store, FaceHandle face) {

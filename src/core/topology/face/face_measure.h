@@ -31,8 +31,9 @@ namespace quorvelid::Face {
 // vertices or a Newell vector shorter than 1e-10; that is never cached.
 [[nodiscard]] std::optional<Point3> normal(const TopologyStore& store, FaceHandle face);
 
-// Mean of the positions of Face::vertices (each coordinate summed from +0.0 in
-// list order); the origin without vertices.
+// Mean of the positions of Face::vertices: the offsets from the first vertex
+// summed per coordinate from +0.0 in list order, divided by the count, then
+// added to the first vertex; the origin without vertices.
 [[nodiscard]] Point3 center_of_mass(const TopologyStore& store, FaceHandle face);
 
 // {min x, min y, min z, max x, max y, max z} over Face::vertices, starting from

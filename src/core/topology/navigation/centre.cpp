@@ -1,5 +1,6 @@
 #include "topology/navigation/centre.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/cancel.h"
@@ -31,10 +32,15 @@ Point3 centroid_point(const TopologyStore& store, TopologyHandle h) {
 
 Point3 complex_center_of_mass(const TopologyStore& store, CellComplexHandle complex) {
   double w = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
+  // The centres are summed as offsets from the first cell's centre, so the
+  // sums stay as small as the complex wherever it lies.
+  std::optional<Point3> origin;
   CancelPoll poll(16);
   for (const CellHandle& c : CellComplex::cells(store, complex)) {
     const double v = Cell::volume(store, c);
-    const Point3 m = Cell::center_of_mass(store, c);
+    const Point3 centre = Cell::center_of_mass(store, c);
+    if (!origin) origin = centre;
+    const Point3 m = centre - *origin;
     w += v;
     sx += v * m.x;
     sy += v * m.y;
@@ -42,7 +48,7 @@ Point3 complex_center_of_mass(const TopologyStore& store, CellComplexHandle comp
     poll.tick();
   }
   if (!(w > kMinTotalVolume)) return {0.0, 0.0, 0.0};
-  return {sx / w, sy / w, sz / w};
+  return Point3{sx / w, sy / w, sz / w} + *origin;
 }
 
 Point3 center_of_mass_point(const TopologyStore& store, TopologyHandle h) {

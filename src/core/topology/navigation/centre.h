@@ -28,7 +28,8 @@ namespace quorvelid::Centre {
 
 // Per cell of CellComplex::cells in stored order (a repeated cell counts
 // again): v = Cell::volume, c = its outer shell's centre; sum(v * c) / sum(v)
-// when sum(v) > 1e-10 (a NaN total fails), else the origin.
+// when sum(v) > 1e-10 (a NaN total fails), else the origin. The c are summed
+// as offsets from the first cell's centre, then added back to it.
 [[nodiscard]] Point3 complex_center_of_mass(const TopologyStore& store, CellComplexHandle complex);
 
 // A new vertex at centroid_point / center_of_mass_point: one vertex per call,

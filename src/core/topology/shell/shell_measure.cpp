@@ -120,6 +120,23 @@ std::vector<int> void_signs(const TopologyStore& store, const std::vector<FaceHa
   return signs;
 }
 
+// The first vertex of the first face that has one (the origin for none): the
+// point the volume and the centre are taken about. Offsets from a point of
+// the shell stay as small as the shell, so the sums keep their digits
+// wherever it lies; a closed shell's volume does not depend on the point.
+Point3 reference_point(const TopologyStore& store, const std::vector<FaceHandle>& faces) {
+  for (const FaceHandle& f : faces) {
+    // The outer wire's walk start heads Face::vertices; reading it alone keeps
+    // a face of many vertices (a cylinder's cap) from being listed just for it.
+    const std::optional<VertexHandle> start =
+        Wire::start_vertex(store, Face::external_boundary(store, f));
+    if (start) return Vertex::point(store, *start);
+    const std::vector<VertexHandle> vs = Face::vertices(store, f);
+    if (!vs.empty()) return Vertex::point(store, vs.front());
+  }
+  return {0.0, 0.0, 0.0};
+}
+
 }  // namespace
 
 double area(const TopologyStore& store, ShellHandle shell) {
@@ -172,12 +189,13 @@ double volume(const TopologyStore& store, ShellHandle shell) {
   const Orientation o = orient(adjacency(std::move(walked), k));
   check_cancel();
 
-  // (4) Signed divergence per component.
+  // (4) Signed divergence per component, about a point of the shell.
+  const Point3 origin = reference_point(store, fs);
   std::vector<double> acc(o.count, 0.0);
   for (std::size_t i = 0; i < k; ++i) {
     if (!normals[i]) continue;
     const Point3& n = *normals[i];
-    const Point3& c = centres[i];
+    const Point3 c = centres[i] - origin;
     double s = (n.x * c.x + n.y * c.y) + n.z * c.z;
     if (o.sign[i] < 0) s = -s;
     acc[o.component[i]] = acc[o.component[i]] + s * areas[i];
@@ -195,18 +213,20 @@ double volume(const TopologyStore& store, ShellHandle shell) {
 }
 
 Point3 center_of_mass(const TopologyStore& store, ShellHandle shell) {
+  const std::vector<FaceHandle> fs = faces(store, shell);
+  const Point3 origin = reference_point(store, fs);
   double total = 0.0;
   Point3 sum{0.0, 0.0, 0.0};
   CancelPoll poll(256);
-  for (const FaceHandle& f : faces(store, shell)) {
+  for (const FaceHandle& f : fs) {
     const double a = Face::area(store, f);
-    const Point3 c = Face::center_of_mass(store, f);
+    const Point3 c = Face::center_of_mass(store, f) - origin;
     total += a;
     sum = {sum.x + a * c.x, sum.y + a * c.y, sum.z + a * c.z};
     poll.tick();
   }
   if (!(total > kDegenerateArea)) return {0.0, 0.0, 0.0};
-  return {sum.x / total, sum.y / total, sum.z / total};
+  return Point3{sum.x / total, sum.y / total, sum.z / total} + origin;
 }
 
 }  // namespace quorvelid::Shell

@@ -24,20 +24,22 @@ namespace quorvelid::Shell {
 // different faces joins them. (3) Each connected component is oriented from its
 // first face in list order: a neighbour that walks the shared edge the same
 // way is flipped. (4) Per component, the divergence sum over its faces in list
-// order, acc += s * area with s = n . c (negated for a flipped face; c the
-// face centre, faces without a normal skipped), and the component volume
+// order, acc += s * area with s = n . (c - o) (negated for a flipped face; c
+// the face centre, o the shell's first vertex, faces without a normal
+// skipped), and the component volume
 // |acc / 3|. (5) A component counts negative when one of its vertices lies
 // inside an odd number of the other components (a void), and the components
 // are added in the order of their first faces.
 //
 // A convex shell is one component whose faces all point out (or all in), so the
-// result is bit for bit the plain divergence sum with each face turned away
-// from the mean of the face centres. Cost: O(E log E) for E edge entries,
+// result is bit for bit the plain divergence sum about the first vertex with
+// each face turned away from the mean of the face centres. Cost: O(E log E) for E edge entries,
 // plus one ray cast per pair of nested component boxes.
 [[nodiscard]] double volume(const TopologyStore& store, ShellHandle shell);
 
-// Area-weighted mean of the face centres (Face::center_of_mass); the origin
-// when the total area is not above 1e-10 (NaN included) or without faces.
+// Area-weighted mean of the face centres (Face::center_of_mass), summed as
+// offsets from the shell's first vertex and added back to it; the origin when
+// the total area is not above 1e-10 (NaN included) or without faces.
 [[nodiscard]] Point3 center_of_mass(const TopologyStore& store, ShellHandle shell);
 
 }  // namespace quorvelid::Shell

@@ -99,7 +99,7 @@ double length(const TopologyStore& store, WireHandle wire) {
 }
 
 std::optional<Point3> normal(const TopologyStore& store, WireHandle wire) {
-  return newell_normal(vertex_points(store, wire));
+  return ring_normal(vertex_points(store, wire));
 }
 
 double area(const TopologyStore& store, WireHandle wire) {
@@ -108,10 +108,9 @@ double area(const TopologyStore& store, WireHandle wire) {
   const std::span<const Point3> p = loop.points();
   const std::size_t m = p.size();
   if (m < 3) return 0.0;
-  const std::optional<Point3> n = newell_normal(p);
+  const std::optional<Point3> n = ring_normal(p);
   if (!n) return 0.0;
-  Point3 s{-0.0, -0.0, -0.0};
-  for (std::size_t i = 0; i < m; ++i) s = s + cross(p[i], p[i + 1 == m ? 0 : i + 1]);
+  const Point3 s = ring_cross_sum(p);
   return std::fabs(0.5 * ((n->x * s.x + n->y * s.y) + n->z * s.z));
 }
 

@@ -18,11 +18,13 @@ namespace quorvelid::Wire {
 // Never rounded.
 [[nodiscard]] double length(const TopologyStore& store, WireHandle wire);
 
-// Unit Newell normal of the vertex loop (an open wire is closed implicitly);
-// none for fewer than 3 vertices or a Newell vector shorter than 1e-10.
+// Unit Newell normal of the vertex loop (an open wire is closed implicitly),
+// read about the first vertex so that it holds far from the origin; none for fewer than 3 vertices
+// or a Newell vector shorter than 1e-10.
 [[nodiscard]] std::optional<Point3> normal(const TopologyStore& store, WireHandle wire);
 
-// Enclosed area projected on normal(); 0.0 for an open wire, fewer than 3
+// Enclosed area projected on normal(), the cross products taken about the
+// first vertex (exact for a unit square at 1e12); 0.0 for an open wire, fewer than 3
 // vertices or no normal.
 [[nodiscard]] double area(const TopologyStore& store, WireHandle wire);
 
