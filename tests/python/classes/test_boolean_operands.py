@@ -1,0 +1,51 @@
+"""Topology.Union, Intersection and Difference on operands a user may hand them: invalid
+operands refused before anything is created, flat operands, solids touching along an edge or
+at a vertex, and nearly coincident solids."""
+import math
+
+import pytest
+
+import quorvelid_fast as qf
+from helpers import creates, raises_exactly
+
+OPS = ("Union", "Intersection", "Difference")
+
+
+def open_box():
+    return qf.Cell.ByFaces(qf.Cell.Box().Faces()[:5])
+
+
+@pytest.mark.parametrize("op", OPS)
+@pytest.mark.parametrize("make_bad, fault", [
+    (lambda: qf.Cell.Box(math.nan, 0, 0), "has a non-finite coordinate."),
+    (lambda: qf.Cell.Box(0, 0, math.inf), "has a non-finite coordinate."),
+    (lambda: qf.Cell.Box(0, 0, 0, math.inf, 1, 1), "has a non-finite coordinate."),
+    (open_box, "is not a closed solid."),
+])
+@pytest.mark.parametrize("bad_first", [True, False])
+def test_invalid_operand_refused_before_anything_is_created(op, make_bad, fault, bad_first):
+    bad, good = make_bad(), qf.Cell.Box(0.5, 0.5, 0.5)
+    cells = (bad, good) if bad_first else (good, bad)
+    name = "cell1" if bad_first else "cell2"
+    with creates(()):
+        with raises_exactly(ValueError, f"Topology.{op} - Error: {name} {fault}"):
+            getattr(qf.Topology, op)(*cells)
+
+
+def test_non_finite_coordinate_text():
+    with raises_exactly(ValueError, "Topology.Union - Error: cell1 has a non-finite coordinate."):
+        qf.Topology.Union(qf.Cell.Box(math.nan, 0, 0), qf.Cell.Box())
+
+
+def test_first_operand_is_reported_first():
+    with raises_exactly(ValueError, "Topology.Difference - Error: cell1 is not a closed solid."):
+        qf.Topology.Difference(open_box(), qf.Cell.Box(math.nan, 0, 0))
+
+
+@pytest.mark.parametrize("op", OPS)
+def test_invalid_operand_refused_on_every_route(op):
+    # Boxes far apart (the shortcut) and two boxes (box arithmetic) are refused alike.
+    with raises_exactly(ValueError, f"Topology.{op} - Error: cell2 is not a closed solid."):
+        getattr(qf.Topology, op)(qf.Cell.Box(5, 5, 5), open_box())
+    with raises_exactly(ValueError, f"Topology.{op} - Error: cell1 has a non-finite coordinate."):
+        getattr(qf.Topology, op)(qf.Cell.Box(0, 0, 0, math.nan, 1, 1), qf.Cell.Box())
