@@ -15,6 +15,7 @@
 #include "boolean/weld_edges.h"
 #include "boolean/weld_junctions.h"
 #include "boolean/weld_repair.h"
+#include "boolean/weld_sheets.h"
 
 namespace quorvelid::Boolean {
 
@@ -25,6 +26,7 @@ using weld_detail::kMerge;
 using weld_detail::merge_crowded_folds;
 using weld_detail::parallel_pieces;
 using weld_detail::remove_spikes;
+using weld_detail::separate_sheets;
 using weld_detail::split_at_t_junctions;
 using weld_detail::WalkTracker;
 
@@ -490,20 +492,15 @@ void repair_open(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& f
   }
 }
 
-// Per face its component by shared edges; the components numbered by their
-// first face, whose index is left in roots. Any numbering of the edges gives
-// the same components: the counts of the last junction pass still hold when
-// it settled the rings, else the edges are indexed anew.
-std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::uint32_t>>& faces,
-                                           std::size_t vertex_count, bool settled,
-                                           WalkTracker& walks, CancelPoll& poll,
-                                           std::vector<std::uint32_t>& roots) {
-  const auto n = static_cast<std::uint32_t>(faces.size());
-  std::vector<std::uint32_t> parent(n);
-  for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
-  std::uint32_t edge_count = 0;
+// Per half-edge (rings in order, entries in order) the number of its
+// undirected edge, below edge_count. Any numbering does: the counts of the
+// last junction pass still hold when it settled the rings (and `walks` is
+// given), else the edges are indexed anew.
+std::vector<std::uint32_t> half_edge_numbers(const std::vector<std::vector<std::uint32_t>>& faces,
+                                             std::size_t vertex_count, WalkTracker* walks,
+                                             CancelPoll& poll, std::uint32_t& edge_count) {
   std::vector<std::uint32_t> numbers;
-  if (settled) numbers = walks.edge_numbers(faces, edge_count, poll);
+  if (walks != nullptr) numbers = walks->edge_numbers(faces, edge_count, poll);
   if (numbers.empty()) {
     const EdgeIndex edges(faces, vertex_count, poll);
     edge_count = static_cast<std::uint32_t>(edges.size());
@@ -514,6 +511,19 @@ std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::ui
       }
     }
   }
+  return numbers;
+}
+
+// Per face its component by shared edges (numbers as half_edge_numbers gives
+// them); the components numbered by their first face, whose index is left in
+// roots.
+std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::uint32_t>>& faces,
+                                           const std::vector<std::uint32_t>& numbers,
+                                           std::uint32_t edge_count, CancelPoll& poll,
+                                           std::vector<std::uint32_t>& roots) {
+  const auto n = static_cast<std::uint32_t>(faces.size());
+  std::vector<std::uint32_t> parent(n);
+  for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
   std::vector<std::uint32_t> first_face(edge_count, EdgeIndex::kNone);
   std::size_t half_edge = 0;
   for (std::uint32_t f = 0; f < n; ++f) {
@@ -590,9 +600,15 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   const bool settled = settle_junctions(out, faces, walks, poll);
   // Nothing to repair when the last pass found every edge matched.
   if (!settled) repair_open(out, faces, poll);
+  std::uint32_t edge_count = 0;
+  std::vector<std::uint32_t> numbers =
+      half_edge_numbers(faces, out.positions.size(), settled ? &walks : nullptr, poll, edge_count);
+  if (separate_sheets(out.positions, out.existing, faces, numbers, edge_count, poll)) {
+    numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
+  }
   std::vector<std::uint32_t> roots;
   const std::vector<std::uint32_t> component_of =
-      face_components(faces, out.positions.size(), settled, walks, poll, roots);
+      face_components(faces, numbers, edge_count, poll, roots);
   assign_shells(out, faces, component_of, roots);
   // Vertices no ring uses go last: renumbering them keeps each face's edges.
   drop_unused_vertices(out, faces);

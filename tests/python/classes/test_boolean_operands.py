@@ -49,3 +49,18 @@ def test_invalid_operand_refused_on_every_route(op):
         getattr(qf.Topology, op)(qf.Cell.Box(5, 5, 5), open_box())
     with raises_exactly(ValueError, f"Topology.{op} - Error: cell1 has a non-finite coordinate."):
         getattr(qf.Topology, op)(qf.Cell.Box(0, 0, 0, math.nan, 1, 1), qf.Cell.Box())
+
+
+@pytest.mark.parametrize("other", [
+    (1, 1, 0), (1, 0, 1), (0, 1, 1),  # along an edge parallel to z, y, x
+    (1, 1, 1), (-1, -1, -1), (1, -1, 1),  # at a vertex
+    (-1, 1, 0),
+])
+def test_solids_touching_along_an_edge_or_at_a_vertex(other):
+    union = qf.Topology.Union(qf.Cell.Box(), qf.Cell.Box(*other))
+    shells = qf.Topology.Shells(union)
+    assert all(s.IsClosed() for s in shells)
+    assert union.Volume() == 2.0
+    # Each sheet has its own vertices and edges where they touch.
+    assert len(union.Faces()) == 12 and len(union.Vertices()) == 16
+    assert len(union.Edges()) == 24
