@@ -37,13 +37,6 @@ void append_piece(Pending& to, std::vector<Point3>&& ring, const Plane& plane) {
   to.polygons.push_back(Polygon{std::move(ring), plane});
 }
 
-// The six outward planes of the box.
-std::array<Plane, 6> box_planes(const Box& b) {
-  return {Plane{{-1.0, 0.0, 0.0}, -b[0]}, Plane{{1.0, 0.0, 0.0}, b[3]},
-          Plane{{0.0, -1.0, 0.0}, -b[1]}, Plane{{0.0, 1.0, 0.0}, b[4]},
-          Plane{{0.0, 0.0, -1.0}, -b[2]}, Plane{{0.0, 0.0, 1.0}, b[5]}};
-}
-
 std::int32_t node_index(std::size_t size) {
   if (size >= static_cast<std::size_t>(INT32_MAX)) {
     throw OverflowError("the partition tree cannot hold more than 2147483646 nodes");
@@ -88,6 +81,12 @@ const std::vector<Point3>* inside_box(const std::vector<Point3>& in, const Box& 
 
 }  // namespace
 
+std::array<Plane, 6> box_planes(const Box& b) {
+  return {Plane{{-1.0, 0.0, 0.0}, -b[0]}, Plane{{1.0, 0.0, 0.0}, b[3]},
+          Plane{{0.0, -1.0, 0.0}, -b[1]}, Plane{{0.0, 1.0, 0.0}, b[4]},
+          Plane{{0.0, 0.0, -1.0}, -b[2]}, Plane{{0.0, 0.0, 1.0}, b[5]}};
+}
+
 std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
                                    const std::optional<Box>& box, bool on_worker) {
   BspTree tree;
@@ -122,6 +121,8 @@ std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
   } else {
     tree.nodes[static_cast<std::size_t>(parent)].back = head;
   }
+  tree.body = head;
+  tree.box = box;
   tree.nodes.reserve(tree.nodes.size() + chain.size());
   for (std::size_t k = 0; k < chain.size(); ++k) {
     poll.tick();
@@ -153,6 +154,9 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
     }
     if (first.polygons.empty()) return std::nullopt;
     first.parent = head_with_box(tree, planes);
+    // The first node made below is the box's last plane's back child.
+    tree.body = node_index(tree.nodes.size());
+    tree.box = box;
   } else {
     first.boxes.reserve(polygons.size());
     for (const Polygon& p : polygons) first.boxes.push_back(ring_box(p.points));

@@ -9,9 +9,16 @@
 // infinitesimal step to one side of the shared plane, which decides the cases
 // where the two boundaries coincide (kept once, or dropped by both).
 //
-// A tree that is one chain (every front child outside, every back child the
-// next node: a convex operand, box planes included) takes a faster route of
-// the same answer; see ChainIndex below.
+// A tree restricted to a box is walked from below its box planes
+// (BspTree::body), so that a result's faces come from the operands' own
+// planes only: no piece is cut where the box's sides cross a polygon. A leaf's
+// verdict holds inside the box, and everything outside it lies outside the
+// operand, so only an inside verdict is checked against the box (a piece
+// wholly outside it is outside).
+//
+// A tree whose body is one chain (every front child outside, every back child
+// the next node: a convex operand) takes a faster route of the same answer;
+// see ChainIndex below.
 //
 // Polygons are clipped in parallel on the worker pool; each polygon's pieces
 // depend only on the polygon and the tree, and are returned in input order, so
@@ -85,6 +92,8 @@ struct ChainIndex {
   std::vector<std::uint32_t> members;
   std::vector<Group> groups;
   std::vector<std::uint32_t> roots;  // one group per cube face that has planes
+  // The box of the tree the chain is the body of, when it is restricted.
+  std::optional<Box> box;
 };
 
 // Well above kPlaneEpsilon and the rounding of the bound itself (coordinates
@@ -154,8 +163,8 @@ struct Pieces {
 };
 
 // For each polygon, its pieces (rings) that lie inside the tree's solid when
-// keep_inside is true, outside it otherwise (through clip_chain_polygon when
-// the tree is a chain, clip_polygon otherwise). A polygon whose box misses
+// keep_inside is true, outside it otherwise (through the chain walk when the
+// tree's body is a chain, clip_polygon otherwise). A polygon whose box misses
 // `region` (when given) is taken as outside without walking the tree. Polls
 // the cancellation hook between batches on the calling thread; workers stop
 // early once it asked to stop. on_worker: it runs on a pool thread while the
@@ -165,7 +174,9 @@ struct Pieces {
                                  CoplanarRule rule, bool keep_inside,
                                  const std::optional<Box>& region, bool on_worker = false);
 
-// The pieces of one polygon (the per-polygon step of clip_pieces).
+// The pieces of one polygon (the per-polygon step of clip_pieces), walked
+// from the tree's body; a piece called inside that lies across the tree's
+// box (which exact arithmetic never gives) is cut by the box planes.
 void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
                   std::vector<std::vector<Point3>>& kept);
 

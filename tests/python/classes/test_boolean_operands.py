@@ -64,3 +64,49 @@ def test_solids_touching_along_an_edge_or_at_a_vertex(other):
     # Each sheet has its own vertices and edges where they touch.
     assert len(union.Faces()) == 12 and len(union.Vertices()) == 16
     assert len(union.Edges()) == 24
+
+
+# (cell1 box, cell2 box, union, intersection, difference): boxes as Cell.Box arguments (origin,
+# sizes); a result is its volume, or the failure text.
+BOX_TABLE = [
+    # offset
+    ((0, 0, 0, 2, 2, 2), (1, 1, 1, 2, 2, 2), 15.0, 1.0, 7.0),
+    ((0, 0, 0, 2, 2, 2), (1, 0.5, 0.5, 2, 1, 1), 9.0, 1.0, 7.0),
+    ((0, 0, 0, 2, 2, 2), (-1, 1, 0.5, 2, 2, 1), 11.0, 1.0, 7.0),
+    # nested: the difference has a void
+    ((0, 0, 0, 3, 3, 3), (1, 1, 1, 1, 1, 1), 27.0, 1.0, 26.0),
+    ((0, 0, 0, 3, 3, 3), (1, 1, 0, 1, 1, 1), 27.0, 1.0, 26.0),
+    # through-going
+    ((0, 0, 0, 3, 3, 3), (1, 1, -1, 1, 1, 5), 29.0, 3.0, 24.0),
+    ((0, 0, 0, 3, 3, 1), (1, -1, -1, 1, 5, 3), 21.0, 3.0, 6.0),
+    # touching along a face, an edge, a vertex
+    ((0, 0, 0, 1, 1, 1), (1, 0.25, 0.25, 1, 0.5, 0.5), 1.25, "No intersection", 1.0),
+    ((0, 0, 0, 1, 1, 1), (1, 1, 0, 1, 1, 1), 2.0, "No intersection", 1.0),
+    ((0, 0, 0, 1, 1, 1), (1, 1, 1, 1, 1, 1), 2.0, "No intersection", 1.0),
+]
+
+
+def box_coordinates(*boxes):
+    """Per axis the coordinates the boxes' corners have."""
+    return [{b[i] for b in boxes} | {b[i] + b[i + 3] for b in boxes} for i in range(3)]
+
+
+@pytest.mark.parametrize("a, b, union, intersection, difference", BOX_TABLE)
+@pytest.mark.parametrize("op", OPS)
+def test_box_table(op, a, b, union, intersection, difference):
+    want = {"Union": union, "Intersection": intersection, "Difference": difference}[op]
+    if isinstance(want, str):
+        with raises_exactly(ValueError, want):
+            getattr(qf.Topology, op)(qf.Cell.Box(*a), qf.Cell.Box(*b))
+        return
+    r = getattr(qf.Topology, op)(qf.Cell.Box(*a), qf.Cell.Box(*b))
+    assert r.Volume() == want
+    assert all(s.IsClosed() for s in qf.Topology.Shells(r))
+    # No marks of where the operands were clipped: every coordinate is an operand's, and no
+    # face is a sliver.
+    allowed = box_coordinates(a, b)
+    for v in r.Vertices():
+        for axis, c in enumerate(v.Coordinates()):
+            assert c in allowed[axis], (v.Coordinates(), allowed)
+    areas = [f.Area() for f in r.Faces()]
+    assert min(areas) >= sum(areas) / 1000
