@@ -37,6 +37,13 @@ void append_piece(Pending& to, std::vector<Point3>&& ring, const Plane& plane) {
   to.polygons.push_back(Polygon{std::move(ring), plane});
 }
 
+// The six outward planes of the box.
+std::array<Plane, 6> box_planes(const Box& b) {
+  return {Plane{{-1.0, 0.0, 0.0}, -b[0]}, Plane{{1.0, 0.0, 0.0}, b[3]},
+          Plane{{0.0, -1.0, 0.0}, -b[1]}, Plane{{0.0, 1.0, 0.0}, b[4]},
+          Plane{{0.0, 0.0, -1.0}, -b[2]}, Plane{{0.0, 0.0, 1.0}, b[5]}};
+}
+
 std::int32_t node_index(std::size_t size) {
   if (size >= static_cast<std::size_t>(INT32_MAX)) {
     throw OverflowError("the partition tree cannot hold more than 2147483646 nodes");
@@ -80,12 +87,6 @@ const std::vector<Point3>* inside_box(const std::vector<Point3>& in, const Box& 
 }
 
 }  // namespace
-
-std::array<Plane, 6> box_planes(const Box& b) {
-  return {Plane{{-1.0, 0.0, 0.0}, -b[0]}, Plane{{1.0, 0.0, 0.0}, b[3]},
-          Plane{{0.0, -1.0, 0.0}, -b[1]}, Plane{{0.0, 1.0, 0.0}, b[4]},
-          Plane{{0.0, 0.0, -1.0}, -b[2]}, Plane{{0.0, 0.0, 1.0}, b[5]}};
-}
 
 std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
                                    const std::optional<Box>& box, bool on_worker) {

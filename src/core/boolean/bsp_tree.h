@@ -19,7 +19,6 @@
 // recurses.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -52,10 +51,6 @@ struct BspTree {
   // of a tree without a box.
   [[nodiscard]] std::int32_t start() const noexcept { return box ? body : root; }
 };
-
-// The six outward planes of the box, in the order that heads a restricted
-// tree: -x, +x, -y, +y, -z, +z.
-[[nodiscard]] std::array<Plane, 6> box_planes(const Box& b);
 
 // The tree of the polygons (outward-facing), the first polygon of each list
 // splitting it. With a box, the tree is restricted to it; nullopt when no part

@@ -15,47 +15,23 @@ namespace quorvelid::Boolean {
 namespace {
 
 // Where a piece a leaf calls inside lies against the box of a restricted tree
-// (BspTree::body): within it the verdict holds; wholly outside it the piece
+// (BspTree::start): within it the verdict holds; wholly outside it the piece
 // is outside the operand (outside its bounding box). A piece across the box's
-// side cannot come from exact arithmetic (no boundary of the operand lies
-// near that side); it is cut by the box planes (settle_across).
-enum class Fit : std::uint8_t { Within, Outside, Across };
-
-Fit fit_in(const std::vector<Point3>& ring, const Box& box) {
+// side is one the operand's planes do not close off, which a solid never
+// gives (none of its boundary lies near that side): an operand with no
+// thickness there (a flat box, a prism of height 0), whose tree reads a
+// half-space as its inside. It encloses no volume, so such a piece is
+// outside as well: the box adds no volume to an operand.
+bool inside_box(const std::vector<Point3>& ring, const Box& box) {
   const Box b = ring_box(ring);
-  if (!boxes_meet(b, box)) return Fit::Outside;
   for (int i = 0; i < 3; ++i) {
-    if (b[i] < box[i] || b[i + 3] > box[i + 3]) return Fit::Across;
+    if (!(box[i] <= b[i] && b[i + 3] <= box[i + 3])) return false;
   }
-  return Fit::Within;
-}
-
-// A piece called inside that lies across the box, cut by the box planes as
-// the walk from the tree's root would: the parts in front of a plane are
-// outside (kept when !keep_inside), the rest inside. Returns whether an
-// inside part is left (kept when keep_inside).
-bool settle_across(std::vector<Point3> ring, const Box& box, bool keep_inside,
-                   std::vector<std::vector<Point3>>& kept) {
-  std::vector<Point3> front;
-  std::vector<Point3> back;
-  for (const Plane& plane : box_planes(box)) {
-    const Side side = classify(plane, ring);
-    if (side == Side::Back || side == Side::Coplanar) continue;
-    if (side == Side::Front) {
-      if (!keep_inside) kept.push_back(std::move(ring));
-      return false;
-    }
-    split_ring(plane, ring, front, back);
-    if (!keep_inside && !front.empty()) kept.push_back(front);
-    if (back.empty()) return false;
-    ring.swap(back);
-  }
-  if (keep_inside) kept.push_back(std::move(ring));
   return true;
 }
 
-// clip_polygon's walk from the tree's body; with a box, the inside verdicts
-// are checked against it (Fit).
+// clip_polygon's walk from the tree's start; with a box, the inside verdicts
+// are checked against it (inside_box).
 void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
                std::vector<std::vector<Point3>>& kept) {
   const Box* box = tree.box ? &*tree.box : nullptr;
@@ -74,14 +50,7 @@ void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, b
     for (;;) {
       if (step.node < 0) {
         bool inside = step.node == kInsideLeaf;
-        if (inside && box != nullptr) {
-          const Fit fit = fit_in(step.ring, *box);
-          if (fit == Fit::Across) {
-            (void)settle_across(std::move(step.ring), *box, keep_inside, kept);
-            break;
-          }
-          inside = fit == Fit::Within;
-        }
+        if (inside && box != nullptr) inside = inside_box(step.ring, *box);
         if (inside == keep_inside) kept.push_back(std::move(step.ring));
         break;
       }
@@ -691,7 +660,8 @@ bool walk_chain(const Polygon& polygon, const ChainIndex& index, CoplanarRule ru
 // comes back whole (the chain would cut it into pieces that tile it);
 // otherwise its outside pieces are clip_polygon's. With `whole_as_empty`, a
 // polygon that comes back whole comes back as an empty ring instead of a copy
-// (Pieces). With the tree's box, the inside piece is checked against it (Fit).
+// (Pieces). With the tree's box, the inside piece is checked against it
+// (inside_box).
 void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index, CoplanarRule rule,
                 bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
                 bool whole_as_empty) {
@@ -710,15 +680,7 @@ void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index,
   const std::size_t first_piece = kept.size();
   const std::vector<Point3>* current = &polygon.points;
   bool inside = walk_chain(polygon, index, rule, keep_inside, kept, work, current);
-  if (inside && index.box) {
-    const Fit fit = fit_in(*current, *index.box);
-    if (fit == Fit::Across) {
-      inside = settle_across(*current, *index.box, keep_inside, kept);
-      if (inside || keep_inside) return;
-    } else {
-      inside = fit == Fit::Within;
-    }
-  }
+  if (inside && index.box) inside = inside_box(*current, *index.box);
   if (keep_inside) {
     if (!inside) return;
     if (current == &work.ring) {

@@ -10,11 +10,12 @@
 // where the two boundaries coincide (kept once, or dropped by both).
 //
 // A tree restricted to a box is walked from below its box planes
-// (BspTree::body), so that a result's faces come from the operands' own
+// (BspTree::start), so that a result's faces come from the operands' own
 // planes only: no piece is cut where the box's sides cross a polygon. A leaf's
 // verdict holds inside the box, and everything outside it lies outside the
-// operand, so only an inside verdict is checked against the box (a piece
-// wholly outside it is outside).
+// operand, so only an inside verdict is checked against the box: a piece not
+// within it is outside (one across its side comes only from an operand of no
+// thickness, whose tree reads a half-space as its inside).
 //
 // A tree whose body is one chain (every front child outside, every back child
 // the next node: a convex operand) takes a faster route of the same answer;
@@ -175,8 +176,7 @@ struct Pieces {
                                  const std::optional<Box>& region, bool on_worker = false);
 
 // The pieces of one polygon (the per-polygon step of clip_pieces), walked
-// from the tree's body; a piece called inside that lies across the tree's
-// box (which exact arithmetic never gives) is cut by the box planes.
+// from the tree's start.
 void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
                   std::vector<std::vector<Point3>>& kept);
 

@@ -110,3 +110,86 @@ def test_box_table(op, a, b, union, intersection, difference):
             assert c in allowed[axis], (v.Coordinates(), allowed)
     areas = [f.Area() for f in r.Faces()]
     assert min(areas) >= sum(areas) / 1000
+
+
+def flat_box():
+    return qf.Cell.Box(0.5, 0, 0, 0, 1, 1)
+
+
+def flat_prism():
+    square = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p)
+                                 for p in [(0, 0, 0.5), (1, 0, 0.5), (1, 1, 0.5), (0, 1, 0.5)]])
+    return qf.Cell.Prism(square, 0)
+
+
+def flat_across():
+    # A flat box larger than the box it cuts: only its part inside the box meets it.
+    return qf.Cell.Box(0.5, -1, -1, 0, 3, 3)
+
+
+EMPTY = "Boolean operation resulted in empty geometry"
+
+
+@pytest.mark.parametrize("make_flat", [flat_box, flat_prism, flat_across])
+@pytest.mark.parametrize("op, want", [("Union", 1.0), ("Intersection", EMPTY),
+                                      ("Difference", 1.0)])
+def test_flat_operand_adds_or_removes_no_volume(make_flat, op, want):
+    if want == EMPTY:
+        with raises_exactly(ValueError, EMPTY):
+            getattr(qf.Topology, op)(qf.Cell.Box(), make_flat())
+        return
+    r = getattr(qf.Topology, op)(qf.Cell.Box(), make_flat())
+    shells = qf.Topology.Shells(r)
+    assert r.Volume() == want
+    assert len(shells) == 1 and shells[0].IsClosed()
+    assert sorted({c for v in r.Vertices() for c in v.Coordinates()}) == [0.0, 1.0]
+
+
+@pytest.mark.parametrize("offset", [1e-7, 1e-6])
+@pytest.mark.parametrize("sphere", [(16, 8), (32, 16)])
+def test_nearly_coincident_spheres(offset, sphere):
+    a = qf.Cell.Sphere(0, 0, 0, 1, *sphere)
+    b = qf.Cell.Sphere(offset, offset, 0, 1, *sphere)
+    for op in ("Union", "Intersection"):
+        r = getattr(qf.Topology, op)(a, b)
+        shells = qf.Topology.Shells(r)
+        assert len(shells) == 1 and shells[0].IsClosed()
+        assert r.Volume() == pytest.approx(a.Volume(), abs=1e-5)
+    # What is left of a minus b is thinner than the weld: no shell without volume is kept.
+    with raises_exactly(ValueError, EMPTY):
+        qf.Topology.Difference(a, b)
+
+
+def uv_sphere(centre, rings=99, segments=160):
+    """A sphere of many thin faces (triangle fans at the poles) built face by face on shared
+    vertices, as a user would build one."""
+    cx, cy, cz = centre
+    points = [(cx, cy, cz - 1.0), (cx, cy, cz + 1.0)]
+    for i in range(1, rings + 1):
+        phi = math.pi * i / (rings + 1) - math.pi / 2
+        for j in range(segments):
+            th = 2 * math.pi * j / segments
+            points.append((cx + math.cos(phi) * math.cos(th), cy + math.cos(phi) * math.sin(th),
+                           cz + math.sin(phi)))
+    vertices = [qf.Vertex.ByCoordinates(*p) for p in points]
+
+    def at(i, j):
+        return vertices[2 + i * segments + j % segments]
+
+    faces = []
+    for j in range(segments):
+        faces.append([vertices[0], at(0, j + 1), at(0, j)])
+        faces.append([vertices[1], at(rings - 1, j), at(rings - 1, j + 1)])
+        for i in range(rings - 1):
+            faces.append([at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)])
+    return qf.Cell.ByFaces([qf.Face.ByVertices(f) for f in faces])
+
+
+@pytest.mark.parametrize("offset", [1e-7, 1e-6])
+def test_nearly_coincident_spheres_of_many_thin_faces(offset):
+    a, b = uv_sphere((0, 0, 0)), uv_sphere((offset, 0.3 * offset, 0))
+    for op in ("Union", "Intersection"):
+        shells = qf.Topology.Shells(getattr(qf.Topology, op)(a, b))
+        assert len(shells) == 1 and shells[0].IsClosed()
+    with raises_exactly(ValueError, EMPTY):
+        qf.Topology.Difference(a, b)
