@@ -5,7 +5,12 @@ Each operand is built on shared vertices (Face.ByVertices, Cell.ByFaces). When t
 program build/cgal_boolean exists (make bench builds it), the same operands, triangulated, are
 written as OFF files and the peer's corefinement is timed in the same run; the ratio printed is
 peer time / our time (above 1: we are faster). Times are the best of a few runs.
+
+With QV_BENCH_BEFORE naming the directory of an earlier build of the module, the same cases are
+also timed on that build, in a child process of the same run, and the ratio before / after is
+printed (above 1: faster than before).
 """
+import json
 import math
 import os
 import subprocess
@@ -94,17 +99,46 @@ def peer_seconds(tmp, name, first, second):
     return times
 
 
-def main():
-    cases = [
+def cases():
+    return [
         ("spheres 1k", sphere_rings((0, 0, 0), 1.0, 24, 40), sphere_rings((0.5, 0.3, 0.2), 1.0, 24, 40)),
         ("spheres 16k", sphere_rings((0, 0, 0), 1.0, 99, 160),
          sphere_rings((0.5, 0.3, 0.2), 1.0, 99, 160)),
         ("cylinders 256", cylinder_rings((0, 0, 0), 1.0, 2.0, 256),
          cylinder_rings((0.7, 0.4, 0.5), 1.0, 2.0, 256)),
     ]
+
+
+def our_times():
+    """{case name: {op: seconds}} of the module imported here."""
+    times = {}
+    for name, first, second in cases():
+        a, b = cell_of(*first), cell_of(*second)
+        times[name] = {op: best_seconds(lambda: getattr(qf.Topology, op)(a, b))
+                       for op in ("Union", "Intersection", "Difference")}
+    return times
+
+
+def before_times():
+    """our_times() of the build QV_BENCH_BEFORE names, or None."""
+    before = os.environ.get("QV_BENCH_BEFORE")
+    if not before:
+        return None
+    env = dict(os.environ, PYTHONPATH=before)
+    del env["QV_BENCH_BEFORE"]
+    out = subprocess.run([sys.executable, os.path.abspath(__file__), "--times"], env=env,
+                         check=True, capture_output=True, text=True)
+    return json.loads(out.stdout)
+
+
+def main():
+    if sys.argv[1:] == ["--times"]:
+        print(json.dumps(our_times()))
+        return
+    before = before_times()
     print(f"worker threads: RAYON_NUM_THREADS={os.environ.get('RAYON_NUM_THREADS', '(unset)')}")
     with tempfile.TemporaryDirectory() as tmp:
-        for name, first, second in cases:
+        for name, first, second in cases():
             a, b = cell_of(*first), cell_of(*second)
             peer = peer_seconds(tmp, name.replace(" ", "_"), first, second)
             for op in ("Union", "Intersection", "Difference"):
@@ -114,6 +148,9 @@ def main():
                 line = (f"{name:14s} {op:12s} {len(first[1])}+{len(second[1])} faces: "
                         f"{ours * 1e3:9.1f} ms, result volume {result.Volume():.6f}, "
                         f"{len(result.Faces())} faces")
+                if before is not None:
+                    was = before[name][op]
+                    line += f"; before {was * 1e3:9.1f} ms, before/after {was / ours:.2f}"
                 if peer is not None:
                     line += f"; peer {peer[op] * 1e3:9.1f} ms, ratio {peer[op] / ours:.2f}"
                 print(line)

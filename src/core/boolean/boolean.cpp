@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <exception>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -183,11 +185,40 @@ BooleanResult box_result(TopologyStore& store, const BoxOutcome& outcome) {
   return BooleanResult::err();
 }
 
+const char* operation_name(BooleanOperation op) {
+  switch (op) {
+    case BooleanOperation::Union:
+      return "Union";
+    case BooleanOperation::Intersection:
+      return "Intersection";
+    case BooleanOperation::Difference:
+      return "Difference";
+  }
+  return "Union";
+}
+
+// The refusal of an operand that bounds no solid a result could be trusted
+// from: a NaN or infinite coordinate poisons every plane through it, and an
+// open outer shell has no inside.
+std::optional<BooleanResult> refusal(const CellRead& a, const CellRead& b, BooleanOperation op) {
+  const CellRead* cells[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    const char* fault = !cells[i]->finite   ? "has a non-finite coordinate."
+                        : !cells[i]->closed ? "is not a closed solid."
+                                            : nullptr;
+    if (fault == nullptr) continue;
+    return BooleanResult::failure(std::string("Topology.") + operation_name(op) + " - Error: cell" +
+                                  std::to_string(i + 1) + " " + fault);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b,
                                 BooleanOperation op) {
   auto [ra, rb] = read_cells(store, a, b);
+  if (std::optional<BooleanResult> refused = refusal(ra, rb, op)) return std::move(*refused);
   const Box& ba = ra.box;
   const Box& bb = rb.box;
   const bool overlap = bb[3] >= ba[0] && ba[3] >= bb[0] && bb[4] >= ba[1] && ba[4] >= bb[1] &&

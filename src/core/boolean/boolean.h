@@ -44,7 +44,11 @@ struct BooleanResult {
 };
 
 // a op b. The difference of cells whose bounding boxes do not overlap answers
-// a itself; every other success is a new cell. Polls the cancellation hook.
+// a itself; every other success is a new cell. An operand with a non-finite
+// coordinate, or whose outer shell is open, is refused before any route runs,
+// a's faults before b's: "Topology.{op} - Error: cell1 has a non-finite
+// coordinate." or "... cell1 is not a closed solid." (cell2 for b). Polls the
+// cancellation hook.
 [[nodiscard]] BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b,
                                               BooleanOperation op);
 

@@ -122,6 +122,8 @@ std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
   } else {
     tree.nodes[static_cast<std::size_t>(parent)].back = head;
   }
+  tree.body = head;
+  tree.box = box;
   tree.nodes.reserve(tree.nodes.size() + chain.size());
   for (std::size_t k = 0; k < chain.size(); ++k) {
     poll.tick();
@@ -153,6 +155,9 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
     }
     if (first.polygons.empty()) return std::nullopt;
     first.parent = head_with_box(tree, planes);
+    // The first node made below is the box's last plane's back child.
+    tree.body = node_index(tree.nodes.size());
+    tree.box = box;
   } else {
     first.boxes.reserve(polygons.size());
     for (const Polygon& p : polygons) first.boxes.push_back(ring_box(p.points));

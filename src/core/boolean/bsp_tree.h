@@ -40,6 +40,16 @@ struct BspTree {
   std::vector<BspNode> nodes;
   // A node index or a leaf code; an empty tree is one outside leaf.
   std::int32_t root = kOutsideLeaf;
+  // The box the tree is restricted to, when it is, and the tree below its
+  // planes (body): the operand's own planes.
+  std::optional<Box> box;
+  std::int32_t body = kOutsideLeaf;
+
+  // Where clipping walks a polygon from: below the box planes, so that they
+  // cut nothing a result keeps (a leaf's verdict then holds for the parts of
+  // a piece inside the box, and every part outside it is outside); the root
+  // of a tree without a box.
+  [[nodiscard]] std::int32_t start() const noexcept { return box ? body : root; }
 };
 
 // The tree of the polygons (outward-facing), the first polygon of each list

@@ -12,14 +12,35 @@
 
 namespace quorvelid::Boolean {
 
-void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
-                  std::vector<std::vector<Point3>>& kept) {
+namespace {
+
+// Where a piece a leaf calls inside lies against the box of a restricted tree
+// (BspTree::start): within it the verdict holds; wholly outside it the piece
+// is outside the operand (outside its bounding box). A piece across the box's
+// side is one the operand's planes do not close off, which a solid never
+// gives (none of its boundary lies near that side): an operand with no
+// thickness there (a flat box, a prism of height 0), whose tree reads a
+// half-space as its inside. It encloses no volume, so such a piece is
+// outside as well: the box adds no volume to an operand.
+bool inside_box(const std::vector<Point3>& ring, const Box& box) {
+  const Box b = ring_box(ring);
+  for (int i = 0; i < 3; ++i) {
+    if (!(box[i] <= b[i] && b[i + 3] <= box[i + 3])) return false;
+  }
+  return true;
+}
+
+// clip_polygon's walk from the tree's start; with a box, the inside verdicts
+// are checked against it (inside_box).
+void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
+               std::vector<std::vector<Point3>>& kept) {
+  const Box* box = tree.box ? &*tree.box : nullptr;
   struct Step {
     std::vector<Point3> ring;
     std::int32_t node;
   };
   std::vector<Step> stack;
-  stack.push_back(Step{polygon.points, tree.root});
+  stack.push_back(Step{polygon.points, tree.start()});
   std::vector<Point3> front;
   std::vector<Point3> back;
   while (!stack.empty()) {
@@ -28,7 +49,9 @@ void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule
     // Walk down while the ring stays whole; only a split pushes.
     for (;;) {
       if (step.node < 0) {
-        if ((step.node == kInsideLeaf) == keep_inside) kept.push_back(std::move(step.ring));
+        bool inside = step.node == kInsideLeaf;
+        if (inside && box != nullptr) inside = inside_box(step.ring, *box);
+        if (inside == keep_inside) kept.push_back(std::move(step.ring));
         break;
       }
       const BspNode& node = tree.nodes[static_cast<std::size_t>(step.node)];
@@ -52,6 +75,13 @@ void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule
       }
     }
   }
+}
+
+}  // namespace
+
+void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
+                  std::vector<std::vector<Point3>>& kept) {
+  walk_tree(polygon, tree, rule, keep_inside, kept);
 }
 
 namespace {
@@ -147,7 +177,7 @@ class LinkedWalk {
              std::size_t count)
       : polygon_(polygon), index_(index), order_(order), count_(count) {}
 
-  // Walks planes order[0, count) with `ring`, as clip_chain_polygon's plain
+  // Walks planes order[0, count) with `ring`, as clip_chain's plain
   // loop: front pieces (and the ring, once it lies in front) go to `kept` when
   // !keep_inside. When finished inside, `ring` is the inside ring; when not
   // finished, `ring` is the ring as it stands before plane `step`.
@@ -212,8 +242,8 @@ class LinkedWalk {
         return Outcome{true, false, t};
       }
     }
-    // Only an inside piece that is kept is read back.
-    if (keep_inside) ring = materialize();
+    // The inside piece is read back: kept, or checked against the tree's box.
+    ring = materialize();
     return Outcome{true, true, count_};
   }
 
@@ -469,10 +499,10 @@ class LinkedWalk {
 }  // namespace
 
 std::optional<ChainIndex> chain_index(const BspTree& tree) {
-  if (tree.root < 0) return std::nullopt;
+  if (tree.start() < 0) return std::nullopt;
   ChainIndex index;
   index.planes.reserve(tree.nodes.size());
-  std::int32_t at = tree.root;
+  std::int32_t at = tree.start();
   while (at >= 0) {
     // A chain visits every node once, in increasing order.
     if (index.planes.size() >= tree.nodes.size()) return std::nullopt;
@@ -483,6 +513,7 @@ std::optional<ChainIndex> chain_index(const BspTree& tree) {
     index.planes.push_back(node.plane);
     at = node.back;
   }
+  index.box = tree.box;
   // Planes sorted by their cell's key (chain order within a cell): every
   // quadtree node's planes are one run of the sorted list.
   const int levels = grid_levels(index.planes.size());
@@ -624,8 +655,13 @@ bool walk_chain(const Polygon& polygon, const ChainIndex& index, CoplanarRule ru
   return true;
 }
 
-// clip_chain_polygon, given the polygon's box; with `whole_as_empty`, a polygon that
-// comes back whole comes back as an empty ring instead of a copy (Pieces).
+// The pieces of one polygon clipped by a chain, given the polygon's box: the
+// same inside piece as clip_polygon. Outside, a polygon with no inside piece
+// comes back whole (the chain would cut it into pieces that tile it);
+// otherwise its outside pieces are clip_polygon's. With `whole_as_empty`, a
+// polygon that comes back whole comes back as an empty ring instead of a copy
+// (Pieces). With the tree's box, the inside piece is checked against it
+// (inside_box).
 void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index, CoplanarRule rule,
                 bool keep_inside, std::vector<std::vector<Point3>>& kept, ChainWork& work,
                 bool whole_as_empty) {
@@ -643,7 +679,8 @@ void clip_chain(const Polygon& polygon, const Box& box, const ChainIndex& index,
   }
   const std::size_t first_piece = kept.size();
   const std::vector<Point3>* current = &polygon.points;
-  const bool inside = walk_chain(polygon, index, rule, keep_inside, kept, work, current);
+  bool inside = walk_chain(polygon, index, rule, keep_inside, kept, work, current);
+  if (inside && index.box) inside = inside_box(*current, *index.box);
   if (keep_inside) {
     if (!inside) return;
     if (current == &work.ring) {

@@ -9,9 +9,17 @@
 // infinitesimal step to one side of the shared plane, which decides the cases
 // where the two boundaries coincide (kept once, or dropped by both).
 //
-// A tree that is one chain (every front child outside, every back child the
-// next node: a convex operand, box planes included) takes a faster route of
-// the same answer; see ChainIndex below.
+// A tree restricted to a box is walked from below its box planes
+// (BspTree::start), so that a result's faces come from the operands' own
+// planes only: no piece is cut where the box's sides cross a polygon. A leaf's
+// verdict holds inside the box, and everything outside it lies outside the
+// operand, so only an inside verdict is checked against the box: a piece not
+// within it is outside (one across its side comes only from an operand of no
+// thickness, whose tree reads a half-space as its inside).
+//
+// A tree whose body is one chain (every front child outside, every back child
+// the next node: a convex operand) takes a faster route of the same answer;
+// see ChainIndex below.
 //
 // Polygons are clipped in parallel on the worker pool; each polygon's pieces
 // depend only on the polygon and the tree, and are returned in input order, so
@@ -85,6 +93,8 @@ struct ChainIndex {
   std::vector<std::uint32_t> members;
   std::vector<Group> groups;
   std::vector<std::uint32_t> roots;  // one group per cube face that has planes
+  // The box of the tree the chain is the body of, when it is restricted.
+  std::optional<Box> box;
 };
 
 // Well above kPlaneEpsilon and the rounding of the bound itself (coordinates
@@ -154,8 +164,8 @@ struct Pieces {
 };
 
 // For each polygon, its pieces (rings) that lie inside the tree's solid when
-// keep_inside is true, outside it otherwise (through clip_chain_polygon when
-// the tree is a chain, clip_polygon otherwise). A polygon whose box misses
+// keep_inside is true, outside it otherwise (through the chain walk when the
+// tree's body is a chain, clip_polygon otherwise). A polygon whose box misses
 // `region` (when given) is taken as outside without walking the tree. Runs
 // through the pool's piece loop, a piece per chunk of polygons
 // (WorkerPool::parallel_pieces, which also says how it stops).
@@ -163,7 +173,8 @@ struct Pieces {
                                  CoplanarRule rule, bool keep_inside,
                                  const std::optional<Box>& region);
 
-// The pieces of one polygon (the per-polygon step of clip_pieces).
+// The pieces of one polygon (the per-polygon step of clip_pieces), walked
+// from the tree's start.
 void clip_polygon(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
                   std::vector<std::vector<Point3>>& kept);
 

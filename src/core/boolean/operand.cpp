@@ -461,7 +461,10 @@ void read_faces(const TopologyStore& store, CellHandle cell, CellRead& out) {
   for (std::size_t s = 0; s < shells.size(); ++s) {
     const std::vector<FaceHandle> part = Shell::faces(store, shells[s]);
     out.faces.insert(out.faces.end(), part.begin(), part.end());
-    if (s == 0) out.outer_faces = part.size();
+    if (s == 0) {
+      out.outer_faces = part.size();
+      out.closed = Shell::is_closed(store, shells[s]);
+    }
   }
 }
 
@@ -469,6 +472,9 @@ void read_rings(const TopologyStore& store, CellHandle cell, CellRead& out) {
   out.rings = Bulk::read_cell_rings(store, cell);
   out.box = ring_box(out.rings.points);
   out.axis_aligned_box = is_axis_aligned_box(out.rings);
+  out.finite = std::all_of(out.rings.points.begin(), out.rings.points.end(), [](const Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  });
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ struct CellRead {
   // Newell normal of its outer ring) equal within 1e-10 per component to one of
   // +X, -X, +Y, -Y, +Z, -Z, all six present.
   bool axis_aligned_box = false;
+  // Shell::is_closed of the outer shell: an operand with an open outer shell
+  // bounds no solid and is refused.
+  bool closed = false;
+  // Every vertex position finite: a NaN or infinite coordinate is refused.
+  bool finite = false;
 };
 
 // Reads cell a, then cell b: each one's faces first, then its rings (large

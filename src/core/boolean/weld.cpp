@@ -15,6 +15,7 @@
 #include "boolean/weld_edges.h"
 #include "boolean/weld_junctions.h"
 #include "boolean/weld_repair.h"
+#include "boolean/weld_sheets.h"
 #include "geometry/point_grid.h"
 
 namespace quorvelid::Boolean {
@@ -26,6 +27,7 @@ using weld_detail::kMerge;
 using weld_detail::merge_crowded_folds;
 using weld_detail::parallel_pieces;
 using weld_detail::remove_spikes;
+using weld_detail::separate_sheets;
 using weld_detail::split_at_t_junctions;
 using weld_detail::WalkTracker;
 
@@ -494,20 +496,15 @@ void repair_open(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& f
   }
 }
 
-// Per face its component by shared edges; the components numbered by their
-// first face, whose index is left in roots. Any numbering of the edges gives
-// the same components: the counts of the last junction pass still hold when
-// it settled the rings, else the edges are indexed anew.
-std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::uint32_t>>& faces,
-                                           std::size_t vertex_count, bool settled,
-                                           WalkTracker& walks, CancelPoll& poll,
-                                           std::vector<std::uint32_t>& roots) {
-  const auto n = static_cast<std::uint32_t>(faces.size());
-  std::vector<std::uint32_t> parent(n);
-  for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
-  std::uint32_t edge_count = 0;
+// Per half-edge (rings in order, entries in order) the number of its
+// undirected edge, below edge_count. Any numbering does: the counts of the
+// last junction pass still hold when it settled the rings (and `walks` is
+// given), else the edges are indexed anew.
+std::vector<std::uint32_t> half_edge_numbers(const std::vector<std::vector<std::uint32_t>>& faces,
+                                             std::size_t vertex_count, WalkTracker* walks,
+                                             CancelPoll& poll, std::uint32_t& edge_count) {
   std::vector<std::uint32_t> numbers;
-  if (settled) numbers = walks.edge_numbers(faces, edge_count, poll);
+  if (walks != nullptr) numbers = walks->edge_numbers(faces, edge_count, poll);
   if (numbers.empty()) {
     const EdgeIndex edges(faces, vertex_count, poll);
     edge_count = static_cast<std::uint32_t>(edges.size());
@@ -518,6 +515,19 @@ std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::ui
       }
     }
   }
+  return numbers;
+}
+
+// Per face its component by shared edges (numbers as half_edge_numbers gives
+// them); the components numbered by their first face, whose index is left in
+// roots.
+std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::uint32_t>>& faces,
+                                           const std::vector<std::uint32_t>& numbers,
+                                           std::uint32_t edge_count, CancelPoll& poll,
+                                           std::vector<std::uint32_t>& roots) {
+  const auto n = static_cast<std::uint32_t>(faces.size());
+  std::vector<std::uint32_t> parent(n);
+  for (std::uint32_t f = 0; f < n; ++f) parent[f] = f;
   std::vector<std::uint32_t> first_face(edge_count, EdgeIndex::kNone);
   std::size_t half_edge = 0;
   for (std::uint32_t f = 0; f < n; ++f) {
@@ -547,37 +557,102 @@ std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::ui
   return component_of;
 }
 
+// A ring's share of its component's signed volume, its area, and the volume
+// its bend leaves uncertain, all read from the fan of triangles about the
+// ring's centroid: they depend on the ring's points and their cyclic order
+// only, not on where the ring starts, so a ring and its reverse cancel even
+// where the weld has bent them out of one plane. A ring bent by b (the
+// greatest distance of a point from the plane through its centroid) bounds a
+// volume known only to within its area times b, whatever surface spans it.
+struct RingTerms {
+  double volume;
+  double area;
+  double bend_volume;
+};
+
+RingTerms ring_terms(const std::vector<Point3>& local) {
+  Point3 c{0.0, 0.0, 0.0};
+  for (const Point3& p : local) c = c + p;
+  c = c * (1.0 / static_cast<double>(local.size()));
+  double six_volume = 0.0;
+  Point3 twice_area{0.0, 0.0, 0.0};
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    const Point3& a = local[i];
+    const Point3& b = local[i + 1 == local.size() ? 0 : i + 1];
+    six_volume += dot(c, cross(a, b));
+    twice_area = twice_area + cross(a - c, b - c);
+  }
+  const double twice = length(twice_area);
+  double bend = 0.0;
+  if (twice > 0.0) {
+    const Point3 n = twice_area * (1.0 / twice);
+    for (const Point3& p : local) bend = std::fmax(bend, std::fabs(dot(n, p - c)));
+  }
+  return RingTerms{six_volume / 6.0, 0.5 * twice, 0.5 * twice * bend};
+}
+
 // The shells: every component of non-negative volume in the outer shell, each
 // of negative volume a void of its own, in order of first face (all in one
-// shell when none is outer). Each face's term on the worker pool, summed per
-// component in face order.
-void assign_shells(WeldedBoundary& out, const std::vector<std::vector<std::uint32_t>>& faces,
+// shell when none is outer). A component without volume, whose mean thickness
+// (twice its volume over its area) is below one key step (kMerge), or whose
+// volume is within what its rings' bends leave uncertain, is dropped with its
+// faces: a sheet where two boundaries coincide within the weld, or a fragment
+// the weld folded, bounds nothing the weld can tell from empty.
+// Each face's terms on the worker pool, summed per component in face order.
+void assign_shells(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces,
                    const std::vector<std::uint32_t>& component_of,
                    const std::vector<std::uint32_t>& roots) {
   const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<double> term(n);
+  std::vector<double> area(n);
+  std::vector<double> bend(n);
   parallel_pieces(n, WalkTracker::kFaceGrain, [&](std::size_t begin, std::size_t end) {
     std::vector<Point3> local;
     for (std::size_t f = begin; f != end; ++f) {
       const Point3 origin = out.positions[faces[roots[component_of[f]]][0]];
       local.clear();
       for (std::uint32_t v : faces[f]) local.push_back(out.positions[v] - origin);
-      term[f] = signed_volume_term(local);
+      const RingTerms t = ring_terms(local);
+      term[f] = t.volume;
+      area[f] = t.area;
+      bend[f] = t.bend_volume;
     }
   });
   std::vector<double> volume(roots.size(), 0.0);
-  for (std::uint32_t f = 0; f < n; ++f) volume[component_of[f]] += term[f];
-  bool any_outer = false;
-  for (double v : volume) any_outer = any_outer || !(v < 0.0);
+  std::vector<double> surface(roots.size(), 0.0);
+  std::vector<double> uncertain(roots.size(), 0.0);
+  for (std::uint32_t f = 0; f < n; ++f) {
+    volume[component_of[f]] += term[f];
+    surface[component_of[f]] += area[f];
+    uncertain[component_of[f]] += bend[f];
+  }
+  constexpr std::int64_t kDropped = -1;
   std::vector<std::int64_t> shell_of(roots.size(), 0);
-  std::size_t shell_count = n == 0 ? 0 : 1;
+  bool any_outer = false;
+  bool any_kept = false;
   for (std::size_t c = 0; c < roots.size(); ++c) {
+    if (2.0 * std::fabs(volume[c]) < kMerge * surface[c] || std::fabs(volume[c]) <= uncertain[c]) {
+      shell_of[c] = kDropped;
+      continue;
+    }
+    any_kept = true;
+    any_outer = any_outer || !(volume[c] < 0.0);
+  }
+  std::size_t shell_count = any_kept ? 1 : 0;
+  for (std::size_t c = 0; c < roots.size(); ++c) {
+    if (shell_of[c] == kDropped) continue;
     if (any_outer && volume[c] < 0.0) shell_of[c] = static_cast<std::int64_t>(shell_count++);
   }
   out.shells.assign(shell_count, {});
+  std::uint32_t kept = 0;
   for (std::uint32_t f = 0; f < n; ++f) {
-    out.shells[static_cast<std::size_t>(shell_of[component_of[f]])].push_back(f);
+    const std::int64_t shell = shell_of[component_of[f]];
+    if (shell == kDropped) continue;
+    out.shells[static_cast<std::size_t>(shell)].push_back(kept);
+    if (kept != f) faces[kept] = std::move(faces[f]);
+    ++kept;
   }
+  faces.resize(kept);
 }
 
 }  // namespace
@@ -594,9 +669,15 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   const bool settled = settle_junctions(out, faces, walks, poll);
   // Nothing to repair when the last pass found every edge matched.
   if (!settled) repair_open(out, faces, poll);
+  std::uint32_t edge_count = 0;
+  std::vector<std::uint32_t> numbers =
+      half_edge_numbers(faces, out.positions.size(), settled ? &walks : nullptr, poll, edge_count);
+  if (separate_sheets(out.positions, out.existing, faces, numbers, edge_count, poll)) {
+    numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
+  }
   std::vector<std::uint32_t> roots;
   const std::vector<std::uint32_t> component_of =
-      face_components(faces, out.positions.size(), settled, walks, poll, roots);
+      face_components(faces, numbers, edge_count, poll, roots);
   assign_shells(out, faces, component_of, roots);
   // Vertices no ring uses go last: renumbering them keeps each face's edges.
   drop_unused_vertices(out, faces);

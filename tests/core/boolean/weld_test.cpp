@@ -117,5 +117,36 @@ TEST_P(WeldTJunctions, SplitTopThreadsItsCutsIntoTheSides) {
 
 INSTANTIATE_TEST_SUITE_P(Strips, WeldTJunctions, ::testing::Values(1, 2, 3, 7));
 
+// The six outward rings of the box [o, o + 1].
+std::vector<std::vector<Point3>> unit_box_rings(Point3 o) {
+  const auto p = [&](double x, double y, double z) { return o + Point3{x, y, z}; };
+  return {{p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0)},
+          {p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1)},
+          {p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1)},
+          {p(0, 1, 0), p(0, 1, 1), p(1, 1, 1), p(1, 1, 0)},
+          {p(0, 0, 0), p(0, 0, 1), p(0, 1, 1), p(0, 1, 0)},
+          {p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1)}};
+}
+
+class WeldTouchingSheets : public ::testing::TestWithParam<Point3> {};
+
+TEST_P(WeldTouchingSheets, EachSheetGetsItsOwnVerticesWhereTheyTouch) {
+  // Two boxes touching along an edge (walked by four rings) or at a vertex:
+  // each box keeps 8 vertices of its own, every edge is walked once each way,
+  // and the two sheets are two components of the outer shell.
+  std::vector<std::vector<Point3>> rings = unit_box_rings({0, 0, 0});
+  for (auto& ring : unit_box_rings(GetParam())) rings.push_back(ring);
+  const Boolean::WeldedBoundary w = Boolean::weld(rings, {});
+  EXPECT_EQ(w.positions.size(), 16u);
+  ASSERT_EQ(w.faces.size(), 12u);
+  expect_each_edge_once_each_way(w);
+  ASSERT_EQ(w.shells.size(), 1u);
+  EXPECT_EQ(w.shells[0].size(), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeOrVertex, WeldTouchingSheets,
+                         ::testing::Values(Point3{1, 1, 0}, Point3{0, -1, 1}, Point3{1, 1, 1},
+                                           Point3{-1, 1, -1}));
+
 }  // namespace
 }  // namespace quorvelid

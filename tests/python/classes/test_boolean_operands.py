@@ -1,0 +1,195 @@
+"""Topology.Union, Intersection and Difference on operands a user may hand them: invalid
+operands refused before anything is created, flat operands, solids touching along an edge or
+at a vertex, and nearly coincident solids."""
+import math
+
+import pytest
+
+import quorvelid_fast as qf
+from helpers import creates, raises_exactly
+
+OPS = ("Union", "Intersection", "Difference")
+
+
+def open_box():
+    return qf.Cell.ByFaces(qf.Cell.Box().Faces()[:5])
+
+
+@pytest.mark.parametrize("op", OPS)
+@pytest.mark.parametrize("make_bad, fault", [
+    (lambda: qf.Cell.Box(math.nan, 0, 0), "has a non-finite coordinate."),
+    (lambda: qf.Cell.Box(0, 0, math.inf), "has a non-finite coordinate."),
+    (lambda: qf.Cell.Box(0, 0, 0, math.inf, 1, 1), "has a non-finite coordinate."),
+    (open_box, "is not a closed solid."),
+])
+@pytest.mark.parametrize("bad_first", [True, False])
+def test_invalid_operand_refused_before_anything_is_created(op, make_bad, fault, bad_first):
+    bad, good = make_bad(), qf.Cell.Box(0.5, 0.5, 0.5)
+    cells = (bad, good) if bad_first else (good, bad)
+    name = "cell1" if bad_first else "cell2"
+    with creates(()):
+        with raises_exactly(ValueError, f"Topology.{op} - Error: {name} {fault}"):
+            getattr(qf.Topology, op)(*cells)
+
+
+def test_non_finite_coordinate_text():
+    with raises_exactly(ValueError, "Topology.Union - Error: cell1 has a non-finite coordinate."):
+        qf.Topology.Union(qf.Cell.Box(math.nan, 0, 0), qf.Cell.Box())
+
+
+def test_first_operand_is_reported_first():
+    with raises_exactly(ValueError, "Topology.Difference - Error: cell1 is not a closed solid."):
+        qf.Topology.Difference(open_box(), qf.Cell.Box(math.nan, 0, 0))
+
+
+@pytest.mark.parametrize("op", OPS)
+def test_invalid_operand_refused_on_every_route(op):
+    # Boxes far apart (the shortcut) and two boxes (box arithmetic) are refused alike.
+    with raises_exactly(ValueError, f"Topology.{op} - Error: cell2 is not a closed solid."):
+        getattr(qf.Topology, op)(qf.Cell.Box(5, 5, 5), open_box())
+    with raises_exactly(ValueError, f"Topology.{op} - Error: cell1 has a non-finite coordinate."):
+        getattr(qf.Topology, op)(qf.Cell.Box(0, 0, 0, math.nan, 1, 1), qf.Cell.Box())
+
+
+@pytest.mark.parametrize("other", [
+    (1, 1, 0), (1, 0, 1), (0, 1, 1),  # along an edge parallel to z, y, x
+    (1, 1, 1), (-1, -1, -1), (1, -1, 1),  # at a vertex
+    (-1, 1, 0),
+])
+def test_solids_touching_along_an_edge_or_at_a_vertex(other):
+    union = qf.Topology.Union(qf.Cell.Box(), qf.Cell.Box(*other))
+    shells = qf.Topology.Shells(union)
+    assert all(s.IsClosed() for s in shells)
+    assert union.Volume() == 2.0
+    # Each sheet has its own vertices and edges where they touch.
+    assert len(union.Faces()) == 12 and len(union.Vertices()) == 16
+    assert len(union.Edges()) == 24
+
+
+# (cell1 box, cell2 box, union, intersection, difference): boxes as Cell.Box arguments (origin,
+# sizes); a result is its volume, or the failure text.
+BOX_TABLE = [
+    # offset
+    ((0, 0, 0, 2, 2, 2), (1, 1, 1, 2, 2, 2), 15.0, 1.0, 7.0),
+    ((0, 0, 0, 2, 2, 2), (1, 0.5, 0.5, 2, 1, 1), 9.0, 1.0, 7.0),
+    ((0, 0, 0, 2, 2, 2), (-1, 1, 0.5, 2, 2, 1), 11.0, 1.0, 7.0),
+    # nested: the difference has a void
+    ((0, 0, 0, 3, 3, 3), (1, 1, 1, 1, 1, 1), 27.0, 1.0, 26.0),
+    ((0, 0, 0, 3, 3, 3), (1, 1, 0, 1, 1, 1), 27.0, 1.0, 26.0),
+    # through-going
+    ((0, 0, 0, 3, 3, 3), (1, 1, -1, 1, 1, 5), 29.0, 3.0, 24.0),
+    ((0, 0, 0, 3, 3, 1), (1, -1, -1, 1, 5, 3), 21.0, 3.0, 6.0),
+    # touching along a face, an edge, a vertex
+    ((0, 0, 0, 1, 1, 1), (1, 0.25, 0.25, 1, 0.5, 0.5), 1.25, "No intersection", 1.0),
+    ((0, 0, 0, 1, 1, 1), (1, 1, 0, 1, 1, 1), 2.0, "No intersection", 1.0),
+    ((0, 0, 0, 1, 1, 1), (1, 1, 1, 1, 1, 1), 2.0, "No intersection", 1.0),
+]
+
+
+def box_coordinates(*boxes):
+    """Per axis the coordinates the boxes' corners have."""
+    return [{b[i] for b in boxes} | {b[i] + b[i + 3] for b in boxes} for i in range(3)]
+
+
+@pytest.mark.parametrize("a, b, union, intersection, difference", BOX_TABLE)
+@pytest.mark.parametrize("op", OPS)
+def test_box_table(op, a, b, union, intersection, difference):
+    want = {"Union": union, "Intersection": intersection, "Difference": difference}[op]
+    if isinstance(want, str):
+        with raises_exactly(ValueError, want):
+            getattr(qf.Topology, op)(qf.Cell.Box(*a), qf.Cell.Box(*b))
+        return
+    r = getattr(qf.Topology, op)(qf.Cell.Box(*a), qf.Cell.Box(*b))
+    assert r.Volume() == want
+    assert all(s.IsClosed() for s in qf.Topology.Shells(r))
+    # No marks of where the operands were clipped: every coordinate is an operand's, and no
+    # face is a sliver.
+    allowed = box_coordinates(a, b)
+    for v in r.Vertices():
+        for axis, c in enumerate(v.Coordinates()):
+            assert c in allowed[axis], (v.Coordinates(), allowed)
+    areas = [f.Area() for f in r.Faces()]
+    assert min(areas) >= sum(areas) / 1000
+
+
+def flat_box():
+    return qf.Cell.Box(0.5, 0, 0, 0, 1, 1)
+
+
+def flat_prism():
+    square = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p)
+                                 for p in [(0, 0, 0.5), (1, 0, 0.5), (1, 1, 0.5), (0, 1, 0.5)]])
+    return qf.Cell.Prism(square, 0)
+
+
+def flat_across():
+    # A flat box larger than the box it cuts: only its part inside the box meets it.
+    return qf.Cell.Box(0.5, -1, -1, 0, 3, 3)
+
+
+EMPTY = "Boolean operation resulted in empty geometry"
+
+
+@pytest.mark.parametrize("make_flat", [flat_box, flat_prism, flat_across])
+@pytest.mark.parametrize("op, want", [("Union", 1.0), ("Intersection", EMPTY),
+                                      ("Difference", 1.0)])
+def test_flat_operand_adds_or_removes_no_volume(make_flat, op, want):
+    if want == EMPTY:
+        with raises_exactly(ValueError, EMPTY):
+            getattr(qf.Topology, op)(qf.Cell.Box(), make_flat())
+        return
+    r = getattr(qf.Topology, op)(qf.Cell.Box(), make_flat())
+    shells = qf.Topology.Shells(r)
+    assert r.Volume() == want
+    assert len(shells) == 1 and shells[0].IsClosed()
+    assert sorted({c for v in r.Vertices() for c in v.Coordinates()}) == [0.0, 1.0]
+
+
+@pytest.mark.parametrize("offset", [1e-7, 1e-6])
+@pytest.mark.parametrize("sphere", [(16, 8), (32, 16)])
+def test_nearly_coincident_spheres(offset, sphere):
+    a = qf.Cell.Sphere(0, 0, 0, 1, *sphere)
+    b = qf.Cell.Sphere(offset, offset, 0, 1, *sphere)
+    for op in ("Union", "Intersection"):
+        r = getattr(qf.Topology, op)(a, b)
+        shells = qf.Topology.Shells(r)
+        assert len(shells) == 1 and shells[0].IsClosed()
+        assert r.Volume() == pytest.approx(a.Volume(), abs=1e-5)
+    # What is left of a minus b is thinner than the weld: no shell without volume is kept.
+    with raises_exactly(ValueError, EMPTY):
+        qf.Topology.Difference(a, b)
+
+
+def uv_sphere(centre, rings=99, segments=160):
+    """A sphere of many thin faces (triangle fans at the poles) built face by face on shared
+    vertices, as a user would build one."""
+    cx, cy, cz = centre
+    points = [(cx, cy, cz - 1.0), (cx, cy, cz + 1.0)]
+    for i in range(1, rings + 1):
+        phi = math.pi * i / (rings + 1) - math.pi / 2
+        for j in range(segments):
+            th = 2 * math.pi * j / segments
+            points.append((cx + math.cos(phi) * math.cos(th), cy + math.cos(phi) * math.sin(th),
+                           cz + math.sin(phi)))
+    vertices = [qf.Vertex.ByCoordinates(*p) for p in points]
+
+    def at(i, j):
+        return vertices[2 + i * segments + j % segments]
+
+    faces = []
+    for j in range(segments):
+        faces.append([vertices[0], at(0, j + 1), at(0, j)])
+        faces.append([vertices[1], at(rings - 1, j), at(rings - 1, j + 1)])
+        for i in range(rings - 1):
+            faces.append([at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)])
+    return qf.Cell.ByFaces([qf.Face.ByVertices(f) for f in faces])
+
+
+@pytest.mark.parametrize("offset", [1e-7, 1e-6])
+def test_nearly_coincident_spheres_of_many_thin_faces(offset):
+    a, b = uv_sphere((0, 0, 0)), uv_sphere((offset, 0.3 * offset, 0))
+    for op in ("Union", "Intersection"):
+        shells = qf.Topology.Shells(getattr(qf.Topology, op)(a, b))
+        assert len(shells) == 1 and shells[0].IsClosed()
+    with raises_exactly(ValueError, EMPTY):
+        qf.Topology.Difference(a, b)
