@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numeric>
 
 namespace quorvelid::PointGrid {
 
@@ -26,20 +27,26 @@ CellKey cell_of(Point3 p, Point3 origin, double size) noexcept {
 }
 
 Grid::Grid(const std::vector<std::pair<CellKey, std::uint32_t>>& keyed) {
-  // Sorted by cell; the sort is stable, so each cell keeps the order given.
-  std::vector<std::pair<CellKey, std::uint32_t>> sorted(keyed);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-    if (a.first.x != b.first.x) return a.first.x < b.first.x;
-    if (a.first.y != b.first.y) return a.first.y < b.first.y;
-    return a.first.z < b.first.z;
+  // Sorted by cell, each cell keeping the order given (ties broken by position
+  // rather than a stable sort, which would need a temporary buffer).
+  std::vector<std::uint32_t> order(keyed.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const CellKey& ka = keyed[a].first;
+    const CellKey& kb = keyed[b].first;
+    if (ka.x != kb.x) return ka.x < kb.x;
+    if (ka.y != kb.y) return ka.y < kb.y;
+    if (ka.z != kb.z) return ka.z < kb.z;
+    return a < b;
   });
-  members_.reserve(sorted.size());
-  for (std::size_t k = 0; k < sorted.size(); ++k) {
-    if (k == 0 || !(sorted[k].first == keys_.back())) {
+  members_.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto& entry = keyed[order[k]];
+    if (k == 0 || !(entry.first == keys_.back())) {
       start_.push_back(static_cast<std::uint32_t>(k));
-      keys_.push_back(sorted[k].first);
+      keys_.push_back(entry.first);
     }
-    members_.push_back(sorted[k].second);
+    members_.push_back(entry.second);
   }
   start_.push_back(static_cast<std::uint32_t>(members_.size()));
 
