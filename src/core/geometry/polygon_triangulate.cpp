@@ -26,6 +26,10 @@
 //    when the tree has tested as many entries as the grid would (rays of a
 //    star, whose runs have wide boxes), the grid answers instead.
 //    Rings with non-finite or huge coordinates use the full scan.
+//
+// When a scan finds no ear on a ring that bounds area, the remainder (in ring
+// order from its first entry) is finished by finish_ring, the same for both
+// loops; a ring the ear rule cuts completely never reaches it.
 #include "geometry/polygon_triangulate.h"
 
 #include <algorithm>
@@ -93,6 +97,89 @@ double orient(Vec2 a, Vec2 b, Vec2 c) {
   return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
 }
 
+// ---- finishing a stalled ring -------------------------------------------------
+
+// Whether some entry of the ring (l, p) other than the corner's, and not the
+// same vertex as one of them, lies in the closed triangle of the tip k.
+bool holds_other_entry(const std::vector<std::uint32_t>& l, const std::vector<Point3>& p,
+                       std::size_t prev, std::size_t k, std::size_t next) {
+  const detail::Corner c =
+      detail::make_corner(static_cast<std::uint32_t>(prev), static_cast<std::uint32_t>(k),
+                          static_cast<std::uint32_t>(next), p[prev], p[k], p[next]);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i == prev || i == k || i == next) continue;
+    if (l[i] == l[prev] || l[i] == l[k] || l[i] == l[next]) continue;
+    if (detail::corner_holds(c, p[i])) return true;
+  }
+  return false;
+}
+
+// Twice the ring's area, taken about its first entry, must stand above this
+// fraction of the sum of the products of the lengths crossed: the rounding of
+// a cross product of two vectors is about 1e-16 of their lengths' product, so
+// a ring on one line stays far below it, and a face of a solid far above.
+constexpr double kAreaNoise = 1e-12;
+
+bool bounds_area(const std::vector<Point3>& p, Point3 n) {
+  const Point3 o = p[0];
+  double twice = 0.0;
+  double scale = 0.0;
+  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+    const Point3 a = p[i] - o;
+    const Point3 b = p[i + 1] - o;
+    twice += dot(n, cross(a, b));
+    scale += length(a) * length(b);
+  }
+  return std::fabs(twice) > kAreaNoise * scale;
+}
+
+// A tip bent inward by a sine below this counts as straight when a ring is
+// finished: computed positions on one line (split points of a solid's edges)
+// scatter about it by rounding, some bent in, some out.
+constexpr double kStraightSine = 1e-9;
+// The straight-tip scan restarts after every clip and tests every entry, so it
+// costs the cube of the remainder: longer remainders are cut as a fan at once.
+constexpr std::size_t kFinishScan = 128;
+
+// Finishes a ring (labels l, positions p in ring order, more than 3 entries)
+// on which the ear rule found no ear. The rule never takes a straight tip and
+// refuses a tip whose closed triangle holds another entry, so on the straight
+// runs that remain once a face's area is cut away (a side carrying extra
+// vertices, as the welded faces of Boolean results do) it stalls, and the
+// triangles along those runs would be missing from a mesh. First the scan
+// from the first entry takes a tip that turns left or is straight (within
+// kStraightSine) and whose triangle holds no other entry, clips it and starts
+// again; when that finds none either, the rest is cut as a fan from its first
+// entry. Every clip removes one entry, so the ring gives its full count, and
+// the triangles' edges cancel in pairs but for the ring's own: the mesh closes
+// against the neighbouring faces whatever shape the remainder has.
+void finish_ring(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
+                 std::vector<Triangle>& out) {
+  CancelPoll poll(1u << 16);
+  while (l.size() > 3 && l.size() <= kFinishScan) {
+    const std::size_t m = l.size();
+    std::size_t tip = m;
+    for (std::size_t k = 0; k < m && tip == m; ++k) {
+      poll.tick(m);
+      const std::size_t prev = (m - 1 + k) % m;
+      const std::size_t next = k + 1 == m ? 0 : k + 1;
+      const double turn = detail::corner_turn(p[prev], p[k], p[next], n);
+      const double reach = kStraightSine * length(p[k] - p[prev]) * length(p[next] - p[k]);
+      if (turn >= -reach && !holds_other_entry(l, p, prev, k, next)) tip = k;
+    }
+    if (tip == m) break;
+    const std::size_t prev = (m - 1 + tip) % m;
+    const std::size_t next = tip + 1 == m ? 0 : tip + 1;
+    out.push_back({l[prev], l[tip], l[next]});
+    l.erase(l.begin() + static_cast<std::ptrdiff_t>(tip));
+    p.erase(p.begin() + static_cast<std::ptrdiff_t>(tip));
+  }
+  for (std::size_t i = 1; i + 1 < l.size(); ++i) {
+    poll.tick();
+    out.push_back({l[0], l[i], l[i + 1]});
+  }
+}
+
 // ---- the ear loop -------------------------------------------------------------
 
 class EarLoop {
@@ -132,7 +219,10 @@ class EarLoop {
       // Every tip queued lies before the cursor, so the queue's least entry
       // is the scan's next candidate whenever there is one.
       const bool from_queue = !queue_.empty();
-      if (!from_queue && cursor == kNone) return out;
+      if (!from_queue && cursor == kNone) {
+        finish_stalled(remaining, out);
+        return out;
+      }
       // One step for the tip plus one per entry its last test looked at: a
       // scanned ring costs m per tip, an indexed one a few.
       poll_.tick(1 + probes_);
@@ -178,6 +268,23 @@ class EarLoop {
  private:
   enum class Tip : std::uint8_t { Unknown, Ear, Reflex, Blocked };
 
+  // The scan found no ear: the remaining entries, in ring order from the
+  // first, are finished when the whole ring bounds area.
+  void finish_stalled(std::uint32_t remaining, std::vector<Triangle>& out) {
+    if (!bounds_area(p_, plane_.n)) return;
+    std::vector<std::uint32_t> labels;
+    std::vector<Point3> points;
+    labels.reserve(remaining);
+    points.reserve(remaining);
+    std::uint32_t i = head_;
+    do {
+      labels.push_back(h_[i]);
+      points.push_back(p_[i]);
+      i = next_[i];
+    } while (i != head_);
+    finish_ring(std::move(labels), std::move(points), plane_.n, out);
+  }
+
   struct BlockedLink {
     std::uint32_t tip;
     std::uint32_t next;
@@ -197,12 +304,7 @@ class EarLoop {
     if (i == c.p || i == c.k || i == c.q) return false;
     const std::uint32_t h = h_[i];
     if (h == h_[c.p] || h == h_[c.k] || h == h_[c.q]) return false;
-    const Point3 g = p_[i] - c.origin;
-    const double eg = dot(c.e, g);
-    const double fg = dot(c.f, g);
-    const double a = (c.ff * eg - c.ef * fg) * c.w;
-    const double b = (c.ee * fg - c.ef * eg) * c.w;
-    return b >= 0.0 && a >= 0.0 && a + b <= 1.0;
+    return detail::corner_holds(c, p_[i]);
   }
 
   Tip evaluate(std::uint32_t k) {
@@ -211,13 +313,8 @@ class EarLoop {
     const Point3 P = p_[p];
     const Point3 C = p_[k];
     const Point3 N = p_[q];
-    const double turn = dot(plane_.n, cross(C - P, N - C));
-    if (!(turn > 0.0)) return Tip::Reflex;
-    detail::Corner c{p, k, q, P, C - P, N - P, 0.0, 0.0, 0.0, 0.0};
-    c.ee = dot(c.e, c.e);
-    c.ff = dot(c.f, c.f);
-    c.ef = dot(c.e, c.f);
-    c.w = 1.0 / (c.ee * c.ff - c.ef * c.ef);
+    if (!(detail::corner_turn(P, C, N, plane_.n) > 0.0)) return Tip::Reflex;
+    const detail::Corner c = detail::make_corner(p, k, q, P, C, N);
     // The entry that blocked this tip before its neighbour changed often
     // still does.
     const std::uint32_t old = blocker_[k];
@@ -623,28 +720,15 @@ std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<
   std::vector<Triangle> out;
   if (l.size() < 3) return out;
   if (l.size() == 3) return {{l[0], l[1], l[2]}};
+  const bool area = bounds_area(p, n);
   for (;;) {
     bool clipped = false;
     const std::size_t m = l.size();
     for (std::size_t k = 0; k < m && !clipped; ++k) {
       const std::size_t prev = (m - 1 + k) % m;
       const std::size_t next = k + 1 == m ? 0 : k + 1;
-      const Point3 P = p[prev], C = p[k], N = p[next];
-      if (!(dot(n, cross(C - P, N - C)) > 0.0)) continue;
-      const Point3 e = C - P, f = N - P;
-      const double ee = dot(e, e), ff = dot(f, f), ef = dot(e, f);
-      const double w = 1.0 / (ee * ff - ef * ef);
-      bool empty = true;
-      for (std::size_t i = 0; i < m && empty; ++i) {
-        if (i == prev || i == k || i == next) continue;
-        if (l[i] == l[prev] || l[i] == l[k] || l[i] == l[next]) continue;
-        const Point3 g = p[i] - P;
-        const double eg = dot(e, g), fg = dot(f, g);
-        const double a = (ff * eg - ef * fg) * w;
-        const double b = (ee * fg - ef * eg) * w;
-        if (b >= 0.0 && a >= 0.0 && a + b <= 1.0) empty = false;
-      }
-      if (!empty) continue;
+      if (!(corner_turn(p[prev], p[k], p[next], n) > 0.0)) continue;
+      if (holds_other_entry(l, p, prev, k, next)) continue;
       out.push_back({l[prev], l[k], l[next]});
       l.erase(l.begin() + static_cast<std::ptrdiff_t>(k));
       p.erase(p.begin() + static_cast<std::ptrdiff_t>(k));
@@ -654,7 +738,10 @@ std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<
       }
       clipped = true;
     }
-    if (!clipped) return out;
+    if (!clipped) {
+      if (area) finish_ring(std::move(l), std::move(p), n, out);
+      return out;
+    }
   }
 }
 

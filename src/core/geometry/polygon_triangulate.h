@@ -16,7 +16,9 @@
 // triangle holds no other ring entry (entries with the label of a corner are
 // skipped); clip it, emitting (prev, k, next), and scan again from the first
 // entry. With three entries left their triangle closes the list. A scan that
-// finds no ear ends the loop with the triangles found so far.
+// finds no ear leaves straight runs the rule cannot cut (a side carrying extra
+// vertices); when the ring bounds area the remainder is finished (straight
+// tips first, then a fan), so that a mesh made of the faces has no holes.
 #pragma once
 
 #include <array>
@@ -50,10 +52,13 @@ enum class EmptinessTest {
 
 // The ear loop on a ring (labels and positions in ring order). Triangles in
 // clipping order, corners in order. Fewer than 3 entries give none; exactly 3
-// give that triangle with no test at all. A complete triangulation of m entries
-// has m - 2 triangles; a ring that stops yielding ears (self-overlapping or
-// collinear boundaries) gives the triangles found before it stopped. Throws
-// OverflowError beyond 4294967294 entries.
+// give that triangle with no test at all. A ring that bounds area gives its
+// complete m - 2 triangles: where the ear rule stops (straight runs left over,
+// a self-overlapping boundary) the remainder is finished by a relaxed rule
+// (see polygon_triangulate.cpp), which never runs on a ring the ear rule cuts
+// completely. A ring without area (4 or more entries on one line) gives the
+// triangles the ear rule found, usually none. Throws OverflowError beyond
+// 4294967294 entries.
 //
 // Each scan visits only tips whose answer may have changed since they were last
 // refused (a clipped neighbour, or the removal of the entry that blocked them),
@@ -79,8 +84,9 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
 namespace detail {
 
 // The ear loop written out as plainly as it is described: restart the scan at
-// the first entry after every clip, test every other entry of the ring. The
-// answer clip_ears must give, at O(m^3); for checking the fast loop.
+// the first entry after every clip, test every other entry of the ring, finish
+// a stalled ring as clip_ears does. The answer clip_ears must give, at O(m^3);
+// for checking the fast loop.
 [[nodiscard]] std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> labels,
                                                     std::vector<Point3> points, Point3 n);
 

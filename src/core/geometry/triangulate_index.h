@@ -233,6 +233,35 @@ struct Corner {
   double ee, ff, ef, w;
 };
 
+// The corner at tip k between entries p and q, at positions P, C and N, with
+// the constants of its barycentric test (w = 1 / 0 for a straight corner).
+inline Corner make_corner(std::uint32_t p, std::uint32_t k, std::uint32_t q, Point3 P, Point3 C,
+                          Point3 N) {
+  Corner c{p, k, q, P, C - P, N - P, 0.0, 0.0, 0.0, 0.0};
+  c.ee = dot(c.e, c.e);
+  c.ff = dot(c.f, c.f);
+  c.ef = dot(c.e, c.f);
+  c.w = 1.0 / (c.ee * c.ff - c.ef * c.ef);
+  return c;
+}
+
+// The rounded barycentric test: x lies in the corner's closed triangle (edges
+// and corners included). A NaN coordinate counts as outside.
+inline bool corner_holds(const Corner& c, Point3 x) {
+  const Point3 g = x - c.origin;
+  const double eg = dot(c.e, g);
+  const double fg = dot(c.f, g);
+  const double a = (c.ff * eg - c.ef * fg) * c.w;
+  const double b = (c.ee * fg - c.ef * eg) * c.w;
+  return b >= 0.0 && a >= 0.0 && a + b <= 1.0;
+}
+
+// How far the tip C turns left between P and N about the normal n: positive
+// for a convex corner, zero for a straight one.
+inline double corner_turn(Point3 P, Point3 C, Point3 N, Point3 n) {
+  return dot(n, cross(C - P, N - C));
+}
+
 // Half-space bounds on the points the rounded test of one corner can accept,
 // in coordinates relative to P: sigma = sign(w), and every accepted point t
 // satisfies sigma a.t >= -err_a, sigma b.t >= -err_b and sigma (a + b).t <=

@@ -2,6 +2,8 @@
 
 #include <tsl/robin_map.h>
 
+#include <utility>
+
 #include "base/cancel.h"
 #include "base/errors.h"
 #include "topology/cell/cell.h"
@@ -42,23 +44,53 @@ TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
   return mesh;
 }
 
+namespace {
+
+// Six times the signed volume enclosed by the triangles [first, end) of the
+// mesh, taken about their first corner so that a solid far from the origin
+// keeps its digits: positive when they face away from what they enclose.
+double six_volume(const TriangleMesh& mesh, std::size_t first) {
+  if (first == mesh.triangles.size()) return 0.0;
+  const Point3 o = mesh.vertices[mesh.triangles[first][0]];
+  double sum = 0.0;
+  for (std::size_t t = first; t < mesh.triangles.size(); ++t) {
+    const std::array<std::uint32_t, 3>& c = mesh.triangles[t];
+    const Point3 a = mesh.vertices[c[0]] - o;
+    sum += dot(a, triangle_cross(a, mesh.vertices[c[1]] - o, mesh.vertices[c[2]] - o));
+  }
+  return sum;
+}
+
+}  // namespace
+
 TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
-  const std::vector<FaceHandle> faces = Shell::faces(store, Cell::outer_shell(store, cell));
+  const std::vector<ShellHandle> shells = Cell::shells(store, cell);
   TriangleMesh mesh;
   CancelPoll poll(64);
-  for (const FaceHandle& f : faces) {
-    const TriangleMesh part = from_face(store, f);
-    // Mesh indices are 32-bit: a cell whose faces add up to more vertices
-    // than that cannot be meshed.
-    if (mesh.vertices.size() + part.vertices.size() > std::uint64_t{0xFFFFFFFFu}) {
-      throw OverflowError("Mesh.ByCell - Error: the mesh has more than 4294967295 vertices.");
+  for (std::size_t s = 0; s < shells.size(); ++s) {
+    const std::size_t first = mesh.triangles.size();
+    for (const FaceHandle& f : Shell::faces(store, shells[s])) {
+      const TriangleMesh part = from_face(store, f);
+      // Mesh indices are 32-bit: a cell whose faces add up to more vertices
+      // than that cannot be meshed.
+      if (mesh.vertices.size() + part.vertices.size() > std::uint64_t{0xFFFFFFFFu}) {
+        throw OverflowError("Mesh.ByCell - Error: the mesh has more than 4294967295 vertices.");
+      }
+      const auto offset = static_cast<std::uint32_t>(mesh.vertices.size());
+      mesh.vertices.insert(mesh.vertices.end(), part.vertices.begin(), part.vertices.end());
+      for (const std::array<std::uint32_t, 3>& t : part.triangles) {
+        mesh.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+      }
+      poll.tick();
     }
-    const auto offset = static_cast<std::uint32_t>(mesh.vertices.size());
-    mesh.vertices.insert(mesh.vertices.end(), part.vertices.begin(), part.vertices.end());
-    for (const std::array<std::uint32_t, 3>& t : part.triangles) {
-      mesh.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+    // The outer shell faces out of the solid, a void into itself; a shell
+    // wound the other way (a sphere's faces point to its centre) is turned.
+    const double v = six_volume(mesh, first);
+    if (s == 0 ? v < 0.0 : v > 0.0) {
+      for (std::size_t t = first; t < mesh.triangles.size(); ++t) {
+        std::swap(mesh.triangles[t][1], mesh.triangles[t][2]);
+      }
     }
-    poll.tick();
   }
   mesh.compute_normals();
   return mesh;

@@ -16,12 +16,17 @@ namespace quorvelid::MeshGenerator {
 // the caller holds no table lock. Cost: one hash lookup per corner.
 [[nodiscard]] TriangleMesh from_face(const TopologyStore& store, FaceHandle face);
 
-// The meshes of the faces of the cell's outer shell (inner shells are not
-// meshed), appended in shell order with their indices offset: faces share no
-// mesh vertices, so a store vertex of k faces is listed k times and its normal
-// comes from its own face's triangles. A repeated face is meshed per
-// occurrence. Normals are computed once over the result. Polls the
-// cancellation hook between faces; the caller holds no table lock.
+// The meshes of the faces of the cell's shells, the outer shell first, then
+// the inner shells (voids) in stored order, appended in shell order with their
+// indices offset: faces share no mesh vertices, so a store vertex of k faces is
+// listed k times and its normal comes from its own face's triangles. A
+// repeated face is meshed per occurrence. Each shell's triangles are wound so
+// that the outer surface faces out of the solid and a void's surface into the
+// void: a shell whose signed volume has the other sign has the last two
+// corners of each of its triangles swapped (a cell already wound outward
+// meshes as its faces do). The mesh's signed volume is then the cell's volume.
+// Normals are computed once over the result. Polls the cancellation hook
+// between faces; the caller holds no table lock.
 [[nodiscard]] TriangleMesh from_cell(const TopologyStore& store, CellHandle cell);
 
 }  // namespace quorvelid::MeshGenerator

@@ -1,9 +1,11 @@
 #include "geometry/polygon_triangulate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <utility>
 
 #include "base/cancel.h"
 #include "geometry/polygons.h"
@@ -132,6 +134,116 @@ TEST(PolygonTriangulateRing, IndexedLoopMatchesThePlainScanOnABridgedRing) {
   const Triangles fast = Polygon::clip_ears(ring, pts, plane_of(z));
   EXPECT_EQ(fast, Polygon::detail::plain_clip_ears(ring, pts, z));
   EXPECT_EQ(fast.size(), ring.size() - 2);
+}
+
+// ---- rings the ear rule leaves unfinished ---------------------------------------
+
+// The triangles' directed edges with each one cancelled by its reverse: for
+// a complete triangulation exactly the ring's own edges remain, each once.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> uncancelled_edges(const Triangles& ts) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> open;
+  for (const Polygon::Triangle& t : ts) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::pair<std::uint32_t, std::uint32_t> e{t[i], t[(i + 1) % 3]};
+      const auto back = std::find(open.begin(), open.end(), std::make_pair(e.second, e.first));
+      if (back != open.end()) {
+        open.erase(back);
+      } else {
+        open.push_back(e);
+      }
+    }
+  }
+  std::sort(open.begin(), open.end());
+  return open;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ring_edges(std::size_t n) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  for (std::uint32_t i = 0; i < n; ++i) edges.push_back({i, i + 1 == n ? 0u : i + 1});
+  std::sort(edges.begin(), edges.end());
+  return edges;
+}
+
+// A trapezoid on a tilted plane whose sides carry points split off them, each
+// at a + t (b - a): rounding scatters them about the side, some bent in, some
+// out, as on the split sides of welded faces. The ear rule stalls on about one
+// in forty of the small ones and one in five of the large ones (those long
+// enough for the indexed loop), on remainders along the split sides.
+std::vector<Point3> split_sides_ring(std::mt19937_64& rng, int per_side, bool all_sides) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double th = unit(rng) * 3.14159;
+  const Point3 ax{std::cos(th), std::sin(th) * 0.6, std::sin(th) * 0.8};
+  const Point3 ay{-std::sin(th), std::cos(th) * 0.6, std::cos(th) * 0.8};
+  auto at = [&](double x, double y) { return ax * x + ay * y + Point3{0.3, -0.2, 0.7}; };
+  const std::vector<Point3> corners{at(0, 0), at(1, 0), at(0.8 + 0.2 * unit(rng), 0.5),
+                                    at(0.2 * unit(rng), 0.5)};
+  std::vector<Point3> pts;
+  for (std::size_t c = 0; c < 4; ++c) {
+    pts.push_back(corners[c]);
+    if (c != 2 && !all_sides) continue;
+    std::vector<double> ts(static_cast<std::size_t>(per_side));
+    for (double& t : ts) t = unit(rng);
+    std::sort(ts.begin(), ts.end());
+    const Point3 a = corners[c];
+    const Point3 b = corners[(c + 1) % 4];
+    for (double t : ts) pts.push_back(a + (b - a) * t);
+  }
+  return pts;
+}
+
+// Where the ear rule stalls on a ring with area, the ring is finished: m - 2
+// triangles whose edges cancel but for the ring's own, the fast loop (every
+// emptiness route) equal to the plain one.
+TEST_F(PolygonTriangulate, StalledRingsWithAreaAreFinished) {
+  std::mt19937_64 rng(1);
+  for (int trial = 0; trial < 600; ++trial) {
+    const bool large = trial >= 500;
+    const std::vector<Point3> pts =
+        split_sides_ring(rng, large ? 20 + trial % 30 : 1 + trial % 4, large || trial % 3 == 0);
+    const Point3 normal = normal_of(pts);
+    const std::vector<std::uint32_t> labels = distinct_labels(pts.size());
+    const Polygon::Plane plane = plane_of(normal);
+    const Triangles plain = Polygon::detail::plain_clip_ears(labels, pts, normal);
+    ASSERT_EQ(plain.size(), pts.size() - 2) << trial;
+    EXPECT_EQ(uncancelled_edges(plain), ring_edges(pts.size())) << trial;
+    EXPECT_EQ(Polygon::clip_ears(labels, pts, plane), plain) << trial;
+    if (large) {
+      EXPECT_EQ(Polygon::clip_ears(labels, pts, plane, EmptinessTest::Scan), plain) << trial;
+      EXPECT_EQ(Polygon::clip_ears(labels, pts, plane, EmptinessTest::GridFirst), plain) << trial;
+    }
+  }
+}
+
+// A ring on one line bounds no area, so nothing is finished: exactly on a line
+// no tip turns and the ring gives no triangle; on a tilted line rounding
+// turns some tips, and the ear rule's own triangles are all there is.
+TEST(PolygonTriangulateRing, RingOnOneLineIsNotFinished) {
+  const Polygon::Plane plane{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+  struct Line {
+    Point3 step;
+    bool exact;
+  };
+  for (const Line line : {Line{{1, 0, 0}, true}, Line{{0.5, 0.5, 0}, true},
+                          Line{{0.1, 0.3, 0}, false}, Line{{1e-3, 7e-3, 0}, false}}) {
+    for (std::size_t n : {4u, 7u, 60u}) {
+      // Out along the line and back (i^2 mod 11), and straight out.
+      for (const bool back_and_forth : {true, false}) {
+        std::vector<Point3> pts;
+        for (std::size_t i = 0; i < n; ++i) {
+          pts.push_back(line.step * static_cast<double>(back_and_forth ? i * i % 11 : i));
+        }
+        const std::vector<std::uint32_t> labels = distinct_labels(n);
+        const Triangles fast = Polygon::clip_ears(labels, pts, plane);
+        EXPECT_EQ(fast, Polygon::detail::plain_clip_ears(labels, pts, plane.n));
+        if (line.exact) {
+          EXPECT_TRUE(fast.empty()) << n;
+        }
+        if (n == 60) {
+          EXPECT_LT(fast.size(), n - 2) << line.step.x;
+        }
+      }
+    }
+  }
 }
 
 bool always_stop() noexcept { return true; }

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 
 #include "support/shapes.h"
 #include "support/solids.h"
+#include "topology/cell/cell_measure.h"
+#include "topology/cell/cell_round_shapes.h"
 #include "topology/face/triangulate.h"
 
 namespace quorvelid {
@@ -99,6 +104,82 @@ TEST_F(MeshOfCellTest, BoxFacesShareNoMeshVertices) {
   }
   EXPECT_EQ(m.area(), 6.0);
   EXPECT_TRUE(MeshGenerator::from_cell(store, Cell::by_faces(store, {})).vertices.empty());
+}
+
+// The mesh welded by equal positions: the directed edges not met exactly once
+// by their reverse (none for a closed surface), and the signed volume.
+struct Closure {
+  std::size_t unpaired = 0;
+  double volume = 0.0;
+};
+
+Closure closure(const TriangleMesh& m) {
+  std::map<std::tuple<double, double, double>, std::size_t> weld;
+  std::vector<std::size_t> id;
+  for (const Point3& q : m.vertices)
+    id.push_back(weld.emplace(std::tuple{q.x, q.y, q.z}, weld.size()).first->second);
+  std::map<std::pair<std::size_t, std::size_t>, int> uses;
+  Closure out;
+  for (const auto& t : m.triangles) {
+    const Point3 a = m.vertices[t[0]], b = m.vertices[t[1]], c = m.vertices[t[2]];
+    out.volume += dot(a, cross(b, c)) / 6.0;
+    for (std::size_t k = 0; k < 3; ++k) ++uses[{id[t[k]], id[t[(k + 1) % 3]]}];
+  }
+  for (const auto& [e, n] : uses) {
+    const auto back = uses.find({e.second, e.first});
+    if (n != 1 || back == uses.end() || back->second != 1) ++out.unpaired;
+  }
+  return out;
+}
+
+// Solids wound either way, with and without a void wound either way: the mesh
+// is closed, faces out of the solid (positive volume) and into each void, and
+// its volume is the cell's.
+TEST_F(MeshOfCellTest, ShellsAreWoundOutwardAndVoidsAreMeshed) {
+  struct Case {
+    const char* name;
+    CellHandle cell;
+    std::size_t triangles;
+  };
+  auto with_void = [&](double w) {
+    const ShellHandle outer = Shell::box_shell(store, {0, 0, 0}, 3, 3, 3);
+    const ShellHandle inner = Shell::box_shell(store, {w > 0 ? 1.0 : 2.0, 1, 1}, w, 1, 1);
+    return store.add_cell(outer, {inner});
+  };
+  const Case cases[] = {
+      {"box", unit_box(), 12},
+      {"inverted box", Cell::box_cell(store, {0, 0, 0}, -1, 1, 1), 12},
+      {"sphere (faces inward)", Cell::sphere(store, {0.5, 0, 0}, 1, 16, 8), 224},
+      {"faceted sphere (faces outward)", testing::uv_sphere(store, {0, 0, 0}, 1, 7, 12), 168},
+      {"void wound outward", with_void(1), 24},
+      {"void wound inward", with_void(-1), 24},
+  };
+  for (const Case& c : cases) {
+    const TriangleMesh m = MeshGenerator::from_cell(store, c.cell);
+    EXPECT_EQ(m.triangles.size(), c.triangles) << c.name;
+    const Closure k = closure(m);
+    EXPECT_EQ(k.unpaired, 0u) << c.name;
+    EXPECT_GT(k.volume, 0.0) << c.name;
+    EXPECT_NEAR(k.volume, Cell::volume(store, c.cell), 1e-12 * k.volume) << c.name;
+  }
+  EXPECT_NEAR(closure(MeshGenerator::from_cell(store, with_void(1))).volume, 26.0, 1e-12);
+}
+
+// A shell wound outward keeps the triangles of its faces; one wound inward has
+// each triangle's last two corners swapped, the first corner kept.
+TEST_F(MeshOfCellTest, InwardShellTurnsEachTriangle) {
+  for (const double width : {1.0, -1.0}) {
+    const CellHandle c = Cell::box_cell(store, {0, 0, 0}, width, 1, 1);
+    const TriangleMesh m = MeshGenerator::from_cell(store, c);
+    const TriangleMesh first = MeshGenerator::from_face(store, Cell::faces(store, c)[0]);
+    ASSERT_EQ(first.triangles.size(), 2u);
+    for (std::size_t t = 0; t < 2; ++t) {
+      const auto& f = first.triangles[t];
+      const std::array<std::uint32_t, 3> expected =
+          width > 0 ? f : std::array<std::uint32_t, 3>{f[0], f[2], f[1]};
+      EXPECT_EQ(m.triangles[t], expected) << width;
+    }
+  }
 }
 
 }  // namespace

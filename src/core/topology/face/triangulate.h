@@ -19,10 +19,11 @@ using Triangle = std::array<VertexHandle, 3>;
 
 // Triangles in clipping order, corners in order. Fewer than 3 ring vertices
 // give none; exactly 3 give that triangle with no test at all; without a
-// normal, none. A complete triangulation of a face without holes has m - 2
-// triangles for m ring vertices; one with h holes has m_outer + sum(m_hole) +
-// 2h - 2. A ring that stops yielding ears (self-overlapping or collinear
-// boundaries) gives the triangles found before it stopped.
+// normal, none. A face whose ring bounds area is triangulated completely: m - 2
+// triangles for m ring vertices without holes, m_outer + sum(m_hole) + 2h - 2
+// with h holes bridged, straight sides with extra vertices included (so the
+// faces of a closed solid mesh without holes). A ring on one line (4 or more
+// vertices) gives none.
 //
 // Circles, stars and straight rows cost about O(m log m) and not O(m^3) (see
 // Polygon::clip_ears); the triangles are those of the plain ear loop.

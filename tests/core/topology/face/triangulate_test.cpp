@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "geometry/polygons.h"
 #include "support/shapes.h"
@@ -70,6 +71,45 @@ TEST_F(Triangulate, RandomSimplePolygonIsCompleteAndCounterClockwise) {
     sum += a;
   }
   EXPECT_NEAR(sum, Face::area(store, f), 1e-9);
+}
+
+// A face of the union of two unit spheres (16 x 8, centres 0.7 apart): a
+// quad of one sphere whose side from the third corner to the last carries the
+// three points where the other sphere's edges meet it. The ear rule fans the
+// quad's area away from the last corner, then stalled on the split side, whose
+// points rounding scatters about the line; the face is finished with its
+// m - 2 triangles, whose edges cancel but for the face's own, so the solid's
+// mesh stays closed along the side.
+TEST_F(Triangulate, SplitSideOfAWeldedFaceIsTriangulatedCompletely) {
+  const std::vector<Point3> pts = {
+      {2.3432602026631493e-17, 0.3826834323650898, -0.9238795325112867},
+      {4.329780281177466e-17, 0.7071067811865475, -0.7071067811865476},
+      {0.2705980500730985, 0.6532814824381882, -0.7071067811865476},
+      {0.1811843134188361, 0.43741762674501156, -0.8632262881108043},
+      {0.17804665816377366, 0.42984265687418866, -0.8687047437670392},
+      {0.15878599637188934, 0.38334330595594024, -0.9023345319237621},
+      {0.14644660940672627, 0.3535533905932738, -0.9238795325112867}};
+  const FaceHandle f = face(wire_of(pts));
+  const std::vector<VertexHandle> ring = Face::vertices(store, f);
+  const Triangles t = tri(f);
+  ASSERT_EQ(t.size(), 5u);
+  std::vector<std::pair<VertexHandle, VertexHandle>> open;
+  for (const Face::Triangle& x : t) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::pair<VertexHandle, VertexHandle> e{x[k], x[(k + 1) % 3]};
+      const auto back = std::find(open.begin(), open.end(), std::make_pair(e.second, e.first));
+      if (back != open.end()) {
+        open.erase(back);
+      } else {
+        open.push_back(e);
+      }
+    }
+  }
+  ASSERT_EQ(open.size(), ring.size());
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const std::pair<VertexHandle, VertexHandle> e{ring[i], ring[(i + 1) % ring.size()]};
+    EXPECT_NE(std::find(open.begin(), open.end(), e), open.end()) << i;
+  }
 }
 
 // ---- holes --------------------------------------------------------------------

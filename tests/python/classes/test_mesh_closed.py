@@ -1,0 +1,93 @@
+"""Meshes of solids read back as closed surfaces: each edge twice, once each way,
+the outer surface facing out and a void's into the void, the volume the cell's."""
+from collections import Counter
+
+import pytest
+
+import quorvelid_fast as qf
+
+
+def sphere(x=0.0, radius=1.0, u=16, v=8):
+    return qf.Cell.Sphere(center_x=x, radius=radius, u_segments=u, v_segments=v)
+
+
+def big_box():
+    return qf.Cell.Box(width=3, length=3, height=3)
+
+
+SOLIDS = {
+    "box": qf.Cell.Box,
+    "inverted box": lambda: qf.Cell.Box(width=-1),
+    "sphere": sphere,
+    "cylinder": lambda: qf.Cell.Cylinder(segments=64),
+    "sphere union sphere": lambda: qf.Topology.Union(sphere(), sphere(0.7)),
+    "sphere intersection sphere": lambda: qf.Topology.Intersection(sphere(), sphere(0.7)),
+    "sphere difference sphere": lambda: qf.Topology.Difference(sphere(), sphere(0.7)),
+    "fine spheres union": lambda: qf.Topology.Union(sphere(u=96, v=48), sphere(0.7, u=96, v=48)),
+    "sphere union box": lambda: qf.Topology.Union(sphere(), qf.Cell.Box(origin_x=0.5)),
+    "cone difference box": lambda: qf.Topology.Difference(qf.Cell.Cone(), qf.Cell.Box(origin_z=1)),
+    "cylinder difference box": lambda: qf.Topology.Difference(
+        qf.Cell.Cylinder(segments=64), qf.Cell.Box(origin_x=0.5)),
+    "box minus inner box": lambda: qf.Topology.Difference(big_box(), qf.Cell.Box()),
+    "box minus inner sphere": lambda: qf.Topology.Difference(big_box(), sphere(radius=0.5)),
+}
+
+
+def welded_surface(mesh):
+    """Triangles of the OBJ text on vertices welded by equal positions."""
+    positions, triangles = [], []
+    for line in mesh.ToOBJ().splitlines():
+        kind, *fields = line.split()
+        if kind == "v":
+            positions.append(tuple(float(x) for x in fields))
+        elif kind == "f":
+            triangles.append(tuple(int(f.split("//")[0]) - 1 for f in fields))
+    ids = {}
+    weld = [ids.setdefault(p, len(ids)) for p in positions]
+    return positions, [tuple(weld[i] for i in t) for t in triangles], list(ids)
+
+
+def signed_volume(points, triangles):
+    total = 0.0
+    for a, b, c in triangles:
+        (ax, ay, az), (bx, by, bz), (cx, cy, cz) = points[a], points[b], points[c]
+        total += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)
+    return total / 6.0
+
+
+@pytest.mark.parametrize("make", SOLIDS.values(), ids=SOLIDS.keys())
+def test_mesh_of_a_solid_is_a_closed_outward_surface(make):
+    cell = make()
+    assert isinstance(cell, qf.Cell)
+    _, triangles, points = welded_surface(qf.Mesh.ByCell(cell))
+    uses = Counter((t[k], t[(k + 1) % 3]) for t in triangles for k in range(3))
+    unpaired = [e for e, n in uses.items() if n != 1 or uses[(e[1], e[0])] != 1]
+    assert unpaired == []
+    volume = signed_volume(points, triangles)
+    assert volume > 0.0
+    assert volume == pytest.approx(cell.Volume(mantissa=None), rel=1e-6)
+
+
+def stl_facets(mesh):
+    """(normal, corners) of each facet of the STL text."""
+    lines = mesh.ToSTL().splitlines()
+    facets = []
+    for k, line in enumerate(lines):
+        if line.startswith("facet normal"):
+            normal = tuple(float(x) for x in line.split()[2:])
+            corners = [tuple(float(x) for x in lines[k + j].split()[1:]) for j in (2, 3, 4)]
+            facets.append((normal, corners))
+    return facets
+
+
+@pytest.mark.parametrize("make,centre", [
+    (qf.Cell.Box, (0.5, 0.5, 0.5)),
+    (lambda: qf.Cell.Box(origin_x=1, width=-1), (0.5, 0.5, 0.5)),
+    (lambda: sphere(2.0), (2.0, 0.0, 0.0)),
+], ids=["box", "inverted box", "sphere"])
+def test_every_facet_of_a_convex_solid_faces_away_from_its_centre(make, centre):
+    facets = stl_facets(qf.Mesh.ByCell(make()))
+    assert facets
+    for normal, corners in facets:
+        middle = [sum(c[i] for c in corners) / 3.0 - centre[i] for i in range(3)]
+        assert sum(n * m for n, m in zip(normal, middle)) > 0.0
