@@ -285,6 +285,32 @@ ClusterHandle TopologyStore::add_cluster(std::vector<TopologyHandle> members) {
   return clusters.append_locked(std::move(record));
 }
 
+void TopologyStore::check_room(const RowCounts& rows, std::uint64_t working_bytes) const {
+  const std::array<std::size_t, kKindCount> now = published_sizes();
+  bool addressable = true;
+  std::uint64_t bytes = working_bytes;
+  for (int k = 0; k < kKindCount; ++k) {
+    addressable = addressable && rows[k] <= kMaxTableRows - now[k];
+    bytes = saturated_add(bytes, saturated_mul(rows[k], kRowBytes[k]));
+  }
+  if (addressable && fits_in_memory(bytes)) return;
+  int named = 0;
+  while (named + 1 < kKindCount && rows[named] == 0) ++named;
+  throw cannot_allocate(rows[named], static_cast<TopologyKind>(named));
+}
+
+void TopologyStore::reserve(const RowCounts& rows, std::uint64_t working_bytes) {
+  check_room(rows, working_bytes);
+  vertices.reserve(rows[0]);
+  edges.reserve(rows[1]);
+  wires.reserve(rows[2]);
+  faces.reserve(rows[3]);
+  shells.reserve(rows[4]);
+  cells.reserve(rows[5]);
+  cell_complexes.reserve(rows[6]);
+  clusters.reserve(rows[7]);
+}
+
 void TopologyStore::clear() {
   // One table lock at a time, in table order.
   vertices.clear();

@@ -33,6 +33,7 @@
 #include "base/cancel.h"
 #include "base/errors.h"
 #include "base/hash.h"
+#include "base/memory_budget.h"
 #include "base/rw_lock.h"
 #include "topology/store/handles.h"
 #include "topology/store/pair_edge_map.h"
@@ -134,10 +135,17 @@ class ChunkedRows {
   }
   // Chunks made ahead of a run of appends, outside the table lock.
   using SpareChunks = std::vector<std::unique_ptr<Chunk>>;
+  // Polls the cancellation hook every kChunksPerPoll chunks (each is populated
+  // at once, some tens of microseconds): the caller holds no table lock. The
+  // chunks made so far are freed when it throws.
+  static constexpr std::size_t kChunksPerPoll = 64;
   [[nodiscard]] static SpareChunks make_chunks(std::size_t count) {
     SpareChunks spare;
     spare.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) spare.push_back(new_chunk());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i % kChunksPerPoll == kChunksPerPoll - 1) check_cancel();
+      spare.push_back(new_chunk());
+    }
     return spare;
   }
   void adopt_chunks(SpareChunks&& spare) {
@@ -257,6 +265,24 @@ class ChunkedRows {
 inline constexpr const char* kRowNouns[kKindCount] = {
     "vertices", "edges", "wires", "faces", "shells", "cells", "cell complexes", "clusters"};
 
+// "cannot allocate {count} {rows}": the one text of a creation refused for
+// memory, whether by a table's reservation or by the estimate of check_room.
+[[nodiscard]] inline OutOfMemory cannot_allocate(std::uint64_t count, TopologyKind kind) {
+  return OutOfMemory("cannot allocate " + std::to_string(count) + " " +
+                     kRowNouns[static_cast<int>(kind)]);
+}
+
+// Rows a creation will append, by kind (in TopologyKind order), counted
+// before its first row.
+using RowCounts = std::array<std::uint64_t, kKindCount>;
+
+// What one new row of each kind costs at its creator's peak: the record in
+// its chunk, the heap of its lists, its parents' entries for it and the
+// creator's working lists of handles. Measured on the generators (a wire of n
+// points takes some 390 bytes a point, a cone some 1,430 a segment, a sphere
+// 1,250 to 2,200 a face) and rounded up, so the estimate stays above the peak.
+inline constexpr std::uint64_t kRowBytes[kKindCount] = {192, 224, 320, 480, 128, 160, 64, 64};
+
 template <TopologyKind K, class R>
 class Table {
  public:
@@ -330,7 +356,8 @@ class Table {
   // Makes room for `more` appends, so that a large creation fails before its
   // first row. More rows than the table can address, or memory that cannot be
   // had: OutOfMemory "cannot allocate {more} {rows}" (rows as in kRowNouns).
-  // The chunks are allocated outside the lock.
+  // The chunks are allocated outside the lock, polling the cancellation hook
+  // (Cancelled leaves the table as it was): the caller holds no table lock.
   void reserve(std::uint64_t more) {
     std::size_t missing = 0;
     {
@@ -349,10 +376,7 @@ class Table {
   }
 
   // "cannot allocate {more} {rows}": what a reservation could not get.
-  static OutOfMemory out_of_memory(std::uint64_t more) {
-    return OutOfMemory("cannot allocate " + std::to_string(more) + " " +
-                       kRowNouns[static_cast<int>(K)]);
-  }
+  static OutOfMemory out_of_memory(std::uint64_t more) { return cannot_allocate(more, K); }
 
   // Destroys the rows from n on (the caller holds the lock exclusively).
   void truncate_locked(std::size_t n) noexcept {
@@ -536,6 +560,17 @@ class TopologyStore {
   CellHandle add_cell(ShellHandle outer, std::vector<ShellHandle> inner);
   // Appends a cluster record with a prepared member list (no parent list is touched).
   ClusterHandle add_cluster(std::vector<TopologyHandle> members);
+
+  // Refuses, before anything is allocated, a creation of `rows` new rows
+  // (and `working_bytes` of lists of its own besides) that could not
+  // complete: more rows than a table can address, or an estimate (rows times
+  // kRowBytes, plus the working bytes) past what this process may still take
+  // (fits_in_memory). Either way OutOfMemory "cannot allocate {n} {rows}"
+  // names the first kind that has rows, the one its creator makes first.
+  void check_room(const RowCounts& rows, std::uint64_t working_bytes = 0) const;
+  // check_room, then room made in each table that grows (Table::reserve,
+  // polling the cancellation hook). The caller holds no table lock.
+  void reserve(const RowCounts& rows, std::uint64_t working_bytes = 0);
 
   // Empties every table and the edge map; ids keep counting.
   void clear();
