@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -128,6 +129,56 @@ class ChunkedRows {
     for (std::size_t i = size_; i > n; --i) (*this)[i - 1].~R();
     if (n < size_) size_ = n;
   }
+  // truncate() for taking back a failed creation, which must end quickly
+  // (a cancelled call reacts within some 100 ms): from kDeadChunksAside
+  // chunks of rows on, the chunks wholly past n leave the table at once and a
+  // background job destroys their rows and frees them (their lists and
+  // dictionaries are the creator's own, no other row names them). The rows
+  // of a chunk that keeps some are destroyed here, as is everything when the
+  // job cannot be queued.
+  void take_back(std::size_t n) noexcept {
+    const std::size_t kept = (n + kChunk - 1) >> kShift;  // chunks that keep rows
+    const std::size_t used = (size_ + kChunk - 1) >> kShift;
+    if (n < size_ && used - kept >= kDeadChunksAside) set_aside(kept, used);
+    truncate(n);
+  }
+
+ private:
+  // Chunks of rows above which take_back() hands the rows to a job (a chunk
+  // of 1,024 rows takes some 10 microseconds to destroy, more when cold).
+  static constexpr std::size_t kDeadChunksAside = 64;
+
+  // Destroys the first `rows` rows of the chunks, in order, and frees them.
+  static void destroy(std::vector<std::unique_ptr<Chunk>>& chunks, std::size_t rows) noexcept {
+    for (auto& c : chunks) {
+      if (c == nullptr) continue;
+      const std::size_t in_chunk = rows < kChunk ? rows : kChunk;
+      for (std::size_t i = 0; i < in_chunk; ++i) c->at(i).~R();
+      rows -= in_chunk;
+      c.reset();
+    }
+  }
+
+  // Moves chunks [kept, used) out of the table with their rows (size_ drops
+  // to the rows of the kept chunks) and queues their destruction; nothing
+  // changes when that cannot be arranged.
+  void set_aside(std::size_t kept, std::size_t used) noexcept {
+    try {
+      auto dead = std::make_shared<std::vector<std::unique_ptr<Chunk>>>();
+      dead->reserve(used - kept);
+      const std::size_t rows = size_ - kept * kChunk;
+      std::function<void()> job = [dead, rows]() noexcept { destroy(*dead, rows); };
+      for (std::size_t i = kept; i < used; ++i) dead->push_back(std::move(chunks_[i]));
+      chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(kept),
+                    chunks_.begin() + static_cast<std::ptrdiff_t>(used));
+      size_ = kept * kChunk;
+      if (!run_in_background(std::move(job))) destroy(*dead, rows);
+    } catch (...) {
+      // No memory for the hand-over: truncate() destroys the rows here.
+    }
+  }
+
+ public:
   // Chunks still needed for `more` rows past the current ones.
   [[nodiscard]] std::size_t chunks_missing(std::uint64_t more) const noexcept {
     const std::uint64_t needed = (size_ + more + kChunk - 1) >> kShift;
@@ -378,9 +429,10 @@ class Table {
   // "cannot allocate {more} {rows}": what a reservation could not get.
   static OutOfMemory out_of_memory(std::uint64_t more) { return cannot_allocate(more, K); }
 
-  // Destroys the rows from n on (the caller holds the lock exclusively).
+  // Destroys the rows from n on (the caller holds the lock exclusively);
+  // many rows are destroyed by a background job (ChunkedRows::take_back).
   void truncate_locked(std::size_t n) noexcept {
-    rows_.truncate(n);
+    rows_.take_back(n);
     published_rows_.store(rows_.size(), std::memory_order_release);
   }
 
