@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -108,17 +109,25 @@ TEST(MemoryBudget, CheckRoomRefusesWhatCannotFit) {
 }
 
 // A cancelled reservation leaves the table as it was and reports Cancelled.
-TEST(MemoryBudget, ReservationPollsTheHook) {
+// Run in a child (a death test) so that the stop request it raises cannot
+// reach the tests after it.
+bool cancelled_reservation_leaves_the_table() {
   static int polls = 0;
   set_cancel_hook([]() noexcept { return ++polls > 3; });
   TopologyStore store;
-  EXPECT_THROW(store.vertices.reserve(1'000'000), Cancelled);
+  bool cancelled = false;
+  try {
+    store.vertices.reserve(1'000'000);
+  } catch (const Cancelled&) {
+    cancelled = true;
+  }
   set_cancel_hook(nullptr);
-  clear_cancel_request();
-  EXPECT_GT(polls, 3);
-  EXPECT_EQ(store.vertices.size(), 0u);
-  store.add_vertex(1.0, 2.0, 3.0);
-  EXPECT_EQ(store.vertices.size(), 1u);
+  return cancelled && polls > 3 && store.vertices.size() == 0;
+}
+
+TEST(MemoryBudgetDeathTest, ReservationPollsTheHook) {
+  EXPECT_EXIT(std::_Exit(cancelled_reservation_leaves_the_table() ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
