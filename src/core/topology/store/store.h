@@ -187,17 +187,25 @@ class ChunkedRows {
   // Chunks made ahead of a run of appends, outside the table lock.
   using SpareChunks = std::vector<std::unique_ptr<Chunk>>;
   // Polls the cancellation hook every kChunksPerPoll chunks (each is populated
-  // at once, some tens of microseconds): the caller holds no table lock. The
-  // chunks made so far are freed when it throws.
+  // at once, some tens of microseconds): the caller holds no table lock. When
+  // it throws, a background job frees the chunks made so far (gigabytes of
+  // them take longer to unmap than a stop may).
   static constexpr std::size_t kChunksPerPoll = 64;
   [[nodiscard]] static SpareChunks make_chunks(std::size_t count) {
-    SpareChunks spare;
-    spare.reserve(count);
+    auto spare = std::make_shared<SpareChunks>();
+    spare->reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      if (i % kChunksPerPoll == kChunksPerPoll - 1) check_cancel();
-      spare.push_back(new_chunk());
+      if (i % kChunksPerPoll == kChunksPerPoll - 1) {
+        try {
+          check_cancel();
+        } catch (...) {
+          (void)run_in_background([spare]() noexcept { spare->clear(); });
+          throw;
+        }
+      }
+      spare->push_back(new_chunk());
     }
-    return spare;
+    return std::move(*spare);
   }
   void adopt_chunks(SpareChunks&& spare) {
     chunks_.reserve(chunks_.size() + spare.size());
