@@ -255,16 +255,13 @@ PyObject* contains_point(PyObject* self, double x, double y, double z) {
 PyObject* triangulate(PyObject* self) {
   const std::vector<Face::Triangle> triangles = with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::triangulate(s, h); });
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(triangles.size())));
-  if (!list) throw PyErrSet{};
-  for (std::size_t k = 0; k < triangles.size(); ++k) {
+  return wrap_each(triangles, [](const Face::Triangle& triangle) {
     Ref corners[3];
-    for (int c = 0; c < 3; ++c) corners[c] = Ref::steal(wrap_handle(triangles[k][c]));
+    for (int c = 0; c < 3; ++c) corners[c] = Ref::steal(wrap_handle(triangle[c]));
     PyObject* t = PyTuple_Pack(3, corners[0].get(), corners[1].get(), corners[2].get());
     if (t == nullptr) throw PyErrSet{};
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), t);
-  }
-  return list.release();
+    return t;
+  });
 }
 
 }  // namespace

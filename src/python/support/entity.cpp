@@ -46,12 +46,7 @@ void delete_entity(PyObject* self) noexcept {
 }
 
 PyObject* wrap_list(const std::vector<TopologyHandle>& handles) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(handles.size())));
-  if (!list) throw PyErrSet{};
-  for (std::size_t k = 0; k < handles.size(); ++k) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), handle_to_object(handles[k]));
-  }
-  return list.release();
+  return wrap_each(handles, [](TopologyHandle h) { return handle_to_object(h); });
 }
 
 std::optional<TopologyHandle> try_any_to_handle(PyObject* obj) noexcept {

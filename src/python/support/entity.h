@@ -47,10 +47,17 @@ PyObject* wrap_or_none(const std::optional<Handle<K>>& h) {
   return wrap_handle(*h);
 }
 
-// A Python list of new objects, one per handle.
+// A Python list of new objects, one per handle. Pending signals are checked
+// every kWrapsPerSignalCheck objects: when a handler raises (Ctrl-C), the
+// list made so far is dropped and PyErrSet thrown.
 template <TopologyKind K>
 PyObject* wrap_list(const std::vector<Handle<K>>& handles);
 PyObject* wrap_list(const std::vector<TopologyHandle>& handles);
+
+// Objects made between two checks for pending signals (some 100
+// microseconds of wrapping), so the wrapping of millions of handles stops
+// as soon as kernel work does.
+inline constexpr std::size_t kWrapsPerSignalCheck = 4096;
 
 // The handle of an object of the kind's class (or a subtype), without raising.
 template <TopologyKind K>
@@ -116,14 +123,23 @@ struct ArgConv<TopologyHandle> {
 
 // ---- implementation of the templates ----
 
-template <TopologyKind K>
-PyObject* wrap_list(const std::vector<Handle<K>>& handles) {
+// The list of wrap(h) for each handle, checking for signals as wrap_list says.
+template <class H, class Wrap>
+PyObject* wrap_each(const std::vector<H>& handles, Wrap&& wrap) {
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(handles.size())));
   if (!list) throw PyErrSet{};
   for (std::size_t k = 0; k < handles.size(); ++k) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), wrap_handle(handles[k]));
+    if (k % kWrapsPerSignalCheck == kWrapsPerSignalCheck - 1 && PyErr_CheckSignals() != 0) {
+      throw PyErrSet{};
+    }
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), wrap(handles[k]));
   }
   return list.release();
+}
+
+template <TopologyKind K>
+PyObject* wrap_list(const std::vector<Handle<K>>& handles) {
+  return wrap_each(handles, [](Handle<K> h) { return wrap_handle(h); });
 }
 
 }  // namespace quorvelid::py

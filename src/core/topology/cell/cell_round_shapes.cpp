@@ -1,9 +1,9 @@
 #include "topology/cell/cell_round_shapes.h"
 
 #include <cmath>
-#include <limits>
 
 #include "base/cancel.h"
+#include "base/memory_budget.h"
 #include "topology/cell/cell_roof_base.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
@@ -19,23 +19,16 @@ constexpr double kTwoPi = 6.283185307179586;
 // Below this |n.z| the torus frame starts from +Z, else from +X.
 constexpr double kAxisNearZ = 0.9;
 
-// a * b + c, saturated: a count past 64 bits is refused by the table reserve.
+// a * b + c, saturated: a count past 64 bits is refused by check_room.
 std::uint64_t count_of(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
-  std::uint64_t r = 0;
-  if (__builtin_mul_overflow(a, b, &r) || __builtin_add_overflow(r, c, &r)) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return r;
+  return saturated_add(saturated_mul(a, b), c);
 }
 
-// Room for the vertices and faces (and as many edges and wires) of a solid,
-// before its first vertex.
+// Room for the vertices, edges and faces (and as many wires) of a solid and
+// its shell and cell, before its first vertex.
 std::vector<VertexHandle> reserve_solid(TopologyStore& store, std::uint64_t vertices,
-                                        std::uint64_t faces) {
-  std::vector<VertexHandle> out = Wire::reserve_points(store, vertices);
-  store.faces.reserve(faces);
-  store.wires.reserve(faces);
-  return out;
+                                        std::uint64_t edges, std::uint64_t faces) {
+  return Wire::reserve_points(store, RowCounts{vertices, edges, faces, faces, 1, 1, 0, 0});
 }
 
 Point3 unit(Point3 v) {
@@ -49,7 +42,11 @@ CellHandle sphere(TopologyStore& store, Point3 c, double r, std::uint64_t u_segm
                   std::uint64_t v_segments) {
   const std::uint64_t u = u_segments < 4 ? 4 : u_segments;
   const std::uint64_t v = v_segments < 2 ? 2 : v_segments;
-  std::vector<VertexHandle> vs = reserve_solid(store, count_of(u, v - 1, 2), count_of(u, v, 0));
+  // Euler: edges = vertices + faces - 2.
+  const std::uint64_t vertex_count = count_of(u, v - 1, 2);
+  const std::uint64_t face_count = count_of(u, v, 0);
+  std::vector<VertexHandle> vs =
+      reserve_solid(store, vertex_count, saturated_add(vertex_count, face_count), face_count);
   CancelPoll poll;
   vs.push_back(store.add_vertex(c.x, c.y, c.z - r));
   for (std::uint64_t k = 1; k < v; ++k) {
@@ -103,7 +100,8 @@ CellHandle torus(TopologyStore& store, Point3 c, double major_radius, double min
   const Point3 h = std::fabs(n.z) < kAxisNearZ ? Point3{0.0, 0.0, 1.0} : Point3{1.0, 0.0, 0.0};
   const Point3 U = unit(cross(n, h));
   const Point3 W = unit(cross(n, U));
-  std::vector<VertexHandle> vs = reserve_solid(store, count_of(u, v, 0), count_of(u, v, 0));
+  std::vector<VertexHandle> vs =
+      reserve_solid(store, count_of(u, v, 0), count_of(u, v, 2), count_of(u, v, 0));
   CancelPoll poll;
   for (std::uint64_t i = 0; i < u; ++i) {
     const double theta = (static_cast<double>(i) * kTwoPi) / static_cast<double>(u);
@@ -151,6 +149,11 @@ CellHandle pyramid_roof(TopologyStore& store, FaceHandle base, double height) {
 
 CellHandle cone(TopologyStore& store, Point3 centre, std::uint64_t segments, double radius,
                 double height) {
+  // The whole cone is checked before its circle: the base circle and face,
+  // the flipped base, n triangles, n + 1 vertices and 2 n edges.
+  const std::uint64_t n = segments < 3 ? 3 : segments;
+  store.check_room(
+      RowCounts{count_of(n, 1, 1), count_of(n, 2, 0), count_of(n, 1, 2), count_of(n, 1, 2), 1, 1});
   const WireHandle circle = Wire::circle(store, centre, segments, radius);
   return pyramid_roof(store, store.add_face(circle, {}), height);
 }

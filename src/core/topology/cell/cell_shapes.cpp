@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/memory_budget.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/shell/shell.h"
@@ -58,6 +59,9 @@ ShellHandle box_shell(TopologyStore& store, Point3 o, double width, double lengt
 namespace quorvelid::Cell {
 
 namespace {
+
+// Bytes of a prism's plan per base vertex, for the estimate of check_room.
+constexpr std::uint64_t kPrismPlanBytes = 256;
 
 // Everything a prism needs, computed before anything is created.
 struct PrismPlan {
@@ -143,6 +147,13 @@ CellHandle prism(TopologyStore& store, FaceHandle face, double height) {
 
 CellHandle cylinder(TopologyStore& store, Point3 centre, double radius, double height,
                     std::uint64_t segments) {
+  // The whole cylinder is checked before its circle: two rings of n vertices,
+  // 3 n edges, n sides, the base, its flip and the top, and the prism's plan
+  // (positions, rings and a map of the base, some 256 bytes a vertex).
+  const std::uint64_t n = segments < 3 ? 3 : segments;
+  const std::uint64_t sides = saturated_add(n, 3);
+  store.check_room(RowCounts{saturated_mul(n, 2), saturated_mul(n, 3), sides, sides, 1, 1},
+                   saturated_mul(n, kPrismPlanBytes));
   const WireHandle circle = Wire::circle(store, centre, segments, radius);
   return prism(store, store.add_face(circle, {}), height);
 }

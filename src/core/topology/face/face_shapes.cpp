@@ -1,5 +1,6 @@
 #include "topology/face/face_shapes.h"
 
+#include "base/memory_budget.h"
 #include "topology/wire/wire_shapes.h"
 
 namespace quorvelid::Face {
@@ -49,6 +50,9 @@ FaceHandle squircle(TopologyStore& store, Point3 p, std::uint64_t sides, double 
 
 FaceHandle ring(TopologyStore& store, Point3 p, std::uint64_t sides, double inner_radius,
                 double outer_radius) {
+  // Both circles are checked before the first: 2 n vertices and edges.
+  const std::uint64_t n = saturated_mul(sides < 3 ? 3 : sides, 2);
+  store.check_room(RowCounts{n, n, 2, 1, 0, 0, 0, 0});
   // Creation order is part of the result (ids): outer circle, hole, face.
   const WireHandle outer = Wire::circle(store, p, sides, outer_radius);
   const WireHandle hole = Wire::circle(store, p, sides, inner_radius);

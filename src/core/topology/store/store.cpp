@@ -39,6 +39,42 @@ void list_on_children(T& table, const Children& children, H parent) {
   }
 }
 
+// Children listed under one hold when a parent names more (a wire of millions
+// of edges): the locks are let go and the cancellation hook polled between
+// such runs, each some milliseconds.
+constexpr std::size_t kChildrenPerHold = std::size_t{1} << 16;
+
+// Lists `parent` on the children that holder's record `owner` names
+// (children_of(record)), kChildrenPerHold at a time: each run under a shared
+// hold of the holder's table (whose record keeps the list) and an exclusive
+// one of the child table, in that order (the holder is of the higher kind).
+// A list of at most kChildrenPerHold takes one run and no poll. Another
+// thread may see the first children listed before the last; a cancelled
+// caller's take-back removes what was listed.
+template <class Holder, class HH, class T, class ChildrenOf, class H>
+void list_on_children_in_runs(const Holder& holder, HH owner, T& table, ChildrenOf children_of,
+                              H parent) {
+  for (std::size_t from = 0;;) {
+    bool more = false;
+    {
+      std::shared_lock holder_lock(holder.mutex);
+      std::unique_lock child_lock(table.mutex);
+      if (!holder.contains_locked(owner.index)) return;
+      const auto& children = children_of(holder.at_locked(owner.index));
+      const std::size_t to = std::min(children.size(), from + kChildrenPerHold);
+      for (std::size_t i = from; i < to; ++i) {
+        if (table.contains_locked(children[i].index)) {
+          list_parent(table.at_locked(children[i].index), parent);
+        }
+      }
+      from = to;
+      more = to < children.size();
+    }
+    if (!more) return;
+    check_cancel();
+  }
+}
+
 // The boundary of a face or a cell: its outer entity, then its inner ones.
 template <class H>
 std::vector<H> boundary_of(H outer, const std::vector<H>& inner) {
@@ -51,17 +87,32 @@ std::vector<H> boundary_of(H outer, const std::vector<H>& inner) {
 
 // Lists a new face or cell on its boundary entities (a face on its wires, a
 // cell on its shells) and on their children (the wires' edges, the shells'
-// faces). The caller holds the parent's own table exclusively; the boundary
-// table is held exclusively for the first lists, then shared while the
-// children's table is held exclusively, one lower table at a time.
+// faces). The caller holds the parent's own table exclusively (parent_lock);
+// the boundary table is held exclusively for the first lists, then shared
+// while the children's table is held exclusively, one lower table at a time.
+// Past kChildrenPerHold children in all, the parent's lock is let go and the
+// children are listed in runs (list_on_children_in_runs), polling between.
 template <class H, class B, class C, class ChildrenOf>
-void list_on_boundary(H parent, const std::vector<typename B::HandleType>& boundary, B& boundaries,
+void list_on_boundary(H parent, std::unique_lock<RwLock>& parent_lock,
+                      const std::vector<typename B::HandleType>& boundary, B& boundaries,
                       C& children, ChildrenOf children_of) {
   {
     std::unique_lock boundary_lock(boundaries.mutex);
     list_on_children(boundaries, boundary, parent);
   }
   std::shared_lock boundary_lock(boundaries.mutex);
+  std::size_t total = 0;
+  for (const auto& b : boundary) {
+    if (boundaries.contains_locked(b.index))
+      total += children_of(boundaries.at_locked(b.index)).size();
+  }
+  if (total > kChildrenPerHold) {
+    boundary_lock.unlock();
+    parent_lock.unlock();
+    for (const auto& b : boundary)
+      list_on_children_in_runs(boundaries, b, children, children_of, parent);
+    return;
+  }
   std::unique_lock child_lock(children.mutex);
   for (const auto& b : boundary) {
     if (boundaries.contains_locked(b.index)) {
@@ -183,11 +234,18 @@ TopologyStore::DirectedEdge TopologyStore::add_edge_directed(VertexHandle start,
 WireHandle TopologyStore::add_wire(std::vector<EdgeHandle> edge_list,
                                    std::vector<bool> orientations, bool closed) {
   WireRecord record;
+  const bool long_list = edge_list.size() > kChildrenPerHold;
   record.edges = std::move(edge_list);
   record.orientations = std::move(orientations);
   record.closed = closed;
   std::unique_lock wire_lock(wires.mutex);
   const WireHandle wire = wires.append_locked(std::move(record));
+  if (long_list) {
+    wire_lock.unlock();
+    list_on_children_in_runs(
+        wires, wire, edges, [](const WireRecord& r) -> const auto& { return r.edges; }, wire);
+    return wire;
+  }
   std::unique_lock edge_lock(edges.mutex);
   list_on_children(edges, wires.at_locked(wire.index).edges, wire);
   return wire;
@@ -200,17 +258,24 @@ FaceHandle TopologyStore::add_face(WireHandle outer, std::vector<WireHandle> hol
   std::unique_lock face_lock(faces.mutex);
   const FaceHandle face = faces.append_locked(std::move(record));
   list_on_boundary(
-      face, boundary_of(outer, faces.at_locked(face.index).internal_boundaries), wires, edges,
-      [](const WireRecord& w) -> const auto& { return w.edges; });
+      face, face_lock, boundary_of(outer, faces.at_locked(face.index).internal_boundaries), wires,
+      edges, [](const WireRecord& w) -> const auto& { return w.edges; });
   return face;
 }
 
 ShellHandle TopologyStore::add_shell(std::vector<FaceHandle> face_list, bool closed) {
   ShellRecord record;
+  const bool long_list = face_list.size() > kChildrenPerHold;
   record.faces = std::move(face_list);
   record.closed = closed;
   std::unique_lock shell_lock(shells.mutex);
   const ShellHandle shell = shells.append_locked(std::move(record));
+  if (long_list) {
+    shell_lock.unlock();
+    list_on_children_in_runs(
+        shells, shell, faces, [](const ShellRecord& r) -> const auto& { return r.faces; }, shell);
+    return shell;
+  }
   std::unique_lock face_lock(faces.mutex);
   list_on_children(faces, shells.at_locked(shell.index).faces, shell);
   return shell;
@@ -223,7 +288,7 @@ CellHandle TopologyStore::add_cell(ShellHandle outer, std::vector<ShellHandle> i
   std::unique_lock cell_lock(cells.mutex);
   const CellHandle cell = cells.append_locked(std::move(record));
   list_on_boundary(
-      cell, boundary_of(outer, cells.at_locked(cell.index).inner_shells), shells, faces,
+      cell, cell_lock, boundary_of(outer, cells.at_locked(cell.index).inner_shells), shells, faces,
       [](const ShellRecord& sh) -> const auto& { return sh.faces; });
   return cell;
 }
@@ -283,6 +348,44 @@ ClusterHandle TopologyStore::add_cluster(std::vector<TopologyHandle> members) {
   record.members = std::move(members);
   std::unique_lock lock(clusters.mutex);
   return clusters.append_locked(std::move(record));
+}
+
+void TopologyStore::check_room(const RowCounts& rows, std::uint64_t working_bytes) const {
+  const std::array<std::size_t, kKindCount> now = published_sizes();
+  bool addressable = true;
+  std::uint64_t bytes = working_bytes;
+  for (int k = 0; k < kKindCount; ++k) {
+    addressable = addressable && rows[k] <= kMaxTableRows - now[k];
+    bytes = saturated_add(bytes, saturated_mul(rows[k], kRowBytes[k]));
+  }
+  if (addressable && fits_in_memory(bytes)) return;
+  int named = 0;
+  while (named + 1 < kKindCount && rows[named] == 0) ++named;
+  throw cannot_allocate(rows[named], static_cast<TopologyKind>(named));
+}
+
+void TopologyStore::reserve(const RowCounts& rows, std::uint64_t working_bytes) {
+  check_room(rows, working_bytes);
+  const std::uint64_t new_edges = rows[static_cast<int>(TopologyKind::Edge)];
+  if (new_edges > 0) {
+    // The edge map grows once, here, rather than doubling (a rehash of every
+    // entry under its lock, seconds for millions) while the edges are made.
+    try {
+      std::unique_lock lock(edge_map_mutex_);
+      edge_map_.reserve(static_cast<std::size_t>(edge_map_.size() + new_edges));
+    } catch (const std::bad_alloc&) {
+      throw edges.out_of_memory(new_edges);
+    }
+    check_cancel();
+  }
+  vertices.reserve(rows[0]);
+  edges.reserve(rows[1]);
+  wires.reserve(rows[2]);
+  faces.reserve(rows[3]);
+  shells.reserve(rows[4]);
+  cells.reserve(rows[5]);
+  cell_complexes.reserve(rows[6]);
+  clusters.reserve(rows[7]);
 }
 
 void TopologyStore::clear() {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -33,6 +34,7 @@
 #include "base/cancel.h"
 #include "base/errors.h"
 #include "base/hash.h"
+#include "base/memory_budget.h"
 #include "base/rw_lock.h"
 #include "topology/store/handles.h"
 #include "topology/store/pair_edge_map.h"
@@ -127,6 +129,56 @@ class ChunkedRows {
     for (std::size_t i = size_; i > n; --i) (*this)[i - 1].~R();
     if (n < size_) size_ = n;
   }
+  // truncate() for taking back a failed creation, which must end quickly
+  // (a cancelled call reacts within some 100 ms): from kDeadChunksAside
+  // chunks of rows on, the chunks wholly past n leave the table at once and a
+  // background job destroys their rows and frees them (their lists and
+  // dictionaries are the creator's own, no other row names them). The rows
+  // of a chunk that keeps some are destroyed here, as is everything when the
+  // job cannot be queued.
+  void take_back(std::size_t n) noexcept {
+    const std::size_t kept = (n + kChunk - 1) >> kShift;  // chunks that keep rows
+    const std::size_t used = (size_ + kChunk - 1) >> kShift;
+    if (n < size_ && used - kept >= kDeadChunksAside) set_aside(kept, used);
+    truncate(n);
+  }
+
+ private:
+  // Chunks of rows above which take_back() hands the rows to a job (a chunk
+  // of 1,024 rows takes some 10 microseconds to destroy, more when cold).
+  static constexpr std::size_t kDeadChunksAside = 64;
+
+  // Destroys the first `rows` rows of the chunks, in order, and frees them.
+  static void destroy(std::vector<std::unique_ptr<Chunk>>& chunks, std::size_t rows) noexcept {
+    for (auto& c : chunks) {
+      if (c == nullptr) continue;
+      const std::size_t in_chunk = rows < kChunk ? rows : kChunk;
+      for (std::size_t i = 0; i < in_chunk; ++i) c->at(i).~R();
+      rows -= in_chunk;
+      c.reset();
+    }
+  }
+
+  // Moves chunks [kept, used) out of the table with their rows (size_ drops
+  // to the rows of the kept chunks) and queues their destruction; nothing
+  // changes when that cannot be arranged.
+  void set_aside(std::size_t kept, std::size_t used) noexcept {
+    try {
+      auto dead = std::make_shared<std::vector<std::unique_ptr<Chunk>>>();
+      dead->reserve(used - kept);
+      const std::size_t rows = size_ - kept * kChunk;
+      std::function<void()> job = [dead, rows]() noexcept { destroy(*dead, rows); };
+      for (std::size_t i = kept; i < used; ++i) dead->push_back(std::move(chunks_[i]));
+      chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(kept),
+                    chunks_.begin() + static_cast<std::ptrdiff_t>(used));
+      size_ = kept * kChunk;
+      if (!run_in_background(std::move(job))) destroy(*dead, rows);
+    } catch (...) {
+      // No memory for the hand-over: truncate() destroys the rows here.
+    }
+  }
+
+ public:
   // Chunks still needed for `more` rows past the current ones.
   [[nodiscard]] std::size_t chunks_missing(std::uint64_t more) const noexcept {
     const std::uint64_t needed = (size_ + more + kChunk - 1) >> kShift;
@@ -134,11 +186,26 @@ class ChunkedRows {
   }
   // Chunks made ahead of a run of appends, outside the table lock.
   using SpareChunks = std::vector<std::unique_ptr<Chunk>>;
+  // Polls the cancellation hook every kChunksPerPoll chunks (each is populated
+  // at once, some tens of microseconds): the caller holds no table lock. When
+  // it throws, a background job frees the chunks made so far (gigabytes of
+  // them take longer to unmap than a stop may).
+  static constexpr std::size_t kChunksPerPoll = 64;
   [[nodiscard]] static SpareChunks make_chunks(std::size_t count) {
-    SpareChunks spare;
-    spare.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) spare.push_back(new_chunk());
-    return spare;
+    auto spare = std::make_shared<SpareChunks>();
+    spare->reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i % kChunksPerPoll == kChunksPerPoll - 1) {
+        try {
+          check_cancel();
+        } catch (...) {
+          (void)run_in_background([spare]() noexcept { spare->clear(); });
+          throw;
+        }
+      }
+      spare->push_back(new_chunk());
+    }
+    return std::move(*spare);
   }
   void adopt_chunks(SpareChunks&& spare) {
     chunks_.reserve(chunks_.size() + spare.size());
@@ -257,6 +324,24 @@ class ChunkedRows {
 inline constexpr const char* kRowNouns[kKindCount] = {
     "vertices", "edges", "wires", "faces", "shells", "cells", "cell complexes", "clusters"};
 
+// "cannot allocate {count} {rows}": the one text of a creation refused for
+// memory, whether by a table's reservation or by the estimate of check_room.
+[[nodiscard]] inline OutOfMemory cannot_allocate(std::uint64_t count, TopologyKind kind) {
+  return OutOfMemory("cannot allocate " + std::to_string(count) + " " +
+                     kRowNouns[static_cast<int>(kind)]);
+}
+
+// Rows a creation will append, by kind (in TopologyKind order), counted
+// before its first row.
+using RowCounts = std::array<std::uint64_t, kKindCount>;
+
+// What one new row of each kind costs at its creator's peak: the record in
+// its chunk, the heap of its lists, its parents' entries for it and the
+// creator's working lists of handles. Measured on the generators (a wire of n
+// points takes some 390 bytes a point, a cone some 1,430 a segment, a sphere
+// 1,250 to 2,200 a face) and rounded up, so the estimate stays above the peak.
+inline constexpr std::uint64_t kRowBytes[kKindCount] = {192, 224, 320, 480, 128, 160, 64, 64};
+
 template <TopologyKind K, class R>
 class Table {
  public:
@@ -330,7 +415,8 @@ class Table {
   // Makes room for `more` appends, so that a large creation fails before its
   // first row. More rows than the table can address, or memory that cannot be
   // had: OutOfMemory "cannot allocate {more} {rows}" (rows as in kRowNouns).
-  // The chunks are allocated outside the lock.
+  // The chunks are allocated outside the lock, polling the cancellation hook
+  // (Cancelled leaves the table as it was): the caller holds no table lock.
   void reserve(std::uint64_t more) {
     std::size_t missing = 0;
     {
@@ -349,14 +435,12 @@ class Table {
   }
 
   // "cannot allocate {more} {rows}": what a reservation could not get.
-  static OutOfMemory out_of_memory(std::uint64_t more) {
-    return OutOfMemory("cannot allocate " + std::to_string(more) + " " +
-                       kRowNouns[static_cast<int>(K)]);
-  }
+  static OutOfMemory out_of_memory(std::uint64_t more) { return cannot_allocate(more, K); }
 
-  // Destroys the rows from n on (the caller holds the lock exclusively).
+  // Destroys the rows from n on (the caller holds the lock exclusively);
+  // many rows are destroyed by a background job (ChunkedRows::take_back).
   void truncate_locked(std::size_t n) noexcept {
-    rows_.truncate(n);
+    rows_.take_back(n);
     published_rows_.store(rows_.size(), std::memory_order_release);
   }
 
@@ -536,6 +620,17 @@ class TopologyStore {
   CellHandle add_cell(ShellHandle outer, std::vector<ShellHandle> inner);
   // Appends a cluster record with a prepared member list (no parent list is touched).
   ClusterHandle add_cluster(std::vector<TopologyHandle> members);
+
+  // Refuses, before anything is allocated, a creation of `rows` new rows
+  // (and `working_bytes` of lists of its own besides) that could not
+  // complete: more rows than a table can address, or an estimate (rows times
+  // kRowBytes, plus the working bytes) past what this process may still take
+  // (fits_in_memory). Either way OutOfMemory "cannot allocate {n} {rows}"
+  // names the first kind that has rows, the one its creator makes first.
+  void check_room(const RowCounts& rows, std::uint64_t working_bytes = 0) const;
+  // check_room, then room made in each table that grows (Table::reserve,
+  // polling the cancellation hook). The caller holds no table lock.
+  void reserve(const RowCounts& rows, std::uint64_t working_bytes = 0);
 
   // Empties every table and the edge map; ids keep counting.
   void clear();

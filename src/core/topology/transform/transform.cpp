@@ -141,7 +141,7 @@ Plan plan_shell(const TopologyStore& store, ShellHandle shell) {
 
 // Rows a run of plans may append, counted before the first one: an upper bound
 // for edges (Wire::by_vertices makes at most one per walk vertex).
-struct RowCounts {
+struct CopyRows {
   std::uint64_t vertices = 0;
   std::uint64_t edges = 0;
   std::uint64_t wires = 0;
@@ -159,17 +159,15 @@ struct RowCounts {
     wires += 1;
     edges += w.by_edges ? w.ends.size() : w.walk.size();
   }
-  // A count the tables cannot hold fails here, before anything is created.
+  // A count the tables or the memory cannot hold fails here, before anything
+  // is created (TopologyStore::reserve).
   void reserve(TopologyStore& store) const {
-    store.vertices.reserve(vertices);
-    store.edges.reserve(edges);
-    store.wires.reserve(wires);
-    store.faces.reserve(faces);
+    store.reserve(RowCounts{vertices, edges, wires, faces, 0, 0, 0, 0});
   }
 };
 
 void reserve_rows(TopologyStore& store, const Plan& plan) {
-  RowCounts rows;
+  CopyRows rows;
   rows.add(plan);
   rows.reserve(store);
 }
@@ -255,7 +253,7 @@ EdgeHandle transform_edge(TopologyStore& store, EdgeHandle edge, const Matrix4& 
 WireHandle transform_wire(TopologyStore& store, WireHandle wire, const Matrix4& m) {
   Plan plan;
   const WirePlan w = plan_edge_copy(store, wire, plan);
-  RowCounts rows;
+  CopyRows rows;
   rows.vertices = plan.sources.size();
   rows.add(w);
   rows.reserve(store);
@@ -287,7 +285,7 @@ CellComplexHandle transform_cell_complex(TopologyStore& store, CellComplexHandle
   const std::vector<CellHandle> cells = CellComplex::cells(store, complex);
   std::vector<Plan> plans;
   plans.reserve(cells.size());
-  RowCounts rows;
+  CopyRows rows;
   for (const CellHandle& c : cells) {
     plans.push_back(plan_shell(store, Cell::outer_shell(store, c)));
     rows.add(plans.back());

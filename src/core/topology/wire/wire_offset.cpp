@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/cancel.h"
+#include "base/memory_budget.h"
 #include "base/numeric.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
@@ -143,7 +144,8 @@ WireHandle fillet(TopologyStore& store, WireHandle wire, double radius, std::uin
     poll.tick();
     if (corner_at(i)) ++arcs;
   }
-  std::vector<VertexHandle> out = reserve_points(store, m + arcs * s);
+  std::vector<VertexHandle> out =
+      reserve_points(store, wire_rows(saturated_add(m, saturated_mul(arcs, s))));
 
   const double steps = static_cast<double>(s);
   for (std::size_t i = 0; i < m; ++i) {

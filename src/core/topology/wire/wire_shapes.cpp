@@ -25,8 +25,7 @@ constexpr double kFullTurnDegrees = 359.9999999999;
 // anything is created.
 template <class PointAt>
 WireHandle build(TopologyStore& store, std::uint64_t count, bool close, PointAt&& point) {
-  std::vector<VertexHandle> vertices = reserve_points(store, count);
-  store.edges.reserve(count);
+  std::vector<VertexHandle> vertices = reserve_points(store, wire_rows(count));
   CancelPoll poll;
   for (std::uint64_t i = 0; i < count; ++i) {
     poll.tick();
@@ -57,8 +56,10 @@ double sign_of(double v) {
 
 }  // namespace
 
-std::vector<VertexHandle> reserve_points(TopologyStore& store, std::uint64_t count) {
-  store.vertices.reserve(count);
+std::vector<VertexHandle> reserve_points(TopologyStore& store, const RowCounts& rows,
+                                         std::uint64_t working_bytes) {
+  store.reserve(rows, working_bytes);
+  const std::uint64_t count = rows[static_cast<int>(TopologyKind::Vertex)];
   std::vector<VertexHandle> out;
   try {
     out.reserve(static_cast<std::size_t>(count));
@@ -66,6 +67,10 @@ std::vector<VertexHandle> reserve_points(TopologyStore& store, std::uint64_t cou
     throw OutOfMemory("cannot allocate " + std::to_string(count) + " vertices");
   }
   return out;
+}
+
+std::vector<VertexHandle> reserve_points(TopologyStore& store, std::uint64_t count) {
+  return reserve_points(store, RowCounts{count, 0, 0, 0, 0, 0, 0, 0});
 }
 
 WireHandle rectangle(TopologyStore& store, Point3 corner, double width, double length) {

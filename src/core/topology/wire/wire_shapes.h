@@ -9,7 +9,8 @@
 //
 // Point counts are checked before anything is created: a count whose
 // arithmetic wraps 64 bits throws OverflowError (kPointCountOverflow), and a
-// count the vertex table or the handle list cannot hold throws std::bad_alloc.
+// count the tables or the memory cannot hold throws OutOfMemory ("cannot
+// allocate {count} vertices", TopologyStore::check_room).
 //
 // Floating-point formulas are evaluated exactly in the order written in the
 // implementation (results are compared bit for bit); angles in radians unless
@@ -91,10 +92,19 @@ WireHandle cross_shape(TopologyStore& store, Point3 origin, double width, double
 
 // ---- shared by the generators ----
 
-// An empty handle list with room for `count` points, and as many vertex rows
-// reserved. Throws std::bad_alloc when the vertex table cannot take that many
-// more rows, OutOfMemory ("cannot allocate {count} vertices") when the memory
-// cannot be had.
+// The rows of a wire through `points` new vertices: as many vertices, as many
+// edges (one more than an open wire needs) and the wire.
+[[nodiscard]] constexpr RowCounts wire_rows(std::uint64_t points) noexcept {
+  return {points, points, 1, 0, 0, 0, 0, 0};
+}
+
+// An empty handle list with room for rows[vertex] points, after
+// store.reserve(rows, working_bytes): a creation that cannot fit fails here,
+// before its first vertex, with OutOfMemory ("cannot allocate {count}
+// vertices" when the vertices come first).
+[[nodiscard]] std::vector<VertexHandle> reserve_points(TopologyStore& store, const RowCounts& rows,
+                                                       std::uint64_t working_bytes = 0);
+// The same for `count` vertices alone.
 [[nodiscard]] std::vector<VertexHandle> reserve_points(TopologyStore& store, std::uint64_t count);
 
 }  // namespace quorvelid::Wire

@@ -1,0 +1,69 @@
+"""SIGINT during the long phases that used not to poll (reserving rows, filling them,
+taking them back, building the result): the call ends with KeyboardInterrupt and
+store_stats() reads as before it. Each call runs in a child of its own, one at a time,
+under an address-space limit; how soon it ends is measured by bench/bench_interrupt.py,
+never asserted here."""
+import json
+import os
+import subprocess
+import textwrap
+
+import pytest
+
+import quorvelid_fast as qf
+from helpers import UNDER_ASAN
+
+MODULE_DIR = os.path.dirname(qf.__file__)
+
+# Each case: its preparation, the call, and when the interval timer fires (seconds after
+# the call starts; every call takes a second or more uninterrupted).
+CASES = {
+    "Wire.Circle(20M)": ("", "qf.Wire.Circle(sides=20_000_000)", 0.3),
+    "Cell.Cone(2M)": ("", "qf.Cell.Cone(segments=2 * 10**6)", 0.3),
+    "Topology.Translate(500k faces)": (
+        "cell = qf.Cell.Sphere(u_segments=1000, v_segments=500)",
+        "qf.Topology.Translate(cell, 1.0, 2.0, 3.0)", 0.3),
+    "Mesh.ByCell(500k faces).ToOBJ": (
+        "cell = qf.Cell.Sphere(u_segments=1000, v_segments=500)",
+        "qf.Mesh.ByCell(cell).ToOBJ()", 0.3),
+    "CellComplex.ByCells(32^3 boxes)": (
+        "cells = [qf.Cell.Box(x, y, z) for x in range(32) for y in range(32) for z in range(32)]",
+        "qf.CellComplex.ByCells(cells)", 0.15),
+}
+
+# The timer's handler raises KeyboardInterrupt where the call next checks for signals.
+CHILD = """
+    import json, resource, signal
+    import quorvelid_fast as qf
+    {prepare}
+    resource.setrlimit(resource.RLIMIT_AS, (12 * 2**30, resource.RLIM_INFINITY))
+    def interrupt(*_):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGALRM, interrupt)
+    before = qf.store_stats()
+    signal.setitimer(signal.ITIMER_REAL, {after})
+    try:
+        {call}
+        outcome = "finished"
+    except KeyboardInterrupt:
+        outcome = "interrupted"
+    except MemoryError as e:
+        outcome = "refused: " + str(e)
+    print(json.dumps([outcome, qf.store_stats() == before]))
+"""
+
+
+@pytest.mark.skipif(UNDER_ASAN, reason="an address-space limit cannot coexist with AddressSanitizer")
+@pytest.mark.parametrize("name", list(CASES))
+def test_sigint_ends_the_call_and_leaves_the_store(name):
+    prepare, call, after = CASES[name]
+    code = textwrap.dedent(CHILD).format(prepare=prepare, call=call, after=after)
+    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
+    done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
+                          text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    outcome, unchanged = json.loads(done.stdout)
+    if outcome.startswith("refused"):
+        pytest.skip(f"this machine cannot hold the call ({outcome})")
+    assert outcome == "interrupted"
+    assert unchanged
