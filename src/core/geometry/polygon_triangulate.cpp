@@ -137,9 +137,16 @@ bool bounds_area(const std::vector<Point3>& p, Point3 n) {
 // finished: computed positions on one line (split points of a solid's edges)
 // scatter about it by rounding, some bent in, some out.
 constexpr double kStraightSine = 1e-9;
-// The straight-tip scan restarts after every clip and tests every entry, so it
-// costs the cube of the remainder: longer remainders are cut as a fan at once.
+// Up to this many entries the straight-tip scan restarts from the first entry
+// after every clip; a longer remainder (the bridged ring of a face with many
+// holes) goes on from the entry before the last tip, which a clip may have made
+// an ear, so each clip costs about one emptiness test of the ring.
 constexpr std::size_t kFinishScan = 128;
+// Entry tests the straight-tip scan may spend before what is left is cut as a
+// fan: far more than any remainder that has an ear at every step needs (a
+// remainder of m entries costs about m^2 tests), and a bound on the time a ring
+// with no ear left can take (a few tenths of a second).
+constexpr std::uint64_t kFinishBudget = std::uint64_t{1} << 28;
 
 // Finishes a ring (labels l, positions p in ring order, more than 3 entries)
 // on which the ear rule found no ear. The rule never takes a straight tip and
@@ -147,20 +154,25 @@ constexpr std::size_t kFinishScan = 128;
 // runs that remain once a face's area is cut away (a side carrying extra
 // vertices, as the welded faces of Boolean results do) it stalls, and the
 // triangles along those runs would be missing from a mesh. First the scan
-// from the first entry takes a tip that turns left or is straight (within
-// kStraightSine) and whose triangle holds no other entry, clips it and starts
-// again; when that finds none either, the rest is cut as a fan from its first
+// takes a tip that turns left or is straight (within kStraightSine) and whose
+// triangle holds no other entry, clips it and goes on (from the first entry on
+// a short remainder, from the entry before the tip on a long one); when that
+// finds none, or spends kFinishBudget, the rest is cut as a fan from its first
 // entry. Every clip removes one entry, so the ring gives its full count, and
 // the triangles' edges cancel in pairs but for the ring's own: the mesh closes
 // against the neighbouring faces whatever shape the remainder has.
 void finish_ring(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
                  std::vector<Triangle>& out) {
   CancelPoll poll(1u << 16);
-  while (l.size() > 3 && l.size() <= kFinishScan) {
+  std::uint64_t budget = kFinishBudget;
+  std::size_t start = 0;
+  while (l.size() > 3) {
     const std::size_t m = l.size();
     std::size_t tip = m;
-    for (std::size_t k = 0; k < m && tip == m; ++k) {
+    for (std::size_t j = 0; j < m && tip == m && budget >= m; ++j) {
+      budget -= m;
       poll.tick(m);
+      const std::size_t k = start + j < m ? start + j : start + j - m;
       const std::size_t prev = (m - 1 + k) % m;
       const std::size_t next = k + 1 == m ? 0 : k + 1;
       const double turn = detail::corner_turn(p[prev], p[k], p[next], n);
@@ -173,6 +185,7 @@ void finish_ring(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
     out.push_back({l[prev], l[tip], l[next]});
     l.erase(l.begin() + static_cast<std::ptrdiff_t>(tip));
     p.erase(p.begin() + static_cast<std::ptrdiff_t>(tip));
+    start = l.size() <= kFinishScan || tip == 0 ? 0 : tip - 1;
   }
   for (std::size_t i = 1; i + 1 < l.size(); ++i) {
     poll.tick();
