@@ -164,10 +164,24 @@ PyObject* isolated_vertices(PyObject* self, double tolerance) {
 PyObject* adjacency_list(PyObject* self, double tolerance) {
   const std::shared_ptr<const GraphUtil::GraphView> view = view_of(self, tolerance);
   const GraphUtil::Adjacency& adj = view->adjacency;
+  // One int object per graph vertex index, shared by the lists it appears in
+  // (ints are immutable): a vertex of degree d costs one object, not d.
+  std::vector<Ref> ints(adj.vertex_count());
   Ref list = Ref::steal(PyList_New(adj.vertex_count()));
   if (!list) throw PyErrSet{};
   for (std::uint32_t v = 0; v < adj.vertex_count(); ++v) {
-    PyList_SET_ITEM(list.get(), v, list_of_ints(adj.neighbours(v)));
+    const std::span<const std::uint32_t> nb = adj.neighbours(v);
+    Ref row = Ref::steal(PyList_New(static_cast<Py_ssize_t>(nb.size())));
+    if (!row) throw PyErrSet{};
+    for (std::size_t k = 0; k < nb.size(); ++k) {
+      Ref& item = ints[nb[k]];
+      if (!item) {
+        item = Ref::steal(PyLong_FromUnsignedLong(nb[k]));
+        if (!item) throw PyErrSet{};
+      }
+      PyList_SET_ITEM(row.get(), static_cast<Py_ssize_t>(k), Ref(item).release());
+    }
+    PyList_SET_ITEM(list.get(), v, row.release());
   }
   return list.release();
 }
