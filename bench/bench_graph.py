@@ -1,21 +1,31 @@
-"""Graph.ByVerticesEdges and a full query sweep on a grid graph of about 100,000
-edges, against building the same graph in python-igraph and networkx (Debian's
-python3-igraph and python3-networkx) in the same run.
+"""Graph.ByVerticesEdges and a full query sweep on grid graphs, against
+python-igraph (Debian's python3-igraph) and networkx in the same run.
 
-The grid: W x H vertices one unit apart, an edge to the right and one upwards
-from each vertex. Our graph finds which vertices an edge joins by position at
-every query, so each adjacency-based query below re-reads the two clusters and
-matches every edge end; the peers are handed vertex numbers. Each line prints
-the best of a few runs in milliseconds; the build lines also print the ratio
-(peer time / ours: above 1 means faster than the peer). AdjacencyMatrix is left
-out: its result alone would hold n * n = 2.5e9 entries.
+The grids: W x H vertices one unit apart, an edge to the right and one upwards
+from each vertex; 224 x 225 (about 100,000 edges) and 60 x 60. Our graph finds
+which vertices an edge joins by position: the first query with a tolerance
+reads the two clusters and matches every edge end, and the view it builds is
+kept for the next queries with that tolerance. The peers are handed vertex
+numbers. Each line prints the best of a few runs in milliseconds: "first" is
+the first call after the graph is made (the read included), "best" the best of
+the repeats, and igraph's nearest call with the ratio ours / igraph (below 1:
+faster than igraph). AdjacencyMatrix is left out: its result alone would hold
+n * n = 2.5e9 entries on the large grid.
+
+With QV_BEFORE set to the directory of another build of the module, the same
+sweep runs there first (in a child interpreter, same machine, same run) and a
+before / after column is printed.
 """
+import json
+import os
+import subprocess
+import sys
 import time
 
 import quorvelid_fast as qf
 
-W, H = 224, 225
-REPEATS = 3
+GRIDS = [(224, 225), (60, 60)]
+REPEATS = 5
 
 
 def best_ms(fn, repeats=REPEATS):
@@ -28,79 +38,127 @@ def best_ms(fn, repeats=REPEATS):
     return best * 1000.0, result
 
 
-def grid_pairs():
+def once_ms(fn):
+    t0 = time.perf_counter()
+    fn()
+    return (time.perf_counter() - t0) * 1000.0
+
+
+def grid_pairs(w, h):
     pairs = []
-    for y in range(H):
-        for x in range(W):
-            k = y * W + x
-            if x + 1 < W:
+    for y in range(h):
+        for x in range(w):
+            k = y * w + x
+            if x + 1 < w:
                 pairs.append((k, k + 1))
-            if y + 1 < H:
-                pairs.append((k, k + W))
+            if y + 1 < h:
+                pairs.append((k, k + w))
     return pairs
 
 
-def main():
-    pairs = grid_pairs()
-    n = W * H
-    vertices = [qf.Vertex.ByCoordinates(float(k % W), float(k // W), 0.0) for k in range(n)]
-    edges = [qf.Edge.ByStartVertexEndVertex(vertices[i], vertices[j]) for i, j in pairs]
-    print(f"grid {W} x {H}: {n} vertices, {len(pairs)} edges")
-
-    ours, graph = best_ms(lambda: qf.Graph.ByVerticesEdges(vertices, edges))
-    print(f"  Graph.ByVerticesEdges          {ours:9.2f} ms")
-
-    peers = {}
+def igraph_module():
     try:
         import igraph
-        peers["igraph Graph(n, edges)"] = lambda: igraph.Graph(n=n, edges=pairs)
+        return igraph
     except ImportError:
-        print("  python-igraph not installed (apt-get install python3-igraph)")
-    try:
-        import networkx as nx
+        return None
 
-        def build_nx():
-            g = nx.Graph()
-            g.add_nodes_from(range(n))
-            g.add_edges_from(pairs)
-            return g
 
-        peers["networkx add_edges_from"] = build_nx
-    except ImportError:
-        print("  networkx not installed (apt-get install python3-networkx)")
-    for name, fn in peers.items():
-        t, _ = best_ms(fn)
-        print(f"  {name:30s} {t:9.2f} ms   ratio {t / ours:8.2f}")
+def sweep(w, h):
+    """[(name, first ms, best ms, igraph ms or None)] for the grid."""
+    ig = igraph_module()
+    pairs = grid_pairs(w, h)
+    n = w * h
+    vertices = [qf.Vertex.ByCoordinates(float(k % w), float(k // w), 0.0) for k in range(n)]
+    edges = [qf.Edge.ByStartVertexEndVertex(vertices[i], vertices[j]) for i, j in pairs]
+    rows = []
+    ours, graph = best_ms(lambda: qf.Graph.ByVerticesEdges(vertices, edges))
+    peer = best_ms(lambda: ig.Graph(n=n, edges=pairs))[0] if ig else None
+    rows.append(("Graph.ByVerticesEdges", ours, ours, peer))
+    ref = ig.Graph(n=n, edges=pairs) if ig else None
 
-    probe_v = vertices[n // 2 + W // 2]
+    probe = n // 2 + w // 2
+    probe_v = vertices[probe]
     probe_e = edges[len(edges) // 2]
-    sweep = [
-        ("Vertices", lambda: graph.Vertices()),
-        ("Edges", lambda: graph.Edges()),
-        ("Order", lambda: graph.Order()),
-        ("Size", lambda: graph.Size()),
-        ("Density", lambda: graph.Density()),
-        ("IsComplete", lambda: graph.IsComplete()),
-        ("Topology", lambda: graph.Topology()),
-        ("NearestVertex", lambda: graph.NearestVertex(probe_v)),
-        ("ContainsVertex", lambda: graph.ContainsVertex(probe_v)),
-        ("ContainsEdge", lambda: graph.ContainsEdge(probe_e)),
-        ("VertexDegree", lambda: graph.VertexDegree(probe_v)),
-        ("AdjacentVertices", lambda: graph.AdjacentVertices(probe_v)),
-        ("DegreeSequence", lambda: graph.DegreeSequence()),
-        ("MaximumDelta", lambda: graph.MaximumDelta()),
-        ("MinimumDelta", lambda: graph.MinimumDelta()),
-        ("IsolatedVertices", lambda: graph.IsolatedVertices()),
-        ("AdjacencyList", lambda: graph.AdjacencyList()),
+    pi, pj = pairs[len(pairs) // 2]
+
+    def isolated():
+        return [v for v, d in enumerate(ref.degree()) if d == 0]
+
+    queries = [
+        ("Vertices", lambda: graph.Vertices(), lambda: list(ref.vs)),
+        ("Edges", lambda: graph.Edges(), lambda: list(ref.es)),
+        ("Order", lambda: graph.Order(), lambda: ref.vcount()),
+        ("Size", lambda: graph.Size(), lambda: ref.ecount()),
+        ("Density", lambda: graph.Density(), lambda: ref.density()),
+        ("IsComplete", lambda: graph.IsComplete(), None),
+        ("Topology", lambda: graph.Topology(), None),
+        ("NearestVertex", lambda: graph.NearestVertex(probe_v), None),
+        ("ContainsVertex", lambda: graph.ContainsVertex(probe_v), None),
+        ("ContainsEdge", lambda: graph.ContainsEdge(probe_e),
+         lambda: ref.get_eid(pi, pj, error=False)),
+        ("VertexDegree", lambda: graph.VertexDegree(probe_v), lambda: ref.degree(probe)),
+        ("AdjacentVertices", lambda: graph.AdjacentVertices(probe_v),
+         lambda: ref.neighbors(probe)),
+        ("DegreeSequence", lambda: graph.DegreeSequence(),
+         lambda: sorted(ref.degree(), reverse=True)),
+        ("MaximumDelta", lambda: graph.MaximumDelta(), lambda: ref.maxdegree()),
+        ("MinimumDelta", lambda: graph.MinimumDelta(), lambda: min(ref.degree())),
+        ("IsolatedVertices", lambda: graph.IsolatedVertices(), isolated),
+        ("AdjacencyList", lambda: graph.AdjacencyList(), lambda: ref.get_adjlist()),
+        ("ConnectedComponents", lambda: graph.ConnectedComponents(),
+         lambda: list(ref.connected_components())),
     ]
-    total = 0.0
-    for name, fn in sweep:
-        t, _ = best_ms(fn)
-        total += t
-        print(f"  {name:30s} {t:9.2f} ms")
-    print(f"  query sweep total              {total:9.2f} ms")
+    for name, fn, peer_fn in queries:
+        first = once_ms(fn)
+        ours, _ = best_ms(fn)
+        peer = best_ms(peer_fn)[0] if (ref is not None and peer_fn is not None) else None
+        rows.append((name, first, ours, peer))
     assert graph.DegreeSequence()[0] == 4 and graph.MinimumDelta() == 2
+    return rows
+
+
+def measure():
+    return {f"{w} x {h}": sweep(w, h) for w, h in GRIDS}
+
+
+def before_rows():
+    base = os.environ.get("QV_BEFORE")
+    if not base:
+        return None
+    env = dict(os.environ, PYTHONPATH=base)
+    out = subprocess.run([sys.executable, __file__, "--json"], env=env, check=True,
+                         capture_output=True, text=True).stdout
+    return json.loads(out)
+
+
+def fmt(t, width=9):
+    return f"{t:{width}.3f}" if t is not None else f"{'-':>{width}}"
+
+
+def main():
+    if "--json" in sys.argv:
+        print(json.dumps(measure()))
+        return 0
+    before = before_rows()
+    after = measure()
+    print("ms; ours/igraph below 1: faster than python-igraph's nearest call"
+          + ("; before = QV_BEFORE's build, best of the repeats" if before else ""))
+    for grid, rows in after.items():
+        n = eval(grid.replace("x", "*"))  # noqa: S307 (our own "W x H" text)
+        print(f"grid {grid}: {n} vertices")
+        head = f"  {'method':<24}{'first':>9}{'best':>9}{'igraph':>9}{'ours/ig':>9}"
+        print(head + (f"{'before':>9}{'before/after':>14}" if before else ""))
+        old = {r[0]: r for r in before[grid]} if before else {}
+        for name, first, best, peer in rows:
+            ratio = f"{best / peer:9.2f}" if peer else f"{'-':>9}"
+            line = f"  {name:<24}{fmt(first)}{fmt(best)}{fmt(peer)}{ratio}"
+            if before and name in old:
+                b = old[name][2]
+                line += f"{fmt(b)}{b / best if best > 0 else float('inf'):14.1f}"
+            print(line, flush=True)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

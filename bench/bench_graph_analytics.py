@@ -3,9 +3,12 @@ random graphs of 10,000 and 100,000 edges, against python-igraph (C core) and
 networkx in the same run.
 
 The graphs: n = m / 5 vertices on a line (average degree 10), m random distinct
-pairs, the same for every side. Each line prints the best time of a few runs and the
-ratios peer time / ours (above 1: faster than the peer). Our times include what
-every call does: reading the graph's two clusters and matching edge ends to vertices.
+pairs, the same for every side. Each line prints the best time of a few runs, the
+ratios peer time / ours (above 1: faster than the peer) and ours / igraph (below
+1: faster than igraph). "first" is our first call on the graph, which reads the
+graph's two clusters and matches edge ends to vertices; the view it builds is
+kept for the later calls with that tolerance (the other methods of the same
+graph included), so "ours" is the best of the calls after it.
 networkx's betweenness and closeness take too long at 100,000 edges and are run on
 the smaller graph only.
 """
@@ -49,8 +52,8 @@ def best(f, repeats):
 
 
 def main():
-    print(f"{'method':<24}{'edges':>9}{'ours s':>10}{'igraph s':>10}{'nx s':>10}"
-          f"{'igraph/ours':>13}{'nx/ours':>9}")
+    print(f"{'method':<24}{'edges':>9}{'first s':>10}{'ours s':>10}{'igraph s':>10}{'nx s':>10}"
+          f"{'igraph/ours':>13}{'nx/ours':>9}{'ours/igraph':>13}")
     for m in SIZES:
         n = m // 5
         pairs = pairs_of(n, m)
@@ -76,13 +79,16 @@ def main():
              ref_nx and (lambda: nx.pagerank(ref_nx))),
         ]
         for name, ours, peer_ig, peer_nx in rows:
+            g2 = qf.Graph.ByVerticesEdges(vs, es)  # a new graph: nothing kept for it yet
+            t_first = best(lambda: getattr(g2, name)(), 1)
             t_ours = best(ours, repeats)
             t_ig = best(peer_ig, repeats) if peer_ig else None
             t_nx = best(peer_nx, repeats) if peer_nx else None
             fmt = lambda t: f"{t:10.3f}" if t is not None else f"{'-':>10}"  # noqa: E731
             ratio = lambda t, w: f"{t / t_ours:{w}.2f}" if t is not None else f"{'-':>{w}}"  # noqa: E731
-            print(f"{name:<24}{m:>9}{t_ours:10.3f}{fmt(t_ig)}{fmt(t_nx)}"
-                  f"{ratio(t_ig, 13)}{ratio(t_nx, 9)}", flush=True)
+            own = f"{t_ours / t_ig:13.2f}" if t_ig else f"{'-':>13}"
+            print(f"{name:<24}{m:>9}{t_first:10.3f}{t_ours:10.3f}{fmt(t_ig)}{fmt(t_nx)}"
+                  f"{ratio(t_ig, 13)}{ratio(t_nx, 9)}{own}", flush=True)
     return 0
 
 

@@ -12,6 +12,7 @@
 #include "binder/typed.h"
 #include "classes/classes.h"
 #include "classes/py_dictionary.h"
+#include "graph/from_topology.h"
 #include "support/entity.h"
 #include "support/frame.h"
 
@@ -69,6 +70,7 @@ PyObject* clear_store(PyObject*) {
     raise(PyExc_RuntimeError, "clear_store() cannot run while a store operation is in progress");
   }
   global_store().clear();
+  GraphUtil::forget_views();  // stale since the clear: their memory goes back now
   Py_RETURN_NONE;
 }
 

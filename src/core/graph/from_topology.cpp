@@ -4,7 +4,10 @@
 #include <tsl/robin_set.h>
 
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <utility>
 
@@ -171,8 +174,133 @@ std::optional<VertexHandle> find_nearest_vertex(const TopologyStore& store,
 }
 
 Adjacency adjacency_list(const TopologyStore& store, GraphClusters graph, double tolerance) {
-  return std::move(view(store, graph, tolerance).adjacency);
+  return kept_view(store, graph, tolerance)->adjacency;
 }
+
+namespace {
+
+// What identifies a kept view: the store, the two clusters (ids are never
+// reused, not even after clear()) and the tolerance's bits.
+struct ViewKey {
+  const TopologyStore* store;
+  ClusterHandle vertices;
+  ClusterHandle edges;
+  std::uint64_t tolerance;
+
+  bool operator==(const ViewKey&) const = default;
+};
+
+struct KeptView {
+  ViewKey key;
+  std::uint64_t revision;  // the store's when the reading began
+  std::size_t bytes;
+  std::shared_ptr<const GraphView> view;
+};
+
+template <class T>
+std::size_t bytes_of(const std::vector<T>& v) noexcept {
+  return v.capacity() * sizeof(T);
+}
+
+// The memory a view holds, near enough to bound the cache (the matcher's grid
+// holds a position and about a cell per point).
+std::size_t bytes_of(const GraphView& v) noexcept {
+  return sizeof(GraphView) + bytes_of(v.vertices) + bytes_of(v.points) + bytes_of(v.edges) +
+         bytes_of(v.ends) + bytes_of(v.start_match) + bytes_of(v.end_match) +
+         (v.adjacency.vertex_count() + 1) * sizeof(std::size_t) +
+         v.adjacency.entry_count() * sizeof(std::uint32_t) +
+         v.points.size() * (sizeof(std::uint32_t) + sizeof(PointGrid::CellKey));
+}
+
+// The kept views, least recently used first, behind one mutex held only to
+// look up, insert or drop (never while a view is read).
+class ViewCache {
+ public:
+  std::shared_ptr<const GraphView> find(const ViewKey& key, std::uint64_t revision) {
+    std::lock_guard lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (!(it->key == key)) continue;
+      if (it->revision != revision) {
+        bytes_ -= it->bytes;
+        kept_.erase(it);
+        return nullptr;
+      }
+      std::rotate(it, it + 1, kept_.end());
+      return kept_.back().view;
+    }
+    return nullptr;
+  }
+
+  // Keeps the view, dropping the same key's older one, the store's views of
+  // another revision and then the least recently used ones while over a bound.
+  void keep(KeptView entry) {
+    if (entry.bytes > kKeptBytes) return;
+    std::vector<std::shared_ptr<const GraphView>> dropped;  // freed after the unlock
+    dropped.reserve(kKeptViews + 1);
+    std::lock_guard lock(mutex_);
+    kept_.reserve(kKeptViews + 1);  // no allocation below
+    std::erase_if(kept_, [&](KeptView& k) {
+      const bool drop =
+          k.key == entry.key || (k.key.store == entry.key.store && k.revision != entry.revision);
+      if (drop) {
+        bytes_ -= k.bytes;
+        dropped.push_back(std::move(k.view));
+      }
+      return drop;
+    });
+    while (!kept_.empty() && (kept_.size() >= kKeptViews || bytes_ + entry.bytes > kKeptBytes)) {
+      bytes_ -= kept_.front().bytes;
+      dropped.push_back(std::move(kept_.front().view));
+      kept_.erase(kept_.begin());
+    }
+    bytes_ += entry.bytes;
+    kept_.push_back(std::move(entry));
+  }
+
+  void clear() noexcept {
+    std::vector<KeptView> dropped;
+    std::lock_guard lock(mutex_);
+    dropped.swap(kept_);
+    bytes_ = 0;
+  }
+
+  std::size_t size() noexcept {
+    std::lock_guard lock(mutex_);
+    return kept_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<KeptView> kept_;
+  std::size_t bytes_ = 0;
+};
+
+ViewCache& view_cache() {
+  static ViewCache cache;
+  return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<const GraphView> kept_view(const TopologyStore& store, GraphClusters graph,
+                                           double tolerance) {
+  const ViewKey key{&store, graph.vertices, graph.edges, std::bit_cast<std::uint64_t>(tolerance)};
+  // Read before the clusters: a rewrite during the reading moves it past the
+  // value kept, so the next call reads afresh.
+  const std::uint64_t revision = store.revision();
+  if (std::shared_ptr<const GraphView> kept = view_cache().find(key, revision)) return kept;
+  auto fresh = std::make_shared<const GraphView>(view(store, graph, tolerance));
+  try {
+    view_cache().keep({key, revision, bytes_of(*fresh), fresh});
+  } catch (const std::bad_alloc&) {
+    // No room to keep it: it serves this call alone.
+  }
+  return fresh;
+}
+
+void forget_views() noexcept { view_cache().clear(); }
+
+std::size_t kept_view_count() noexcept { return view_cache().size(); }
 
 GraphClusters create(TopologyStore& store, const std::vector<VertexHandle>& vertices,
                      const std::vector<EdgeHandle>& edges) {

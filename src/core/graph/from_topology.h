@@ -5,13 +5,16 @@
 // matcher, edge list with end points, adjacency) and the writes that make the
 // entities and clusters of a new graph.
 //
-// Nothing is cached across calls: a cell-complex merge can rewrite the end
-// vertices of an edge, so every call reads the clusters and edge ends afresh.
+// The full view of a (graph, tolerance) is kept between calls (kept_view): a
+// graph's clusters never change and vertices never move, so the view answers
+// as a fresh read would until the store's revision moves (clear(), or a
+// cell-complex merge rewriting edge ends), when it is read afresh.
 // Reads take one table lock at a time, shared, in chunks; between chunks, with
 // no lock held, long reads poll the cancellation hook.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,6 +53,20 @@ namespace quorvelid::GraphUtil {
 // O(n + m) matcher queries.
 [[nodiscard]] GraphView view(const TopologyStore& store, GraphClusters graph, double tolerance,
                              ViewParts parts = ViewParts::Adjacency);
+// The full view of the graph with the tolerance, shared: the one kept from an
+// earlier call while the store's revision has not moved, else view() read now
+// and kept. At most kKeptViews views and kKeptBytes of them are kept, the most
+// recently used; a larger view is read for the call alone. Safe from any
+// thread; the view is never changed once built.
+inline constexpr std::size_t kKeptViews = 8;
+inline constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+[[nodiscard]] std::shared_ptr<const GraphView> kept_view(const TopologyStore& store,
+                                                         GraphClusters graph, double tolerance);
+// Drops every kept view (clear_store(): the memory goes back at once).
+void forget_views() noexcept;
+// The number of views kept now.
+[[nodiscard]] std::size_t kept_view_count() noexcept;
+
 // The graph vertex a store vertex (inside the graph or not) matches: reads its
 // coordinates.
 [[nodiscard]] std::optional<std::uint32_t> match(const TopologyStore& store, const GraphView& view,
@@ -66,7 +83,8 @@ namespace quorvelid::GraphUtil {
 [[nodiscard]] std::optional<VertexHandle> find_nearest_vertex(
     const TopologyStore& store, const std::vector<VertexHandle>& candidates, VertexHandle query,
     double tolerance);
-// The adjacency lists of the graph with the call's tolerance.
+// The adjacency lists of the graph with the call's tolerance (a copy of the
+// kept view's).
 [[nodiscard]] Adjacency adjacency_list(const TopologyStore& store, GraphClusters graph,
                                        double tolerance);
 

@@ -29,13 +29,15 @@ bool any_coincides(const std::vector<EdgeEnds>& ends, const EdgeEnds& e, double 
 std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double tolerance) {
   std::vector<VertexHandle> out;
   CancelPoll poll(1024);
-  for (const EdgeEnds& e : v.ends) {
+  const bool matched = v.end_match.size() == v.ends.size();
+  for (std::size_t k = 0; k < v.ends.size(); ++k) {
     poll.tick();
+    const EdgeEnds& e = v.ends[k];
     std::optional<std::uint32_t> other;
     if (within(e.a, target, tolerance)) {
-      other = v.match(e.b);
+      other = matched ? v.end_match[k] : v.match(e.b);
     } else if (within(e.b, target, tolerance)) {
-      other = v.match(e.a);
+      other = matched ? v.start_match[k] : v.match(e.a);
     }
     if (other) out.push_back(v.vertices[*other]);
   }

@@ -25,7 +25,8 @@ namespace quorvelid::GraphUtil {
 
 // For each graph edge with one end within tolerance of the target (the start
 // tested first): the graph vertex the other end matches, when it matches one.
-// Repeats kept, in graph edge order. The view holds the vertex and edge sides.
+// Repeats kept, in graph edge order. The view holds the vertex and edge sides;
+// the ends' matches, when it holds them, are read instead of matched again.
 [[nodiscard]] std::vector<VertexHandle> adjacent_to(const GraphView& view, Point3 target,
                                                     double tolerance);
 

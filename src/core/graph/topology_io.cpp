@@ -2,6 +2,7 @@
 
 #include <tsl/robin_map.h>
 
+#include <memory>
 #include <utility>
 
 #include "base/cancel.h"
@@ -183,13 +184,13 @@ GraphClusters by_topology(TopologyStore& store, TopologyHandle entity, bool dire
 // ---- layouts, line graph, quotient ----
 
 GraphClusters reshape(TopologyStore& store, GraphClusters graph, const LayoutOptions& options) {
-  const GraphView v = view(store, graph, options.tolerance);
-  if (v.vertex_count() == 0) return create(store, {}, {});
+  const std::shared_ptr<const GraphView> v = kept_view(store, graph, options.tolerance);
+  if (v->vertex_count() == 0) return create(store, {}, {});
   std::uint32_t root = 0;
   if (options.shape == LayoutShape::Tree && options.root) {
-    root = match(store, v, *options.root).value_or(0);
+    root = match(store, *v, *options.root).value_or(0);
   }
-  return add_graph(store, layout_graph(v.adjacency, options, root));
+  return add_graph(store, layout_graph(v->adjacency, options, root));
 }
 
 GraphClusters line_graph(TopologyStore& store, GraphClusters graph, double tolerance) {
@@ -198,7 +199,7 @@ GraphClusters line_graph(TopologyStore& store, GraphClusters graph, double toler
 
 GraphClusters quotient(TopologyStore& store, GraphClusters graph,
                        std::span<const std::uint64_t> partition, double tolerance) {
-  return add_graph(store, quotient_of(view(store, graph, tolerance), partition));
+  return add_graph(store, quotient_of(*kept_view(store, graph, tolerance), partition));
 }
 
 // ---- editing and set operations ----
@@ -292,20 +293,20 @@ bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle e
 std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, GraphClusters graph,
                                             VertexHandle vertex, double tolerance) {
   const Point3 target = point_of(store, vertex);
-  return adjacent_to(view(store, graph, tolerance, ViewParts::VerticesEdges), target, tolerance);
+  return adjacent_to(*kept_view(store, graph, tolerance), target, tolerance);
 }
 
 std::size_t vertex_degree(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                           double tolerance) {
-  const GraphView v = view(store, graph, tolerance);
-  const std::optional<std::uint32_t> k = match(store, v, vertex);
-  return k ? v.adjacency.degree(*k) : 0;
+  const std::shared_ptr<const GraphView> v = kept_view(store, graph, tolerance);
+  const std::optional<std::uint32_t> k = match(store, *v, vertex);
+  return k ? v->adjacency.degree(*k) : 0;
 }
 
 std::vector<std::int32_t> depth_map(const TopologyStore& store, GraphClusters graph,
                                     VertexHandle source, double tolerance) {
-  const GraphView v = view(store, graph, tolerance);
-  return depth_map(v.adjacency, match(store, v, source));
+  const std::shared_ptr<const GraphView> v = kept_view(store, graph, tolerance);
+  return depth_map(v->adjacency, match(store, *v, source));
 }
 
 }  // namespace quorvelid::GraphUtil

@@ -1,6 +1,8 @@
 // Graph: two cluster handles (its vertices, its edges) and nothing else. Every
-// method reads the clusters afresh; no method changes them: editing and
-// combining return a new Graph on two new clusters.
+// method reads the clusters, or the view the kernel kept of them from an
+// earlier call; no method changes them: editing and combining return a new
+// Graph on two new clusters.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,52 +132,63 @@ PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double toleranc
   return wrap_list(entity_query(self, vertex, tolerance, GraphUtil::adjacent_vertices));
 }
 
-// The adjacency lists with the call's tolerance.
-GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
+// The graph's view with the call's tolerance (kept between calls: plain data,
+// read after the frame closes).
+std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double tolerance) {
   return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::adjacency_list(s, g, tolerance);
+    return GraphUtil::kept_view(s, g, tolerance);
   });
 }
 
 PyObject* degree_sequence(PyObject* self, double tolerance) {
   const std::vector<std::size_t> degrees =
-      GraphUtil::degree_sequence(adjacency_of(self, tolerance));
+      GraphUtil::degree_sequence(view_of(self, tolerance)->adjacency);
   return list_of_ints(std::span<const std::size_t>(degrees));
 }
 
 PyObject* maximum_delta(PyObject* self, double tolerance) {
-  return PyLong_FromSize_t(GraphUtil::maximum_degree(adjacency_of(self, tolerance)));
+  return PyLong_FromSize_t(GraphUtil::maximum_degree(view_of(self, tolerance)->adjacency));
 }
 
 PyObject* minimum_delta(PyObject* self, double tolerance) {
-  return PyLong_FromSize_t(GraphUtil::minimum_degree(adjacency_of(self, tolerance)));
+  return PyLong_FromSize_t(GraphUtil::minimum_degree(view_of(self, tolerance)->adjacency));
 }
 
 PyObject* isolated_vertices(PyObject* self, double tolerance) {
-  const std::vector<VertexHandle> out =
-      with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
-        const GraphUtil::GraphView v = GraphUtil::view(s, g, tolerance);
-        std::vector<VertexHandle> list;
-        for (const std::uint32_t k : GraphUtil::isolated(v.adjacency))
-          list.push_back(v.vertices[k]);
-        return list;
-      });
-  return wrap_list(out);
+  const std::shared_ptr<const GraphUtil::GraphView> v = view_of(self, tolerance);
+  std::vector<VertexHandle> list;
+  for (const std::uint32_t k : GraphUtil::isolated(v->adjacency)) list.push_back(v->vertices[k]);
+  return wrap_list(list);
 }
 
 PyObject* adjacency_list(PyObject* self, double tolerance) {
-  const GraphUtil::Adjacency adj = adjacency_of(self, tolerance);
+  const std::shared_ptr<const GraphUtil::GraphView> view = view_of(self, tolerance);
+  const GraphUtil::Adjacency& adj = view->adjacency;
+  // One int object per graph vertex index, shared by the lists it appears in
+  // (ints are immutable): a vertex of degree d costs one object, not d.
+  std::vector<Ref> ints(adj.vertex_count());
   Ref list = Ref::steal(PyList_New(adj.vertex_count()));
   if (!list) throw PyErrSet{};
   for (std::uint32_t v = 0; v < adj.vertex_count(); ++v) {
-    PyList_SET_ITEM(list.get(), v, list_of_ints(adj.neighbours(v)));
+    const std::span<const std::uint32_t> nb = adj.neighbours(v);
+    Ref row = Ref::steal(PyList_New(static_cast<Py_ssize_t>(nb.size())));
+    if (!row) throw PyErrSet{};
+    for (std::size_t k = 0; k < nb.size(); ++k) {
+      Ref& item = ints[nb[k]];
+      if (!item) {
+        item = Ref::steal(PyLong_FromUnsignedLong(nb[k]));
+        if (!item) throw PyErrSet{};
+      }
+      PyList_SET_ITEM(row.get(), static_cast<Py_ssize_t>(k), Ref(item).release());
+    }
+    PyList_SET_ITEM(list.get(), v, row.release());
   }
   return list.release();
 }
 
 PyObject* adjacency_matrix(PyObject* self, double tolerance) {
   const std::vector<std::vector<std::uint8_t>> matrix =
-      GraphUtil::adjacency_matrix(adjacency_of(self, tolerance));
+      GraphUtil::adjacency_matrix(view_of(self, tolerance)->adjacency);
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(matrix.size())));
   if (!list) throw PyErrSet{};
   for (std::size_t i = 0; i < matrix.size(); ++i) {

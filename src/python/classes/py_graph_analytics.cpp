@@ -1,8 +1,10 @@
 // Graph analytics: breadth-first metrics, bridges and cut vertices,
 // centralities and PageRank. Each method converts its arguments, reads the
 // graph once inside one store frame (only Path writes: one wire) and builds its
-// Python result after the frame is closed.
+// Python result after the frame is closed. The view is the one the kernel keeps
+// between calls (GraphUtil::kept_view).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,7 +41,7 @@ std::vector<VertexHandle> vertices_at(const GraphView& v, std::span<const std::u
 template <class F>
 decltype(auto) on_view(PyObject* self, double tolerance, F&& f) {
   return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
-    return f(GraphUtil::view(s, g, tolerance));
+    return f(*GraphUtil::kept_view(s, g, tolerance));
   });
 }
 
@@ -58,7 +60,8 @@ PyObject* distance(PyObject* self, VertexHandle v1, VertexHandle v2, double tole
   const std::int32_t d = with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     s.check(v1);
     s.check(v2);
-    const GraphView v = GraphUtil::view(s, g, tolerance);
+    const std::shared_ptr<const GraphView> kept = GraphUtil::kept_view(s, g, tolerance);
+    const GraphView& v = *kept;
     const std::optional<std::uint32_t> i = GraphUtil::match(s, v, v1);
     if (!i) return -1;
     const std::optional<std::uint32_t> j = GraphUtil::match(s, v, v2);
@@ -74,7 +77,8 @@ PyObject* path(PyObject* self, VertexHandle start, VertexHandle end, double tole
       with_graph(self, [&](TopologyStore& s, GraphClusters g) -> std::optional<WireHandle> {
         s.check(start);
         s.check(end);
-        const GraphView v = GraphUtil::view(s, g, tolerance);
+        const std::shared_ptr<const GraphView> kept = GraphUtil::kept_view(s, g, tolerance);
+        const GraphView& v = *kept;
         const std::optional<std::uint32_t> i = GraphUtil::match(s, v, start);
         if (!i) return std::nullopt;
         const std::optional<std::uint32_t> j = GraphUtil::match(s, v, end);
@@ -178,8 +182,8 @@ PyObject* degree_centrality(PyObject* self, double tolerance) {
 PyObject* pagerank(PyObject* self, double tolerance, double damping, std::uint64_t max_iterations,
                    double convergence) {
   const std::vector<double> ranks = with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::pagerank(GraphUtil::adjacency_list(s, g, tolerance), damping, max_iterations,
-                               convergence);
+    return GraphUtil::pagerank(GraphUtil::kept_view(s, g, tolerance)->adjacency, damping,
+                               max_iterations, convergence);
   });
   return list_of_floats(ranks);
 }

@@ -3,6 +3,7 @@
 // Every method converts its arguments first, reads the graph in one store
 // frame and builds its Python result after the frame is closed.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,44 +67,43 @@ struct MethodName {
   }
 };
 
-// The adjacency lists with the call's tolerance.
-GraphUtil::Adjacency adjacency_of(PyObject* self, double tolerance) {
+// The graph's view with the call's tolerance (kept between calls: plain data,
+// read after the frame closes).
+std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double tolerance) {
   return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::adjacency_list(s, g, tolerance);
+    return GraphUtil::kept_view(s, g, tolerance);
   });
 }
 
 PyObject* modularity(PyObject* self, const Labels& partition, double tolerance) {
-  return PyFloat_FromDouble(GraphUtil::modularity(adjacency_of(self, tolerance), partition.values));
+  return PyFloat_FromDouble(
+      GraphUtil::modularity(view_of(self, tolerance)->adjacency, partition.values));
 }
 
 PyObject* louvain(PyObject* self, double tolerance, double resolution,
                   std::uint64_t max_iterations) {
   return list_of_ints(
-      GraphUtil::louvain(adjacency_of(self, tolerance), resolution, max_iterations));
+      GraphUtil::louvain(view_of(self, tolerance)->adjacency, resolution, max_iterations));
 }
 
 PyObject* partition(PyObject* self, MethodName method, std::optional<std::uint64_t> parts,
                     double tolerance) {
-  return list_of_ints(GraphUtil::partition(adjacency_of(self, tolerance), method.method, parts));
+  return list_of_ints(
+      GraphUtil::partition(view_of(self, tolerance)->adjacency, method.method, parts));
 }
 
 PyObject* community_partition(PyObject* self, std::optional<MethodName> name, double tolerance) {
   GraphUtil::PartitionMethod method = GraphUtil::PartitionMethod::LabelPropagation;  // "louvain"
   if (name) method = name->method;
-  std::vector<std::vector<VertexHandle>> groups =
-      with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
-        const GraphUtil::GraphView v = GraphUtil::view(s, g, tolerance);
-        const std::vector<std::uint32_t> labels =
-            GraphUtil::partition(v.adjacency, method, std::nullopt);
-        std::vector<std::vector<VertexHandle>> out;
-        for (std::size_t i = 0; i < labels.size(); ++i) {
-          if (labels[i] >= out.size()) out.resize(static_cast<std::size_t>(labels[i]) + 1);
-          out[labels[i]].push_back(v.vertices[i]);
-        }
-        std::erase_if(out, [](const std::vector<VertexHandle>& group) { return group.empty(); });
-        return out;
-      });
+  const std::shared_ptr<const GraphUtil::GraphView> v = view_of(self, tolerance);
+  const std::vector<std::uint32_t> labels =
+      GraphUtil::partition(v->adjacency, method, std::nullopt);
+  std::vector<std::vector<VertexHandle>> groups;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (labels[i] >= groups.size()) groups.resize(static_cast<std::size_t>(labels[i]) + 1);
+    groups[labels[i]].push_back(v->vertices[i]);
+  }
+  std::erase_if(groups, [](const std::vector<VertexHandle>& group) { return group.empty(); });
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(groups.size())));
   if (!list) throw PyErrSet{};
   for (std::size_t k = 0; k < groups.size(); ++k) {

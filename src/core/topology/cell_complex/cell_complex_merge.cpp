@@ -240,6 +240,7 @@ void apply(TopologyStore& store, MergePlan& plan) {
       r.start = e.start;
       r.end = e.end;
     }
+    store.note_rewrite();
   }
   if (!plan.shell_faces.empty()) {
     std::unique_lock lock(store.shells.mutex);

@@ -404,6 +404,7 @@ void TopologyStore::clear() {
   }
   // A thread waiting for a pending pair finds it gone and creates the edge itself.
   edge_map_settled_.notify_all();
+  note_rewrite();
 }
 
 void TopologyStore::truncate(const std::array<std::size_t, kKindCount>& sizes) noexcept {

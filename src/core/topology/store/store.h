@@ -634,6 +634,14 @@ class TopologyStore {
 
   // Empties every table and the edge map; ids keep counting.
   void clear();
+  // Counts clear() and every in-place rewrite of an edge's ends (the only
+  // change to a stored record that a reader of coordinates, edge ends or
+  // member lists can see): what was read while it stayed the same still holds.
+  [[nodiscard]] std::uint64_t revision() const noexcept {
+    return revision_.load(std::memory_order_acquire);
+  }
+  // Called by a writer of edge ends once the new ends are stored.
+  void note_rewrite() noexcept { revision_.fetch_add(1, std::memory_order_acq_rel); }
   // Takes back every row appended since the tables had these sizes (a stats()
   // snapshot): the edge-map entries and parent-list entries that name them
   // are removed, then the rows are destroyed. Only sound while no other
@@ -697,6 +705,7 @@ class TopologyStore {
   mutable RwLock edge_map_mutex_;
   std::condition_variable_any edge_map_settled_;
   PairEdgeMap edge_map_;
+  std::atomic<std::uint64_t> revision_{0};
 };
 
 // All-or-nothing creation: the guard records the table sizes when an operation
