@@ -24,15 +24,28 @@ def raises_exactly(exc_type, text):
     assert str(info.value) == text
 
 
+NAVIGATION = ["Vertices", "Edges", "Wires", "Faces", "Shells", "Cells", "CellComplexes"]
+
+
+def parent_lists(*entities):
+    """Per entity, the ids of every kind it lists or is listed by, in the order the store
+    keeps them: a call that fails must leave these as they were, not only the row counts."""
+    return [[[qf.Topology.UUID(x) for x in getattr(qf.Topology, kind)(e)] for kind in NAVIGATION]
+            for e in entities]
+
+
 @contextlib.contextmanager
-def creates(delta):
+def creates(delta, keeps=()):
     """The block changes store_stats() by exactly delta (a tuple of 8 ints, or fewer:
-    missing trailing entries are zero)."""
+    missing trailing entries are zero) and leaves the parent lists of the entities in
+    keeps as they were."""
     before = qf.store_stats()
+    lists = parent_lists(*keeps)
     yield
     after = qf.store_stats()
     delta = tuple(delta) + (0,) * (8 - len(delta))
     assert tuple(a - b for a, b in zip(after, before)) == delta
+    assert parent_lists(*keeps) == lists
 
 
 def same_float(a, b):

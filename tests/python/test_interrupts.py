@@ -93,15 +93,21 @@ def test_ordinary_errors_still_fall_back_to_the_text():
 # interval timer, which needs no interpreter lock to fire; its handler sends the SIGINT).
 # Every call takes seconds uninterrupted; the child reports how long after the SIGINT
 # the call ended and whether store_stats() is as before the call.
+# The address space is bounded at 4 GiB over what the interpreter holds at the start, so a
+# late signal ends the child with a MemoryError, not the machine's out-of-memory killer.
 SIGNAL_CHILD = """
-    import json, os, signal, sys, time
+    import json, os, resource, signal, sys, time
+    if not {under_asan}:
+        vm = next(int(line.split()[1]) for line in open("/proc/self/status")
+                  if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (vm * 1024 + 4 * 2**30, resource.RLIM_INFINITY))
     import quorvelid_fast as qf
     what = {what!r}
     face = qf.Face.Circle(sides=1000000) if what != "Wire.Circle" else None
     mesh = qf.Mesh.ByFace(face) if what == "Mesh.ToOBJ" else None
     call = {{"Face.Triangulate": lambda: face.Triangulate(),
             "Mesh.ByFace": lambda: qf.Mesh.ByFace(face),
-            "Wire.Circle": lambda: qf.Wire.Circle(sides=2 * 10**7),
+            "Wire.Circle": lambda: qf.Wire.Circle(sides=5 * 10**6),
             "Mesh.ToOBJ": lambda: mesh.ToOBJ()}}[what]
     sent = []
     def send(*_):
@@ -124,22 +130,19 @@ SIGNAL_DELAYS = {"Face.Triangulate": 0.2, "Mesh.ByFace": 0.2, "Wire.Circle": 0.2
                  "Mesh.ToOBJ": 0.05}
 
 
-@pytest.fixture(scope="module")
-def interrupted_calls():
-    """All children run at once; the results by call."""
-    children = {what: run_child(SIGNAL_CHILD.format(what=what, delay=delay))
-                for what, delay in SIGNAL_DELAYS.items()}
-    results = {}
-    for what, child in children.items():
-        out, err = child.communicate(timeout=120)
-        assert child.returncode == 0, err
-        results[what] = json.loads(out)
-    return results
-
-
 @pytest.mark.parametrize("what", sorted(SIGNAL_DELAYS))
-def test_sigint_ends_a_long_call_and_leaves_the_store(interrupted_calls, what):
-    result = interrupted_calls[what]
+def test_sigint_ends_a_long_call_and_leaves_the_store(what):
+    # One child at a time: children running side by side delay each other's signal.
+    child = run_child(SIGNAL_CHILD.format(what=what, delay=SIGNAL_DELAYS[what],
+                                          under_asan=UNDER_ASAN))
+    try:
+        out, err = child.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        pytest.fail(f"{what} did not end within 120 s of its SIGINT")
+    assert child.returncode == 0, err
+    result = json.loads(out)
     assert result["interrupted"]
     assert result["after"] < 1.0
     assert result["unchanged"]
@@ -183,13 +186,18 @@ def test_grid_too_large_creates_not_even_its_unit_square():
 # ---- fork ----
 
 class SlowItem:
-    """A one-item sequence whose item takes a while to read."""
+    """A one-item sequence whose item takes a while to read; reading it sets the event, so
+    the reader is known to be inside the conversion."""
+    def __init__(self):
+        self.reading = threading.Event()
+
     def __len__(self):
         return 1
 
     def __getitem__(self, i):
         if i:
             raise IndexError
+        self.reading.set()
         time.sleep(0.5)
         return 1
 
@@ -197,11 +205,13 @@ class SlowItem:
 def test_fork_while_other_threads_convert_values():
     d = qf.Dictionary.ByKeyValue("a", 1)
     v = qf.Vertex.ByCoordinates(0, 0, 0)
-    threads = [threading.Thread(target=lambda: d.SetValueAtKey("k", SlowItem())),
-               threading.Thread(target=lambda: v.SetDictionaryValue("k", SlowItem()))]
+    items = [SlowItem(), SlowItem()]
+    threads = [threading.Thread(target=lambda: d.SetValueAtKey("k", items[0])),
+               threading.Thread(target=lambda: v.SetDictionaryValue("k", items[1]))]
     for t in threads:
         t.start()
-    time.sleep(0.1)  # both are now inside their conversions
+    for item in items:
+        assert item.reading.wait(timeout=30)
     pid = os.fork()
     if pid == 0:
         code = 1

@@ -123,13 +123,14 @@ class Hook:
 def test_objects_are_identities():
     a = qf.Vertex.ByCoordinates(0, 0, 0)
     b = qf.Vertex.ByCoordinates(1, 0, 0)
-    qf.Wire.ByVertices([a, b], close=False) if hasattr(qf.Wire, "ByVertices") else None
+    qf.Wire.ByVertices([a, b], close=False)
     x, y = a.Distance(b), a.Distance(b)
     assert x == y
     # Two objects for one entity are distinct: equality and hashing are identity.
     n1, n2 = b.AdjacentVertices(), b.AdjacentVertices()
-    if n1:
-        assert n1[0] is not n2[0] and n1[0] != n2[0]
+    assert len(n1) == len(n2) == 1
+    assert n1[0] is not n2[0] and n1[0] != n2[0]
+    assert qf.Topology.UUID(n1[0]) == qf.Topology.UUID(n2[0]) == qf.Topology.UUID(a)
     assert a == a and a != b
     assert len({a, b, a}) == 2
 
@@ -187,7 +188,7 @@ def test_conversion_type_error_keeps_cause_and_subclasses_pass():
     assert isinstance(info.value.__cause__, KeyError)
 
 
-def test_clear_store_inside_a_store_call_is_refused():
+def test_clear_store_inside_an_argument_conversion_is_allowed():
     errors = []
 
     def clear():

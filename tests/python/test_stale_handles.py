@@ -118,3 +118,28 @@ def test_repr_says_the_entity_no_longer_exists(kind, reused):
     text = repr(stale)
     assert kind in text and "no longer exists" in text
     assert repr([stale]) == f"[{text}]"
+
+
+# (kind, call taking a list of three objects of that kind)
+LIST_ARGUMENTS = [
+    ("Vertex", lambda items: qf.Wire.ByVertices(items, close=False)),
+    ("Vertex", lambda items: qf.Face.ByVertices(items)),
+    ("Vertex", lambda items: qf.Cluster.ByVertices(items)),
+    ("Edge", lambda items: qf.Wire.ByEdges(items)),
+    ("Edge", lambda items: qf.Cluster.ByEdges(items)),
+    ("Wire", lambda items: qf.Face.ByWires(items)),
+    ("Face", lambda items: qf.Shell.ByFaces(items)),
+    ("Face", lambda items: qf.Cell.ByFaces(items)),
+    ("Face", lambda items: qf.Cluster.ByFaces(items)),
+]
+
+
+@pytest.mark.parametrize("at", [0, 1, 2], ids=["first", "middle", "last"])
+@pytest.mark.parametrize("kind, call, reused", both_cases(LIST_ARGUMENTS))
+def test_a_stale_object_anywhere_in_a_list_raises_before_any_work(kind, call, reused, at):
+    stale, fresh = kept_across_clear(kind, reused)
+    items = [fresh, MAKERS[kind](3)]
+    items.insert(at, stale)
+    with creates((), keeps=[e for e in items if e is not stale]):
+        with raises_exactly(ValueError, STALE):
+            call(items)

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "boolean/weld_detail.h"
+#include "boolean/weld_junctions.h"
 
 namespace quorvelid {
 namespace {
@@ -116,6 +120,39 @@ TEST_P(WeldTJunctions, SplitTopThreadsItsCutsIntoTheSides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strips, WeldTJunctions, ::testing::Values(1, 2, 3, 7));
+
+TEST(WeldTJunctionSearch, FindsVerticesOffTheEdgeWithinTheTolerance) {
+  // The edge (0,0,0)-(10,0,0) of a quad, and a ring whose lower side runs half
+  // the tolerance above it through 41 vertices: enough candidates that the
+  // search tree puts the middle ones in boxes lying wholly above the edge's
+  // line, which only the tolerance's padding lets the edge reach. Every one of
+  // them is threaded into the edge, in order along it, in one pass.
+  const double h = 0.5 * Boolean::weld_detail::kOnEdge;
+  std::vector<Point3> positions = {{0, 0, 0}, {10, 0, 0}, {10, -1, 0}, {0, -1, 0}};
+  std::vector<std::uint32_t> above;
+  for (int i = 0; i <= 40; ++i) {
+    above.push_back(static_cast<std::uint32_t>(positions.size()));
+    positions.push_back({1.0 + 0.2 * i, h, 0});
+  }
+  std::vector<std::uint32_t> upper(above.rbegin(), above.rend());
+  upper.push_back(static_cast<std::uint32_t>(positions.size()));
+  positions.push_back({1, 1, 0});
+  upper.push_back(static_cast<std::uint32_t>(positions.size()));
+  positions.push_back({9, 1, 0});
+  std::rotate(upper.begin(), upper.end() - 1, upper.end());
+  std::vector<std::vector<std::uint32_t>> faces = {{1, 0, 3, 2}, upper};
+  Boolean::weld_detail::WalkTracker walks;
+  std::vector<std::uint32_t> grown;
+  std::size_t open_count = 0;
+  CancelPoll poll;
+  ASSERT_TRUE(
+      Boolean::weld_detail::split_at_t_junctions(positions, faces, walks, grown, open_count, poll));
+  EXPECT_EQ(grown, std::vector<std::uint32_t>{0});
+  std::vector<std::uint32_t> expected = {1};
+  expected.insert(expected.end(), upper.begin() + 1, upper.begin() + 42);
+  expected.insert(expected.end(), {0, 3, 2});
+  EXPECT_EQ(faces[0], expected);
+}
 
 // The six outward rings of the box [o, o + 1].
 std::vector<std::vector<Point3>> unit_box_rings(Point3 o) {

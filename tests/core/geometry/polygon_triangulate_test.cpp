@@ -87,6 +87,26 @@ TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScanOnLongFans) {
   }
 }
 
+// Combs and spirals, where tips stay blocked until a distant entry is cut: the
+// shortcut's bookkeeping of blocked tips must give the plain loop's triangles.
+TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScanWhereTipsAreBlocked) {
+  std::mt19937_64 rng(11);
+  const Point3 z{0.0, 0.0, 1.0};
+  const Polygon::Plane plane = plane_of(z);
+  for (int trial = 0; trial < 24; ++trial) {
+    const std::vector<Point3> pts = trial % 2 == 0
+                                        ? random_comb(rng, 10 + static_cast<std::size_t>(trial) * 6)
+                                        : random_spiral(rng, 1.0 + 0.25 * trial);
+    const std::vector<std::uint32_t> labels = distinct_labels(pts.size());
+    const Triangles plain = Polygon::detail::plain_clip_ears(labels, pts, z);
+    ASSERT_EQ(Polygon::clip_ears(labels, pts, plane), plain) << "trial " << trial;
+    ASSERT_EQ(Polygon::clip_ears(labels, pts, plane, EmptinessTest::Scan), plain)
+        << "trial " << trial;
+    ASSERT_EQ(Polygon::clip_ears(labels, pts, plane, EmptinessTest::GridFirst), plain)
+        << "trial " << trial;
+  }
+}
+
 // A star of long thin rays: entries alternate between radius 1 and 0.05. Runs
 // in ring order would give the run tree boxes across whole rays, so it takes
 // its runs in Z order. Too long for the plain loop: the all-grid route,
@@ -108,15 +128,18 @@ TEST_F(PolygonTriangulate, RayedStarGivesTheAllGridTriangles) {
 }
 
 // A ring that lists the two ends of a bridge twice, as a holed polygon's does:
-// a circle of radius 1 joined along the +x axis to a clockwise circle of radius
-// 0.4 inside it. Outer entry i has label i, hole entry i label 300 + i.
-TEST(PolygonTriangulateRing, IndexedLoopMatchesThePlainScanOnABridgedRing) {
+// a circle of radius 1 joined along the +x axis to a clockwise circle of the
+// parameter's radius inside it; a hole near the outline blocks the outer tips.
+// Outer entry i has label i, hole entry i label 300 + i.
+class PolygonTriangulateRing : public ::testing::TestWithParam<double> {};
+
+TEST_P(PolygonTriangulateRing, IndexedLoopMatchesThePlainScanOnABridgedRing) {
   std::mt19937_64 rng(5);
   std::vector<Point3> outer = star_polygon(rng, 300, 0.0);
   std::vector<Point3> hole = star_polygon(rng, 120, 0.0);
   outer[0] = {1.0, 0.0, 0.0};
   hole[0] = {1.0, 0.0, 0.0};
-  for (Point3& q : hole) q = q * 0.4;
+  for (Point3& q : hole) q = q * GetParam();
   const std::uint32_t first_hole_label = 300;
   std::vector<std::uint32_t> ring{0, first_hole_label};
   std::vector<Point3> pts{outer[0], hole[0]};
@@ -217,7 +240,7 @@ TEST_F(PolygonTriangulate, StalledRingsWithAreaAreFinished) {
 // A ring on one line bounds no area, so nothing is finished: exactly on a line
 // no tip turns and the ring gives no triangle; on a tilted line rounding
 // turns some tips, and the ear rule's own triangles are all there is.
-TEST(PolygonTriangulateRing, RingOnOneLineIsNotFinished) {
+TEST(PolygonTriangulateLine, RingOnOneLineIsNotFinished) {
   const Polygon::Plane plane{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
   struct Line {
     Point3 step;
@@ -245,6 +268,8 @@ TEST(PolygonTriangulateRing, RingOnOneLineIsNotFinished) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(HoleRadius, PolygonTriangulateRing, ::testing::Values(0.4, 0.9, 0.97));
 
 bool always_stop() noexcept { return true; }
 

@@ -91,4 +91,53 @@ inline std::vector<Point3> large_ring(const std::string& name, std::size_t n) {
   return p;
 }
 
+// Shapes on which ear tips are blocked by entries far along the ring, so the
+// clipping has to look again at a blocked tip once its blocker is cut: a comb
+// of random teeth (widths, gaps and heights), and a thick spiral whose arms
+// lie a little apart, with random steps along it. Both counter-clockwise and
+// simple by construction.
+inline std::vector<Point3> random_comb(std::mt19937_64& rng, std::size_t teeth) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  // Tooth j spans part of [j, j + 1]: at least 0.2 wide, 0.1 apart.
+  std::vector<double> xs(2 * teeth);
+  for (std::size_t j = 0; j < teeth; ++j) {
+    xs[2 * j] = static_cast<double>(j) + 0.05 + 0.35 * unit(rng);
+    xs[2 * j + 1] = static_cast<double>(j) + 0.6 + 0.35 * unit(rng);
+  }
+  const double right = static_cast<double>(teeth) + 1.0;
+  std::vector<Point3> p = {{-1.0, 0.0, 0.0}, {right, 0.0, 0.0}};
+  const double base = 0.1 + 0.5 * unit(rng);
+  for (std::size_t j = teeth; j-- > 0;) {
+    const double height = base + 0.2 + 10.0 * unit(rng);
+    p.insert(p.end(), {{xs[2 * j + 1], base, 0.0},
+                       {xs[2 * j + 1], height, 0.0},
+                       {xs[2 * j], height, 0.0},
+                       {xs[2 * j], base, 0.0}});
+  }
+  p.insert(p.begin() + 2, Point3{right, base, 0.0});
+  p.push_back({-1.0, base, 0.0});
+  return p;
+}
+
+inline std::vector<Point3> random_spiral(std::mt19937_64& rng, double turns) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  // Steps of about 0.1 radian, moved at random by up to 40% of a step: a chord
+  // of the inner arm then dips less than the gap between the arms.
+  const auto steps = static_cast<std::size_t>(turns * 64.0);
+  const double step = turns * 6.283185307179586 / static_cast<double>(steps);
+  std::vector<double> angles(steps);
+  for (std::size_t i = 0; i < steps; ++i) {
+    angles[i] = (static_cast<double>(i) + 0.4 * unit(rng)) * step;
+  }
+  // Radius 1 + a / 2pi on the inner arm: the arms of the next turn lie 1 out,
+  // the thickness 0.9 leaves a gap of 0.1 between them.
+  auto at = [](double a, double r) { return Point3{r * std::cos(a), r * std::sin(a), 0.0}; };
+  std::vector<Point3> p;
+  for (double a : angles) p.push_back(at(a, 1.9 + a / 6.283185307179586));
+  for (std::size_t i = steps; i-- > 0;) {
+    p.push_back(at(angles[i], 1.0 + angles[i] / 6.283185307179586));
+  }
+  return p;
+}
+
 }  // namespace quorvelid::testing

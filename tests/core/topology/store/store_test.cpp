@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/shapes.h"
+#include "topology/cell_complex/cell_complex.h"
 #include "topology/cluster/cluster.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
@@ -308,6 +309,38 @@ TEST_F(StoreTest, RollbackTakesBackRowsParentEntriesAndPairs) {
   EXPECT_EQ(store.edges.read(again, [](const EdgeRecord& r) { return r.start; }), c);
   // The old pair still resolves to its edge.
   EXPECT_EQ(store.add_edge(b, a), ab);
+}
+
+// Every parent list of the shell, cell and complex kinds, as ids, in the order listed.
+std::vector<std::vector<TopologyId>> upper_parent_lists(const TopologyStore& store, FaceHandle f,
+                                                        ShellHandle s, CellHandle c) {
+  auto ids = [](const auto& list) {
+    std::vector<TopologyId> out;
+    for (const auto& h : list) out.push_back(h.id);
+    return out;
+  };
+  return {store.faces.read(f, [&](const FaceRecord& r) { return ids(r.shells); }),
+          store.faces.read(f, [&](const FaceRecord& r) { return ids(r.cells); }),
+          store.shells.read(s, [&](const ShellRecord& r) { return ids(r.cells); }),
+          store.cells.read(c, [&](const CellRecord& r) { return ids(r.cell_complexes); })};
+}
+
+TEST_F(StoreTest, RollbackTakesNewShellsCellsAndComplexesOffOldParents) {
+  const FaceHandle f = store.add_face(Wire::by_vertices(store, {a, b, c}, true), {});
+  const ShellHandle s = store.add_shell({f}, false);
+  const CellHandle cell = store.add_cell(s, {});
+  CellComplex::by_cells(store, {cell});
+  const auto before = store.stats();
+  const auto lists = upper_parent_lists(store, f, s, cell);
+  {
+    StoreRollback guard(store);
+    // Each new row listed on an old one of the kind below it.
+    const ShellHandle s2 = store.add_shell({f}, false);
+    store.add_cell(s, {s2});
+    CellComplex::by_cells(store, {cell});
+  }
+  EXPECT_EQ(store.stats(), before);
+  EXPECT_EQ(upper_parent_lists(store, f, s, cell), lists);
 }
 
 TEST_F(StoreTest, CommittedRollbackKeepsEverything) {
