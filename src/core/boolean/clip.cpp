@@ -96,21 +96,15 @@ constexpr std::size_t kLinkedPlanes = 32;
 // over two points. Handed back, the ring is taken up again once it doubled.
 constexpr std::size_t kLinkedWindow = 32;
 
-// The finest grid of a cube face: about eight planes a leaf, so a polygon near
-// the planes tests a handful of them per leaf it reaches (on 16k-face spheres,
-// four or sixteen a leaf cost about as much; two cost more in group tests).
-// Its side is a power of two (the quadtree) of at most 2^10 (a million cells a
-// face).
+// The finest grid of a cube face: a group is split while it holds more than
+// eight planes, so a polygon near the planes tests a handful of them per leaf
+// it reaches (on 16k-face spheres, four or sixteen a leaf cost about as much;
+// two cost more in group tests). Its side is a power of two (the quadtree) of
+// 2^10 (a million cells a face), whatever the number of planes: the planes of
+// a cylinder's sides all fall in one row of cells, whose leaves a grid sized
+// by the count would leave holding some sqrt(n) planes each.
 constexpr std::size_t kLeafPlanes = 8;
 constexpr int kMaxLevels = 10;
-
-int grid_levels(std::size_t planes) {
-  int levels = 0;
-  while (levels < kMaxLevels && 6 * kLeafPlanes * (std::size_t{1} << (2 * levels)) < planes) {
-    ++levels;
-  }
-  return levels;
-}
 
 // The quadtree key of a unit normal on a grid of side 2^levels: its cube face
 // (dominant axis and sign) above the cell's interleaved grid coordinates.
@@ -516,7 +510,7 @@ std::optional<ChainIndex> chain_index(const BspTree& tree) {
   index.box = tree.box;
   // Planes sorted by their cell's key (chain order within a cell): every
   // quadtree node's planes are one run of the sorted list.
-  const int levels = grid_levels(index.planes.size());
+  const int levels = kMaxLevels;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
   keyed.reserve(index.planes.size());
   for (std::size_t k = 0; k < index.planes.size(); ++k) {
@@ -578,11 +572,25 @@ struct ChainWork {
 // The planes of the chain the box does not lie far behind, in chain order, in
 // `planes`. False when the box lies wholly in front of some plane: the polygon
 // has no inside piece.
+//
+// The box is read through its half-extents h along the axes: a plane of
+// normal n sees it reach |n . h| := |n_x| h_x + |n_y| h_y + |n_z| h_z from its
+// centre, which a tall thin box (a side face of a tall cylinder) keeps small
+// for every plane across its height, where its bounding sphere would reach
+// half the height. A group bounds n_k . (x - m) = v . (x - m) + (n_k - v) . (x - m)
+// by |v . h| + a r (its axis over the box, its spread over the sphere). Each
+// bounds n_k . (x - m) over the box as r does, so the rule of clip.h holds
+// with it in place of r: a plane skipped is still one every ring met lies far
+// behind, and the walk's pieces are the same.
 bool near_planes(const Box& box, const ChainIndex& index, std::vector<std::uint32_t>& planes) {
   const Point3 lo{box[0], box[1], box[2]};
   const Point3 hi{box[3], box[4], box[5]};
   const Point3 centre = (lo + hi) * 0.5;
-  const double radius = length(hi - lo) * 0.5;
+  const Point3 half = (hi - lo) * 0.5;
+  const double radius = length(half);
+  const auto reach = [&](Point3 n) {
+    return (std::fabs(n.x) * half.x + std::fabs(n.y) * half.y) + std::fabs(n.z) * half.z;
+  };
   planes.clear();
   // Depth first; a node pushes at most four children, so the stack holds at
   // most the six roots and three more a level.
@@ -593,9 +601,10 @@ bool near_planes(const Box& box, const ChainIndex& index, std::vector<std::uint3
     const ChainIndex::Group& g = index.groups[stack[--depth]];
     const Point3 d = centre - g.origin;
     const double along = dot(g.axis, d);
+    const double extent = reach(g.axis) + g.spread * radius;
     const double off_axis = g.spread * length(d);
-    if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) return false;
-    if (((radius + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
+    if (((along - extent) - off_axis) + g.near_reach > kChainSkipMargin) return false;
+    if (((extent + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
     if (g.children > 0) {
       for (std::uint32_t c = 0; c < g.children; ++c) stack[depth++] = g.child + c;
       continue;
@@ -603,8 +612,9 @@ bool near_planes(const Box& box, const ChainIndex& index, std::vector<std::uint3
     for (std::uint32_t i = g.begin; i != g.end; ++i) {
       const std::uint32_t k = index.members[i];
       const double dk = signed_distance(index.planes[k], centre);
-      if (dk - radius > kChainSkipMargin) return false;
-      if (dk + radius < -kChainSkipMargin) continue;
+      const double ek = reach(index.planes[k].normal);
+      if (dk - ek > kChainSkipMargin) return false;
+      if (dk + ek < -kChainSkipMargin) continue;
       planes.push_back(k);
     }
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,90 @@ INSTANTIATE_TEST_SUITE_P(Boolean, LinkedWalk,
                                            ChainCase{"CylinderInABox", false, false, true},
                                            ChainCase{"Cone", true, false, false}),
                          [](const ::testing::TestParamInfo<ChainCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// Tall thin polygons against tall and flat cylinders: the side faces of an
+// offset cylinder of the same height, slivers of random direction grazing the
+// sides, and slivers standing just off a side plane (within the cull's margin
+// of it, and just past it). A side face's box is thin across the planes it
+// stands near and long along them: the cull by the box's reach along each
+// normal keeps the planes the walk needs and no others.
+struct TallCase {
+  const char* name;
+  double height;
+};
+
+class TallThinPolygons : public SolidFixture, public ::testing::WithParamInterface<TallCase> {};
+
+TEST_P(TallThinPolygons, ClipLikeEveryPlaneWalkedInTurn) {
+  const double h = GetParam().height;
+  constexpr int kSides = 256;
+  const Boolean::Operand op = operand_of(store, Cell::cylinder(store, {0, 0, 0}, 1.0, h, kSides));
+  ASSERT_TRUE(op.convex);
+  std::vector<Boolean::Polygon> probe =
+      operand_of(store, Cell::cylinder(store, {0.3, 0, 0.3 * h}, 1.0, h, kSides)).polygons;
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double step = 2.0 * M_PI / kSides;
+  for (int k = 0; k < 200; ++k) {
+    // A sliver from near the axis's foot to near its head, leaning by a random
+    // angle, a random width across.
+    const double a = 2.0 * M_PI * unit(rng);
+    const double r = 0.9 + 0.2 * unit(rng);
+    const double w = 1e-4 + 0.05 * unit(rng);
+    const double lean = 0.3 * (unit(rng) - 0.5);
+    const Point3 foot{r * std::cos(a), r * std::sin(a), -0.1 * h};
+    const Point3 head{(r + lean) * std::cos(a + lean), (r + lean) * std::sin(a + lean), 1.1 * h};
+    const Point3 across{-std::sin(a) * w, std::cos(a) * w, 0.0};
+    probe.push_back(polygon_of({foot, foot + across, head + across, head}));
+  }
+  for (int k = 0; k < kSides; k += 17) {
+    // Standing off side k's plane by a few plane tolerances, outward and in.
+    const double mid = step * (k + 0.5);
+    const Point3 n{std::cos(mid), std::sin(mid), 0.0};
+    const Point3 t{-std::sin(mid), std::cos(mid), 0.0};
+    const double apothem = std::cos(step / 2);
+    for (const double off : {-5e-8, -2e-8, 2e-8, 5e-8}) {
+      const Point3 c = n * (apothem + off);
+      probe.push_back(polygon_of({c - t * 0.001, c + t * 0.001, c + t * 0.001 + Point3{0, 0, h},
+                                  c - t * 0.001 + Point3{0, 0, h}}));
+    }
+  }
+  for (const bool boxed : {false, true}) {
+    const std::optional<Boolean::Box> box =
+        boxed ? std::optional<Boolean::Box>(Boolean::Box{-1.5, -1.5, 0.2 * h, 1.5, 1.5, 0.8 * h})
+              : std::nullopt;
+    const std::optional<Boolean::BspTree> tree = Boolean::build_tree(op.polygons, box, true);
+    ASSERT_TRUE(tree);
+    const std::optional<Boolean::ChainIndex> index = Boolean::chain_index(*tree);
+    ASSERT_TRUE(index);
+    std::size_t split = 0;
+    for (const Boolean::Polygon& p : probe) {
+      for (const bool inside : {true, false}) {
+        std::vector<std::vector<Point3>> full;
+        std::vector<std::vector<Point3>> chained;
+        std::vector<std::uint32_t> scratch;
+        Boolean::clip_polygon(p, *tree, {true, false}, inside, full);
+        Boolean::clip_chain_polygon(p, *index, {true, false}, inside, chained, scratch);
+        if (inside) {
+          ASSERT_EQ(coordinates(full), coordinates(chained));
+          split += chained.size() == 1 && chained[0].size() != p.points.size() ? 1 : 0;
+        } else if (coordinates(full) != coordinates(chained)) {
+          std::vector<std::vector<Point3>> in;
+          Boolean::clip_polygon(p, *tree, {true, false}, true, in);
+          EXPECT_TRUE(in.empty());
+          EXPECT_EQ(coordinates({p.points}), coordinates(chained));
+        }
+      }
+    }
+    EXPECT_GT(split, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boolean, TallThinPolygons,
+                         ::testing::Values(TallCase{"Tall", 40.0}, TallCase{"Flat", 0.01}),
+                         [](const ::testing::TestParamInfo<TallCase>& p) {
                            return std::string(p.param.name);
                          });
 
