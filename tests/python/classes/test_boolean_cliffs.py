@@ -1,0 +1,53 @@
+"""Booleans whose partition trees or clipping once took the square of the work: combs of many
+parallel teeth against a box over all of them (the tree splits parallel planes at their median),
+and tall cylinders (planes culled by each face's box): exact volumes and closed results."""
+import math
+
+import pytest
+
+import quorvelid_fast as qf
+
+
+def comb(teeth):
+    """The prism (height 1) of a comb: a spine -1 <= y <= 0 under teeth 2k <= x <= 2k + 1 up
+    to y = 10."""
+    points = [(0, -1, 0), (2 * teeth - 1, -1, 0)]
+    for k in reversed(range(teeth)):
+        x0, x1 = 2 * k, 2 * k + 1
+        points += [(x1, 10, 0), (x0, 10, 0)] if k == teeth - 1 else [(x1, 0, 0), (x1, 10, 0),
+                                                                      (x0, 10, 0)]
+        if k > 0:
+            points.append((x0, 0, 0))
+    face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in points])
+    return qf.Cell.Prism(face, 1.0)
+
+
+def closed(cell):
+    return all(s.IsClosed() for s in qf.Topology.Shells(cell))
+
+
+@pytest.mark.parametrize("teeth", [9, 64, 500])
+@pytest.mark.parametrize("op", ["Intersection", "Union", "Difference"])
+def test_comb_against_a_box_over_every_tooth(teeth, op):
+    c = comb(teeth)
+    box = qf.Cell.Box(-1, 2, -1, 2 * teeth + 1, 4, 3)  # y 2..6 of every tooth, all its height
+    comb_volume = (2 * teeth - 1) + 10 * teeth
+    common = 4 * teeth
+    expected = {"Intersection": common, "Union": comb_volume + box.Volume() - common,
+                "Difference": comb_volume - common}[op]
+    r = getattr(qf.Topology, op)(c, box)
+    assert closed(r)
+    assert r.Volume() == pytest.approx(expected, rel=1e-12)
+
+
+@pytest.mark.parametrize("height", [4.0, 0.01])
+def test_tall_and_flat_cylinders(height):
+    n = 2048
+    a = qf.Cell.Cylinder(0, 0, 0, 1, height, n)
+    b = qf.Cell.Cylinder(0.3, 0, 0.3 * height, 1, height, n)
+    r = qf.Topology.Intersection(a, b)
+    assert closed(r)
+    # The lens of two regular n-gons (exact to the sides' sagitta), over 0.7 of the height.
+    d = 0.3
+    lens = 2 * math.acos(d / 2) - (d / 2) * math.sqrt(4 - d * d)
+    assert r.Volume() == pytest.approx(lens * 0.7 * height, rel=1e-5)
