@@ -32,15 +32,45 @@ bool inside_box(const std::vector<Point3>& ring, const Box& box) {
 
 // clip_polygon's walk from the tree's start; with a box, the inside verdicts
 // are checked against it (inside_box).
+//
+// Rejoining. A split cuts a ring along a node's plane, which need not be
+// where the other solid's surface is: when every piece the walk makes below a
+// split is kept (each reached a leaf of the side asked for, none dropped as
+// too small), the cut separates nothing, and the ring as it was before the
+// split is kept instead of its pieces, in the place of the first of them. A
+// polygon the other solid does not cross therefore comes out whole, however
+// many planes cut it on the way (a face of one operand in a region where the
+// other's tree has many nodes would otherwise leave as many faces). Splits
+// form a tree (each records the split it came from, made before it), and the
+// pieces below one split are one run of `kept`: the part behind waits on the
+// stack until the part in front is walked to its leaves.
 void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
                std::vector<std::vector<Point3>>& kept) {
   const Box* box = tree.box ? &*tree.box : nullptr;
   struct Step {
     std::vector<Point3> ring;
     std::int32_t node;
+    std::int32_t split;  // the split the ring came from; -1: the polygon itself
   };
+  struct Split {
+    std::vector<Point3> ring;  // before the split
+    std::int32_t parent;
+    bool whole = true;  // every piece below it kept
+  };
+  std::vector<Split> splits;
+  std::vector<std::int32_t> piece_split;  // per piece pushed, its split
+  bool whole = true;                      // every piece of the polygon kept
+  const auto lose = [&](std::int32_t s) {
+    // Not every piece below s is kept: nor below any split above it.
+    for (; s >= 0 && splits[static_cast<std::size_t>(s)].whole;
+         s = splits[static_cast<std::size_t>(s)].parent) {
+      splits[static_cast<std::size_t>(s)].whole = false;
+    }
+    if (s < 0) whole = false;
+  };
+  const std::size_t first_piece = kept.size();
   std::vector<Step> stack;
-  stack.push_back(Step{polygon.points, tree.start()});
+  stack.push_back(Step{polygon.points, tree.start(), -1});
   std::vector<Point3> front;
   std::vector<Point3> back;
   while (!stack.empty()) {
@@ -51,7 +81,12 @@ void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, b
       if (step.node < 0) {
         bool inside = step.node == kInsideLeaf;
         if (inside && box != nullptr) inside = inside_box(step.ring, *box);
-        if (inside == keep_inside) kept.push_back(std::move(step.ring));
+        if (inside == keep_inside) {
+          kept.push_back(std::move(step.ring));
+          piece_split.push_back(step.split);
+        } else {
+          lose(step.split);
+        }
         break;
       }
       const BspNode& node = tree.nodes[static_cast<std::size_t>(step.node)];
@@ -66,15 +101,51 @@ void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, b
         step.node = to_front ? node.front : node.back;
       } else {
         split_ring(node.plane, step.ring, front, back);
+        const auto id = static_cast<std::int32_t>(splits.size());
+        splits.push_back(Split{std::move(step.ring), step.split});
+        // A part too small to keep leaves a gap the ring before would cover.
+        if (front.empty() || back.empty()) lose(id);
         // The back part waits; the front part goes on (pieces come out front first).
-        if (!back.empty()) stack.push_back(Step{std::move(back), node.back});
+        if (!back.empty()) stack.push_back(Step{std::move(back), node.back, id});
         back = std::vector<Point3>();
         if (front.empty()) break;
-        step.ring.swap(front);
+        step.ring = std::move(front);
+        front = std::vector<Point3>();
         step.node = node.front;
+        step.split = id;
       }
     }
   }
+  if (splits.empty()) return;
+  if (whole) {
+    // Every piece kept: the polygon is one piece, as if no plane had cut it.
+    kept.resize(first_piece);
+    kept.push_back(polygon.points);
+    return;
+  }
+  // The topmost whole split above each split (-1: none); parents come first.
+  std::vector<std::int32_t> top(splits.size(), -1);
+  for (std::size_t s = 0; s < splits.size(); ++s) {
+    if (!splits[s].whole) continue;
+    const std::int32_t parent = splits[s].parent;
+    top[s] = parent >= 0 && top[static_cast<std::size_t>(parent)] >= 0
+                 ? top[static_cast<std::size_t>(parent)]
+                 : static_cast<std::int32_t>(s);
+  }
+  std::size_t out = first_piece;
+  std::int32_t last_joined = -1;
+  for (std::size_t k = 0; k < piece_split.size(); ++k) {
+    const std::int32_t s = piece_split[k];
+    const std::int32_t joined = s >= 0 ? top[static_cast<std::size_t>(s)] : -1;
+    if (joined < 0) {
+      if (out != first_piece + k) kept[out] = std::move(kept[first_piece + k]);
+      ++out;
+    } else if (joined != last_joined) {
+      kept[out++] = std::move(splits[static_cast<std::size_t>(joined)].ring);
+      last_joined = joined;
+    }
+  }
+  kept.resize(out);
 }
 
 }  // namespace

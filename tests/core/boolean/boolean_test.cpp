@@ -463,6 +463,9 @@ TEST_F(BooleanFixture, PrunedChainClipsLikeTheFullChainWalk) {
           std::vector<std::uint32_t> scratch;
           Boolean::clip_polygon(p, *tree, {true, false}, inside, full[0]);
           Boolean::clip_chain_polygon(p, *index, {true, false}, inside, pruned[0], scratch);
+          // The full walk rejoins the pieces of a polygon kept whole, so
+          // an outside polygon with no inside piece is whole in both.
+          if (!inside && coordinates({{p.points}}) == coordinates(pruned)) ++whole;
           if (coordinates(full) == coordinates(pruned)) continue;
           // Only an outside polygon with no inside piece may differ.
           ASSERT_FALSE(inside);
@@ -471,7 +474,6 @@ TEST_F(BooleanFixture, PrunedChainClipsLikeTheFullChainWalk) {
           EXPECT_TRUE(in.empty());
           ASSERT_EQ(pruned[0].size(), 1u);
           EXPECT_EQ(coordinates({{p.points}}), coordinates(pruned));
-          ++whole;
         }
       }
     }

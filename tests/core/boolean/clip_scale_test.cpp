@@ -212,6 +212,88 @@ INSTANTIATE_TEST_SUITE_P(Boolean, TallThinPolygons,
                            return std::string(p.param.name);
                          });
 
+// The walk without rejoining: every piece a leaf keeps, as it comes.
+void plain_walk(const Boolean::Polygon& polygon, const Boolean::BspTree& tree, bool keep_inside,
+                std::vector<std::vector<Point3>>& kept) {
+  std::vector<std::pair<std::vector<Point3>, std::int32_t>> stack{{polygon.points, tree.start()}};
+  while (!stack.empty()) {
+    auto [ring, at] = std::move(stack.back());
+    stack.pop_back();
+    if (at < 0) {
+      if ((at == Boolean::kInsideLeaf) == keep_inside) kept.push_back(std::move(ring));
+      continue;
+    }
+    const Boolean::BspNode& node = tree.nodes[static_cast<std::size_t>(at)];
+    std::vector<Point3> front;
+    std::vector<Point3> back;
+    switch (Boolean::classify(node.plane, ring)) {
+      case Boolean::Side::Front:
+        stack.push_back({std::move(ring), node.front});
+        break;
+      case Boolean::Side::Back:
+        stack.push_back({std::move(ring), node.back});
+        break;
+      case Boolean::Side::Coplanar:
+        stack.push_back({std::move(ring), node.front});  // the rule {true, true}
+        break;
+      case Boolean::Side::Spanning:
+        Boolean::split_ring(node.plane, ring, front, back);
+        if (!back.empty()) stack.push_back({std::move(back), node.back});
+        if (!front.empty()) stack.push_back({std::move(front), node.front});
+        break;
+    }
+  }
+}
+
+double area(const std::vector<Point3>& ring) {
+  Point3 twice{0, 0, 0};
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    twice = twice + cross(ring[i], ring[(i + 1) % ring.size()]);
+  }
+  return 0.5 * length(twice);
+}
+
+TEST_F(SolidFixture, GeneralWalkRejoinsPiecesAllKeptBelowASplit) {
+  // Random quads through a torus's tree (not a chain) against the plain walk:
+  // the same area kept, in no more rings; a polygon the plain walk keeps
+  // every part of comes back whole.
+  const Boolean::Operand op =
+      operand_of(store, Cell::torus(store, {0, 0, 0}, 1.2, 0.5, 24, 12, {}));
+  const std::optional<Boolean::BspTree> tree = Boolean::build_tree(op.polygons, std::nullopt);
+  ASSERT_TRUE(tree);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  std::size_t rejoined = 0;
+  std::size_t whole = 0;
+  for (int k = 0; k < 400; ++k) {
+    const Point3 c{u(rng), u(rng), 0.4 * u(rng)};
+    const Point3 e1 = Point3{u(rng), u(rng), u(rng)} * 0.3;
+    const Point3 e2 = Point3{u(rng), u(rng), u(rng)} * 0.3;
+    const Boolean::Polygon p = polygon_of({c - e1 - e2, c + e1 - e2, c + e1 + e2, c - e1 + e2});
+    for (const bool inside : {true, false}) {
+      std::vector<std::vector<Point3>> plain;
+      std::vector<std::vector<Point3>> joined;
+      plain_walk(p, *tree, inside, plain);
+      Boolean::clip_polygon(p, *tree, {true, true}, inside, joined);
+      double a = 0.0;
+      double b = 0.0;
+      for (const auto& r : plain) a += area(r);
+      for (const auto& r : joined) b += area(r);
+      ASSERT_NEAR(a, b, 1e-12 * (1.0 + a));
+      ASSERT_LE(joined.size(), plain.size());
+      if (std::fabs(a - area(p.points)) < 1e-12 && plain.size() > 1) {
+        ASSERT_EQ(joined.size(), 1u);
+        EXPECT_EQ(coordinates(joined), coordinates({p.points}));
+        ++whole;
+      } else if (joined.size() < plain.size()) {
+        ++rejoined;
+      }
+    }
+  }
+  EXPECT_GT(whole, 0u);
+  EXPECT_GT(rejoined, 0u);
+}
+
 class FlatPieces : public SolidFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FlatPieces, ListEveryPolygonsPiecesInOrderLeavingWholePolygonsUncopied) {

@@ -51,3 +51,31 @@ def test_tall_and_flat_cylinders(height):
     d = 0.3
     lens = 2 * math.acos(d / 2) - (d / 2) * math.sqrt(4 - d * d)
     assert r.Volume() == pytest.approx(lens * 0.7 * height, rel=1e-5)
+
+
+def faces_and_closed(cell):
+    return len(cell.Faces()), closed(cell) and cell.Volume() > 0
+
+
+def test_a_chain_of_sphere_unions_stays_closed_with_faces_growing_with_its_input():
+    # Spheres along a spiral, each overlapping the last few: a face the next sphere does not
+    # cross is no longer left in the pieces the accumulated solid's tree cut it into.
+    acc = qf.Cell.Sphere(0, 0, 0, 1, 12, 6)
+    inputs = len(acc.Faces())
+    for k in range(1, 101):
+        angle, reach = 0.6 * k, 0.7 * math.sqrt(k)
+        s = qf.Cell.Sphere(reach * math.cos(angle), reach * math.sin(angle), 0.03 * k, 1, 12, 6)
+        inputs += len(s.Faces())
+        acc = qf.Topology.Union(acc, s)
+        faces, ok = faces_and_closed(acc)
+        assert ok, k
+        assert faces <= 4 * inputs, (k, faces, inputs)
+
+
+def test_a_staircase_of_box_unions_stays_closed_with_its_volume():
+    acc = qf.Cell.Box(0, 0, 0, 2, 2, 1)
+    for k in range(1, 121):
+        acc = qf.Topology.Union(acc, qf.Cell.Box(k, 0.5 * (k % 2), 0.5 * k, 2, 2, 1))
+        assert closed(acc), k
+    assert acc.Volume() > 0
+    assert len(acc.Faces()) < 40 * 121
