@@ -1,5 +1,8 @@
 #include "boolean/bsp_tree.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "base/cancel.h"
@@ -84,6 +87,40 @@ const std::vector<Point3>* inside_box(const std::vector<Point3>& in, const Box& 
     }
   }
   return cut->size() >= 3 ? cut : nullptr;
+}
+
+// Below this many polygons in a node's list, or this many planes parallel to
+// its first polygon's, the first polygon splits the node as it always did.
+constexpr std::size_t kBalanceList = 32;
+constexpr std::size_t kBalanceParallel = 8;
+
+// The polygon of the list that splits its node. The first one, unless many
+// polygons lie in planes parallel to its own (the teeth of a comb, the steps
+// of a staircase) and its plane is not among the middle half of theirs: in
+// that order each node would split off one plane, a chain as deep as the
+// list, and every polygon across the planes (the comb's top face) would be
+// cut once per plane. The median of the parallel planes is taken instead
+// (ties to the earlier polygon), so they make a tree of depth log n.
+// Parallel: normals within 1e-12 of each other or of each other's reverse,
+// their planes ordered by offset along the first normal.
+std::size_t splitter(const std::vector<Polygon>& polygons) {
+  if (polygons.size() < kBalanceList) return 0;
+  const Point3 n = polygons[0].plane.normal;
+  std::vector<std::pair<double, std::size_t>> parallel;
+  for (std::size_t k = 0; k < polygons.size(); ++k) {
+    const Plane& q = polygons[k].plane;
+    const double along = dot(n, q.normal);
+    if (std::fabs(along) < 1.0 - 1e-12) continue;
+    parallel.emplace_back(along > 0.0 ? q.offset : -q.offset, k);
+  }
+  const std::size_t count = parallel.size();
+  if (count < kBalanceParallel) return 0;
+  const std::size_t rank = static_cast<std::size_t>(std::count_if(
+      parallel.begin(), parallel.end(), [&](const auto& e) { return e < parallel[0]; }));
+  if (4 * rank >= count && 4 * rank <= 3 * count) return 0;
+  const auto middle = parallel.begin() + static_cast<std::ptrdiff_t>(count / 2);
+  std::nth_element(parallel.begin(), middle, parallel.end());
+  return middle->second;
 }
 
 }  // namespace
@@ -173,8 +210,9 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
     Pending work = std::move(stack.back());
     stack.pop_back();
     const std::int32_t index = node_index(tree.nodes.size());
+    const std::size_t split_by = splitter(work.polygons);
     BspNode node;
-    node.plane = work.polygons[0].plane;
+    node.plane = work.polygons[split_by].plane;
     if (work.parent < 0) {
       tree.root = index;
     } else if (work.front_of_parent) {
@@ -188,7 +226,8 @@ std::optional<BspTree> build_tree(std::vector<Polygon> polygons, const std::opti
     Pending back;
     front.parent = back.parent = index;
     front.front_of_parent = true;
-    for (std::size_t k = 1; k < work.polygons.size(); ++k) {
+    for (std::size_t k = 0; k < work.polygons.size(); ++k) {
+      if (k == split_by) continue;
       poll.tick();
       Polygon& p = work.polygons[k];
       std::optional<Side> side = side_of_box(node.plane, work.boxes[k]);

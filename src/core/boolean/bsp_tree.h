@@ -53,7 +53,10 @@ struct BspTree {
 };
 
 // The tree of the polygons (outward-facing), the first polygon of each list
-// splitting it. With a box, the tree is restricted to it; nullopt when no part
+// splitting it, unless many of the list lie in planes parallel to its own and
+// it is not among the middle half of them: then their median plane does, so
+// that parallel planes (a comb's teeth) make a tree of depth log n, not a
+// chain. With a box, the tree is restricted to it; nullopt when no part
 // of any polygon lies in the box (the box is then wholly inside or wholly
 // outside, which the tree cannot tell). Polls the cancellation hook. Cost:
 // O(n^2) plane tests in the worst case (a convex operand), fewer when the

@@ -32,15 +32,45 @@ bool inside_box(const std::vector<Point3>& ring, const Box& box) {
 
 // clip_polygon's walk from the tree's start; with a box, the inside verdicts
 // are checked against it (inside_box).
+//
+// Rejoining. A split cuts a ring along a node's plane, which need not be
+// where the other solid's surface is: when every piece the walk makes below a
+// split is kept (each reached a leaf of the side asked for, none dropped as
+// too small), the cut separates nothing, and the ring as it was before the
+// split is kept instead of its pieces, in the place of the first of them. A
+// polygon the other solid does not cross therefore comes out whole, however
+// many planes cut it on the way (a face of one operand in a region where the
+// other's tree has many nodes would otherwise leave as many faces). Splits
+// form a tree (each records the split it came from, made before it), and the
+// pieces below one split are one run of `kept`: the part behind waits on the
+// stack until the part in front is walked to its leaves.
 void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, bool keep_inside,
                std::vector<std::vector<Point3>>& kept) {
   const Box* box = tree.box ? &*tree.box : nullptr;
   struct Step {
     std::vector<Point3> ring;
     std::int32_t node;
+    std::int32_t split;  // the split the ring came from; -1: the polygon itself
   };
+  struct Split {
+    std::vector<Point3> ring;  // before the split
+    std::int32_t parent;
+    bool whole = true;  // every piece below it kept
+  };
+  std::vector<Split> splits;
+  std::vector<std::int32_t> piece_split;  // per piece pushed, its split
+  bool whole = true;                      // every piece of the polygon kept
+  const auto lose = [&](std::int32_t s) {
+    // Not every piece below s is kept: nor below any split above it.
+    for (; s >= 0 && splits[static_cast<std::size_t>(s)].whole;
+         s = splits[static_cast<std::size_t>(s)].parent) {
+      splits[static_cast<std::size_t>(s)].whole = false;
+    }
+    if (s < 0) whole = false;
+  };
+  const std::size_t first_piece = kept.size();
   std::vector<Step> stack;
-  stack.push_back(Step{polygon.points, tree.start()});
+  stack.push_back(Step{polygon.points, tree.start(), -1});
   std::vector<Point3> front;
   std::vector<Point3> back;
   while (!stack.empty()) {
@@ -51,7 +81,12 @@ void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, b
       if (step.node < 0) {
         bool inside = step.node == kInsideLeaf;
         if (inside && box != nullptr) inside = inside_box(step.ring, *box);
-        if (inside == keep_inside) kept.push_back(std::move(step.ring));
+        if (inside == keep_inside) {
+          kept.push_back(std::move(step.ring));
+          piece_split.push_back(step.split);
+        } else {
+          lose(step.split);
+        }
         break;
       }
       const BspNode& node = tree.nodes[static_cast<std::size_t>(step.node)];
@@ -66,15 +101,51 @@ void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, b
         step.node = to_front ? node.front : node.back;
       } else {
         split_ring(node.plane, step.ring, front, back);
+        const auto id = static_cast<std::int32_t>(splits.size());
+        splits.push_back(Split{std::move(step.ring), step.split});
+        // A part too small to keep leaves a gap the ring before would cover.
+        if (front.empty() || back.empty()) lose(id);
         // The back part waits; the front part goes on (pieces come out front first).
-        if (!back.empty()) stack.push_back(Step{std::move(back), node.back});
+        if (!back.empty()) stack.push_back(Step{std::move(back), node.back, id});
         back = std::vector<Point3>();
         if (front.empty()) break;
-        step.ring.swap(front);
+        step.ring = std::move(front);
+        front = std::vector<Point3>();
         step.node = node.front;
+        step.split = id;
       }
     }
   }
+  if (splits.empty()) return;
+  if (whole) {
+    // Every piece kept: the polygon is one piece, as if no plane had cut it.
+    kept.resize(first_piece);
+    kept.push_back(polygon.points);
+    return;
+  }
+  // The topmost whole split above each split (-1: none); parents come first.
+  std::vector<std::int32_t> top(splits.size(), -1);
+  for (std::size_t s = 0; s < splits.size(); ++s) {
+    if (!splits[s].whole) continue;
+    const std::int32_t parent = splits[s].parent;
+    top[s] = parent >= 0 && top[static_cast<std::size_t>(parent)] >= 0
+                 ? top[static_cast<std::size_t>(parent)]
+                 : static_cast<std::int32_t>(s);
+  }
+  std::size_t out = first_piece;
+  std::int32_t last_joined = -1;
+  for (std::size_t k = 0; k < piece_split.size(); ++k) {
+    const std::int32_t s = piece_split[k];
+    const std::int32_t joined = s >= 0 ? top[static_cast<std::size_t>(s)] : -1;
+    if (joined < 0) {
+      if (out != first_piece + k) kept[out] = std::move(kept[first_piece + k]);
+      ++out;
+    } else if (joined != last_joined) {
+      kept[out++] = std::move(splits[static_cast<std::size_t>(joined)].ring);
+      last_joined = joined;
+    }
+  }
+  kept.resize(out);
 }
 
 }  // namespace
@@ -96,21 +167,15 @@ constexpr std::size_t kLinkedPlanes = 32;
 // over two points. Handed back, the ring is taken up again once it doubled.
 constexpr std::size_t kLinkedWindow = 32;
 
-// The finest grid of a cube face: about eight planes a leaf, so a polygon near
-// the planes tests a handful of them per leaf it reaches (on 16k-face spheres,
-// four or sixteen a leaf cost about as much; two cost more in group tests).
-// Its side is a power of two (the quadtree) of at most 2^10 (a million cells a
-// face).
+// The finest grid of a cube face: a group is split while it holds more than
+// eight planes, so a polygon near the planes tests a handful of them per leaf
+// it reaches (on 16k-face spheres, four or sixteen a leaf cost about as much;
+// two cost more in group tests). Its side is a power of two (the quadtree) of
+// 2^10 (a million cells a face), whatever the number of planes: the planes of
+// a cylinder's sides all fall in one row of cells, whose leaves a grid sized
+// by the count would leave holding some sqrt(n) planes each.
 constexpr std::size_t kLeafPlanes = 8;
 constexpr int kMaxLevels = 10;
-
-int grid_levels(std::size_t planes) {
-  int levels = 0;
-  while (levels < kMaxLevels && 6 * kLeafPlanes * (std::size_t{1} << (2 * levels)) < planes) {
-    ++levels;
-  }
-  return levels;
-}
 
 // The quadtree key of a unit normal on a grid of side 2^levels: its cube face
 // (dominant axis and sign) above the cell's interleaved grid coordinates.
@@ -516,7 +581,7 @@ std::optional<ChainIndex> chain_index(const BspTree& tree) {
   index.box = tree.box;
   // Planes sorted by their cell's key (chain order within a cell): every
   // quadtree node's planes are one run of the sorted list.
-  const int levels = grid_levels(index.planes.size());
+  const int levels = kMaxLevels;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
   keyed.reserve(index.planes.size());
   for (std::size_t k = 0; k < index.planes.size(); ++k) {
@@ -578,11 +643,25 @@ struct ChainWork {
 // The planes of the chain the box does not lie far behind, in chain order, in
 // `planes`. False when the box lies wholly in front of some plane: the polygon
 // has no inside piece.
+//
+// The box is read through its half-extents h along the axes: a plane of
+// normal n sees it reach |n . h| := |n_x| h_x + |n_y| h_y + |n_z| h_z from its
+// centre, which a tall thin box (a side face of a tall cylinder) keeps small
+// for every plane across its height, where its bounding sphere would reach
+// half the height. A group bounds n_k . (x - m) = v . (x - m) + (n_k - v) . (x - m)
+// by |v . h| + a r (its axis over the box, its spread over the sphere). Each
+// bounds n_k . (x - m) over the box as r does, so the rule of clip.h holds
+// with it in place of r: a plane skipped is still one every ring met lies far
+// behind, and the walk's pieces are the same.
 bool near_planes(const Box& box, const ChainIndex& index, std::vector<std::uint32_t>& planes) {
   const Point3 lo{box[0], box[1], box[2]};
   const Point3 hi{box[3], box[4], box[5]};
   const Point3 centre = (lo + hi) * 0.5;
-  const double radius = length(hi - lo) * 0.5;
+  const Point3 half = (hi - lo) * 0.5;
+  const double radius = length(half);
+  const auto reach = [&](Point3 n) {
+    return (std::fabs(n.x) * half.x + std::fabs(n.y) * half.y) + std::fabs(n.z) * half.z;
+  };
   planes.clear();
   // Depth first; a node pushes at most four children, so the stack holds at
   // most the six roots and three more a level.
@@ -593,9 +672,10 @@ bool near_planes(const Box& box, const ChainIndex& index, std::vector<std::uint3
     const ChainIndex::Group& g = index.groups[stack[--depth]];
     const Point3 d = centre - g.origin;
     const double along = dot(g.axis, d);
+    const double extent = reach(g.axis) + g.spread * radius;
     const double off_axis = g.spread * length(d);
-    if (((along - radius) - off_axis) + g.near_reach > kChainSkipMargin) return false;
-    if (((radius + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
+    if (((along - extent) - off_axis) + g.near_reach > kChainSkipMargin) return false;
+    if (((extent + along) + off_axis) + g.reach < -kChainSkipMargin) continue;
     if (g.children > 0) {
       for (std::uint32_t c = 0; c < g.children; ++c) stack[depth++] = g.child + c;
       continue;
@@ -603,8 +683,9 @@ bool near_planes(const Box& box, const ChainIndex& index, std::vector<std::uint3
     for (std::uint32_t i = g.begin; i != g.end; ++i) {
       const std::uint32_t k = index.members[i];
       const double dk = signed_distance(index.planes[k], centre);
-      if (dk - radius > kChainSkipMargin) return false;
-      if (dk + radius < -kChainSkipMargin) continue;
+      const double ek = reach(index.planes[k].normal);
+      if (dk - ek > kChainSkipMargin) return false;
+      if (dk + ek < -kChainSkipMargin) continue;
       planes.push_back(k);
     }
   }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -461,6 +463,9 @@ TEST_F(BooleanFixture, PrunedChainClipsLikeTheFullChainWalk) {
           std::vector<std::uint32_t> scratch;
           Boolean::clip_polygon(p, *tree, {true, false}, inside, full[0]);
           Boolean::clip_chain_polygon(p, *index, {true, false}, inside, pruned[0], scratch);
+          // The full walk rejoins the pieces of a polygon kept whole, so
+          // an outside polygon with no inside piece is whole in both.
+          if (!inside && coordinates({{p.points}}) == coordinates(pruned)) ++whole;
           if (coordinates(full) == coordinates(pruned)) continue;
           // Only an outside polygon with no inside piece may differ.
           ASSERT_FALSE(inside);
@@ -469,7 +474,6 @@ TEST_F(BooleanFixture, PrunedChainClipsLikeTheFullChainWalk) {
           EXPECT_TRUE(in.empty());
           ASSERT_EQ(pruned[0].size(), 1u);
           EXPECT_EQ(coordinates({{p.points}}), coordinates(pruned));
-          ++whole;
         }
       }
     }
@@ -521,20 +525,145 @@ TEST(BridgeHoles, BridgeDoesNotCrossTheOutline) {
 }
 
 TEST(BspTree, BuildsAChainWithoutRecursion) {
-  // Parallel squares z = k facing -z: each keeps the rest behind it, so the
-  // tree is one chain of back children, as deep as the list is long.
+  // The sides of a 4096-sided prism (a convex solid's faces, no two parallel
+  // but opposite ones): each keeps the rest behind it, so the general tree is
+  // one chain of back children, as deep as the list is long.
   constexpr int kCount = 4096;
   std::vector<Boolean::Polygon> polygons;
+  const double step = 2.0 * M_PI / kCount;
   for (int k = 0; k < kCount; ++k) {
-    const double z = k;
-    polygons.push_back(Boolean::Polygon{{{0, 0, z}, {0, 1, z}, {1, 1, z}, {1, 0, z}},
-                                        Boolean::Plane{{0, 0, -1}, -z}});
+    const double a = step * k;
+    const double b = step * (k + 1);
+    const double mid = step * (k + 0.5);
+    const Point3 p{std::cos(a), 0, std::sin(a)};
+    const Point3 q{std::cos(b), 0, std::sin(b)};
+    polygons.push_back(
+        Boolean::Polygon{{p, q, q + Point3{0, 1, 0}, p + Point3{0, 1, 0}},
+                         Boolean::Plane{{std::cos(mid), 0, std::sin(mid)}, std::cos(step / 2)}});
   }
   const std::optional<Boolean::BspTree> tree = Boolean::build_tree(polygons, std::nullopt);
   ASSERT_TRUE(tree.has_value());
   ASSERT_EQ(tree->nodes.size(), static_cast<std::size_t>(kCount));
   for (int k = 0; k + 1 < kCount; ++k) EXPECT_EQ(tree->nodes[k].back, k + 1);
 }
+
+// The leaf a point reaches, read as inside; a point on a node's plane goes
+// behind it.
+bool reads_inside(const Boolean::BspTree& tree, Point3 p) {
+  std::int32_t at = tree.root;
+  while (at >= 0) {
+    const Boolean::BspNode& node = tree.nodes[static_cast<std::size_t>(at)];
+    at = Boolean::signed_distance(node.plane, p) > 0.0 ? node.front : node.back;
+  }
+  return at == Boolean::kInsideLeaf;
+}
+
+// The depth of the tree's deepest leaf.
+std::size_t depth(const Boolean::BspTree& tree) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<std::int32_t, std::size_t>> stack{{tree.root, 0}};
+  while (!stack.empty()) {
+    const auto [at, d] = stack.back();
+    stack.pop_back();
+    deepest = std::max(deepest, d);
+    if (at < 0) continue;
+    const Boolean::BspNode& node = tree.nodes[static_cast<std::size_t>(at)];
+    stack.push_back({node.front, d + 1});
+    stack.push_back({node.back, d + 1});
+  }
+  return deepest;
+}
+
+struct ParallelCase {
+  const char* name;
+  int count;
+  bool descending;   // the list from the far plane down, else from the near one up
+  bool scattered;    // the list in a scattered order
+  bool same_facing;  // every square faces -z, else they alternate (a comb's tooth sides)
+};
+
+class ParallelPlanes : public ::testing::TestWithParam<ParallelCase> {};
+
+TEST_P(ParallelPlanes, MakeATreeOfLogDepthThatReadsAsTheChainDid) {
+  // Squares on the planes z = k. Taken first to last, each would split off
+  // one plane (a chain as deep as the list): the median of the parallel
+  // planes splits instead. The tree must still tell inside from outside
+  // exactly as the chain of the first-polygon rule did where the squares
+  // bound a solid (alternately facing: the slabs 2j <= z <= 2j + 1, a comb's
+  // teeth seen across): the plain chain is built by hand from the same list
+  // (each node's plane, front child the rest in front, back child the rest
+  // behind) and both are read at random points and just off each plane.
+  const ParallelCase& c = GetParam();
+  std::vector<Boolean::Polygon> polygons;
+  for (int i = 0; i < c.count; ++i) {
+    int k = c.descending ? c.count - 1 - i : i;
+    if (c.scattered) k = static_cast<int>((static_cast<long>(i) * 97) % c.count);
+    const double z = k;
+    const bool down = c.same_facing || k % 2 == 0;
+    std::vector<Point3> ring{{0, 0, z}, {0, 1, z}, {1, 1, z}, {1, 0, z}};
+    if (!down) std::reverse(ring.begin(), ring.end());
+    polygons.push_back(Boolean::Polygon{
+        std::move(ring), down ? Boolean::Plane{{0, 0, -1}, -z} : Boolean::Plane{{0, 0, 1}, z}});
+  }
+  const std::optional<Boolean::BspTree> tree = Boolean::build_tree(polygons, std::nullopt);
+  ASSERT_TRUE(tree.has_value());
+  EXPECT_LE(depth(*tree), 4 * static_cast<std::size_t>(std::log2(c.count)) + 8);
+  if (c.same_facing) return;  // no solid: the answers depend on the order
+  // The plain build: every list split by its first polygon. The squares never
+  // span one another's planes, so each list is the polygons of one side.
+  Boolean::BspTree plain;
+  struct Work {
+    std::vector<std::size_t> list;
+    std::int32_t parent;
+    bool front;
+  };
+  std::vector<std::size_t> all(polygons.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  std::vector<Work> stack{{all, -1, false}};
+  while (!stack.empty()) {
+    Work w = std::move(stack.back());
+    stack.pop_back();
+    const auto index = static_cast<std::int32_t>(plain.nodes.size());
+    const Boolean::Plane plane = polygons[w.list[0]].plane;
+    plain.nodes.push_back(Boolean::BspNode{plane});
+    if (w.parent < 0) {
+      plain.root = index;
+    } else if (w.front) {
+      plain.nodes[static_cast<std::size_t>(w.parent)].front = index;
+    } else {
+      plain.nodes[static_cast<std::size_t>(w.parent)].back = index;
+    }
+    Work front{{}, index, true};
+    Work back{{}, index, false};
+    for (std::size_t j = 1; j < w.list.size(); ++j) {
+      const double d = Boolean::signed_distance(plane, polygons[w.list[j]].points[0]);
+      if (std::fabs(d) <= Boolean::kPlaneEpsilon) continue;
+      (d > 0.0 ? front : back).list.push_back(w.list[j]);
+    }
+    if (!back.list.empty()) stack.push_back(std::move(back));
+    if (!front.list.empty()) stack.push_back(std::move(front));
+  }
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> u(-2.0, c.count + 1.0);
+  std::vector<Point3> points;
+  for (int i = 0; i < 2000; ++i) points.push_back({0.5, 0.5, u(rng)});
+  for (int k = 0; k < c.count; ++k) {
+    for (const double off : {-1e-6, 1e-6}) points.push_back({0.5, 0.5, k + off});
+  }
+  for (const Point3& p : points) {
+    ASSERT_EQ(reads_inside(*tree, p), reads_inside(plain, p)) << p.z;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BspTree, ParallelPlanes,
+    ::testing::Values(ParallelCase{"Ascending", 4096, false, false, true},
+                      ParallelCase{"Descending", 4096, true, false, true},
+                      ParallelCase{"Scattered", 4096, false, true, true},
+                      ParallelCase{"CombSides", 4096, false, false, false},
+                      ParallelCase{"FewerThanTheRuleTakes", 7, false, false, true},
+                      ParallelCase{"ScatteredCombSides", 1000, true, true, false}),
+    [](const ::testing::TestParamInfo<ParallelCase>& p) { return std::string(p.param.name); });
 
 TEST(BspTree, ClipsThroughA65536NodeChainWithoutRecursion) {
   // The tree of a convex cell with 65,536 faces is such a chain; a polygon

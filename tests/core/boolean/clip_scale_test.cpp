@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,172 @@ INSTANTIATE_TEST_SUITE_P(Boolean, LinkedWalk,
                          [](const ::testing::TestParamInfo<ChainCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// Tall thin polygons against tall and flat cylinders: the side faces of an
+// offset cylinder of the same height, slivers of random direction grazing the
+// sides, and slivers standing just off a side plane (within the cull's margin
+// of it, and just past it). A side face's box is thin across the planes it
+// stands near and long along them: the cull by the box's reach along each
+// normal keeps the planes the walk needs and no others.
+struct TallCase {
+  const char* name;
+  double height;
+};
+
+class TallThinPolygons : public SolidFixture, public ::testing::WithParamInterface<TallCase> {};
+
+TEST_P(TallThinPolygons, ClipLikeEveryPlaneWalkedInTurn) {
+  const double h = GetParam().height;
+  constexpr int kSides = 256;
+  const Boolean::Operand op = operand_of(store, Cell::cylinder(store, {0, 0, 0}, 1.0, h, kSides));
+  ASSERT_TRUE(op.convex);
+  std::vector<Boolean::Polygon> probe =
+      operand_of(store, Cell::cylinder(store, {0.3, 0, 0.3 * h}, 1.0, h, kSides)).polygons;
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double step = 2.0 * M_PI / kSides;
+  for (int k = 0; k < 200; ++k) {
+    // A sliver from near the axis's foot to near its head, leaning by a random
+    // angle, a random width across.
+    const double a = 2.0 * M_PI * unit(rng);
+    const double r = 0.9 + 0.2 * unit(rng);
+    const double w = 1e-4 + 0.05 * unit(rng);
+    const double lean = 0.3 * (unit(rng) - 0.5);
+    const Point3 foot{r * std::cos(a), r * std::sin(a), -0.1 * h};
+    const Point3 head{(r + lean) * std::cos(a + lean), (r + lean) * std::sin(a + lean), 1.1 * h};
+    const Point3 across{-std::sin(a) * w, std::cos(a) * w, 0.0};
+    probe.push_back(polygon_of({foot, foot + across, head + across, head}));
+  }
+  for (int k = 0; k < kSides; k += 17) {
+    // Standing off side k's plane by a few plane tolerances, outward and in.
+    const double mid = step * (k + 0.5);
+    const Point3 n{std::cos(mid), std::sin(mid), 0.0};
+    const Point3 t{-std::sin(mid), std::cos(mid), 0.0};
+    const double apothem = std::cos(step / 2);
+    for (const double off : {-5e-8, -2e-8, 2e-8, 5e-8}) {
+      const Point3 c = n * (apothem + off);
+      probe.push_back(polygon_of({c - t * 0.001, c + t * 0.001, c + t * 0.001 + Point3{0, 0, h},
+                                  c - t * 0.001 + Point3{0, 0, h}}));
+    }
+  }
+  for (const bool boxed : {false, true}) {
+    const std::optional<Boolean::Box> box =
+        boxed ? std::optional<Boolean::Box>(Boolean::Box{-1.5, -1.5, 0.2 * h, 1.5, 1.5, 0.8 * h})
+              : std::nullopt;
+    const std::optional<Boolean::BspTree> tree = Boolean::build_tree(op.polygons, box, true);
+    ASSERT_TRUE(tree);
+    const std::optional<Boolean::ChainIndex> index = Boolean::chain_index(*tree);
+    ASSERT_TRUE(index);
+    std::size_t split = 0;
+    for (const Boolean::Polygon& p : probe) {
+      for (const bool inside : {true, false}) {
+        std::vector<std::vector<Point3>> full;
+        std::vector<std::vector<Point3>> chained;
+        std::vector<std::uint32_t> scratch;
+        Boolean::clip_polygon(p, *tree, {true, false}, inside, full);
+        Boolean::clip_chain_polygon(p, *index, {true, false}, inside, chained, scratch);
+        if (inside) {
+          ASSERT_EQ(coordinates(full), coordinates(chained));
+          split += chained.size() == 1 && chained[0].size() != p.points.size() ? 1 : 0;
+        } else if (coordinates(full) != coordinates(chained)) {
+          std::vector<std::vector<Point3>> in;
+          Boolean::clip_polygon(p, *tree, {true, false}, true, in);
+          EXPECT_TRUE(in.empty());
+          EXPECT_EQ(coordinates({p.points}), coordinates(chained));
+        }
+      }
+    }
+    EXPECT_GT(split, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boolean, TallThinPolygons,
+                         ::testing::Values(TallCase{"Tall", 40.0}, TallCase{"Flat", 0.01}),
+                         [](const ::testing::TestParamInfo<TallCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// The walk without rejoining: every piece a leaf keeps, as it comes.
+void plain_walk(const Boolean::Polygon& polygon, const Boolean::BspTree& tree, bool keep_inside,
+                std::vector<std::vector<Point3>>& kept) {
+  std::vector<std::pair<std::vector<Point3>, std::int32_t>> stack{{polygon.points, tree.start()}};
+  while (!stack.empty()) {
+    auto [ring, at] = std::move(stack.back());
+    stack.pop_back();
+    if (at < 0) {
+      if ((at == Boolean::kInsideLeaf) == keep_inside) kept.push_back(std::move(ring));
+      continue;
+    }
+    const Boolean::BspNode& node = tree.nodes[static_cast<std::size_t>(at)];
+    std::vector<Point3> front;
+    std::vector<Point3> back;
+    switch (Boolean::classify(node.plane, ring)) {
+      case Boolean::Side::Front:
+        stack.push_back({std::move(ring), node.front});
+        break;
+      case Boolean::Side::Back:
+        stack.push_back({std::move(ring), node.back});
+        break;
+      case Boolean::Side::Coplanar:
+        stack.push_back({std::move(ring), node.front});  // the rule {true, true}
+        break;
+      case Boolean::Side::Spanning:
+        Boolean::split_ring(node.plane, ring, front, back);
+        if (!back.empty()) stack.push_back({std::move(back), node.back});
+        if (!front.empty()) stack.push_back({std::move(front), node.front});
+        break;
+    }
+  }
+}
+
+double area(const std::vector<Point3>& ring) {
+  Point3 twice{0, 0, 0};
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    twice = twice + cross(ring[i], ring[(i + 1) % ring.size()]);
+  }
+  return 0.5 * length(twice);
+}
+
+TEST_F(SolidFixture, GeneralWalkRejoinsPiecesAllKeptBelowASplit) {
+  // Random quads through a torus's tree (not a chain) against the plain walk:
+  // the same area kept, in no more rings; a polygon the plain walk keeps
+  // every part of comes back whole.
+  const Boolean::Operand op =
+      operand_of(store, Cell::torus(store, {0, 0, 0}, 1.2, 0.5, 24, 12, {}));
+  const std::optional<Boolean::BspTree> tree = Boolean::build_tree(op.polygons, std::nullopt);
+  ASSERT_TRUE(tree);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  std::size_t rejoined = 0;
+  std::size_t whole = 0;
+  for (int k = 0; k < 400; ++k) {
+    const Point3 c{u(rng), u(rng), 0.4 * u(rng)};
+    const Point3 e1 = Point3{u(rng), u(rng), u(rng)} * 0.3;
+    const Point3 e2 = Point3{u(rng), u(rng), u(rng)} * 0.3;
+    const Boolean::Polygon p = polygon_of({c - e1 - e2, c + e1 - e2, c + e1 + e2, c - e1 + e2});
+    for (const bool inside : {true, false}) {
+      std::vector<std::vector<Point3>> plain;
+      std::vector<std::vector<Point3>> joined;
+      plain_walk(p, *tree, inside, plain);
+      Boolean::clip_polygon(p, *tree, {true, true}, inside, joined);
+      double a = 0.0;
+      double b = 0.0;
+      for (const auto& r : plain) a += area(r);
+      for (const auto& r : joined) b += area(r);
+      ASSERT_NEAR(a, b, 1e-12 * (1.0 + a));
+      ASSERT_LE(joined.size(), plain.size());
+      if (std::fabs(a - area(p.points)) < 1e-12 && plain.size() > 1) {
+        ASSERT_EQ(joined.size(), 1u);
+        EXPECT_EQ(coordinates(joined), coordinates({p.points}));
+        ++whole;
+      } else if (joined.size() < plain.size()) {
+        ++rejoined;
+      }
+    }
+  }
+  EXPECT_GT(whole, 0u);
+  EXPECT_GT(rejoined, 0u);
+}
 
 class FlatPieces : public SolidFixture, public ::testing::WithParamInterface<bool> {};
 

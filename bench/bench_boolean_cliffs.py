@@ -1,0 +1,59 @@
+"""Growth tables for Booleans that used to cost the square of the work, or 10-50x after one
+change of shape: two tall cylinders intersected (against the same at height 0.01), and the
+prism of a comb of n teeth intersected with a box over every tooth (against a box over one).
+
+Each row times one operation at n, 2n, 4n and 8n (best of a few runs, in this process) and
+prints the growth per doubling, log2(time(2n) / time(n)): 1.0 is linear, 2.0 quadratic. The
+shape-change rows print the ratio of the two shapes at each size, measured in the same run.
+"""
+import quorvelid_fast as qf
+from bench_cliffs import best, ratio_row, row, sizes_from
+
+REPEATS = 3
+
+
+def cylinder_pair(segments, height):
+    """Two cylinders of radius 1 and `segments` sides, the second 0.3 along x and 0.3 of the
+    height up."""
+    return (qf.Cell.Cylinder(0, 0, 0, 1, height, segments),
+            qf.Cell.Cylinder(0.3, 0, 0.3 * height, 1, height, segments))
+
+
+def time_intersection(pair):
+    return best(lambda: qf.Topology.Intersection(*pair), repeats=REPEATS)
+
+
+def comb(teeth):
+    """The prism (height 1) of a comb: a spine -1 <= y <= 0 under teeth 2k <= x <= 2k + 1 up
+    to y = 10."""
+    points = [(0, -1, 0), (2 * teeth - 1, -1, 0)]
+    for k in reversed(range(teeth)):
+        x0, x1 = 2 * k, 2 * k + 1
+        points += [(x1, 10, 0), (x0, 10, 0)] if k == teeth - 1 else [(x1, 0, 0), (x1, 10, 0),
+                                                                      (x0, 10, 0)]
+        if k > 0:
+            points.append((x0, 0, 0))
+    face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in points])
+    return qf.Cell.Prism(face, 1.0)
+
+
+def main():
+    print("Intersection of two cylinders (n = segments)")
+    sizes = sizes_from(16_000)
+    tall = [time_intersection(cylinder_pair(n, 4.0)) for n in sizes]
+    flat = [time_intersection(cylinder_pair(n, 0.01)) for n in sizes]
+    row("cylinders, height 4", sizes, tall)
+    row("cylinders, height 0.01", sizes, flat)
+    ratio_row("height 4 / height 0.01", sizes, tall, flat)
+
+    print("\nIntersection of a comb's prism with a box (n = teeth)")
+    sizes = sizes_from(4_000)
+    combs = {n: comb(n) for n in sizes}
+    every = [time_intersection((combs[n], qf.Cell.Box(-1, 2, -1, 2 * n + 1, 4, 3))) for n in sizes]
+    one = [time_intersection((combs[n], qf.Cell.Box(-0.5, 2, -1, 2, 4, 3))) for n in sizes]
+    row("comb, box over every tooth", sizes, every)
+    row("comb, box over one tooth", sizes, one)
+
+
+if __name__ == "__main__":
+    main()

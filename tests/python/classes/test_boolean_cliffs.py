@@ -1,0 +1,81 @@
+"""Booleans whose partition trees or clipping once took the square of the work: combs of many
+parallel teeth against a box over all of them (the tree splits parallel planes at their median),
+and tall cylinders (planes culled by each face's box): exact volumes and closed results."""
+import math
+
+import pytest
+
+import quorvelid_fast as qf
+
+
+def comb(teeth):
+    """The prism (height 1) of a comb: a spine -1 <= y <= 0 under teeth 2k <= x <= 2k + 1 up
+    to y = 10."""
+    points = [(0, -1, 0), (2 * teeth - 1, -1, 0)]
+    for k in reversed(range(teeth)):
+        x0, x1 = 2 * k, 2 * k + 1
+        points += [(x1, 10, 0), (x0, 10, 0)] if k == teeth - 1 else [(x1, 0, 0), (x1, 10, 0),
+                                                                      (x0, 10, 0)]
+        if k > 0:
+            points.append((x0, 0, 0))
+    face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in points])
+    return qf.Cell.Prism(face, 1.0)
+
+
+def closed(cell):
+    return all(s.IsClosed() for s in qf.Topology.Shells(cell))
+
+
+@pytest.mark.parametrize("teeth", [9, 64, 500])
+@pytest.mark.parametrize("op", ["Intersection", "Union", "Difference"])
+def test_comb_against_a_box_over_every_tooth(teeth, op):
+    c = comb(teeth)
+    box = qf.Cell.Box(-1, 2, -1, 2 * teeth + 1, 4, 3)  # y 2..6 of every tooth, all its height
+    comb_volume = (2 * teeth - 1) + 10 * teeth
+    common = 4 * teeth
+    expected = {"Intersection": common, "Union": comb_volume + box.Volume() - common,
+                "Difference": comb_volume - common}[op]
+    r = getattr(qf.Topology, op)(c, box)
+    assert closed(r)
+    assert r.Volume() == pytest.approx(expected, rel=1e-12)
+
+
+@pytest.mark.parametrize("height", [4.0, 0.01])
+def test_tall_and_flat_cylinders(height):
+    n = 2048
+    a = qf.Cell.Cylinder(0, 0, 0, 1, height, n)
+    b = qf.Cell.Cylinder(0.3, 0, 0.3 * height, 1, height, n)
+    r = qf.Topology.Intersection(a, b)
+    assert closed(r)
+    # The lens of two regular n-gons (exact to the sides' sagitta), over 0.7 of the height.
+    d = 0.3
+    lens = 2 * math.acos(d / 2) - (d / 2) * math.sqrt(4 - d * d)
+    assert r.Volume() == pytest.approx(lens * 0.7 * height, rel=1e-5)
+
+
+def faces_and_closed(cell):
+    return len(cell.Faces()), closed(cell) and cell.Volume() > 0
+
+
+def test_a_chain_of_sphere_unions_stays_closed_with_faces_growing_with_its_input():
+    # Spheres along a spiral, each overlapping the last few: a face the next sphere does not
+    # cross is no longer left in the pieces the accumulated solid's tree cut it into.
+    acc = qf.Cell.Sphere(0, 0, 0, 1, 12, 6)
+    inputs = len(acc.Faces())
+    for k in range(1, 101):
+        angle, reach = 0.6 * k, 0.7 * math.sqrt(k)
+        s = qf.Cell.Sphere(reach * math.cos(angle), reach * math.sin(angle), 0.03 * k, 1, 12, 6)
+        inputs += len(s.Faces())
+        acc = qf.Topology.Union(acc, s)
+        faces, ok = faces_and_closed(acc)
+        assert ok, k
+        assert faces <= 4 * inputs, (k, faces, inputs)
+
+
+def test_a_staircase_of_box_unions_stays_closed_with_its_volume():
+    acc = qf.Cell.Box(0, 0, 0, 2, 2, 1)
+    for k in range(1, 121):
+        acc = qf.Topology.Union(acc, qf.Cell.Box(k, 0.5 * (k % 2), 0.5 * k, 2, 2, 1))
+        assert closed(acc), k
+    assert acc.Volume() > 0
+    assert len(acc.Faces()) < 40 * 121
