@@ -10,32 +10,9 @@ Each row times one operation at n, 2n, 4n and 8n (best of a few runs) and prints
 doubling, log2(time(2n) / time(n)): 1.0 is linear, 2.0 quadratic.
 """
 import math
-import time
 
 import quorvelid_fast as qf
-
-REPEATS = 3
-
-
-def best(f, repeats=REPEATS):
-    times = []
-    for _ in range(repeats):
-        t = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t)
-    return min(times)
-
-
-def row(name, sizes, times):
-    growth = [math.log2(b / a) for a, b in zip(times, times[1:])]
-    cells = "  ".join(f"{n:>8}: {t:8.4f}s" for n, t in zip(sizes, times))
-    print(f"{name:<34} {cells}   growth {' '.join(f'{g:4.2f}' for g in growth)}"
-          f"  (max {max(growth):.2f})")
-
-
-def ratio_row(name, sizes, slow, fast):
-    cells = "  ".join(f"{n:>8}: {a / b:7.2f}x" for n, a, b in zip(sizes, slow, fast))
-    print(f"{name:<34} {cells}   (max {max(a / b for a, b in zip(slow, fast)):.2f}x)")
+from bench_cliffs import best, ratio_row, row
 
 
 def holed_face(holes, width=60.0, side=0.0774596669):
@@ -57,7 +34,7 @@ def holed_face(holes, width=60.0, side=0.0774596669):
 
 def triangulation_cliffs():
     sizes = [6250, 12500, 25000, 50000]
-    flat = [best(lambda n=n: qf.Mesh.ByFace(qf.Face.Ellipse(width=1, length=1e-6, sides=n)))
+    flat = [best(lambda n=n: qf.Mesh.ByFace(qf.Face.Ellipse(width=1, length=1e-6, sides=n)), 3)
             for n in sizes]
     round_ = [best(lambda n=n: qf.Mesh.ByFace(qf.Face.Ellipse(width=1, length=1, sides=n)))
               for n in sizes]
@@ -67,7 +44,7 @@ def triangulation_cliffs():
 
     hole_sizes = [625, 2500, 10000, 40000][:3]
     faces = [holed_face(h) for h in hole_sizes]
-    times = [best(lambda f=f: qf.Mesh.ByFace(f), repeats=1) for f in faces]
+    times = [best(lambda f=f: qf.Mesh.ByFace(f), 1) for f in faces]
     row("holed face Mesh.ByFace", hole_sizes, times)
     for h, f in zip(hole_sizes, faces):
         print(f"  {h:>6} holes: face area {f.Area():.4f}  mesh area {qf.Mesh.ByFace(f).Area():.4f}"
