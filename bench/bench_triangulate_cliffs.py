@@ -1,0 +1,55 @@
+"""Growth tables for two triangulation inputs whose cost grows with the square of the work.
+
+1. Nearly collinear rings: Mesh.ByFace of an ellipse of width 1 and length 1e-6 against the
+   same ellipse of length 1 (the shape-change ratio at each size, measured in the same run).
+2. Faces with many square holes on a grid: Mesh.ByFace, with the mesh's area against the
+   face's (a triangulation that stalls on the bridged ring and is finished as a fan overlaps
+   itself, and the areas part).
+
+Each row times one operation at n, 2n, 4n and 8n (best of a few runs) and prints the growth per
+doubling, log2(time(2n) / time(n)): 1.0 is linear, 2.0 quadratic.
+"""
+import math
+
+import quorvelid_fast as qf
+from bench_cliffs import best, ratio_row, row
+
+
+def holed_face(holes, width=60.0, side=0.0774596669):
+    """A width x width square with holes (a square number) square holes on a grid."""
+    v = qf.Vertex.ByCoordinates
+    k = int(round(math.sqrt(holes)))
+    step = width / k
+    outer = qf.Wire.ByVertices([v(0, 0, 0), v(width, 0, 0), v(width, width, 0), v(0, width, 0)],
+                               True)
+    wires = [outer]
+    for i in range(k):
+        for j in range(k):
+            x, y = step * i + step / 2, step * j + step / 2
+            wires.append(qf.Wire.ByVertices(
+                [v(x, y, 0), v(x + side, y, 0), v(x + side, y + side, 0), v(x, y + side, 0)],
+                True))
+    return qf.Face.ByWires(wires)
+
+
+def triangulation_cliffs():
+    sizes = [6250, 12500, 25000, 50000]
+    flat = [best(lambda n=n: qf.Mesh.ByFace(qf.Face.Ellipse(width=1, length=1e-6, sides=n)), 3)
+            for n in sizes]
+    round_ = [best(lambda n=n: qf.Mesh.ByFace(qf.Face.Ellipse(width=1, length=1, sides=n)))
+              for n in sizes]
+    row("ellipse 1 x 1e-6 Mesh.ByFace", sizes, flat)
+    row("ellipse 1 x 1 Mesh.ByFace", sizes, round_)
+    ratio_row("flat / round", sizes, flat, round_)
+
+    hole_sizes = [625, 2500, 10000, 40000][:3]
+    faces = [holed_face(h) for h in hole_sizes]
+    times = [best(lambda f=f: qf.Mesh.ByFace(f), 1) for f in faces]
+    row("holed face Mesh.ByFace", hole_sizes, times)
+    for h, f in zip(hole_sizes, faces):
+        print(f"  {h:>6} holes: face area {f.Area():.4f}  mesh area {qf.Mesh.ByFace(f).Area():.4f}"
+              f"  inverted {qf.Mesh.ByFace(f.Invert()).Area():.4f}")
+
+
+if __name__ == "__main__":
+    triangulation_cliffs()
