@@ -61,6 +61,12 @@ CASES = {
         "g = qf.Graph.ByVerticesEdges(vs, es)",
         "g.BetweennessCentrality()"),
 }
+# Real SIGINT (what Ctrl-C sends), from another process: the Booleans' result append holds
+# the tables, where only SIGINT with Python's default handler is seen.
+SPHERES = ("a = qf.Cell.Sphere(0, 0, 0, 1, 1024, 512)\n"
+           "b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 1024, 512)")
+CASES["Union(2 spheres 1024x512) SIGINT"] = (SPHERES, "qf.Topology.Union(a, b)")
+CASES["Difference(2 spheres 1024x512) SIGINT"] = (SPHERES, "qf.Topology.Difference(a, b)")
 CASES["Closeness(100k edges)"] = (CASES["Betweenness(100k edges)"][0],
                                   "g.ClosenessCentrality()")
 
@@ -73,8 +79,17 @@ def interrupt(*_):
     raise KeyboardInterrupt
 signal.signal(signal.SIGALRM, interrupt)
 before = qf.store_stats()
+if {sigint}:
+    import os, subprocess, sys
+    killer = subprocess.Popen([sys.executable, "-c",
+        "import os, signal, sys, time\\n"
+        "time.sleep(max(0.0, float(sys.argv[2]) - time.monotonic()))\\n"
+        "os.kill(int(sys.argv[1]), signal.SIGINT)\\n",
+        str(os.getpid()), str(time.monotonic() + 0.2 + {after})])
+    time.sleep(0.2)
 armed = time.monotonic()
-signal.setitimer(signal.ITIMER_REAL, {after})
+if not {sigint}:
+    signal.setitimer(signal.ITIMER_REAL, {after})
 try:
     {call}
     out = {{"outcome": "finished", "seconds": time.monotonic() - armed}}
@@ -89,7 +104,9 @@ print(json.dumps(out))
 
 
 def run_once(prepare, call):
-    code = CHILD.format(prepare=prepare, call=call, limit=AS_LIMIT, after=SIGNAL_AFTER)
+    code = CHILD.format(prepare=prepare, call=call, limit=AS_LIMIT, after=SIGNAL_AFTER,
+                        sigint=call.startswith("qf.Topology.Union(a, b)") or
+                        call.startswith("qf.Topology.Difference(a, b)"))
     env = dict(os.environ)
     done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
                           text=True, timeout=600)

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <csignal>
 #include <optional>
 
 #include "base/cancel.h"
@@ -169,6 +170,49 @@ std::int64_t g_interpreter_id = -1;
 // handler's exception becomes the call's result.
 bool signals_pending() noexcept { return PyErr_CheckSignals() != 0; }
 
+// Python's own SIGINT handler and _signal.getsignal, kept from start-up.
+PyObject* g_default_int_handler = nullptr;
+PyObject* g_getsignal = nullptr;
+
+bool keep_signal_functions() noexcept {
+  if (g_default_int_handler != nullptr && g_getsignal != nullptr) return true;
+  Py_CLEAR(g_default_int_handler);
+  Py_CLEAR(g_getsignal);
+  // The built-in module: the getsignal of "signal" is written in Python (it
+  // maps numbers to enums), and running Python code may run a handler.
+  const Ref signal_module = Ref::steal(PyImport_ImportModule("_signal"));
+  if (!signal_module) return false;
+  g_default_int_handler = PyObject_GetAttrString(signal_module.get(), "default_int_handler");
+  g_getsignal = PyObject_GetAttrString(signal_module.get(), "getsignal");
+  return g_default_int_handler != nullptr && g_getsignal != nullptr;
+}
+
+// True while SIGINT's handler is Python's default, which only raises
+// KeyboardInterrupt. getsignal is a built-in reading the handler table: asking
+// it runs no Python code.
+bool sigint_handler_is_default() noexcept {
+  const Ref number = Ref::steal(PyLong_FromLong(SIGINT));
+  if (!number) {
+    PyErr_Clear();
+    return false;
+  }
+  const Ref handler = Ref::steal(PyObject_CallOneArg(g_getsignal, number.get()));
+  if (!handler) PyErr_Clear();
+  return handler.get() == g_default_int_handler;
+}
+
+// Where a table lock is held the hook may not run, yet Ctrl-C must still stop
+// a long append: a SIGINT whose handler is the default is taken here (it only
+// raises KeyboardInterrupt, so stopping first decides nothing for it) and
+// handed back for the hook once no lock is held. A SIGINT with a handler of
+// the user's stays pending for the hook: that handler may well let the call
+// go on.
+bool take_interrupt() noexcept {
+  return sigint_handler_is_default() && PyOS_InterruptOccurred() != 0;
+}
+
+void give_back_interrupt() noexcept { static_cast<void>(PyErr_SetInterruptEx(SIGINT)); }
+
 // In a child after fork only the forking thread runs on: store operations and
 // Dictionary uses of the other threads will never end there, so they stop
 // counting. (A cancellation of theirs needs no forgetting: it lives in their
@@ -188,6 +232,7 @@ PyObject* init_module() noexcept {
     return nullptr;
   }
   if (g_module != nullptr) return Py_NewRef(g_module);
+  if (!keep_signal_functions()) return nullptr;
   PyObject* module = PyModule_Create(&g_module_def);
   if (module == nullptr) return nullptr;
   try {
@@ -205,6 +250,7 @@ PyObject* init_module() noexcept {
   g_interpreter_id = id;
   g_module = Py_NewRef(module);
   set_cancel_hook(&signals_pending);
+  set_interrupt_probe({&take_interrupt, &give_back_interrupt});
   return module;
 }
 

@@ -14,6 +14,15 @@
 //   pool hands the caller's token to the threads that run its pieces. A token
 //   dies with its operation, so a stop never carries over to the next call.
 //
+// Where the gate is closed a third thing may answer: the interrupt probe, a
+// lock-safe check that runs no handler (for the module: was SIGINT delivered,
+// with Python's default handler in place). When it says yes it has taken the
+// interrupt: the token is raised, so the work stops and takes back what it
+// made, and the interrupt is handed back (InterruptProbe::give_back) once the
+// gate opens: at the next poll that may consult the hook, at the latest when
+// the operation's scope ends. If the operation is ending by an exception, the
+// hook then runs at once, so the handler decides what the call raises.
+//
 // When a poll answers yes, check_cancel() throws Cancelled; the hook has
 // already recorded why (for the module: the interpreter's pending exception),
 // and the binding passes that on.
@@ -51,6 +60,18 @@ using CancelHook = bool (*)() noexcept;
 // Installs the hook (nullptr: never cancel). Set once at start-up.
 void set_cancel_hook(CancelHook hook) noexcept;
 
+// The lock-safe check (see above). take() is asked on the thread that started
+// the operation, possibly under table locks, and must run no code that could
+// call back into the store; it answers true once per interrupt, taking it.
+// give_back() makes a taken interrupt pending again for the hook.
+struct InterruptProbe {
+  bool (*take)() noexcept = nullptr;
+  void (*give_back)() noexcept = nullptr;
+};
+
+// Installs the probe ({}: none). Set once at start-up, with the hook.
+void set_interrupt_probe(InterruptProbe probe) noexcept;
+
 // One operation's stop request: raised once, never lowered.
 class CancelToken {
  public:
@@ -79,6 +100,8 @@ class UseCancelToken {
   UseCancelToken(const UseCancelToken&) = delete;
   UseCancelToken& operator=(const UseCancelToken&) = delete;
 
+  [[nodiscard]] CancelToken* previous() const noexcept { return previous_; }
+
  private:
   CancelToken* previous_;
 };
@@ -86,9 +109,14 @@ class UseCancelToken {
 // One operation: a fresh token, this thread's while the scope lives. Scopes
 // nest (a signal handler that calls the module during an operation runs its
 // own), each with its own token.
+//
+// A scope that ends while an interrupt the probe took is still held hands it
+// back; when the scope is left by an exception and the gate is open, the hook
+// runs then, before the exception reaches the binding.
 class CancelScope {
  public:
-  CancelScope() noexcept : use_(&token_) {}
+  CancelScope() noexcept;
+  ~CancelScope();
   CancelScope(const CancelScope&) = delete;
   CancelScope& operator=(const CancelScope&) = delete;
 
@@ -97,11 +125,14 @@ class CancelScope {
  private:
   CancelToken token_;
   UseCancelToken use_;
+  bool outermost_;
+  int uncaught_;
 };
 
 // Polls now and throws Cancelled when the operation must stop: its token is
 // raised, or (on the calling thread, no table lock held) the hook asks to
-// stop, which raises the token for the workers.
+// stop, or (on the calling thread, table locks held) the probe takes an
+// interrupt; either raises the token for the workers.
 void check_cancel();
 
 // The same without throwing, for a caller that must first wait for its

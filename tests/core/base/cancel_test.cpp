@@ -218,5 +218,102 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PieceLoopTest,
                                            std::tuple{5, 4}, std::tuple{1000, 7}, std::tuple{3, 0},
                                            std::tuple{100000, 256}));
 
+// A stand-in for SIGINT: `g_interrupts` delivered, taken by the probe, made
+// pending again by give_back; the hook "runs the handler" of a pending one.
+int g_interrupts = 0;
+int g_given_back = 0;
+int g_handled = 0;
+bool take_one() noexcept {
+  if (g_interrupts == 0) return false;
+  --g_interrupts;
+  return true;
+}
+void give_back_one() noexcept {
+  ++g_given_back;
+  ++g_interrupts;
+}
+bool handle_pending() noexcept {
+  if (g_interrupts == 0) return false;
+  g_interrupts = 0;
+  ++g_handled;
+  return true;
+}
+
+class InterruptProbeTest : public CancelTest {
+ protected:
+  void SetUp() override {
+    CancelTest::SetUp();
+    g_interrupts = g_given_back = g_handled = 0;
+    set_cancel_hook(&handle_pending);
+    set_interrupt_probe({&take_one, &give_back_one});
+  }
+  void TearDown() override {
+    set_interrupt_probe({});
+    CancelTest::TearDown();
+  }
+};
+
+TEST_F(InterruptProbeTest, UnderALockTheProbeStopsAndTheHandlerRunsOnceWhenTheScopeUnwinds) {
+  EXPECT_THROW(
+      {
+        const CancelScope operation;
+        const HookPause locked;
+        EXPECT_NO_THROW(check_cancel());
+        g_interrupts = 1;
+        try {
+          check_cancel();
+        } catch (const Cancelled&) {
+          // Taken, the token raised, the handler not run under the lock.
+          EXPECT_TRUE(cancel_requested());
+          EXPECT_EQ(std::tuple(g_interrupts, g_given_back, g_handled), std::tuple(0, 0, 0));
+          EXPECT_THROW(check_cancel(), Cancelled);
+          EXPECT_EQ(g_given_back, 0);
+          throw;
+        }
+      },
+      Cancelled);
+  EXPECT_EQ(std::tuple(g_interrupts, g_given_back, g_handled), std::tuple(0, 1, 1));
+}
+
+TEST_F(InterruptProbeTest, TheFirstPollWithTheGateOpenHandsItBack) {
+  const CancelScope operation;
+  {
+    const HookPause locked;
+    g_interrupts = 1;
+    EXPECT_TRUE(poll_cancel());
+  }
+  EXPECT_EQ(g_handled, 0);
+  EXPECT_TRUE(poll_cancel());
+  EXPECT_EQ(std::tuple(g_interrupts, g_given_back, g_handled), std::tuple(0, 1, 1));
+}
+
+TEST_F(InterruptProbeTest, NeverAskedWithTheGateOpenOnWorkersOrOutsideAnOperation) {
+  g_interrupts = 1;
+  {
+    const HookPause locked;
+    EXPECT_FALSE(poll_cancel());  // no operation
+  }
+  const CancelScope operation;
+  {
+    const HookPause locked;
+    std::atomic<bool> worker_stopped{false};
+    WorkerPool::run([&] { worker_stopped = poll_cancel(); });
+    EXPECT_FALSE(worker_stopped.load());
+  }
+  EXPECT_EQ(g_interrupts, 1);
+  EXPECT_TRUE(poll_cancel());  // gate open: the hook, not the probe
+  EXPECT_EQ(std::tuple(g_interrupts, g_given_back, g_handled), std::tuple(0, 0, 1));
+}
+
+TEST_F(InterruptProbeTest, AScopeLeftNormallyOnlyMakesItPendingAgain) {
+  {
+    const CancelScope operation;
+    const HookPause locked;
+    g_interrupts = 1;
+    EXPECT_TRUE(poll_cancel());
+  }
+  EXPECT_EQ(std::tuple(g_interrupts, g_given_back, g_handled), std::tuple(1, 1, 0));
+}
+
 }  // namespace
 }  // namespace quorvelid

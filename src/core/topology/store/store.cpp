@@ -307,12 +307,17 @@ void TopologyStore::claim_edges(const std::vector<std::uint64_t>& keys,
     for (std::uint64_t k : taken) edge_map_.erase(k);
     taken.clear();
   };
+  // A sweep over millions of pairs takes a good part of a second: it polls
+  // (under the lock, so the token and the interrupt probe only), and a stop
+  // drops the claims made so far.
+  CancelPoll poll(4096);
   try {
     // Room for every claim up front: no rebuild in the middle of the sweep.
     edge_map_.reserve(edge_map_.size() + keys.size());
     for (bool restart = true; restart;) {
       restart = false;
       for (std::size_t q = 0; q < order.size() && !restart; ++q) {
+        poll.tick();
         if (q + PairEdgeMap::kPrefetchAhead < order.size()) {
           edge_map_.prefetch(keys[order[q + PairEdgeMap::kPrefetchAhead]]);
         }

@@ -1,0 +1,104 @@
+"""Ctrl-C during a large Boolean: a SIGINT that lands while the result is appended (the
+tables held, where no Python handler may run) still stops the call soon, with a
+KeyboardInterrupt and nothing left behind, and the next call is complete. A SIGINT handler
+of the user's runs exactly once and decides: one that only counts lets the call finish.
+SIGINT comes from another process (a thread of this one would wait for the interpreter
+lock the call holds); each scenario runs in a child with a timeout."""
+import json
+import os
+import subprocess
+import textwrap
+
+import pytest
+
+import quorvelid_fast as qf
+from helpers import UNDER_ASAN
+
+MODULE_DIR = os.path.dirname(qf.__file__)
+
+CHILD = """
+    import json, os, signal, subprocess, sys, time
+    import quorvelid_fast as qf
+    a = qf.Cell.Sphere(0, 0, 0, 1, 600, 300)
+    b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 600, 300)
+
+    def outcome(c):
+        return [len(c.Faces()), len(c.Vertices()), c.Volume()]
+
+    KILLER = ("import os, signal, sys, time\\n"
+              "time.sleep(max(0.0, float(sys.argv[2]) - time.monotonic()))\\n"
+              "os.kill(int(sys.argv[1]), signal.SIGINT)\\n")
+
+    def sigint_at(seconds_from_now):
+        return subprocess.Popen([sys.executable, "-c", KILLER, str(os.getpid()),
+                                 str(time.monotonic() + seconds_from_now)])
+
+    start = time.monotonic()
+    plain = outcome(qf.Topology.Union(a, b))
+    took = time.monotonic() - start
+    {scenario}
+"""
+
+# SIGINT at several points of the Union, the later ones inside the result's append. The
+# killer needs ~0.1 s to start, so each Union begins 0.15 s after it is launched.
+DEFAULT_HANDLER = """
+    runs = []
+    for share in (0.5, 0.75, 0.85, 0.92):
+        before = qf.store_stats()
+        killer = sigint_at(0.15 + share * took)
+        time.sleep(0.15)
+        try:
+            try:
+                qf.Topology.Union(a, b)
+                runs.append("finished")
+            except KeyboardInterrupt:
+                runs.append(["interrupted", qf.store_stats() == before,
+                             outcome(qf.Topology.Union(a, b)) == plain])
+            killer.wait()
+            time.sleep(0.05)
+        except KeyboardInterrupt:
+            pass  # it landed after the Union had finished
+    print(json.dumps(runs))
+"""
+
+# A handler that only counts: the Union goes on and completes as without it.
+COUNTING_HANDLER = """
+    calls = []
+    signal.signal(signal.SIGINT, lambda *_: calls.append(1))
+    runs = []
+    for share in (0.5, 0.85, 0.92):
+        killer = sigint_at(0.15 + share * took)
+        time.sleep(0.15)
+        same = outcome(qf.Topology.Union(a, b)) == plain
+        killer.wait()
+        for _ in range(1000):  # the handler runs by now wherever SIGINT landed
+            pass
+        runs.append([same, len(calls)])
+        calls.clear()
+    print(json.dumps(runs))
+"""
+
+
+def run_child(scenario, timeout=300):
+    code = textwrap.dedent(CHILD).format(scenario=textwrap.dedent(scenario))
+    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
+    try:
+        done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
+                              text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"the child did not finish within {timeout} s (hung)")
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout.splitlines()[-1])
+
+
+@pytest.mark.skipif(UNDER_ASAN, reason="timing-based: too slow under the sanitizer")
+def test_sigint_during_a_union_interrupts_and_leaves_nothing():
+    runs = run_child(DEFAULT_HANDLER)
+    interrupted = [r for r in runs if r != "finished"]
+    assert interrupted, runs
+    assert all(r == ["interrupted", True, True] for r in interrupted), runs
+
+
+@pytest.mark.skipif(UNDER_ASAN, reason="timing-based: too slow under the sanitizer")
+def test_a_sigint_handler_that_returns_runs_once_and_the_union_completes():
+    assert run_child(COUNTING_HANDLER) == [[True, 1]] * 3
