@@ -223,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PieceLoopTest,
 int g_interrupts = 0;
 int g_given_back = 0;
 int g_handled = 0;
+// Probes asked from a thread other than the one that set the probe up.
+std::atomic<int> g_probes_off_thread{0};
+std::thread::id g_probe_owner;
 bool take_one() noexcept {
+  if (std::this_thread::get_id() != g_probe_owner) ++g_probes_off_thread;
   if (g_interrupts == 0) return false;
   --g_interrupts;
   return true;
@@ -244,6 +248,8 @@ class InterruptProbeTest : public CancelTest {
   void SetUp() override {
     CancelTest::SetUp();
     g_interrupts = g_given_back = g_handled = 0;
+    g_probes_off_thread = 0;
+    g_probe_owner = std::this_thread::get_id();
     set_cancel_hook(&handle_pending);
     set_interrupt_probe({&take_one, &give_back_one});
   }
@@ -295,12 +301,16 @@ TEST_F(InterruptProbeTest, NeverAskedWithTheGateOpenOnWorkersOrOutsideAnOperatio
   }
   const CancelScope operation;
   {
+    // The caller may ask the probe while it waits for the worker (it holds the
+    // gate closed): nothing is pending then, and the worker itself never asks.
+    g_interrupts = 0;
     const HookPause locked;
     std::atomic<bool> worker_stopped{false};
     WorkerPool::run([&] { worker_stopped = poll_cancel(); });
     EXPECT_FALSE(worker_stopped.load());
+    EXPECT_EQ(g_probes_off_thread.load(), 0);
   }
-  EXPECT_EQ(g_interrupts, 1);
+  g_interrupts = 1;
   EXPECT_TRUE(poll_cancel());  // gate open: the hook, not the probe
   EXPECT_EQ(std::tuple(g_interrupts, g_given_back, g_handled), std::tuple(0, 0, 1));
 }
