@@ -184,6 +184,7 @@ bool close_open_loops(const std::vector<Point3>& positions,
     std::vector<std::pair<double, std::uint32_t>> between;
     std::vector<std::uint32_t> inserted;
     for (std::size_t i = 0; i < ring.size(); ++i) {
+      poll.tick(ring.size());  // the scan for points between a and b
       const std::uint32_t a = ring[i];
       const std::uint32_t b = ring[i + 1 == ring.size() ? 0 : i + 1];
       const Point3 pa = positions[a];
@@ -204,9 +205,11 @@ bool close_open_loops(const std::vector<Point3>& positions,
         inserted.push_back(c);
       }
       insert_between(faces, a, b, inserted);
+      poll.tick(faces.size());  // the search for the face that walks a -> b
     }
   };
   for (const auto& loop : loops) {
+    poll.tick(loop.size());
     points.clear();
     for (std::uint32_t v : loop) points.push_back(positions[v]);
     const std::optional<Plane> plane = ring_plane(points);
