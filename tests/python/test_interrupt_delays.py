@@ -19,6 +19,10 @@ MODULE_DIR = os.path.dirname(qf.__file__)
 # the call starts; every call takes a second or more uninterrupted).
 CASES = {
     "Wire.Circle(20M)": ("", "qf.Wire.Circle(sides=20_000_000)", 0.3),
+    "Face.Circle(2M).Triangulate": (
+        "face = qf.Face.Circle(sides=2_000_000)", "face.Triangulate()", 0.3),
+    "Mesh.ByFace(Face.Circle(2M))": (
+        "face = qf.Face.Circle(sides=2_000_000)", "qf.Mesh.ByFace(face)", 0.3),
     "Cell.Cone(2M)": ("", "qf.Cell.Cone(segments=2 * 10**6)", 0.3),
     "Topology.Translate(500k faces)": (
         "cell = qf.Cell.Sphere(u_segments=1000, v_segments=500)",

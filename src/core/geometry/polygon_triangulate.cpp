@@ -215,6 +215,7 @@ class EarLoop {
     grid_first_ = test == EmptinessTest::GridFirst;
     if (indexed && m_ >= kIndexMinimum) {
       prepare_grid();
+      check_cancel();
       tree_applies_ = detail::RingIndex::applies(points);
     }
   }
@@ -442,7 +443,9 @@ class EarLoop {
 
   // Plane coordinates and the grid, when the ring allows the exact shortcut.
   void prepare_grid() {
+    CancelPoll poll(1u << 16);
     for (const Point3& q : p_) {
+      poll.tick();
       if (!(std::fabs(q.x) <= kHugeCoordinate && std::fabs(q.y) <= kHugeCoordinate &&
             std::fabs(q.z) <= kHugeCoordinate)) {
         return;
@@ -453,6 +456,7 @@ class EarLoop {
     double off_plane = 0.0;
     double extent = 0.0;
     for (std::uint32_t i = 0; i < m_; ++i) {
+      poll.tick();
       const Point3 d = p_[i] - o;
       uv_[i] = {dot(d, plane_.u), dot(d, plane_.v)};
       off_plane = std::max(off_plane, std::fabs(dot(d, plane_.n)));
@@ -671,7 +675,9 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
   auto entries_of = [&](std::size_t w) {
     std::vector<Entry> list;
     list.reserve(rings[w].size());
+    CancelPoll poll(1u << 16);
     for (std::size_t i = 0; i < rings[w].size(); ++i) {
+      poll.tick();
       const Point3 d = positions[w][i] - o;
       list.push_back({rings[w][i], positions[w][i], {dot(d, plane.u), dot(d, plane.v)}});
     }

@@ -20,6 +20,8 @@
 #include <limits>
 #include <utility>
 
+#include "base/cancel.h"
+
 namespace quorvelid::Polygon::detail {
 
 namespace {
@@ -51,6 +53,34 @@ std::uint32_t spread_bits(std::uint32_t x) {
 
 // The entries in Z order of their plane coordinates, each quantised to 16
 // bits over the ring's box (ties in ring order).
+// Keys sorted per block of this many, then merged: one sort of millions of
+// keys runs for over a hundred milliseconds without a poll, a block for a few.
+constexpr std::size_t kSortBlock = std::size_t{1} << 17;
+
+// Sorts distinct keys, polling between blocks and merges; distinct keys have
+// one sorted order, so it is the one a single sort gives.
+void sort_polling(std::vector<std::uint64_t>& keys) {
+  const std::size_t n = keys.size();
+  for (std::size_t first = 0; first < n; first += kSortBlock) {
+    check_cancel();
+    const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, begin + static_cast<std::ptrdiff_t>(std::min(kSortBlock, n - first)));
+  }
+  if (n <= kSortBlock) return;
+  std::vector<std::uint64_t> merged(n);
+  for (std::size_t width = kSortBlock; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      check_cancel();
+      const auto at = [&](std::size_t i) {
+        return keys.begin() + static_cast<std::ptrdiff_t>(std::min(i, n));
+      };
+      std::merge(at(lo), at(lo + width), at(lo + width), at(lo + 2 * width),
+                 merged.begin() + static_cast<std::ptrdiff_t>(lo));
+    }
+    keys.swap(merged);
+  }
+}
+
 std::vector<std::uint32_t> z_order(const std::vector<Vec2>& uv) {
   Vec2 lo = uv[0];
   Vec2 hi = uv[0];
@@ -62,14 +92,19 @@ std::vector<std::uint32_t> z_order(const std::vector<Vec2>& uv) {
   const double sv = hi.v > lo.v ? 65535.0 / (hi.v - lo.v) : 0.0;
   auto quantise = [](double x) { return static_cast<std::uint32_t>(std::clamp(x, 0.0, 65535.0)); };
   std::vector<std::uint64_t> keyed(uv.size());
+  CancelPoll poll(1u << 16);
   for (std::size_t i = 0; i < uv.size(); ++i) {
+    poll.tick();
     const std::uint32_t key = spread_bits(quantise((uv[i].u - lo.u) * su)) |
                               spread_bits(quantise((uv[i].v - lo.v) * sv)) << 1;
     keyed[i] = static_cast<std::uint64_t>(key) << 32 | i;
   }
-  std::sort(keyed.begin(), keyed.end());
+  sort_polling(keyed);
   std::vector<std::uint32_t> order(uv.size());
-  for (std::size_t i = 0; i < uv.size(); ++i) order[i] = static_cast<std::uint32_t>(keyed[i]);
+  for (std::size_t i = 0; i < uv.size(); ++i) {
+    poll.tick();
+    order[i] = static_cast<std::uint32_t>(keyed[i]);
+  }
   return order;
 }
 
@@ -78,7 +113,9 @@ std::vector<std::uint32_t> z_order(const std::vector<Vec2>& uv) {
 double run_extent(const std::vector<Vec2>& uv, const std::vector<std::uint32_t>& order,
                   std::uint32_t run_length) {
   double sum = 0.0;
+  CancelPoll poll(1u << 13);
   for (std::size_t first = 0; first < uv.size(); first += run_length) {
+    poll.tick();
     const std::size_t last = std::min(first + run_length, uv.size());
     Vec2 lo = uv[order.empty() ? first : order[first]];
     Vec2 hi = lo;
@@ -143,11 +180,17 @@ RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>&
     if (run_extent(uv, z, kRunLength) < kZOrderGain * run_extent(uv, {}, kRunLength)) {
       order_ = std::move(z);
       slot_.resize(count_);
-      for (std::uint32_t i = 0; i < count_; ++i) slot_[order_[i]] = i;
+      CancelPoll poll(1u << 16);
+      for (std::uint32_t i = 0; i < count_; ++i) {
+        poll.tick();
+        slot_[order_[i]] = i;
+      }
     }
   }
   auto entry = [&](std::uint32_t i) { return order_.empty() ? i : order_[i]; };
+  CancelPoll poll(1u << 16);
   for (std::uint32_t i = 0; i < count_; ++i) {
+    poll.tick();
     const std::size_t node = leaves_ + i / kRunLength;
     const Point3 q = points[entry(i)];
     lo_[node] = {std::min(lo_[node].x, q.x), std::min(lo_[node].y, q.y),
@@ -160,6 +203,7 @@ RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>&
     uv_lo_.assign(lo_.size(), {inf, inf});
     uv_hi_.assign(lo_.size(), {-inf, -inf});
     for (std::uint32_t i = 0; i < count_; ++i) {
+      poll.tick();
       const std::size_t node = leaves_ + i / kRunLength;
       const Vec2 q = uv[entry(i)];
       uv_lo_[node] = {std::min(uv_lo_[node].u, q.u), std::min(uv_lo_[node].v, q.v)};

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/vec3.h"
 
 namespace quorvelid::Polygon::detail {
@@ -46,7 +47,10 @@ class PointGrid {
     double v_hi = p[0].v;
     u0_ = p[0].u;
     v0_ = p[0].v;
+    // A grid over millions of entries takes tens of milliseconds: its passes poll.
+    CancelPoll poll(1u << 16);
     for (const Vec2& q : p) {
+      poll.tick();
       u0_ = std::min(u0_, q.u);
       v0_ = std::min(v0_, q.v);
       u_hi = std::max(u_hi, q.u);
@@ -66,6 +70,7 @@ class PointGrid {
     start_.assign(static_cast<std::size_t>(nu_) * nv_ + 1, 0);
     std::vector<std::uint32_t> cell_of(count);
     for (std::size_t i = 0; i < count; ++i) {
+      poll.tick();
       cell_of[i] = static_cast<std::uint32_t>(row(p[i].v) * nu_ + col(p[i].u));
       ++start_[cell_of[i] + 1];
     }
@@ -75,6 +80,7 @@ class PointGrid {
     slot_.resize(count);
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t i = 0; i < count; ++i) {
+      poll.tick();
       const std::uint32_t slot = fill[cell_of[i]]++;
       items_[slot] = static_cast<std::uint32_t>(i);
       items_u_[slot] = p[i].u;

@@ -2,6 +2,7 @@
 
 #include <shared_mutex>
 
+#include "base/cancel.h"
 #include "topology/edge/edge.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
@@ -17,11 +18,14 @@ constexpr std::size_t kLinearDedup = 16;
 
 // Appends the items of `from` not yet in `out` (or in `seen`, which mirrors out
 // once out has grown past kLinearDedup), skipping `except`. Out keeps the order
-// of first appearance; a hub of n results costs O(n), not O(n^2).
+// of first appearance; a hub of n results costs O(n), not O(n^2). No lock is
+// held here, so the polls of a long list may run the hook.
 template <TopologyKind K>
 void append_unseen(std::vector<Handle<K>>& out, HandleSet<K>& seen,
                    const std::vector<Handle<K>>& from, const Handle<K>* except = nullptr) {
+  CancelPoll poll;
   for (const Handle<K>& v : from) {
+    poll.tick();
     if (except != nullptr && v == *except) continue;
     if (out.size() < kLinearDedup && seen.empty()) {
       bool found = false;
@@ -44,6 +48,8 @@ std::vector<VertexHandle> distinct(const std::vector<VertexHandle>& from) {
   std::vector<VertexHandle> out;
   out.reserve(from.size());
   HandleSet<TopologyKind::Vertex> seen;
+  // Sized once: growing the set of a long ring rehashes it whole, between polls.
+  if (from.size() > kLinearDedup) seen.reserve(from.size());
   append_unseen(out, seen, from);
   return out;
 }

@@ -1,5 +1,6 @@
 #include "topology/wire/wire.h"
 
+#include <algorithm>
 #include <shared_mutex>
 
 #include "base/cancel.h"
@@ -12,6 +13,26 @@ namespace {
 // A flag list shorter than the edge list reads as forward.
 bool forward_at(const WireRecord& w, std::size_t i) {
   return i < w.orientations.size() ? w.orientations[i] : true;
+}
+
+// Edges read per hold of the edge table by a long walk: a few milliseconds.
+constexpr std::size_t kEdgeChunk = std::size_t{1} << 16;
+
+// Appends the walk's vertex at each edge of [first, last) (its start as
+// walked), and after the last edge of an open wire its end. The caller holds
+// the edge table.
+void append_walk_starts(const TopologyStore& store, const std::vector<EdgeHandle>& edges,
+                        const std::vector<bool>& flags, bool closed, std::size_t first,
+                        std::size_t last, std::vector<VertexHandle>& out) {
+  auto forward = [&](std::size_t i) { return i < flags.size() ? flags[i] : true; };
+  for (std::size_t i = first; i < last; ++i) {
+    const EdgeRecord& e = store.edges.at_locked(edges[i]);
+    out.push_back(forward(i) ? e.start : e.end);
+  }
+  if (!closed && last == edges.size() && last > 0) {
+    const EdgeRecord& e = store.edges.at_locked(edges[last - 1]);
+    out.push_back(forward(last - 1) ? e.end : e.start);
+  }
 }
 
 }  // namespace
@@ -96,19 +117,32 @@ bool is_closed(const TopologyStore& store, WireHandle wire) {
 }
 
 std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) {
-  std::shared_lock wire_lock(store.wires.mutex);
-  const WireRecord& w = store.wires.at_locked(wire);
   std::vector<VertexHandle> out;
-  const std::size_t n = w.edges.size();
-  out.reserve(n + 1);
-  std::shared_lock edge_lock(store.edges.mutex);
-  for (std::size_t i = 0; i < n; ++i) {
-    const EdgeRecord& e = store.edges.at_locked(w.edges[i]);
-    out.push_back(forward_at(w, i) ? e.start : e.end);
+  std::vector<EdgeHandle> edge_list;
+  std::vector<bool> flags;
+  bool closed = false;
+  {
+    std::shared_lock wire_lock(store.wires.mutex);
+    const WireRecord& w = store.wires.at_locked(wire);
+    const std::size_t n = w.edges.size();
+    out.reserve(n + 1);
+    if (n <= kEdgeChunk) {
+      std::shared_lock edge_lock(store.edges.mutex);
+      append_walk_starts(store, w.edges, w.orientations, w.closed, 0, n, out);
+      return out;
+    }
+    edge_list = w.edges;
+    flags = w.orientations;
+    closed = w.closed;
   }
-  if (!w.closed && n > 0) {
-    const EdgeRecord& last = store.edges.at_locked(w.edges[n - 1]);
-    out.push_back(forward_at(w, n - 1) ? last.end : last.start);
+  // A long wire is read a chunk at a time, the edge table released between
+  // chunks, so that a poll there may run the hook (a handler may create edges).
+  // Edge ends never change, so the list is the one a single hold would read.
+  for (std::size_t first = 0; first < edge_list.size(); first += kEdgeChunk) {
+    check_cancel();
+    const std::size_t last = std::min(first + kEdgeChunk, edge_list.size());
+    std::shared_lock edge_lock(store.edges.mutex);
+    append_walk_starts(store, edge_list, flags, closed, first, last, out);
   }
   return out;
 }
