@@ -16,11 +16,16 @@ Point3 triangle_cross(Point3 a, Point3 b, Point3 c) noexcept {
 
 void TriangleMesh::compute_normals() {
   std::vector<Point3> acc(vertices.size(), Point3{0.0, 0.0, 0.0});
+  CancelPoll poll(1u << 16);
   for (const auto& t : triangles) {
+    poll.tick();
     const Point3 n = triangle_cross(vertices[t[0]], vertices[t[1]], vertices[t[2]]);
     for (std::uint32_t i : t) acc[i] = acc[i] + n;
   }
-  for (Point3& n : acc) n = normalize_or_zero(n);
+  for (Point3& n : acc) {
+    poll.tick();
+    n = normalize_or_zero(n);
+  }
   normals = std::move(acc);
 }
 
