@@ -3,6 +3,7 @@ import contextlib
 import inspect
 import math
 import os
+from collections import Counter
 
 import pytest
 
@@ -105,3 +106,60 @@ def holed_square(z=0.0, hole_clockwise=False):
     if hole_clockwise:
         hole.reverse()
     return qf.Face.ByWires([wire((0, 0, z), (4, 0, z), (4, 4, z), (0, 4, z)), wire(*hole)])
+
+
+# ---- closed solids ----
+
+def welded_surface(mesh):
+    """Triangles of the mesh's OBJ text on vertices welded by equal positions: (the OBJ
+    positions, the triangles as indices of welded points, the welded points)."""
+    positions, triangles = [], []
+    for line in mesh.ToOBJ().splitlines():
+        kind, *fields = line.split()
+        if kind == "v":
+            positions.append(tuple(float(x) for x in fields))
+        elif kind == "f":
+            triangles.append(tuple(int(f.split("//")[0]) - 1 for f in fields))
+    ids = {}
+    weld = [ids.setdefault(p, len(ids)) for p in positions]
+    return positions, [tuple(weld[i] for i in t) for t in triangles], list(ids)
+
+
+def signed_volume(points, triangles):
+    total = 0.0
+    for a, b, c in triangles:
+        (ax, ay, az), (bx, by, bz), (cx, cy, cz) = points[a], points[b], points[c]
+        total += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)
+    return total / 6.0
+
+
+def unpaired_edges(triangles, touching=False):
+    """Directed triangle edges not used exactly once with their reverse used exactly once.
+    Where sheets of a result touch along an edge, each has its own edge at the same place:
+    with touching, an edge used as often each way passes."""
+    uses = Counter((t[k], t[(k + 1) % 3]) for t in triangles for k in range(3))
+    if touching:
+        return [e for e, n in uses.items() if uses[(e[1], e[0])] != n]
+    return [e for e, n in uses.items() if n != 1 or uses[(e[1], e[0])] != 1]
+
+
+def assert_shells_closed(cell):
+    """Every shell of the cell is closed by the edge rule."""
+    assert isinstance(cell, qf.Cell), repr(cell)
+    shells = qf.Topology.Shells(cell)
+    assert shells and all(s.IsClosed() for s in shells)
+
+
+def assert_mesh_closed(cell, touching=False):
+    """The cell's mesh reads back as a closed surface (each edge used twice, once each way)
+    whose signed volume is the cell's Volume(mantissa=None)."""
+    _, triangles, points = welded_surface(qf.Mesh.ByCell(cell))
+    assert triangles
+    assert unpaired_edges(triangles, touching) == []
+    assert signed_volume(points, triangles) == pytest.approx(cell.Volume(mantissa=None), rel=1e-6)
+
+
+def assert_closed_solid(cell, touching=False):
+    """What a user relies on in a solid result: closed shells and a closed mesh of its volume."""
+    assert_shells_closed(cell)
+    assert_mesh_closed(cell, touching)
