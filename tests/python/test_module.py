@@ -54,6 +54,8 @@ def test_second_interpreter_is_refused():
         interpreters.destroy(interp)
 
 
+# The class checks of every class, in one place: its docstring, no subclassing, no constructor
+# (a Dictionary is made by calling the class).
 @pytest.mark.parametrize("name", list(CLASS_DOCS))
 def test_classes(name):
     cls = getattr(qf, name)

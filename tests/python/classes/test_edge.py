@@ -80,12 +80,6 @@ def test_signatures_and_docstrings():
     check_signatures(Edge, SIGNATURES)
 
 
-def test_class_surface():
-    assert Edge.__doc__ == "Python wrapper for Edge"
-    with raises_exactly(TypeError, "No constructor defined for Edge"):
-        Edge()
-
-
 def test_repr_prints_unrounded_length_with_four_decimals():
     assert repr(edge(0, 0, 0, 3, 4, 0)) == "Edge(length=5.0000)"
     assert repr(edge(0, 0, 0, 1, 1, 1)) == "Edge(length=1.7321)"

@@ -63,14 +63,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.Face, SIGNATURES)
 
 
-def test_class_docstring_no_constructor_no_subclass():
-    assert qf.Face.__doc__ == "Python wrapper for Face"
-    with raises_exactly(TypeError, "No constructor defined for Face"):
-        qf.Face()
-    with pytest.raises(TypeError):
-        type("Sub", (qf.Face,), {})
-
-
 # ---- construction and navigation ----
 
 def test_by_vertices_lists_its_vertices_and_four_new_edges():

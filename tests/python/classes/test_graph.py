@@ -86,9 +86,6 @@ def test_signatures_and_docstrings():
         ("SymmetricDifference", f"(graph1, graph2, {TOL})",
          "Symmetric difference of two graphs (XOR)"),
     ])
-    assert G.__doc__ == "Python wrapper for Graph utility class"
-    with raises_exactly(TypeError, "No constructor defined for Graph"):
-        G()
 
 
 def test_empty_graph_creates_two_clusters_and_answers_trivially():

@@ -30,12 +30,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.Grid, SIGNATURES)
 
 
-def test_class_docstring_and_no_constructor():
-    assert qf.Grid.__doc__ == "Python wrapper for Grid utility class"
-    with raises_exactly(TypeError, "No constructor defined for Grid"):
-        qf.Grid()
-
-
 @pytest.mark.parametrize("call,delta", [
     # 5 + 5 lines of two new vertices each.
     (lambda: qf.Grid.EdgesByParameters(), counts(20, 10)),

@@ -35,14 +35,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.Mesh, SIGNATURES)
 
 
-def test_class_docstring_no_constructor_no_subclass():
-    assert qf.Mesh.__doc__ == "Mesh generation"
-    with raises_exactly(TypeError, "No constructor defined for Mesh"):
-        qf.Mesh()
-    with pytest.raises(TypeError):
-        type("Sub", (qf.Mesh,), {})
-
-
 # ---- meshes of faces ----
 
 # The square's triangulation is [(d, a, b), (b, c, d)]: mesh vertices in order of

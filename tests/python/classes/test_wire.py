@@ -66,12 +66,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.Wire, SIGNATURES)
 
 
-def test_class_docstring_and_no_constructor():
-    assert qf.Wire.__doc__ == "Python wrapper for Wire"
-    with raises_exactly(TypeError, "No constructor defined for Wire"):
-        qf.Wire()
-
-
 # ---- construction ----
 
 def test_by_vertices_closed_and_open():
