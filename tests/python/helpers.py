@@ -16,6 +16,10 @@ import quorvelid_fast as qf
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
 
 
+# What every use of an object whose entity clear_store() removed raises.
+STALE = "Topology - Error: the entity no longer exists in the store."
+
+
 @contextlib.contextmanager
 def raises_exactly(exc_type, text):
     """The block raises exactly exc_type (not a subclass) with exactly this text."""

@@ -9,6 +9,7 @@ import textwrap
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import creates, raises_exactly
 
 ALL = ["Vertex", "Edge", "Wire", "Face", "Shell", "Cell", "CellComplex", "Cluster",
@@ -105,9 +106,9 @@ def test_stale_object_past_its_table_is_refused():
     qf.clear_store()
     fresh = qf.Vertex.ByCoordinates()
     with creates(()):
-        with raises_exactly(ValueError, "Topology - Error: the entity no longer exists in the store."):
+        with raises_exactly(ValueError, STALE):
             stale.X()
-        with raises_exactly(ValueError, "Topology - Error: the entity no longer exists in the store."):
+        with raises_exactly(ValueError, STALE):
             fresh.Distance(stale)
 
 

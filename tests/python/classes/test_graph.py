@@ -6,6 +6,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import check_signatures, coords, creates, raises_exactly
 from helpers import vertex as plain_vertex
 
@@ -333,5 +334,5 @@ def test_stale_graph():
     g, _ = two_graphs()
     qf.clear_store()
     assert repr(g) == "<Graph: its clusters no longer exist>"
-    with raises_exactly(ValueError, "Topology - Error: the entity no longer exists in the store."):
+    with raises_exactly(ValueError, STALE):
         g.Order()

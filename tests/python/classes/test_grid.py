@@ -4,6 +4,7 @@ the kernel tests."""
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import check_signatures, creates, raises_exactly, unit_square, vertex
 
 # Every call makes the unit square first: 4 vertices, 4 edges, 1 wire, 1 face.
@@ -103,5 +104,5 @@ def test_stale_face_or_origin_creates_nothing():
                  lambda: qf.Grid.VerticesByDistances(origin=origin)):
         with creates(()):
             with raises_exactly(ValueError,
-                                "Topology - Error: the entity no longer exists in the store."):
+                                STALE):
                 call()

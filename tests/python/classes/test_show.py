@@ -6,6 +6,7 @@ import types
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import check_signatures, raises_exactly, unit_square, vertex, wire
 
 T = qf.Topology
@@ -154,9 +155,9 @@ def test_unsupported_kinds_do_not_import_plotly(monkeypatch, make):
 
 
 @pytest.mark.parametrize("make, text", [
-    (vertex, "Topology - Error: the entity no longer exists in the store."),
-    (unit_square, "Topology - Error: the entity no longer exists in the store."),
-    (qf.Cell.Box, "Topology - Error: the entity no longer exists in the store."),
+    (vertex, STALE),
+    (unit_square, STALE),
+    (qf.Cell.Box, STALE),
     # The kind is judged first: a kind the view does not draw is refused as such.
     (qf.CellComplex.Box, "Unsupported topology type for Show"),
 ])

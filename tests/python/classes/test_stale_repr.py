@@ -4,9 +4,8 @@ import re
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import raises_exactly, vertex
-
-STALE = "Topology - Error: the entity no longer exists in the store."
 
 
 def square():
