@@ -131,10 +131,13 @@ def test_arguments_raise_before_any_work(kind, call, reused):
     pytest.param(kind, reused, id=f"{kind}-{'reused' if reused else 'past_table'}")
     for kind in MAKERS for reused in (True, False)])
 def test_repr_says_the_entity_no_longer_exists(kind, reused):
-    stale, _ = kept_across_clear(kind, reused)
-    text = repr(stale)
-    assert kind in text and "no longer exists" in text
+    stale, fresh = kept_across_clear(kind, reused)
+    assert type(stale).__name__ == kind
+    assert "no longer exists" not in repr(fresh)
+    text = f"<{kind}: the entity no longer exists>"
+    assert repr(stale) == text  # a text, never an error
     assert repr([stale]) == f"[{text}]"
+    assert str([stale, stale]) == f"[{text}, {text}]"
 
 
 # (kind, call taking a list of three objects of that kind)
