@@ -1,6 +1,7 @@
 """Checks and shapes shared by the Python tests."""
 import contextlib
 import inspect
+import itertools
 import math
 import os
 from collections import Counter
@@ -92,6 +93,30 @@ def check_signatures(cls, table):
 
 
 # ---- shapes ----
+
+_TAGS = itertools.count()
+
+
+def tagged(entity):
+    """The entity with a unique "tag" in its dictionary: its identity for checks of which
+    entities a call returns, and in which order."""
+    entity.SetDictionaryValue("tag", next(_TAGS))
+    return entity
+
+
+def tagged_vertex(x=0.0, y=0.0, z=0.0):
+    return tagged(vertex(x, y, z))
+
+
+def tags(entities):
+    """The tags of the entities: which entities, in which order."""
+    return [e.GetDictionaryValue("tag") for e in entities]
+
+
+def edge(a, b):
+    """A new edge from vertex a to vertex b."""
+    return qf.Edge.ByStartVertexEndVertex(a, b)
+
 
 def wire(*points, close=True):
     """A wire through new vertices at the given (x, y[, z]) points."""

@@ -4,7 +4,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import STALE, check_signatures, coords, creates, raises_exactly, same_float, vertex
+from helpers import check_signatures, coords, creates, raises_exactly, same_float, vertex
 
 Edge = qf.Edge
 
