@@ -1,8 +1,10 @@
 """Checks and shapes shared by the Python tests."""
 import contextlib
 import inspect
+import itertools
 import math
 import os
+from collections import Counter
 
 import pytest
 
@@ -13,6 +15,10 @@ import quorvelid_fast as qf
 # need what it cannot host (an address-space limit, a third-party extension that
 # trips it on its own) check this.
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
+# What every use of an object whose entity clear_store() removed raises.
+STALE = "Topology - Error: the entity no longer exists in the store."
 
 
 @contextlib.contextmanager
@@ -88,6 +94,30 @@ def check_signatures(cls, table):
 
 # ---- shapes ----
 
+_TAGS = itertools.count()
+
+
+def tagged(entity):
+    """The entity with a unique "tag" in its dictionary: its identity for checks of which
+    entities a call returns, and in which order."""
+    entity.SetDictionaryValue("tag", next(_TAGS))
+    return entity
+
+
+def tagged_vertex(x=0.0, y=0.0, z=0.0):
+    return tagged(vertex(x, y, z))
+
+
+def tags(entities):
+    """The tags of the entities: which entities, in which order."""
+    return [e.GetDictionaryValue("tag") for e in entities]
+
+
+def edge(a, b):
+    """A new edge from vertex a to vertex b."""
+    return qf.Edge.ByStartVertexEndVertex(a, b)
+
+
 def wire(*points, close=True):
     """A wire through new vertices at the given (x, y[, z]) points."""
     return qf.Wire.ByVertices([vertex(*p) for p in points], close=close)
@@ -105,3 +135,60 @@ def holed_square(z=0.0, hole_clockwise=False):
     if hole_clockwise:
         hole.reverse()
     return qf.Face.ByWires([wire((0, 0, z), (4, 0, z), (4, 4, z), (0, 4, z)), wire(*hole)])
+
+
+# ---- closed solids ----
+
+def welded_surface(mesh):
+    """Triangles of the mesh's OBJ text on vertices welded by equal positions: (the OBJ
+    positions, the triangles as indices of welded points, the welded points)."""
+    positions, triangles = [], []
+    for line in mesh.ToOBJ().splitlines():
+        kind, *fields = line.split()
+        if kind == "v":
+            positions.append(tuple(float(x) for x in fields))
+        elif kind == "f":
+            triangles.append(tuple(int(f.split("//")[0]) - 1 for f in fields))
+    ids = {}
+    weld = [ids.setdefault(p, len(ids)) for p in positions]
+    return positions, [tuple(weld[i] for i in t) for t in triangles], list(ids)
+
+
+def signed_volume(points, triangles):
+    total = 0.0
+    for a, b, c in triangles:
+        (ax, ay, az), (bx, by, bz), (cx, cy, cz) = points[a], points[b], points[c]
+        total += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)
+    return total / 6.0
+
+
+def unpaired_edges(triangles, touching=False):
+    """Directed triangle edges not used exactly once with their reverse used exactly once.
+    Where sheets of a result touch along an edge, each has its own edge at the same place:
+    with touching, an edge used as often each way passes."""
+    uses = Counter((t[k], t[(k + 1) % 3]) for t in triangles for k in range(3))
+    if touching:
+        return [e for e, n in uses.items() if uses[(e[1], e[0])] != n]
+    return [e for e, n in uses.items() if n != 1 or uses[(e[1], e[0])] != 1]
+
+
+def assert_shells_closed(cell):
+    """Every shell of the cell is closed by the edge rule."""
+    assert isinstance(cell, qf.Cell), repr(cell)
+    shells = qf.Topology.Shells(cell)
+    assert shells and all(s.IsClosed() for s in shells)
+
+
+def assert_mesh_closed(cell, touching=False):
+    """The cell's mesh reads back as a closed surface (each edge used twice, once each way)
+    whose signed volume is the cell's Volume(mantissa=None)."""
+    _, triangles, points = welded_surface(qf.Mesh.ByCell(cell))
+    assert triangles
+    assert unpaired_edges(triangles, touching) == []
+    assert signed_volume(points, triangles) == pytest.approx(cell.Volume(mantissa=None), rel=1e-6)
+
+
+def assert_closed_solid(cell, touching=False):
+    """What a user relies on in a solid result: closed shells and a closed mesh of its volume."""
+    assert_shells_closed(cell)
+    assert_mesh_closed(cell, touching)

@@ -9,6 +9,7 @@ import textwrap
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import creates, raises_exactly
 
 ALL = ["Vertex", "Edge", "Wire", "Face", "Shell", "Cell", "CellComplex", "Cluster",
@@ -54,6 +55,8 @@ def test_second_interpreter_is_refused():
         interpreters.destroy(interp)
 
 
+# The class checks of every class, in one place: its docstring, no subclassing, no constructor
+# (a Dictionary is made by calling the class).
 @pytest.mark.parametrize("name", list(CLASS_DOCS))
 def test_classes(name):
     cls = getattr(qf, name)
@@ -103,9 +106,9 @@ def test_stale_object_past_its_table_is_refused():
     qf.clear_store()
     fresh = qf.Vertex.ByCoordinates()
     with creates(()):
-        with raises_exactly(ValueError, "Topology - Error: the entity no longer exists in the store."):
+        with raises_exactly(ValueError, STALE):
             stale.X()
-        with raises_exactly(ValueError, "Topology - Error: the entity no longer exists in the store."):
+        with raises_exactly(ValueError, STALE):
             fresh.Distance(stale)
 
 

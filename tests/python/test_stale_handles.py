@@ -4,10 +4,10 @@ and every call that takes them as an argument, raises before any work; repr() sa
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly, vertex, wire
+from helpers import STALE, creates, raises_exactly, vertex, wire
 
 D = qf.Dictionary
-STALE = "Topology - Error: the entity no longer exists in the store."
+
 
 def square_face(s):
     return qf.Face.ByVertices([vertex(0, 0), vertex(s, 0), vertex(s, s), vertex(0, s)])
@@ -52,11 +52,23 @@ READS = [
     ("Vertex", lambda v: v.AdjacentVertices()),
     ("Edge", lambda e: e.Length()),
     ("Edge", lambda e: e.StartVertex()),
+    ("Edge", lambda e: e.Reverse()),
+    ("Edge", lambda e: e.SplitAt(0.5)),
     ("Wire", lambda w: w.Length()),
     ("Wire", lambda w: w.Vertices()),
+    ("Wire", lambda w: w.Close()),
+    ("Wire", lambda w: w.Reverse()),
+    ("Wire", lambda w: w.Offset(0.1)),
+    ("Wire", lambda w: w.Fillet(0.1)),
+    ("Wire", lambda w: w.VertexByParameter(0.5)),
     ("Face", lambda f: f.Area()),
     ("Face", lambda f: f.Normal()),
     ("Face", lambda f: f.ExternalBoundary()),
+    ("Face", lambda f: f.Vertices()),
+    ("Face", lambda f: f.Triangulate()),
+    ("Face", lambda f: f.Invert()),
+    ("Face", lambda f: f.ContainsPoint(0, 0, 0)),
+    ("Face", lambda f: f.AddInternalBoundaries([])),
 ] + [(kind, read) for kind in MAKERS for read in (lambda e: e.GetDictionaryValue("k"),
                                                    lambda e: e.GetDictionary())]
 
@@ -88,15 +100,20 @@ ARGUMENTS = [
     ("Vertex", lambda st, fr: qf.Edge.ByStartVertexEndVertex(fr, st)),
     ("Vertex", lambda st, fr: qf.Wire.ByVertices([fr, st], close=False)),
     ("Vertex", lambda st, fr: qf.Face.ByVertices([fr, fr, st])),
+    ("Vertex", lambda st, fr: qf.Edge.ByOriginDirectionLength(st, [1], 1)),
+    ("Vertex", lambda st, fr: qf.Edge.ByStartVertexEndVertex(st, st)),
+    ("Vertex", lambda st, fr: qf.Wire.ByVertices([st, st])),
     ("Edge", lambda st, fr: qf.Edge.Angle(fr, st)),
     ("Edge", lambda st, fr: fr.TrimByEdge(st)),
     ("Edge", lambda st, fr: qf.Wire.ByEdges([fr, st])),
     ("Wire", lambda st, fr: qf.Face.ByWire(st)),
     ("Wire", lambda st, fr: qf.Face.ByWires([fr, st])),
+    ("Wire", lambda st, fr: qf.Face.ByWires([st])),
     ("Wire", lambda st, fr: qf.Wire.IsSimilar(fr, st)),
     ("Face", lambda st, fr: qf.Face.Angle(fr, st)),
     ("Face", lambda st, fr: fr.Project(st)),
     ("Face", lambda st, fr: qf.Edge.ByFaceNormal(st, 1.0)),
+    ("Face", lambda st, fr: fr.ExternalBoundary().Project(st)),
     ("Face", lambda st, fr: qf.Mesh.ByFace(st)),
     ("Face", lambda st, fr: qf.Grid.EdgesByParameters(face=st)),
 ]
@@ -114,10 +131,13 @@ def test_arguments_raise_before_any_work(kind, call, reused):
     pytest.param(kind, reused, id=f"{kind}-{'reused' if reused else 'past_table'}")
     for kind in MAKERS for reused in (True, False)])
 def test_repr_says_the_entity_no_longer_exists(kind, reused):
-    stale, _ = kept_across_clear(kind, reused)
-    text = repr(stale)
-    assert kind in text and "no longer exists" in text
+    stale, fresh = kept_across_clear(kind, reused)
+    assert type(stale).__name__ == kind
+    assert "no longer exists" not in repr(fresh)
+    text = f"<{kind}: the entity no longer exists>"
+    assert repr(stale) == text  # a text, never an error
     assert repr([stale]) == f"[{text}]"
+    assert str([stale, stale]) == f"[{text}, {text}]"
 
 
 # (kind, call taking a list of three objects of that kind)

@@ -2,6 +2,8 @@
 // an edge of one operand within a few weld steps of an edge of the other.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "boolean/boolean.h"
@@ -42,6 +44,19 @@ CellHandle sphere_of(TopologyStore& store, const SphereCase& k, Point3 centre) {
                         static_cast<std::uint64_t>(k.v));
   }
   return uv_sphere(store, centre, 1.0, k.u, k.v);
+}
+
+// A case's name: how the spheres are built, their faceting and the operation,
+// e.g. CellSphere45x17Difference (the table has no two alike).
+std::string case_name(const SphereCase& k) {
+  static constexpr const char* ops[] = {"Union", "Intersection", "Difference"};
+  return std::string(k.built == Built::ByCell ? "CellSphere" : "UvSphere") + std::to_string(k.u) +
+         "x" + std::to_string(k.v) + ops[static_cast<int>(k.op)];
+}
+
+void PrintTo(const SphereCase& k, std::ostream* out) {
+  *out << case_name(k) << " offset (" << k.offset.x << ", " << k.offset.y << ", " << k.offset.z
+       << ")";
 }
 
 class OffsetSpheres : public ::testing::TestWithParam<SphereCase> {};
@@ -99,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  114,
                                  224,
                                  {-0.5465874075923112, -0.11092857553397018, -0.17034908767140577},
-                                 BooleanOperation::Difference}));
+                                 BooleanOperation::Difference}),
+    [](const ::testing::TestParamInfo<SphereCase>& param_info) {
+      return case_name(param_info.param);
+    });
 
 }  // namespace
 }  // namespace quorvelid::testing

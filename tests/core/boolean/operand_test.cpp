@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -87,12 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
 // opposite ways along the other: the face walk meets two tied links whose
 // order decides how the second face of a pair turns. That order is the
 // shell's own (the edge map's, as it grows while filled), so the read is the
-// same every time: per polygon, '+' when it keeps its stored walk.
-TEST_F(OperandTieFixture, TiedLinksTurnFacesTheSameWayEveryTime) {
+// same every time and whatever the pool's size: per polygon, '+' when it keeps
+// its stored walk.
+std::string tie_turns(TopologyStore& store) {
   std::vector<FaceHandle> faces;
   std::vector<std::vector<Point3>> stored;
   for (int k = 0; k < 24; ++k) {
     const double z = 3.0 * k;
+    const auto v = [&](double x, double y, double zz) { return store.add_vertex(x, y, zz); };
     const std::vector<VertexHandle> p{v(0, 0, z), v(2, 0, z), v(2, 1, z + 0.5), v(0, 1.5, z)};
     for (const std::vector<int>& order : {std::vector<int>{0, 1, 2, 3}, {0, 1, 3, 2}}) {
       std::vector<VertexHandle> ring;
@@ -103,9 +108,9 @@ TEST_F(OperandTieFixture, TiedLinksTurnFacesTheSameWayEveryTime) {
   }
   const CellHandle cell = store.add_cell(store.add_shell(faces, false), {});
   const Boolean::Operand op = operand_of(store, cell);
-  ASSERT_EQ(op.polygons.size(), faces.size());
+  EXPECT_EQ(op.polygons.size(), faces.size());
   std::string turns;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
+  for (std::size_t f = 0; f < faces.size() && f < op.polygons.size(); ++f) {
     const std::vector<Point3>& got = op.polygons[f].points;
     bool kept = got.size() == stored[f].size();
     for (std::size_t i = 0; kept && i < got.size(); ++i) {
@@ -113,7 +118,44 @@ TEST_F(OperandTieFixture, TiedLinksTurnFacesTheSameWayEveryTime) {
     }
     turns += kept ? '+' : '-';
   }
-  EXPECT_EQ(turns, "+-+-+++++++-+++++-+-+-+++-+++-+++++-+++++++++++-");
+  return turns;
+}
+
+// The read of this test run again in a child with the pool at the given size.
+std::string tie_turns_with_threads(const char* threads) {
+  std::error_code error;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error) return "no path to this test binary";
+  const std::string command =
+      std::string("QV_PRINT_TIE_TURNS=1 RAYON_NUM_THREADS=") + threads + " '" + self +
+      "' --gtest_filter=OperandTieFixture.TiedLinksTurnFacesTheSameWayEveryTime";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return "no child";
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, child) != nullptr) out += buffer;
+  pclose(child);
+  const std::size_t at = out.find("turns=");
+  return at == std::string::npos ? out : out.substr(at + 6, out.find('\n', at) - at - 6);
+}
+
+TEST_F(OperandTieFixture, TiedLinksTurnFacesTheSameWayEveryTime) {
+  const std::string first = tie_turns(store);
+  ASSERT_EQ(first.size(), 48u);
+  // The ties do turn faces: some walks are kept and some reversed.
+  EXPECT_NE(first.find('+'), std::string::npos);
+  EXPECT_NE(first.find('-'), std::string::npos);
+  // Each run in a store of its own: the same entities, the same read.
+  for (int run = 0; run < 4; ++run) {
+    TopologyStore fresh;
+    EXPECT_EQ(tie_turns(fresh), first) << run;
+  }
+  if (std::getenv("QV_PRINT_TIE_TURNS") != nullptr) {
+    std::printf("turns=%s\n", first.c_str());
+    return;
+  }
+  EXPECT_EQ(tie_turns_with_threads("1"), first);
+  EXPECT_EQ(tie_turns_with_threads("8"), first);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ import sys
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, creates, raises_exactly, unit_square
+from helpers import assert_closed_solid, check_signatures, creates, raises_exactly, unit_square
 
 SIGNATURES = [
     ("Union", "(cell1, cell2)", "Union of two cells"),
@@ -56,8 +56,11 @@ def test_failed_general_route_creates_nothing():
 def test_far_apart_boxes():
     a, b = qf.Cell.Box(), qf.Cell.Box(5, 5, 5)
     with creates(()):  # the first cell itself
-        assert qf.Topology.Difference(a, b).Volume() == 1.0
+        difference = qf.Topology.Difference(a, b)
+    assert difference.Volume() == 1.0
+    assert_closed_solid(difference)
     union = qf.Topology.Union(a, b)
+    assert_closed_solid(union)
     assert len(union.Faces()) == 12 and union.Volume() == 2.0
 
 
@@ -71,14 +74,19 @@ def test_box_and_cylinder_standing_on_it(op, volume):
         with raises_exactly(ValueError, "Boolean operation resulted in empty geometry"):
             qf.Topology.Intersection(base, top)
         return
-    assert getattr(qf.Topology, op)(base, top).Volume() == volume
+    r = getattr(qf.Topology, op)(base, top)
+    assert_closed_solid(r)
+    assert r.Volume() == volume
 
 
 def test_cylinder_minus_slab_keeps_both_ends():
     cyl = qf.Cell.Cylinder(0, 0, 0, 1, 2, 32)
     slab = qf.Cell.Box(-2, -2, 0.5, 4, 4, 1)
-    assert qf.Topology.Difference(cyl, slab).Volume() == qf.Topology.Intersection(cyl, slab).Volume()
-    assert qf.Topology.Difference(cyl, slab).Volume() == round(cyl.Volume() / 2, 6)
+    difference, intersection = qf.Topology.Difference(cyl, slab), qf.Topology.Intersection(cyl, slab)
+    assert_closed_solid(difference)
+    assert_closed_solid(intersection)
+    assert difference.Volume() == intersection.Volume()
+    assert difference.Volume() == round(cyl.Volume() / 2, 6)
 
 
 CHILD = r"""

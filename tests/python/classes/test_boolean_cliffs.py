@@ -6,6 +6,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
+from helpers import assert_closed_solid, assert_shells_closed
 
 
 def comb(teeth):
@@ -22,10 +23,6 @@ def comb(teeth):
     return qf.Cell.Prism(face, 1.0)
 
 
-def closed(cell):
-    return all(s.IsClosed() for s in qf.Topology.Shells(cell))
-
-
 @pytest.mark.parametrize("teeth", [9, 64, 500])
 @pytest.mark.parametrize("op", ["Intersection", "Union", "Difference"])
 def test_comb_against_a_box_over_every_tooth(teeth, op):
@@ -36,7 +33,8 @@ def test_comb_against_a_box_over_every_tooth(teeth, op):
     expected = {"Intersection": common, "Union": comb_volume + box.Volume() - common,
                 "Difference": comb_volume - common}[op]
     r = getattr(qf.Topology, op)(c, box)
-    assert closed(r)
+    # The mesh of the other two is read back in test_boolean_open_meshes.py.
+    (assert_closed_solid if op == "Union" else assert_shells_closed)(r)
     assert r.Volume() == pytest.approx(expected, rel=1e-12)
 
 
@@ -46,15 +44,11 @@ def test_tall_and_flat_cylinders(height):
     a = qf.Cell.Cylinder(0, 0, 0, 1, height, n)
     b = qf.Cell.Cylinder(0.3, 0, 0.3 * height, 1, height, n)
     r = qf.Topology.Intersection(a, b)
-    assert closed(r)
+    assert_closed_solid(r)
     # The lens of two regular n-gons (exact to the sides' sagitta), over 0.7 of the height.
     d = 0.3
     lens = 2 * math.acos(d / 2) - (d / 2) * math.sqrt(4 - d * d)
     assert r.Volume() == pytest.approx(lens * 0.7 * height, rel=1e-5)
-
-
-def faces_and_closed(cell):
-    return len(cell.Faces()), closed(cell) and cell.Volume() > 0
 
 
 def test_a_chain_of_sphere_unions_stays_closed_with_faces_growing_with_its_input():
@@ -67,8 +61,10 @@ def test_a_chain_of_sphere_unions_stays_closed_with_faces_growing_with_its_input
         s = qf.Cell.Sphere(reach * math.cos(angle), reach * math.sin(angle), 0.03 * k, 1, 12, 6)
         inputs += len(s.Faces())
         acc = qf.Topology.Union(acc, s)
-        faces, ok = faces_and_closed(acc)
-        assert ok, k
+        # The mesh is read back every tenth step: reading each would take most of the run.
+        (assert_closed_solid if k % 10 == 0 else assert_shells_closed)(acc)
+        assert acc.Volume() > 0, k
+        faces = len(acc.Faces())
         assert faces <= 4 * inputs, (k, faces, inputs)
 
 
@@ -76,6 +72,6 @@ def test_a_staircase_of_box_unions_stays_closed_with_its_volume():
     acc = qf.Cell.Box(0, 0, 0, 2, 2, 1)
     for k in range(1, 121):
         acc = qf.Topology.Union(acc, qf.Cell.Box(k, 0.5 * (k % 2), 0.5 * k, 2, 2, 1))
-        assert closed(acc), k
+        assert_shells_closed(acc)  # the mesh: test_boolean_open_meshes.py
     assert acc.Volume() > 0
     assert len(acc.Faces()) < 40 * 121

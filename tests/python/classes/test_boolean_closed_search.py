@@ -1,11 +1,13 @@
 """Random closedness searches of the general route: cylinders against boxes and offset faceted
 spheres, under all three operations. Every shell of every result must be closed by the edge
-rule (each edge used by exactly two of its faces) and the result must have volume."""
+rule (each edge used by exactly two of its faces), its mesh must read back as a closed surface of
+the same volume, and the result must have volume."""
 import random
 
 import pytest
 
 import quorvelid_fast as qf
+from helpers import assert_closed_solid
 
 OPS = ("Union", "Intersection", "Difference")
 RUNS = 36  # per operation and family: 108 operations a family
@@ -40,8 +42,10 @@ def open_results(make, seed):
                 assert str(e) in ("Boolean operation resulted in empty geometry",
                                   "No intersection - cells do not overlap")
                 continue
-            shells = qf.Topology.Shells(r)
-            if not all(s.IsClosed() for s in shells) or not r.Volume() > 0:
+            try:
+                assert_closed_solid(r)
+                assert r.Volume() > 0
+            except AssertionError:
                 bad.append((run, op))
     return bad
 

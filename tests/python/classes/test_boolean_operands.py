@@ -6,7 +6,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import creates, raises_exactly
+from helpers import assert_closed_solid, assert_shells_closed, creates, raises_exactly
 
 OPS = ("Union", "Intersection", "Difference")
 
@@ -58,8 +58,7 @@ def test_invalid_operand_refused_on_every_route(op):
 ])
 def test_solids_touching_along_an_edge_or_at_a_vertex(other):
     union = qf.Topology.Union(qf.Cell.Box(), qf.Cell.Box(*other))
-    shells = qf.Topology.Shells(union)
-    assert all(s.IsClosed() for s in shells)
+    assert_closed_solid(union, touching=True)
     assert union.Volume() == 2.0
     # Each sheet has its own vertices and edges where they touch.
     assert len(union.Faces()) == 12 and len(union.Vertices()) == 16
@@ -101,7 +100,8 @@ def test_box_table(op, a, b, union, intersection, difference):
         return
     r = getattr(qf.Topology, op)(qf.Cell.Box(*a), qf.Cell.Box(*b))
     assert r.Volume() == want
-    assert all(s.IsClosed() for s in qf.Topology.Shells(r))
+    # Rows whose intersection fails touch: the union's sheets meet along an edge.
+    assert_closed_solid(r, touching=isinstance(intersection, str))
     # No marks of where the operands were clipped: every coordinate is an operand's, and no
     # face is a sliver.
     allowed = box_coordinates(a, b)
@@ -141,7 +141,8 @@ def test_flat_operand_adds_or_removes_no_volume(make_flat, op, want):
     r = getattr(qf.Topology, op)(qf.Cell.Box(), make_flat())
     shells = qf.Topology.Shells(r)
     assert r.Volume() == want
-    assert len(shells) == 1 and shells[0].IsClosed()
+    assert len(shells) == 1
+    assert_closed_solid(r)
     assert sorted({c for v in r.Vertices() for c in v.Coordinates()}) == [0.0, 1.0]
 
 
@@ -152,8 +153,9 @@ def test_nearly_coincident_spheres(offset, sphere):
     b = qf.Cell.Sphere(offset, offset, 0, 1, *sphere)
     for op in ("Union", "Intersection"):
         r = getattr(qf.Topology, op)(a, b)
-        shells = qf.Topology.Shells(r)
-        assert len(shells) == 1 and shells[0].IsClosed()
+        assert len(qf.Topology.Shells(r)) == 1
+        # The union's mesh at 1e-6 is read back in test_boolean_open_meshes.py.
+        (assert_closed_solid if offset < 1e-6 or op == "Intersection" else assert_shells_closed)(r)
         assert r.Volume() == pytest.approx(a.Volume(), abs=1e-5)
     # What is left of a minus b is thinner than the weld: no shell without volume is kept.
     with raises_exactly(ValueError, EMPTY):
@@ -189,7 +191,9 @@ def uv_sphere(centre, rings=99, segments=160):
 def test_nearly_coincident_spheres_of_many_thin_faces(offset):
     a, b = uv_sphere((0, 0, 0)), uv_sphere((offset, 0.3 * offset, 0))
     for op in ("Union", "Intersection"):
-        shells = qf.Topology.Shells(getattr(qf.Topology, op)(a, b))
-        assert len(shells) == 1 and shells[0].IsClosed()
+        r = getattr(qf.Topology, op)(a, b)
+        assert len(qf.Topology.Shells(r)) == 1
+        # The mesh at 1e-6 is read back in test_boolean_open_meshes.py.
+        (assert_closed_solid if offset < 1e-6 else assert_shells_closed)(r)
     with raises_exactly(ValueError, EMPTY):
         qf.Topology.Difference(a, b)

@@ -38,14 +38,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.Cell, SIGNATURES)
 
 
-def test_class_docstring_no_constructor_no_subclass():
-    assert qf.Cell.__doc__ == "Python wrapper for Cell"
-    with raises_exactly(TypeError, "No constructor defined for Cell"):
-        qf.Cell()
-    with pytest.raises(TypeError):
-        type("Sub", (qf.Cell,), {})
-
-
 # ---- measures ----
 
 def test_unit_box_measures():

@@ -20,14 +20,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.CellComplex, SIGNATURES)
 
 
-def test_class_docstring_no_constructor_no_subclass():
-    assert qf.CellComplex.__doc__ == "Python wrapper for CellComplex"
-    with raises_exactly(TypeError, "No constructor defined for CellComplex"):
-        qf.CellComplex()
-    with pytest.raises(TypeError):
-        type("Sub", (qf.CellComplex,), {})
-
-
 def test_two_adjacent_boxes_share_their_common_face():
     a, b = qf.Cell.Box(), qf.Cell.Box(1, 0, 0)
     a_right, b_left = a.Faces()[5], b.Faces()[4]

@@ -1,6 +1,7 @@
 """Cluster: construction from typed lists, the collections it reaches, centre, bounds and
 dimension."""
 import math
+import re
 
 import pytest
 
@@ -115,3 +116,10 @@ def test_argument_errors_create_nothing(method, make_argument, text):
     with creates(()):
         with raises_exactly(TypeError, text):
             getattr(qf.Cluster, method)(argument)
+
+
+def test_live_cluster_repr_is_its_own():
+    # Cluster was the last class on the interpreter's default repr; it now prints its size.
+    qf.clear_store()
+    cluster = qf.Grid.EdgesByParameters()
+    assert re.fullmatch(r"Cluster\(size=[0-9]+\)", repr(cluster))

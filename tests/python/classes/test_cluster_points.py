@@ -5,10 +5,9 @@ import random
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, creates, raises_exactly, vertex
+from helpers import STALE, check_signatures, creates, raises_exactly, vertex
 
 Cluster = qf.Cluster
-STALE = "Topology - Error: the entity no longer exists in the store."
 
 
 def on_x(*xs):

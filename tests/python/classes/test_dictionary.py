@@ -34,7 +34,6 @@ def test_signatures_and_docstrings():
 
 
 def test_class_and_empty_dictionary():
-    assert D.__doc__ == "Python wrapper for Dictionary"
     assert D.__text_signature__ == "()"
     with creates(()):
         d = D()

@@ -7,7 +7,6 @@ import quorvelid_fast as qf
 from helpers import check_signatures, coords, creates, raises_exactly, same_float, vertex
 
 Edge = qf.Edge
-STALE = "Topology - Error: the entity no longer exists in the store."
 
 
 def edge(x1, y1, z1, x2, y2, z2):
@@ -78,12 +77,6 @@ SIGNATURES = [
 
 def test_signatures_and_docstrings():
     check_signatures(Edge, SIGNATURES)
-
-
-def test_class_surface():
-    assert Edge.__doc__ == "Python wrapper for Edge"
-    with raises_exactly(TypeError, "No constructor defined for Edge"):
-        Edge()
 
 
 def test_repr_prints_unrounded_length_with_four_decimals():
@@ -479,17 +472,3 @@ def test_vertices_and_parents_of_a_free_edge():
         assert e.Wires() == [] and e.Faces() == []
         assert e.IsManifold() is False
         assert e.AdjacentEdges() == []
-
-
-# ---------------------------------------------------------------- stale handles
-
-def test_an_edge_kept_across_clear_store_is_refused():
-    e = edge(0, 0, 0, 1, 0, 0)
-    v = vertex()
-    qf.clear_store()
-    with creates(()):
-        for call in (e.Length, e.Reverse, lambda: e.SplitAt(0.5),
-                     lambda: Edge.ByOriginDirectionLength(v, [1], 1),
-                     lambda: Edge.ByStartVertexEndVertex(v, v)):
-            with raises_exactly(ValueError, STALE):
-                call()

@@ -2,10 +2,9 @@
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, creates, raises_exactly, vertex
+from helpers import STALE, check_signatures, creates, raises_exactly, vertex
 
 D = qf.Dictionary
-STALE = "Topology - Error: the entity no longer exists in the store."
 
 NOUNS = {"Vertex": "vertex", "Edge": "edge", "Wire": "wire", "Face": "face", "Shell": "shell",
          "Cell": "cell", "CellComplex": "cell complex", "Cluster": "cluster"}

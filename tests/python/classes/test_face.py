@@ -63,14 +63,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.Face, SIGNATURES)
 
 
-def test_class_docstring_no_constructor_no_subclass():
-    assert qf.Face.__doc__ == "Python wrapper for Face"
-    with raises_exactly(TypeError, "No constructor defined for Face"):
-        qf.Face()
-    with pytest.raises(TypeError):
-        type("Sub", (qf.Face,), {})
-
-
 # ---- construction and navigation ----
 
 def test_by_vertices_lists_its_vertices_and_four_new_edges():
@@ -421,18 +413,3 @@ def test_triangles_cover_the_material_once(make, count):
 def test_triangulation_without_a_normal_beyond_three_vertices_is_empty():
     f = qf.Face.ByWire(wire((0, 0), (1, 0), (2, 0), (1, 0.0)))
     assert f.Triangulate() == []
-
-
-# ---- stale handles ----
-
-def test_stale_face_is_refused_and_nothing_is_created():
-    f = unit_square()
-    w = wire((0, 0), (1, 0), (1, 1))
-    qf.clear_store()
-    stale = "Topology - Error: the entity no longer exists in the store."
-    for call in (f.Area, f.Vertices, f.Triangulate, f.Invert,
-                 lambda: f.ContainsPoint(0, 0, 0), lambda: qf.Face.ByWire(w),
-                 lambda: qf.Face.ByWires([w]), lambda: f.AddInternalBoundaries([])):
-        with creates(()):
-            with raises_exactly(ValueError, stale):
-                call()

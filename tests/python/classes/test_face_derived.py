@@ -5,10 +5,10 @@ import math
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import (check_signatures, coords, creates, holed_square, raises_exactly, unit_square,
                      vertex)
 
-STALE = "Topology - Error: the entity no longer exists in the store."
 BAD_TARGET = ("Face.ScaleToArea - Error: the target area must be a finite number that is "
               "not negative.")
 SHORT_WIRE = "Wire requires at least 2 vertices"

@@ -120,13 +120,3 @@ def test_project_argument_errors(kwargs, text):
             w.Project(**call)
 
 
-def test_stale_face_is_refused():
-    f = unit_square()
-    qf.clear_store()
-    w = wire((0, 0, 1), (1, 0, 1), (1, 1, 1))
-    stale = "Topology - Error: the entity no longer exists in the store."
-    with creates(()):
-        with raises_exactly(ValueError, stale):
-            w.Project(f)
-        with raises_exactly(ValueError, stale):
-            qf.Edge.ByFaceNormal(f, 1.0)

@@ -4,10 +4,10 @@ import math
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import check_signatures, coords, creates, raises_exactly, same_float, vertex
 
 TAIL = 'direction=None, placement="center", tolerance=0.0001'
-STALE = "Topology - Error: the entity no longer exists in the store."
 
 
 def outline(face):

@@ -1,43 +1,27 @@
 """Graph: creation, matching by position, queries, editing, adjacency-matrix
 construction, set operations and the repr."""
-import itertools
 import math
 
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import check_signatures, coords, creates, raises_exactly
-from helpers import vertex as plain_vertex
+from helpers import edge as plain_edge
+from helpers import tagged, tags
+from helpers import tagged_vertex as vertex
 
 G = qf.Graph
 TOL = "tolerance=0.001"
 
 
-_TAGS = itertools.count()
-
-
-def tagged(entity):
-    """The entity with a unique "tag" in its dictionary: identity for the checks below."""
-    entity.SetDictionaryValue("tag", next(_TAGS))
-    return entity
-
-
-def vertex(x=0.0, y=0.0, z=0.0):
-    return tagged(plain_vertex(x, y, z))
-
-
 def edge(a, b):
-    return tagged(qf.Edge.ByStartVertexEndVertex(a, b))
+    return tagged(plain_edge(a, b))
 
 
 def loose_edge(p, q):
     """An edge on new vertices at p and q."""
     return edge(vertex(*p), vertex(*q))
-
-
-def uuids(entities):
-    """The tags of the entities: which entities, in which order."""
-    return [e.GetDictionaryValue("tag") for e in entities]
 
 
 def ends(e):
@@ -86,9 +70,6 @@ def test_signatures_and_docstrings():
         ("SymmetricDifference", f"(graph1, graph2, {TOL})",
          "Symmetric difference of two graphs (XOR)"),
     ])
-    assert G.__doc__ == "Python wrapper for Graph utility class"
-    with raises_exactly(TypeError, "No constructor defined for Graph"):
-        G()
 
 
 def test_empty_graph_creates_two_clusters_and_answers_trivially():
@@ -110,8 +91,8 @@ def test_order_counts_repeats_but_vertices_do_not():
     g = G.ByVerticesEdges([a, b, a], [e, e])
     assert repr(g) == "Graph(vertices=3, edges=2)"
     assert (g.Order(), g.Size()) == (3, 2)
-    assert uuids(g.Vertices()) == uuids([a, b])
-    assert uuids(g.Edges()) == uuids([e])
+    assert tags(g.Vertices()) == tags([a, b])
+    assert tags(g.Edges()) == tags([e])
     assert g.AdjacencyList() == [[1], [0]]
 
 
@@ -133,7 +114,7 @@ def test_parallel_edge_triangle(triangle):
     assert g.AdjacencyMatrix() == [[0, 1, 1], [1, 0, 1], [1, 1, 0]]
     assert g.Density() == 4 / 3
     assert g.IsComplete() is False
-    assert uuids(g.AdjacentVertices(a)) == uuids([b, c, b])
+    assert tags(g.AdjacentVertices(a)) == tags([b, c, b])
     assert g.VertexDegree(vertex(0.0005, 0)) == 3  # outside the graph, within tolerance
 
 
@@ -163,7 +144,7 @@ def test_coincident_vertices_send_every_end_to_the_first():
     a, a2, b = vertex(0, 0), vertex(0, 0), vertex(1, 0)
     g = G.ByVerticesEdges([a, a2, b], [edge(a2, b)])
     assert g.AdjacencyList() == [[2], [], [0]]
-    assert uuids(g.IsolatedVertices()) == uuids([a2])
+    assert tags(g.IsolatedVertices()) == tags([a2])
 
 
 def test_loose_edge_and_self_loop_add_no_neighbour():
@@ -176,7 +157,7 @@ def test_loose_edge_and_self_loop_add_no_neighbour():
 
 def test_nearest_vertex_first_of_equals_and_however_far():
     a, b = vertex(-1, 0), vertex(1, 0)
-    assert uuids([G.ByVerticesEdges([a, b], []).NearestVertex(vertex())]) == uuids([a])
+    assert tags([G.ByVerticesEdges([a, b], []).NearestVertex(vertex())]) == tags([a])
     far = vertex(100, 0)
     assert coords([G.ByVerticesEdges([far], []).NearestVertex(vertex())]) == [(100.0, 0.0, 0.0)]
 
@@ -193,7 +174,7 @@ def test_one_vertex_graph():
     g = G.ByVerticesEdges([a], [])
     assert (g.Density(), g.IsComplete(), g.DegreeSequence()) == (0.0, True, [0])
     assert (g.AdjacencyMatrix(), g.AdjacencyList()) == ([[0]], [[]])
-    assert uuids(g.IsolatedVertices()) == uuids([a])
+    assert tags(g.IsolatedVertices()) == tags([a])
 
 
 def test_is_complete_compares_counts_only():
@@ -214,15 +195,15 @@ def test_editing_table():
     assert (g2.Order(), len(g2.Vertices())) == (4, 3)
     far = loose_edge((7, 7), (8, 8))
     g3 = g.AddEdge(far)
-    assert g3.Size() == 3 and uuids(g3.Edges()) == uuids([ab, bc, far])
+    assert g3.Size() == 3 and tags(g3.Edges()) == tags([ab, bc, far])
     assert g3.AdjacencyList() == g.AdjacencyList()
 
     same = g.RemoveVertex(vertex(50, 50))
-    assert uuids(same.Vertices()) == uuids(g.Vertices())
-    assert uuids(same.Edges()) == uuids(g.Edges())
+    assert tags(same.Vertices()) == tags(g.Vertices())
+    assert tags(same.Edges()) == tags(g.Edges())
 
     g4 = g.RemoveEdge(loose_edge((0, 1), (1, 0)))  # reversed copy of b-c
-    assert uuids(g4.Edges()) == uuids([ab]) and uuids(g4.Vertices()) == uuids([a, b, c])
+    assert tags(g4.Edges()) == tags([ab]) and tags(g4.Vertices()) == tags([a, b, c])
     assert (g.Order(), g.Size()) == (3, 3)  # untouched
 
 
@@ -231,7 +212,7 @@ def test_remove_vertex_takes_coincident_vertices_and_edges_near_it():
     off = loose_edge((0.0001, 0), (5, 5))  # its end is no graph vertex
     g = G.ByVerticesEdges([a, a2, b], [edge(a, b), off, loose_edge((3, 3), (4, 4))])
     r = g.RemoveVertex(vertex(0, 0))
-    assert uuids(r.Vertices()) == uuids([b])
+    assert tags(r.Vertices()) == tags([b])
     assert [ends(e) for e in r.Edges()] == [(3.0, 4.0)]
 
 
@@ -248,7 +229,7 @@ def test_remove_vertex_takes_coincident_vertices_and_edges_near_it():
 def test_by_adjacency_matrix(matrix, points, pairs):
     g = G.ByAdjacencyMatrix(matrix)
     assert coords(g.Vertices()) == [tuple(map(float, p)) for p in points]
-    vs = uuids(g.Vertices())
+    vs = tags(g.Vertices())
     lists = g.AdjacencyList()
     assert sorted((i, j) for i in range(len(vs)) for j in lists[i] if i < j) == pairs
     assert g.Size() == len(pairs)
@@ -259,9 +240,9 @@ def test_by_adjacency_matrix_grid_and_given_vertices():
     assert coords(g.Vertices())[10:] == [(0.0, 1.0, 0.0), (1.0, 1.0, 0.0)]
     a, b = vertex(5, 5), vertex(6, 5)
     given = G.ByAdjacencyMatrix([[0, 1], [1, 0]], [a, b])
-    assert uuids(given.Vertices()) == uuids([a, b])
+    assert tags(given.Vertices()) == tags([a, b])
     again = G.ByAdjacencyMatrix([[0, 1], [1, 0]], [a, b])
-    assert uuids(again.Edges()) == uuids(given.Edges())  # the store's edge for the pair
+    assert tags(again.Edges()) == tags(given.Edges())  # the store's edge for the pair
     with creates((3, 3, 0, 0, 0, 0, 0, 2)):
         fewer = G.ByAdjacencyMatrix([[0, 1, 1], [0, 0, 1], [0, 0, 0]], [a, b])
     assert coords(fewer.Vertices()) == [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (2.0, 0.0, 0.0)]
@@ -300,10 +281,10 @@ def two_graphs():
 ])
 def test_set_operations_table(op, vertices, edges):
     g1, g2 = two_graphs()
-    existing = set(uuids(g1.Edges() + g2.Edges() + g1.Vertices() + g2.Vertices()))
+    existing = set(tags(g1.Edges() + g2.Edges() + g1.Vertices() + g2.Vertices()))
     with creates((0, 0, 0, 0, 0, 0, 0, 6 if op is G.SymmetricDifference else 2)):
         r = op(g1, g2)
-    assert set(uuids(r.Edges() + r.Vertices())) <= existing  # existing entities only
+    assert set(tags(r.Edges() + r.Vertices())) <= existing  # existing entities only
     assert [v.X() for v in r.Vertices()] == [float(v) for v in vertices]
     assert [ends(e) for e in r.Edges()] == [tuple(map(float, p)) for p in edges]
     assert (g1.Order(), g1.Size(), g2.Order(), g2.Size()) == (3, 2, 3, 2)
@@ -312,16 +293,16 @@ def test_set_operations_table(op, vertices, edges):
 def test_set_operations_of_a_graph_with_itself_and_tolerance_zero():
     g1, g2 = two_graphs()
     for g in (g1, g2):
-        assert uuids(G.Union(g, g).Vertices()) == uuids(g.Vertices())
-        assert uuids(G.Intersect(g, g).Edges()) == uuids(g.Edges())
+        assert tags(G.Union(g, g).Vertices()) == tags(g.Vertices())
+        assert tags(G.Intersect(g, g).Edges()) == tags(g.Edges())
         assert repr(G.Difference(g, g)) == "Graph(vertices=0, edges=0)"
         with creates((0, 0, 0, 0, 0, 0, 0, 6)):
             assert repr(G.SymmetricDifference(g, g)) == "Graph(vertices=0, edges=0)"
     assert G.Union(g1, g2, 0.0).Order() == 6
     assert G.Intersect(g1, g2, 0.0).Order() == 0
-    assert uuids(G.Difference(g1, g2, 0.0).Edges()) == uuids(g1.Edges())
+    assert tags(G.Difference(g1, g2, 0.0).Edges()) == tags(g1.Edges())
     empty = G.ByVerticesEdges([], [])
-    assert uuids(G.Union(empty, g1).Vertices()) == uuids(g1.Vertices())
+    assert tags(G.Union(empty, g1).Vertices()) == tags(g1.Vertices())
 
 
 def test_set_operation_argument_errors():
@@ -336,5 +317,5 @@ def test_stale_graph():
     g, _ = two_graphs()
     qf.clear_store()
     assert repr(g) == "<Graph: its clusters no longer exist>"
-    with raises_exactly(ValueError, "Topology - Error: the entity no longer exists in the store."):
+    with raises_exactly(ValueError, STALE):
         g.Order()

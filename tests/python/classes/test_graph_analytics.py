@@ -1,7 +1,6 @@
 """Graph analytics: breadth-first metrics, bridges and cut vertices, centralities
 and PageRank; the tables of small graphs, a 200,000-vertex path, and comparisons
 with networkx and igraph on generated graphs."""
-import itertools
 import math
 import random
 
@@ -9,21 +8,11 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import UNDER_ASAN, check_signatures, creates, raises_exactly
-from helpers import vertex as plain_vertex
+from helpers import edge, tagged, tags
+from helpers import tagged_vertex as vertex
 
 G = qf.Graph
 TOL = "tolerance=0.001"
-_TAGS = itertools.count()
-
-
-def vertex(x=0.0, y=0.0, z=0.0):
-    v = plain_vertex(x, y, z)
-    v.SetDictionaryValue("tag", next(_TAGS))
-    return v
-
-
-def tags(entities):
-    return [e.GetDictionaryValue("tag") for e in entities]
 
 
 def graph(n, pairs, at=None):
@@ -35,12 +24,11 @@ def graph(n, pairs, at=None):
     es, seen = [], set()
     for i, j in pairs:
         if frozenset((i, j)) in seen:
-            e = qf.Edge.ByStartVertexEndVertex(vertex(*at[i]), vertex(*at[j]))
+            e = edge(vertex(*at[i]), vertex(*at[j]))
         else:
             seen.add(frozenset((i, j)))
-            e = qf.Edge.ByStartVertexEndVertex(vs[i], vs[j])
-        e.SetDictionaryValue("tag", next(_TAGS))
-        es.append(e)
+            e = edge(vs[i], vs[j])
+        es.append(tagged(e))
     return G.ByVerticesEdges(vs, es), vs, es
 
 

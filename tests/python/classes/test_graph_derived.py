@@ -4,14 +4,10 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, coords, creates, raises_exactly, same_float, vertex
+from helpers import check_signatures, coords, creates, edge, raises_exactly, same_float, vertex
 
 G = qf.Graph
 TAU = 6.283185307179586
-
-
-def edge(a, b):
-    return qf.Edge.ByStartVertexEndVertex(a, b)
 
 
 def prism(points, height=1.0):

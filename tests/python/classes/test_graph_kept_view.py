@@ -6,9 +6,8 @@ import random
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import raises_exactly
-
-STALE = "Topology - Error: the entity no longer exists in the store."
 
 
 def first_within(points, q, tolerance):

@@ -4,6 +4,7 @@ the kernel tests."""
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import check_signatures, creates, raises_exactly, unit_square, vertex
 
 # Every call makes the unit square first: 4 vertices, 4 edges, 1 wire, 1 face.
@@ -28,12 +29,6 @@ SIGNATURES = [
 
 def test_signatures_and_docstrings():
     check_signatures(qf.Grid, SIGNATURES)
-
-
-def test_class_docstring_and_no_constructor():
-    assert qf.Grid.__doc__ == "Python wrapper for Grid utility class"
-    with raises_exactly(TypeError, "No constructor defined for Grid"):
-        qf.Grid()
 
 
 @pytest.mark.parametrize("call,delta", [
@@ -109,5 +104,5 @@ def test_stale_face_or_origin_creates_nothing():
                  lambda: qf.Grid.VerticesByDistances(origin=origin)):
         with creates(()):
             with raises_exactly(ValueError,
-                                "Topology - Error: the entity no longer exists in the store."):
+                                STALE):
                 call()

@@ -35,12 +35,6 @@ SIGNATURES = [
 
 def test_signatures_and_docstrings():
     check_signatures(Matrix, SIGNATURES)
-    assert Matrix.__doc__ == "Python wrapper for Matrix utility class"
-
-
-def test_no_constructor():
-    with raises_exactly(TypeError, "No constructor defined for Matrix"):
-        Matrix()
 
 
 @pytest.mark.parametrize("call, expected", [

@@ -4,6 +4,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import (check_signatures, creates, holed_square, raises_exactly, same_float,
                      unit_square, vertex)
 
@@ -33,14 +34,6 @@ SIGNATURES = [
 
 def test_signatures_and_docstrings():
     check_signatures(qf.Mesh, SIGNATURES)
-
-
-def test_class_docstring_no_constructor_no_subclass():
-    assert qf.Mesh.__doc__ == "Mesh generation"
-    with raises_exactly(TypeError, "No constructor defined for Mesh"):
-        qf.Mesh()
-    with pytest.raises(TypeError):
-        type("Sub", (qf.Mesh,), {})
 
 
 # ---- meshes of faces ----
@@ -130,7 +123,7 @@ def test_mesh_survives_clear_store_and_stale_face_is_refused():
     assert repr(mesh) == "Mesh(vertices=4, triangles=2)"
     assert mesh.Area() == 1.0 and mesh.ToOBJ() == UNIT_SQUARE_OBJ
     with creates(()):
-        with raises_exactly(ValueError, "Topology - Error: the entity no longer exists in the store."):
+        with raises_exactly(ValueError, STALE):
             qf.Mesh.ByFace(face)
 
 

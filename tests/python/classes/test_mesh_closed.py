@@ -1,10 +1,9 @@
 """Meshes of solids read back as closed surfaces: each edge twice, once each way,
 the outer surface facing out and a void's into the void, the volume the cell's."""
-from collections import Counter
-
 import pytest
 
 import quorvelid_fast as qf
+from helpers import assert_closed_solid, signed_volume, welded_surface
 
 
 def sphere(x=0.0, radius=1.0, u=16, v=8):
@@ -33,39 +32,13 @@ SOLIDS = {
 }
 
 
-def welded_surface(mesh):
-    """Triangles of the OBJ text on vertices welded by equal positions."""
-    positions, triangles = [], []
-    for line in mesh.ToOBJ().splitlines():
-        kind, *fields = line.split()
-        if kind == "v":
-            positions.append(tuple(float(x) for x in fields))
-        elif kind == "f":
-            triangles.append(tuple(int(f.split("//")[0]) - 1 for f in fields))
-    ids = {}
-    weld = [ids.setdefault(p, len(ids)) for p in positions]
-    return positions, [tuple(weld[i] for i in t) for t in triangles], list(ids)
-
-
-def signed_volume(points, triangles):
-    total = 0.0
-    for a, b, c in triangles:
-        (ax, ay, az), (bx, by, bz), (cx, cy, cz) = points[a], points[b], points[c]
-        total += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)
-    return total / 6.0
-
-
 @pytest.mark.parametrize("make", SOLIDS.values(), ids=SOLIDS.keys())
 def test_mesh_of_a_solid_is_a_closed_outward_surface(make):
     cell = make()
     assert isinstance(cell, qf.Cell)
+    assert_closed_solid(cell)
     _, triangles, points = welded_surface(qf.Mesh.ByCell(cell))
-    uses = Counter((t[k], t[(k + 1) % 3]) for t in triangles for k in range(3))
-    unpaired = [e for e, n in uses.items() if n != 1 or uses[(e[1], e[0])] != 1]
-    assert unpaired == []
-    volume = signed_volume(points, triangles)
-    assert volume > 0.0
-    assert volume == pytest.approx(cell.Volume(mantissa=None), rel=1e-6)
+    assert signed_volume(points, triangles) > 0.0
 
 
 def stl_facets(mesh):

@@ -18,14 +18,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.Shell, SIGNATURES)
 
 
-def test_class_docstring_no_constructor_no_subclass():
-    assert qf.Shell.__doc__ == "Python wrapper for Shell"
-    with raises_exactly(TypeError, "No constructor defined for Shell"):
-        qf.Shell()
-    with pytest.raises(TypeError):
-        type("Sub", (qf.Shell,), {})
-
-
 # ---- closedness and volume ----
 
 def box_faces(*args):

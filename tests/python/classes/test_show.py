@@ -6,6 +6,7 @@ import types
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import check_signatures, raises_exactly, unit_square, vertex, wire
 
 T = qf.Topology
@@ -22,8 +23,9 @@ def test_signature_and_docstring():
 
 
 class StandIn:
-    """plotly.graph_objects as far as Show uses it. Every call is logged as (name, list of
-    keyword items in call order); traces are the logged call itself."""
+    """plotly.graph_objects as far as Show uses it. Every call is logged as (name, dict of its
+    keywords: plotly reads keywords by name, so their order is not part of the figure); traces
+    are the logged call itself, in the order they are added (the order they are drawn)."""
 
     def __init__(self, on_show=None):
         self.calls = []
@@ -34,7 +36,7 @@ class StandIn:
         self.module.Scatter3d = lambda **kw: self.log("Scatter3d", kw)
 
     def log(self, name, kw):
-        call = (name, list(kw.items()))
+        call = (name, dict(kw))
         self.calls.append(call)
         return call
 
@@ -54,7 +56,7 @@ class StandIn:
                 if stand_in.on_show:
                     stand_in.on_show()
 
-        self.calls.append(("Figure", []))
+        self.calls.append(("Figure", {}))
         return Figure()
 
     def traces(self):
@@ -71,26 +73,26 @@ def plotly_stand_in(monkeypatch):
     return stand_in
 
 
-LAYOUT = ("update_layout", [("width", 800), ("height", 600), ("scene", {"aspectmode": "data"})])
+LAYOUT = ("update_layout", {"width": 800, "height": 600, "scene": {"aspectmode": "data"}})
 
 
 def markers(points, color="red"):
     xs, ys, zs = ([p[i] for p in points] for i in range(3))
-    return ("Scatter3d", [("x", xs), ("y", ys), ("z", zs), ("mode", "markers"),
-                          ("showlegend", False), ("marker", {"color": color, "size": 4})])
+    return ("Scatter3d", {"x": xs, "y": ys, "z": zs, "mode": "markers", "showlegend": False,
+                          "marker": {"color": color, "size": 4}})
 
 
 def line(a, b, color="black"):
-    return ("Scatter3d", [("x", [a[0], b[0]]), ("y", [a[1], b[1]]), ("z", [a[2], b[2]]),
-                          ("mode", "lines"), ("showlegend", False),
-                          ("line", {"color": color, "width": 2})])
+    return ("Scatter3d", {"x": [a[0], b[0]], "y": [a[1], b[1]], "z": [a[2], b[2]],
+                          "mode": "lines", "showlegend": False,
+                          "line": {"color": color, "width": 2}})
 
 
 def test_vertex_exact_call_sequence(plotly_stand_in):
     fig = T.Show(vertex(1, 2, 3))
     m = markers([(1.0, 2.0, 3.0)])
-    assert plotly_stand_in.calls == [("Figure", []), m, ("add_trace", m), LAYOUT,
-                                     ("show", [("renderer", "browser")])]
+    assert plotly_stand_in.calls == [("Figure", {}), m, ("add_trace", m), LAYOUT,
+                                     ("show", {"renderer": "browser"})]
     assert type(fig).__name__ == "Figure"
 
 
@@ -100,34 +102,32 @@ def test_edge_with_every_argument_given(plotly_stand_in):
     segment = line((1.0, 0.0, 0.0), (0.0, 0.0, 0.0), "blue")
     m = markers([(1.0, 0.0, 0.0), (0.0, 0.0, 0.0)], "orange")
     assert plotly_stand_in.calls == [
-        ("Figure", []), segment, ("add_trace", segment), m, ("add_trace", m),
-        ("update_layout", [("width", 640), ("height", 480), ("scene", {"aspectmode": "data"})]),
-        ("show", [("renderer", "json")])]
+        ("Figure", {}), segment, ("add_trace", segment), m, ("add_trace", m),
+        ("update_layout", {"width": 640, "height": 480, "scene": {"aspectmode": "data"}}),
+        ("show", {"renderer": "json"})]
 
 
 def test_closed_square_wire_draws_each_edge_and_four_markers(plotly_stand_in):
     T.Show(wire((0, 0), (1, 0), (1, 1), (0, 1)))
     traces = plotly_stand_in.traces()
-    assert [t[1][3] for t in traces] == [("mode", "lines")] * 4 + [("mode", "markers")]
+    assert [t[1]["mode"] for t in traces] == ["lines"] * 4 + ["markers"]
     assert traces[1] == line((1.0, 0.0, 0.0), (1.0, 1.0, 0.0))
-    assert len(traces[-1][1][0][1]) == 4
+    assert len(traces[-1][1]["x"]) == 4
 
 
 def test_unit_box_cell(plotly_stand_in):
     T.Show(qf.Cell.Box(), face_color="grey", face_opacity=1)
     traces = plotly_stand_in.traces()
     assert len(traces) == 1 + 24 + 1
-    name, mesh = traces[0]
-    keys = [k for k, _ in mesh]
+    name, kw = traces[0]
     assert name == "Mesh3d"
-    assert keys == ["x", "y", "z", "i", "j", "k", "color", "opacity", "flatshading"]
-    kw = dict(mesh)
+    assert set(kw) == {"x", "y", "z", "i", "j", "k", "color", "opacity", "flatshading"}
     n = len(kw["i"])
     assert n == 12 and all(len(kw[c]) == 3 * n for c in "xyz")
     assert kw["i"] == list(range(0, 3 * n, 3)) and kw["k"] == list(range(2, 3 * n, 3))
     assert all(type(i) is int for i in kw["j"])
     assert (kw["color"], kw["opacity"], kw["flatshading"]) == ("grey", 1.0, True)
-    assert len(traces[-1][1][0][1]) == 8
+    assert len(traces[-1][1]["x"]) == 8
 
 
 @pytest.mark.parametrize("entity, show_edges, show_vertices, kinds", [
@@ -144,7 +144,7 @@ def test_hidden_edges_and_vertices(plotly_stand_in, entity, show_edges, show_ver
                                            ((0, -9.9e-10, 0), 1), ((0, 0, -1.5e-9), 2)])
 def test_near_markers_merge(plotly_stand_in, offset, count):
     T.Show(qf.Edge.ByStartVertexEndVertex(vertex(1, 1, 1), vertex(*(1 + d for d in offset))))
-    assert len(plotly_stand_in.traces()[-1][1][0][1]) == count
+    assert len(plotly_stand_in.traces()[-1][1]["x"]) == count
 
 
 @pytest.mark.parametrize("make", [lambda: qf.CellComplex.Box(), lambda: 5, lambda: qf.Dictionary()])
@@ -155,9 +155,9 @@ def test_unsupported_kinds_do_not_import_plotly(monkeypatch, make):
 
 
 @pytest.mark.parametrize("make, text", [
-    (vertex, "Topology - Error: the entity no longer exists in the store."),
-    (unit_square, "Topology - Error: the entity no longer exists in the store."),
-    (qf.Cell.Box, "Topology - Error: the entity no longer exists in the store."),
+    (vertex, STALE),
+    (unit_square, STALE),
+    (qf.Cell.Box, STALE),
     # The kind is judged first: a kind the view does not draw is refused as such.
     (qf.CellComplex.Box, "Unsupported topology type for Show"),
 ])

@@ -29,12 +29,6 @@ def test_signatures_and_docstrings():
     check_signatures(T, SIGNATURES)
 
 
-def test_class_has_no_docstring_and_no_constructor():
-    assert T.__doc__ is None
-    with raises_exactly(TypeError, "No constructor defined for Topology"):
-        T()
-
-
 # One entity of every kind, in kind order.
 MAKERS = {
     "Vertex": lambda: vertex(1, 2, 3),

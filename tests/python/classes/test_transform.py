@@ -5,6 +5,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import (check_signatures, coords, creates, holed_square, raises_exactly, unit_square,
                      vertex, wire)
 
@@ -30,7 +31,6 @@ SIGNATURES = [
 ]
 
 COS_90 = math.cos(90 * 0.017453292519943295)
-STALE = "Topology - Error: the entity no longer exists in the store."
 BAD_AXIS = "Topology.Rotate - Error: the rotation axis must be a finite, non-zero vector."
 
 

@@ -81,11 +81,6 @@ def test_signatures_and_docstrings():
     check_signatures(Vector, SIGNATURES)
 
 
-def test_no_constructor():
-    with raises_exactly(TypeError, "No constructor defined for Vector"):
-        Vector()
-
-
 # ---------------------------------------------------------------- values
 
 @pytest.mark.parametrize("method, args, kwargs, expected", [

@@ -6,6 +6,7 @@ import inspect
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import creates, raises_exactly, unit_square, vertex, wire
 
 SHAPES = {"Square", "Rectangle", "Circle", "Ellipse", "Star", "Squircle", "Line", "Spiral", "Ring",
@@ -88,5 +89,5 @@ def test_stale_vertex_by_distance_origin_is_refused():
     qf.clear_store()
     w = wire((0, 0), (1, 0), (1, 1), close=False)
     with creates(()), raises_exactly(
-            ValueError, "Topology - Error: the entity no longer exists in the store."):
+            ValueError, STALE):
         w.VertexByDistance(0.5, origin=origin)

@@ -66,12 +66,6 @@ def test_signatures_and_docstrings():
     check_signatures(qf.Wire, SIGNATURES)
 
 
-def test_class_docstring_and_no_constructor():
-    assert qf.Wire.__doc__ == "Python wrapper for Wire"
-    with raises_exactly(TypeError, "No constructor defined for Wire"):
-        qf.Wire()
-
-
 # ---- construction ----
 
 def test_by_vertices_closed_and_open():
@@ -541,18 +535,3 @@ def test_repeated_vertex_corner_stays_unfilleted():
     w = qf.Wire.ByVertices([a, b, b, vertex(1, 1)], close=False)
     vs = w.Fillet(0.1).Vertices()
     assert same_vertex(vs[1], b) and same_vertex(vs[2], b)
-
-
-# ---- stale handles ----
-
-def test_stale_wire_is_refused():
-    w = square()
-    v = vertex()
-    qf.clear_store()
-    stale = "Topology - Error: the entity no longer exists in the store."
-    with creates(()):
-        for call in (w.Length, w.Vertices, w.Close, w.Reverse, lambda: w.Offset(0.1),
-                     lambda: w.Fillet(0.1), lambda: w.VertexByParameter(0.5),
-                     lambda: qf.Wire.ByVertices([v, v])):
-            with raises_exactly(ValueError, stale):
-                call()

@@ -4,6 +4,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
+from helpers import STALE
 from helpers import check_signatures, coords, creates, raises_exactly, vertex
 
 requires_vertices = pytest.mark.skipif(
@@ -176,7 +177,7 @@ def test_stale_origin_is_refused_before_creating():
     origin = vertex(1, 2, 3)
     qf.clear_store()
     with creates(()), raises_exactly(
-            ValueError, "Topology - Error: the entity no longer exists in the store."):
+            ValueError, STALE):
         qf.Wire.Circle(origin=origin)
 
 
