@@ -476,6 +476,10 @@ std::vector<bool> shells_closed(const std::vector<std::vector<std::uint32_t>>& s
 }  // namespace
 
 CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
+  // Reading a large cell takes a few hundred milliseconds: the token is read
+  // between faces, wires and vertices (on a worker, or under the table locks,
+  // a poll reads only the token), and a stop leaves nothing behind.
+  CancelPoll poll(1u << 12);
   CellRings out;
   std::vector<ShellHandle> shells;
   {
@@ -503,6 +507,7 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
   {
     std::shared_lock lock(store.faces.mutex);
     for (const FaceHandle& f : faces) {
+      poll.tick();
       const FaceRecord& r = store.faces.at_locked(f);
       wires.push_back(r.external_boundary);
       wires.insert(wires.end(), r.internal_boundaries.begin(), r.internal_boundaries.end());
@@ -539,6 +544,7 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
     };
     for (std::size_t k = 0; k < wires.size(); ++k) {
       const WireRecord& r = store.wires.at_locked(wires[k]);
+      poll.tick(r.edges.size() + 1);
       const auto ring = static_cast<std::uint32_t>(k);
       const std::size_t n = r.edges.size();
       for (std::size_t i = 0; i < n; ++i) {
@@ -556,6 +562,7 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
   {
     std::shared_lock lock(store.vertices.mutex);
     for (const VertexHandle& v : out.vertices) {
+      poll.tick();
       const VertexRecord& r = store.vertices.at_locked(v);
       out.points.push_back(Point3{r.x, r.y, r.z});
     }
