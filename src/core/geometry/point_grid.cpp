@@ -26,6 +26,19 @@ CellKey cell_of(Point3 p, Point3 origin, double size) noexcept {
           cell_index((p.z - origin.z) / size)};
 }
 
+std::optional<CellBox> cells_around(Point3 q, double size, double max_cell) noexcept {
+  constexpr double kReach = 0.5 + 0.0009765625;  // 0.5 + 2^-10
+  const double u[3] = {q.x / size, q.y / size, q.z / size};
+  std::int64_t lo[3];
+  std::int64_t hi[3];
+  for (int a = 0; a < 3; ++a) {
+    if (!(std::fabs(u[a]) < max_cell)) return std::nullopt;
+    lo[a] = static_cast<std::int64_t>(std::floor(u[a] - kReach));
+    hi[a] = static_cast<std::int64_t>(std::floor(u[a] + kReach));
+  }
+  return CellBox{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+}
+
 Grid::Grid(const std::vector<std::pair<CellKey, std::uint32_t>>& keyed) {
   // Sorted by cell, each cell keeping the order given (ties broken by position
   // rather than a stable sort, which would need a temporary buffer).

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -45,6 +46,16 @@ struct CellKeyHash {
 
 // The cell of p for the origin and the cell size (see the notation above).
 [[nodiscard]] CellKey cell_of(Point3 p, Point3 origin, double size) noexcept;
+
+// The lowest and highest cell (origin 0, cells of size `size`) that can hold
+// a point within size / 2 of q: q / size -+ (0.5 + 2^-10), the margin covering
+// the rounding of the division and of the half-cell steps. nullopt when a
+// coordinate of q / size is not below max_cell in magnitude (or is NaN), where
+// cells are no longer exact.
+struct CellBox {
+  CellKey lo, hi;
+};
+[[nodiscard]] std::optional<CellBox> cells_around(Point3 q, double size, double max_cell) noexcept;
 
 // Point indices bucketed by cell. Each cell lists its indices in the order
 // they were given, so indices given ascending stay ascending per cell.

@@ -13,8 +13,6 @@ namespace {
 constexpr double kMinIndexedTolerance = 1e-150;
 constexpr double kMaxIndexedTolerance = 1e150;
 constexpr double kMaxCellCoordinate = 1099511627776.0;  // 2^40
-// The margin covers the rounding of q / h and of the half-cell steps.
-constexpr double kReach = 0.5 + 0.0009765625;  // 0.5 + 2^-10
 
 bool finite(Point3 p) noexcept {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -45,15 +43,7 @@ std::optional<PointGrid::CellKey> EdgeMatcher::cell_of(Point3 p) const noexcept 
 }
 
 std::optional<EdgeMatcher::CellBox> EdgeMatcher::cells_around(Point3 q) const noexcept {
-  const double u[3] = {q.x / cell_, q.y / cell_, q.z / cell_};
-  std::int64_t l[3];
-  std::int64_t h[3];
-  for (int a = 0; a < 3; ++a) {
-    if (!(std::fabs(u[a]) < kMaxCellCoordinate)) return std::nullopt;
-    l[a] = static_cast<std::int64_t>(std::floor(u[a] - kReach));
-    h[a] = static_cast<std::int64_t>(std::floor(u[a] + kReach));
-  }
-  return CellBox{{l[0], l[1], l[2]}, {h[0], h[1], h[2]}};
+  return PointGrid::cells_around(q, cell_, kMaxCellCoordinate);
 }
 
 EdgeMatcher::EdgeMatcher(std::span<const EdgeEnds> ends, double tolerance)

@@ -43,9 +43,7 @@ class EdgeMatcher {
   [[nodiscard]] bool indexed() const noexcept { return indexed_; }
 
  private:
-  struct CellBox {
-    PointGrid::CellKey lo, hi;
-  };
+  using CellBox = PointGrid::CellBox;
   struct PairKey {
     std::uint32_t start_cell;  // number of the start's cell in start_cells_
     PointGrid::CellKey end;

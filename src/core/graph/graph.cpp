@@ -30,17 +30,7 @@ std::optional<std::uint32_t> first_within_linear(std::span<const Point3> points,
 }
 
 std::optional<VertexMatcher::CellBox> VertexMatcher::cells_around(Point3 q) const noexcept {
-  // The margin covers the rounding of q / h and of the half-cell steps.
-  constexpr double kReach = 0.5 + 0.0009765625;  // 0.5 + 2^-10
-  const double u[3] = {q.x / cell_, q.y / cell_, q.z / cell_};
-  std::int64_t lo[3];
-  std::int64_t hi[3];
-  for (int a = 0; a < 3; ++a) {
-    if (!(std::fabs(u[a]) < kMaxCellCoordinate)) return std::nullopt;
-    lo[a] = static_cast<std::int64_t>(std::floor(u[a] - kReach));
-    hi[a] = static_cast<std::int64_t>(std::floor(u[a] + kReach));
-  }
-  return CellBox{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+  return PointGrid::cells_around(q, cell_, kMaxCellCoordinate);
 }
 
 VertexMatcher::VertexMatcher(std::span<const Point3> points, double tolerance)

@@ -74,9 +74,7 @@ class VertexMatcher {
   using CellKey = PointGrid::CellKey;
   // The lowest and highest cell that can hold a point within tolerance of q;
   // nullopt when q is beyond the exact range of the cells.
-  struct CellBox {
-    CellKey lo, hi;
-  };
+  using CellBox = PointGrid::CellBox;
   [[nodiscard]] std::optional<CellBox> cells_around(Point3 q) const noexcept;
 
   std::span<const Point3> points_;
