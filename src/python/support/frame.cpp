@@ -6,63 +6,48 @@
 
 namespace quorvelid::py {
 
-namespace {
+namespace frame_detail {
+
 TopologyStore* g_store = nullptr;
-// Frames opened so far by every thread, and closed so far: the active count is
-// their difference. Frames open only under the interpreter lock, which orders
-// the openings, so g_opened is read and written without a read-modify-write; a
-// frame may close on a thread that released the interpreter lock, so closing
-// counts atomically.
 std::atomic<std::uint64_t> g_opened{0};
 std::atomic<std::uint64_t> g_closed{0};
+std::atomic<std::uint64_t> g_closed_held{0};
+[[gnu::tls_model("initial-exec")]] thread_local constinit ThreadFrames t_frames;
 
-// This thread's frames opened so far (a frame whose difference of g_opened and
-// this count is unchanged at its end saw no other thread's frame) and now
-// active (what remains after fork in the child). Initial-exec: a plain offset
-// from the thread pointer instead of a __tls_get_addr call on every frame.
-struct ThreadFrames {
-  std::uint64_t opened = 0;
-  std::uint64_t active = 0;
-};
-[[gnu::tls_model("initial-exec")]] thread_local ThreadFrames t_frames;
-
-TopologyStore& opened_store() {
-  TopologyStore& store = global_store();
-  g_opened.store(g_opened.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-  ++t_frames.opened;
-  return store;
-}
-
-}  // namespace
-
-TopologyStore& global_store() {
-  // Created under the interpreter lock, so two racing first uses see one store.
+TopologyStore& make_store() {
   // Never freed: entity objects may outlive every other module state.
   assert(PyGILState_Check());
   if (g_store == nullptr) g_store = new TopologyStore();
   return *g_store;
 }
 
+}  // namespace frame_detail
+
+using frame_detail::g_closed;
+using frame_detail::g_closed_held;
+using frame_detail::g_opened;
+using frame_detail::t_frames;
+
 int active_frames() noexcept {
   // clear_store() reads the count and then clears under the interpreter lock.
   assert(PyGILState_Check());
-  const std::uint64_t closed = g_closed.load(std::memory_order_acquire);
+  const std::uint64_t closed =
+      g_closed.load(std::memory_order_acquire) + g_closed_held.load(std::memory_order_acquire);
   return static_cast<int>(g_opened.load(std::memory_order_acquire) - closed);
 }
 
 void reset_frames_after_fork() noexcept {
   const std::uint64_t opened = g_opened.load(std::memory_order_relaxed);
+  g_closed_held.store(0, std::memory_order_relaxed);
   g_closed.store(opened - t_frames.active, std::memory_order_release);
 }
 
 StoreFrame::StoreFrame()
-    : store_(opened_store()),
+    : store_(frame_detail::opened_store()),
       rollback_(store_),
       uncaught_(std::uncaught_exceptions()),
       opened_anywhere_(g_opened.load(std::memory_order_relaxed)),
-      opened_here_(t_frames.opened) {
-  ++t_frames.active;
-}
+      opened_here_(t_frames.opened) {}
 
 StoreFrame::~StoreFrame() {
   const bool failed = std::uncaught_exceptions() > uncaught_;
@@ -74,13 +59,6 @@ StoreFrame::~StoreFrame() {
   } else {
     rollback_.commit();
   }
-  --t_frames.active;
-  g_closed.fetch_add(1, std::memory_order_acq_rel);
-}
-
-CountedFrame::CountedFrame() : store_(opened_store()) { ++t_frames.active; }
-
-CountedFrame::~CountedFrame() {
   --t_frames.active;
   g_closed.fetch_add(1, std::memory_order_acq_rel);
 }
