@@ -75,8 +75,10 @@ bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObje
       set_type_error(text);
       return false;
     }
-    for (Py_ssize_t i = 0; i < nargs; ++i) out.values_[i] = args[i];
-    for (Py_ssize_t i = nargs; i < nparams; ++i) out.values_[i] = nullptr;
+    // One loop that selects, not a copy and a clear: the compiler turns a
+    // clearing loop into a memset call, whose masked vector stores cannot
+    // forward to the converters' loads of the same slots (a stall per call).
+    for (Py_ssize_t i = 0; i < nparams; ++i) out.values_[i] = i < nargs ? args[i] : nullptr;
     if (kwnames != nullptr) {
       const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
       for (Py_ssize_t k = 0; k < nkw; ++k) {

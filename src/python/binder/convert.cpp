@@ -155,13 +155,13 @@ std::string_view to_str(const Args& a, int i) {
   return std::string_view(data, static_cast<std::size_t>(size));
 }
 
-std::optional<std::int32_t> to_mantissa(const Args& a, int i) {
+std::int64_t mantissa_digits(const Args& a, int i) {
   if (!a.given(i)) {
     const DefaultValue& d = mantissa_default(a, i, false);
     if (d.kind == DefaultValue::Kind::ellipsis) return kStandardMantissa;
-    return std::nullopt;  // None
+    return kNoMantissa;  // None
   }
-  if (a[i] == Py_None) return std::nullopt;
+  if (a[i] == Py_None) return kNoMantissa;
   return given_i32(a, i);
 }
 

@@ -48,7 +48,16 @@ std::string_view to_str(const Args& a, int i);
 // "mantissa=None": omitted or None means no rounding.
 // "mantissa=...": omitted means the standard mantissa (kStandardMantissa), None
 // means no rounding; an explicit Ellipsis is refused like any non-integer.
-std::optional<std::int32_t> to_mantissa(const Args& a, int i);
+// The digits come back in one register (kNoMantissa for none) and become the
+// optional in the caller: an optional returned through memory is written in
+// two parts and read back whole, a load that waits for both stores to retire.
+inline constexpr std::int64_t kNoMantissa = INT64_MIN;
+std::int64_t mantissa_digits(const Args& a, int i);
+inline std::optional<std::int32_t> to_mantissa(const Args& a, int i) {
+  const std::int64_t digits = mantissa_digits(a, i);
+  if (digits == kNoMantissa) return std::nullopt;
+  return static_cast<std::int32_t>(digits);
+}
 // "mantissa=6": unsigned, None refused.
 std::uint32_t to_mantissa_u32(const Args& a, int i);
 
