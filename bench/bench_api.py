@@ -1,6 +1,6 @@
 """Cost of the Python call path for the cheapest methods, against the floor of a
-C function call from Python (math.hypot with three floats), in the same run;
-and the growth of a hub (n edges at one vertex, AdjacentEdges on it)."""
+C function call from Python (math.hypot with three floats), timed in
+alternation with each measure; and the growth of a hub (n edges at one vertex, AdjacentEdges on it)."""
 import math
 import time
 import timeit
@@ -27,28 +27,46 @@ f = qf.Face.ByVertices([qf.Vertex.ByCoordinates(0.0, 0.0, 0.0), qf.Vertex.ByCoor
 """
 
 
-def ns_per_call(stmt, g, number=200_000, repeat=7, setup=SETUP):
+FLOOR = "math.hypot(1.0, 2.0, 3.0)"
+
+
+def paired_ns(stmt, g, number=100_000, repeat=15, setup=SETUP):
+    """Best time per call of stmt and of the floor, timed in alternation so that
+    both see the same load on a shared machine: (stmt ns, floor ns)."""
     # clear_store() before each repeat: the tables keep their capacity, so the
     # timed calls measure the call path rather than the kernel's first touch of
     # fresh memory.
     timer = timeit.Timer(stmt, setup=setup, globals=g)
-    return min(timer.repeat(repeat=repeat, number=number)) / number * 1e9
+    floor = timeit.Timer(FLOOR, globals=g)
+    best, best_floor = float("inf"), float("inf")
+    for _ in range(repeat):
+        best_floor = min(best_floor, floor.timeit(number))
+        best = min(best, timer.timeit(number))
+    return best / number * 1e9, best_floor / number * 1e9
 
 
-def growing_store_ns(number=200_000, repeat=7):
-    # As a user builds a model: no clear_store() between the timed calls. Rows
-    # past the most the tables ever held land in fresh memory, whose first touch
-    # (page faults, a few per hundred rows) is the kernel's cost, not the call
-    # path's; rows below it reuse memory that clear_store() kept.
-    best = float("inf")
+def loop_seconds(fn, number):
+    # The loop shape of both sides of the growing-store ratio: a local callable,
+    # three float constants.
+    start = time.perf_counter()
+    for _ in range(number):
+        fn(1.0, 2.0, 3.0)
+    return time.perf_counter() - start
+
+
+def growing_store_ns(number=50_000, repeat=28):
+    """As a user builds a model: no clear_store() between the timed calls, each
+    batch timed beside a batch of the floor in the same loop shape. Rows past
+    the most the tables ever held land in fresh memory, whose first touch (page
+    faults, a few per hundred rows) is the kernel's cost, not the call path's;
+    rows below it reuse memory that clear_store() kept. (vertex ns, floor ns)"""
+    best, best_floor = float("inf"), float("inf")
     make = qf.Vertex.ByCoordinates
     for _ in range(repeat):
-        start = time.perf_counter()
-        for _ in range(number):
-            make(1.0, 2.0, 3.0)
-        best = min(best, time.perf_counter() - start)
+        best_floor = min(best_floor, loop_seconds(math.hypot, number))
+        best = min(best, loop_seconds(make, number))
     qf.clear_store()
-    return best / number * 1e9
+    return best / number * 1e9, best_floor / number * 1e9
 
 
 def hub_seconds(n):
@@ -68,29 +86,26 @@ def hub_seconds(n):
 def main():
     # First, while the tables have never held a row: every timed call appends
     # to fresh memory, as when a user builds a model. The goal is measured here.
+    # The tables keep the chunks they grew, so the regrown store below reuses them.
     fresh = growing_store_ns()
-    qf.clear_store()
-    for _ in range(200_001):
-        qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)
     g = {"qf": qf, "math": math}
-    floor = ns_per_call("math.hypot(1.0, 2.0, 3.0)", g)
     rows = [
         ("Vertex.ByCoordinates (growing store)", fresh),
         ("Vertex.ByCoordinates (regrown store)", growing_store_ns()),
-        ("Vertex.ByCoordinates (cleared store)", ns_per_call("qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)", g)),
-        ("v.X()", ns_per_call("v.X()", g)),
-        ("v.Coordinates()", ns_per_call("v.Coordinates()", g)),
-        ("e.Length()", ns_per_call("e.Length()", g)),
-        ("f.Area() (unit square)", ns_per_call("f.Area()", g)),
-        ("v.GetDictionaryValue('id')", ns_per_call("v.GetDictionaryValue('id')", g)),
+        ("Vertex.ByCoordinates (cleared store)", paired_ns("qf.Vertex.ByCoordinates(1.0, 2.0, 3.0)", g)),
+        ("v.X()", paired_ns("v.X()", g)),
+        ("v.Coordinates()", paired_ns("v.Coordinates()", g)),
+        ("e.Length()", paired_ns("e.Length()", g)),
+        ("f.Area() (unit square)", paired_ns("f.Area()", g)),
+        ("v.GetDictionaryValue('id')", paired_ns("v.GetDictionaryValue('id')", g)),
     ]
     qf.clear_store()
-    print(f"{'math.hypot(1.0, 2.0, 3.0)':40} {floor:8.1f} ns   (floor)")
-    for name, ns in rows:
+    print(f"each measure beside the floor {FLOOR}, timed in alternation")
+    for name, (ns, floor) in rows:
         ratio = ns / floor
         goal = GOALS.get(name)
         verdict = "" if goal is None else f"   goal <= {goal:.1f}x: {'met' if ratio <= goal else 'NOT met'}"
-        print(f"{name:40} {ns:8.1f} ns   {ratio:5.2f}x floor{verdict}")
+        print(f"{name:40} {ns:8.1f} ns  floor {floor:6.1f} ns  {ratio:5.2f}x{verdict}")
 
     print("hub: n edges at one vertex (goal: n log n or better, each doubling ~2x)")
     previous = None
