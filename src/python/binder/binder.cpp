@@ -58,8 +58,8 @@ std::string key_text(PyObject* key) {
 
 }  // namespace
 
-bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
-          Args& out) noexcept {
+bool bind_general(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+                  Args& out) noexcept {
   try {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
     const auto nparams = static_cast<Py_ssize_t>(sig.names.size());
@@ -75,10 +75,7 @@ bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObje
       set_type_error(text);
       return false;
     }
-    // One loop that selects, not a copy and a clear: the compiler turns a
-    // clearing loop into a memset call, whose masked vector stores cannot
-    // forward to the converters' loads of the same slots (a stall per call).
-    for (Py_ssize_t i = 0; i < nparams; ++i) out.values_[i] = i < nargs ? args[i] : nullptr;
+    out.take_positional(args, nargs, nparams);
     if (kwnames != nullptr) {
       const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
       for (Py_ssize_t k = 0; k < nkw; ++k) {

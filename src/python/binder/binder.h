@@ -81,14 +81,37 @@ class Args {
 
  private:
   [[noreturn]] void wrong_converter(int i) const;
+  // Sets each of the first nparams slots to its positional argument or to
+  // unset. One loop that selects, not a copy and a clear: the compiler turns a
+  // clearing loop into a memset call, whose masked vector stores cannot forward
+  // to the converters' loads of the same slots (a stall on every call).
+  void take_positional(PyObject* const* args, Py_ssize_t nargs, Py_ssize_t nparams) noexcept {
+    for (Py_ssize_t i = 0; i < nparams; ++i) values_[i] = i < nargs ? args[i] : nullptr;
+  }
   friend bool bind(const Signature&, PyObject* const*, Py_ssize_t, PyObject*, Args&) noexcept;
+  friend bool bind_general(const Signature&, PyObject* const*, Py_ssize_t, PyObject*,
+                           Args&) noexcept;
   const Signature* sig_;
   PyObject* values_[kMaxParams];
 };
 
-// Binds a vectorcall argument vector; false with a TypeError set on failure.
-bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
-          Args& out) noexcept;
+// Binds any vectorcall argument vector; false with a TypeError set on failure.
+bool bind_general(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+                  Args& out) noexcept;
+
+// bind_general, with the common call (positional arguments only, no fewer than
+// the required ones and no more than the parameters, so no error is possible)
+// bound here without a call.
+inline bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+                 Args& out) noexcept {
+  const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+  const auto nparams = static_cast<Py_ssize_t>(sig.names.size());
+  if (kwnames != nullptr || nargs > nparams || nargs < sig.required) {
+    return bind_general(sig, args, nargsf, kwnames, out);
+  }
+  out.take_positional(args, nargs, nparams);
+  return true;
+}
 
 // Builds a signature; owner is "Vertex" for methods, nullptr for module functions.
 Signature* make_signature(const char* owner, const char* name, std::initializer_list<Param> params,
