@@ -5,7 +5,23 @@
 
 namespace quorvelid {
 
+namespace {
+
+// 10^0 .. 10^22, each exact as a double: what the squaring loop below gives
+// for these exponents (every factor and product on the way is exact), read
+// from a table because a mantissa of a few digits is rounded on almost every
+// measure a user asks for.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::int32_t kExactPowerMax = 22;
+
+}  // namespace
+
 double pow10i(std::int32_t m) noexcept {
+  if (m >= -kExactPowerMax && m <= kExactPowerMax) {
+    return m >= 0 ? kExactPowers[m] : 1.0 / kExactPowers[-m];
+  }
   double base = 10.0;
   double r = 1.0;
   // Work on the magnitude in 64 bits so that INT32_MIN does not overflow.
