@@ -132,6 +132,17 @@ double run_extent(const std::vector<Vec2>& uv, const std::vector<std::uint32_t>&
 double max_over(double k, double lo, double hi) { return std::max(k * lo, k * hi); }
 double min_over(double k, double lo, double hi) { return std::min(k * lo, k * hi); }
 
+// The side test computes n.(s x fl(x - start)): with the difference's, the
+// cross product's and the dot product's rounding it lies within about
+// 6u |n|_inf |s|_1 |t|_1 of n.(s x t). The box's bound evaluates fl(n x s)
+// (3u more) at the box corners taken from start (u more) and sums (3u more):
+// about 14u |n|_1 |s|_1 |t|_1 in all, and kSideError takes 32u.
+constexpr double kSideError = 32.0 * kUnit;
+// Products that fall below the normal range lose a few ulps of 2^-1074 each.
+constexpr double kSideSlack = 1e-300;
+
+double norm1(Point3 a) { return (std::fabs(a.x) + std::fabs(a.y)) + std::fabs(a.z); }
+
 }  // namespace
 
 void accept_bounds(const Corner& c, AcceptBounds& b) {
@@ -153,6 +164,17 @@ void accept_bounds(const Corner& c, AcceptBounds& b) {
   b.kb_f = kErrorFactor * c.ee;
   b.reach = 1.0 / std::fabs(c.w) * (1.0 + 8.0 * kUnit);
   b.slack = kSubnormal * (c.ee + c.ff + ef + b.reach + 1.0);
+}
+
+SideBounds side_bounds(const SideCorner& c) {
+  SideBounds b{};
+  for (int i = 0; i < 3; ++i) {
+    b.start[i] = c.start[i];
+    b.m[i] = cross(c.n, c.side[i]);
+    b.k[i] = kSideError * norm1(c.n) * norm1(c.side[i]);
+  }
+  b.slack = kSideSlack;
+  return b;
 }
 
 bool RingIndex::applies(const std::vector<Point3>& points) {
@@ -257,6 +279,21 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
   const double s =
       (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) + min_over(b.s.z, lo.z, hi.z);
   return !(s > b.reach + err_a + err_b);
+}
+
+bool RingIndex::may_hold(const SideBounds& b, std::uint32_t node) const {
+  for (int i = 0; i < 3; ++i) {
+    const Point3 lo = lo_[node] - b.start[i];
+    const Point3 hi = hi_[node] - b.start[i];
+    const double reach =
+        (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
+        std::max(std::fabs(lo.z), std::fabs(hi.z));
+    const Point3 m = b.m[i];
+    const double most =
+        (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
+    if (most < -(b.k[i] * reach + b.slack)) return false;
+  }
+  return true;
 }
 
 }  // namespace quorvelid::Polygon::detail
