@@ -375,7 +375,9 @@ class EarLoop {
       return true;
     };
     if (has_tree()) {
-      tree().any_candidate(detail::side_bounds(c), test);
+      detail::RingIndex& index = tree();
+      index.prepare_frame(p_, plane_.n);
+      index.any_candidate(detail::side_bounds(c), test);
     } else {
       std::uint32_t i = head_;
       do {
@@ -503,7 +505,7 @@ class EarLoop {
   // The run tree, built now if this is its first query, without the entries
   // clipped so far: a ring whose triangles the grid answers alone (small ears
   // all round, as on a star of a thousand rays) never pays for it.
-  const detail::RingIndex& tree() {
+  detail::RingIndex& tree() {
     if (!index_) {
       index_.emplace(p_, uv_);
       for (std::uint32_t i = 0; i < m_; ++i) {

@@ -143,6 +143,13 @@ constexpr double kSideSlack = 1e-300;
 
 double norm1(Point3 a) { return (std::fabs(a.x) + std::fabs(a.y)) + std::fabs(a.z); }
 
+// A side value taken in a frame: the frame's axes are orthonormal to a few u,
+// and each coordinate in it is rounded by a few u of the distance from its
+// origin, so the value moves by a few tens of u |m|_1 times the distance of
+// the point and of the side's start from the origin; kFrameError takes 64u
+// of |n|_1 |s|_1 times four times the ring's extent from the origin.
+constexpr double kFrameError = 64.0 * kUnit;
+
 }  // namespace
 
 void accept_bounds(const Corner& c, AcceptBounds& b) {
@@ -292,6 +299,82 @@ bool RingIndex::may_hold(const SideBounds& b, std::uint32_t node) const {
     const double most =
         (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
     if (most < -(b.k[i] * reach + b.slack)) return false;
+  }
+  return true;
+}
+
+Point3 RingIndex::to_frame(Point3 x) const {
+  const Point3 d = x - frame_origin_;
+  return {dot(frame_axis_[0], d), dot(frame_axis_[1], d), dot(frame_axis_[2], d)};
+}
+
+void RingIndex::prepare_frame(const std::vector<Point3>& points, Point3 n) {
+  if (!frame_lo_.empty() || points.empty()) return;
+  CancelPoll poll(1u << 16);
+  frame_origin_ = points[0];
+  Point3 far = points[0];
+  double reach = 0.0;
+  for (const Point3& q : points) {
+    poll.tick();
+    const double d = dot(q - frame_origin_, q - frame_origin_);
+    if (d > reach) {
+      reach = d;
+      far = q;
+    }
+  }
+  const Point3 along = far - frame_origin_;
+  const Point3 side = cross(n, along);
+  if (!(reach > 0.0) || !(dot(side, side) > 0.0)) return;
+  frame_axis_[0] = along * (1.0 / std::sqrt(reach));
+  frame_axis_[1] = side * (1.0 / length(side));
+  frame_axis_[2] = cross(frame_axis_[0], frame_axis_[1]);
+  const double inf = std::numeric_limits<double>::infinity();
+  frame_lo_.assign(lo_.size(), {inf, inf, inf});
+  frame_hi_.assign(lo_.size(), {-inf, -inf, -inf});
+  double extent = 0.0;
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    poll.tick();
+    const std::size_t node = leaves_ + i / kRunLength;
+    const Point3 x = points[order_.empty() ? i : order_[i]];
+    extent = std::max(extent, norm1(x - frame_origin_));
+    const Point3 q = to_frame(x);
+    frame_lo_[node] = {std::min(frame_lo_[node].x, q.x), std::min(frame_lo_[node].y, q.y),
+                       std::min(frame_lo_[node].z, q.z)};
+    frame_hi_[node] = {std::max(frame_hi_[node].x, q.x), std::max(frame_hi_[node].y, q.y),
+                       std::max(frame_hi_[node].z, q.z)};
+  }
+  for (std::size_t node = leaves_ - 1; node >= 1; --node) {
+    const Point3 a = frame_lo_[2 * node], b = frame_lo_[2 * node + 1];
+    const Point3 c = frame_hi_[2 * node], d = frame_hi_[2 * node + 1];
+    frame_lo_[node] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    frame_hi_[node] = {std::max(c.x, d.x), std::max(c.y, d.y), std::max(c.z, d.z)};
+  }
+  frame_reach_ = 4.0 * extent;
+}
+
+SideBounds RingIndex::in_frame(const SideBounds& b) const {
+  SideBounds t = b;
+  for (int i = 0; i < 3; ++i) {
+    t.start[i] = to_frame(b.start[i]);
+    t.m[i] = {dot(frame_axis_[0], b.m[i]), dot(frame_axis_[1], b.m[i]),
+              dot(frame_axis_[2], b.m[i])};
+  }
+  return t;
+}
+
+bool RingIndex::may_hold_in_frame(const SideBounds& b, std::uint32_t node) const {
+  for (int i = 0; i < 3; ++i) {
+    const Point3 lo = frame_lo_[node] - b.start[i];
+    const Point3 hi = frame_hi_[node] - b.start[i];
+    const double reach =
+        (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
+        std::max(std::fabs(lo.z), std::fabs(hi.z));
+    const Point3 m = b.m[i];
+    const double most =
+        (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
+    // k is kSideError |n|_1 |s|_1: the frame's allowance scales it.
+    const double allowance = b.k[i] * (reach + kFrameError / kSideError * frame_reach_);
+    if (most < -(allowance + b.slack)) return false;
   }
   return true;
 }

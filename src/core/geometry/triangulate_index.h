@@ -341,6 +341,12 @@ class RingIndex {
   // Drops a clipped entry; runs with no entry left are never visited again.
   void remove(std::uint32_t entry);
 
+  // Boxes of the runs in a frame along the ring (from its first entry towards
+  // the farthest, then the normal n), for the side queries that follow: the
+  // world boxes of a sliver ring turned against the axes are as wide as their
+  // runs are long, and every fan triangle would meet them. Built once.
+  void prepare_frame(const std::vector<Point3>& points, Point3 n);
+
   // Calls f(entry) for the entries of every run whose box may hold a point
   // the test accepts, until f returns true; returns whether it did. Entries
   // already removed are passed too (f skips them).
@@ -349,10 +355,15 @@ class RingIndex {
     return visit([&](std::uint32_t node) { return may_hold(bounds, node); }, f);
   }
 
-  // The same for the side test of a sliver corner.
+  // The same for the side test of a sliver corner, in the frame once
+  // prepare_frame has built it.
   template <class F>
   bool any_candidate(const SideBounds& bounds, F&& f) const {
-    return visit([&](std::uint32_t node) { return may_hold(bounds, node); }, f);
+    if (frame_lo_.empty()) {
+      return visit([&](std::uint32_t node) { return may_hold(bounds, node); }, f);
+    }
+    const SideBounds turned = in_frame(bounds);
+    return visit([&](std::uint32_t node) { return may_hold_in_frame(turned, node); }, f);
   }
 
  private:
@@ -385,6 +396,9 @@ class RingIndex {
 
   [[nodiscard]] bool may_hold(const AcceptBounds& bounds, std::uint32_t node) const;
   [[nodiscard]] bool may_hold(const SideBounds& bounds, std::uint32_t node) const;
+  [[nodiscard]] SideBounds in_frame(const SideBounds& bounds) const;
+  [[nodiscard]] bool may_hold_in_frame(const SideBounds& bounds, std::uint32_t node) const;
+  [[nodiscard]] Point3 to_frame(Point3 x) const;
 
   std::uint32_t count_ = 0;
   std::uint32_t leaves_ = 1;  // a power of two; node i has children 2i, 2i + 1
@@ -398,6 +412,13 @@ class RingIndex {
   std::vector<Vec2> uv_hi_;
   // Entries left under each node (runs), or whether any are (inner nodes).
   std::vector<std::uint32_t> alive_;
+  // The frame (origin and axes), the boxes in it, and the rounding allowance
+  // of a side value taken in it (about the ring's extent from the origin).
+  Point3 frame_origin_;
+  Point3 frame_axis_[3];
+  std::vector<Point3> frame_lo_;
+  std::vector<Point3> frame_hi_;
+  double frame_reach_ = 0.0;
 };
 
 }  // namespace quorvelid::Polygon::detail
