@@ -404,7 +404,12 @@ class EarLoop {
     const Point3 N = p_[q];
     if (!(detail::corner_turn(P, C, N, plane_.n) > 0.0)) return Tip::Reflex;
     const detail::Corner c = detail::make_corner(p, k, q, P, C, N);
-    if (slivers_ && squared_sine(c) < kSliverSine2) {
+    // As squared_sine(c), whose parts the grid's bounds use too.
+    const Point3 x = cross(c.e, c.f);
+    const double xx = dot(x, x);
+    const double ee_ff = c.ee * c.ff;
+    const double sine2 = xx / ee_ff;
+    if (slivers_ && sine2 < kSliverSine2) {
       return evaluate_sliver(k, detail::make_side_corner(p, k, q, P, C, N, plane_.n));
     }
     // The entry that blocked this tip before its neighbour changed often
@@ -418,10 +423,6 @@ class EarLoop {
       found = i;
       return true;
     };
-    const Point3 x = cross(c.e, c.f);
-    const double xx = dot(x, x);
-    const double ee_ff = c.ee * c.ff;
-    const double sine2 = xx / ee_ff;
     const Point3 tilt = cross(plane_.n, x);
     bool answered = false;
     detail::AcceptBounds bounds;

@@ -149,6 +149,29 @@ double norm1(Point3 a) { return (std::fabs(a.x) + std::fabs(a.y)) + std::fabs(a.
 // the point and of the side's start from the origin; kFrameError takes 64u
 // of |n|_1 |s|_1 times four times the ring's extent from the origin.
 constexpr double kFrameError = 64.0 * kUnit;
+// The frame's run boxes must add up to less than this fraction of the world
+// boxes' areas (half their surfaces) to be used.
+constexpr double kFrameGain = 0.5;
+
+// Whether some point of the box [box_lo, box_hi] may pass the side test, the
+// bounds and the box in one frame (frame_reach zero for the world's). The long
+// sides (N to P, P to C) first: they turn away most boxes of a fan.
+bool sides_may_hold(const SideBounds& b, Point3 box_lo, Point3 box_hi, double frame_reach) {
+  for (const int i : {2, 0, 1}) {
+    const Point3 lo = box_lo - b.start[i];
+    const Point3 hi = box_hi - b.start[i];
+    const double reach =
+        (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
+        std::max(std::fabs(lo.z), std::fabs(hi.z));
+    const Point3 m = b.m[i];
+    const double most =
+        (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
+    // k is kSideError |n|_1 |s|_1: the frame's allowance scales it.
+    const double allowance = b.k[i] * (reach + kFrameError / kSideError * frame_reach);
+    if (most < -(allowance + b.slack)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -289,18 +312,17 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
 }
 
 bool RingIndex::may_hold(const SideBounds& b, std::uint32_t node) const {
-  for (int i = 0; i < 3; ++i) {
-    const Point3 lo = lo_[node] - b.start[i];
-    const Point3 hi = hi_[node] - b.start[i];
-    const double reach =
-        (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
-        std::max(std::fabs(lo.z), std::fabs(hi.z));
-    const Point3 m = b.m[i];
-    const double most =
-        (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
-    if (most < -(b.k[i] * reach + b.slack)) return false;
+  return sides_may_hold(b, lo_[node], hi_[node], 0.0);
+}
+
+double RingIndex::flatness(const std::vector<Point3>& lo, const std::vector<Point3>& hi) const {
+  double sum = 0.0;
+  const std::uint32_t end = leaves_ + (count_ + kRunLength - 1) / kRunLength;
+  for (std::uint32_t leaf = leaves_; leaf < end; ++leaf) {
+    const Point3 d = hi[leaf] - lo[leaf];
+    sum += (d.x * d.y + d.y * d.z) + d.z * d.x;
   }
-  return true;
+  return sum;
 }
 
 Point3 RingIndex::to_frame(Point3 x) const {
@@ -309,7 +331,8 @@ Point3 RingIndex::to_frame(Point3 x) const {
 }
 
 void RingIndex::prepare_frame(const std::vector<Point3>& points, Point3 n) {
-  if (!frame_lo_.empty() || points.empty()) return;
+  if (frame_chosen_ || points.empty()) return;
+  frame_chosen_ = true;
   CancelPoll poll(1u << 16);
   frame_origin_ = points[0];
   Point3 far = points[0];
@@ -343,6 +366,14 @@ void RingIndex::prepare_frame(const std::vector<Point3>& points, Point3 n) {
     frame_hi_[node] = {std::max(frame_hi_[node].x, q.x), std::max(frame_hi_[node].y, q.y),
                        std::max(frame_hi_[node].z, q.z)};
   }
+  // The frame serves when its runs' boxes are much flatter than the world's
+  // (a ring turned against the axes); a ring along the axes (rows of a strip,
+  // whose runs have flat world boxes) keeps the world boxes.
+  if (!(flatness(frame_lo_, frame_hi_) < kFrameGain * flatness(lo_, hi_))) {
+    frame_lo_.clear();
+    frame_hi_.clear();
+    return;
+  }
   for (std::size_t node = leaves_ - 1; node >= 1; --node) {
     const Point3 a = frame_lo_[2 * node], b = frame_lo_[2 * node + 1];
     const Point3 c = frame_hi_[2 * node], d = frame_hi_[2 * node + 1];
@@ -363,20 +394,7 @@ SideBounds RingIndex::in_frame(const SideBounds& b) const {
 }
 
 bool RingIndex::may_hold_in_frame(const SideBounds& b, std::uint32_t node) const {
-  for (int i = 0; i < 3; ++i) {
-    const Point3 lo = frame_lo_[node] - b.start[i];
-    const Point3 hi = frame_hi_[node] - b.start[i];
-    const double reach =
-        (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
-        std::max(std::fabs(lo.z), std::fabs(hi.z));
-    const Point3 m = b.m[i];
-    const double most =
-        (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
-    // k is kSideError |n|_1 |s|_1: the frame's allowance scales it.
-    const double allowance = b.k[i] * (reach + kFrameError / kSideError * frame_reach_);
-    if (most < -(allowance + b.slack)) return false;
-  }
-  return true;
+  return sides_may_hold(b, frame_lo_[node], frame_hi_[node], frame_reach_);
 }
 
 }  // namespace quorvelid::Polygon::detail

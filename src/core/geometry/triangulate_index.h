@@ -344,7 +344,8 @@ class RingIndex {
   // Boxes of the runs in a frame along the ring (from its first entry towards
   // the farthest, then the normal n), for the side queries that follow: the
   // world boxes of a sliver ring turned against the axes are as wide as their
-  // runs are long, and every fan triangle would meet them. Built once.
+  // runs are long, and every fan triangle would meet them. Built once, and
+  // kept only where its boxes are much flatter.
   void prepare_frame(const std::vector<Point3>& points, Point3 n);
 
   // Calls f(entry) for the entries of every run whose box may hold a point
@@ -399,6 +400,8 @@ class RingIndex {
   [[nodiscard]] SideBounds in_frame(const SideBounds& bounds) const;
   [[nodiscard]] bool may_hold_in_frame(const SideBounds& bounds, std::uint32_t node) const;
   [[nodiscard]] Point3 to_frame(Point3 x) const;
+  // The sum over the runs of half the surface of their boxes.
+  [[nodiscard]] double flatness(const std::vector<Point3>& lo, const std::vector<Point3>& hi) const;
 
   std::uint32_t count_ = 0;
   std::uint32_t leaves_ = 1;  // a power of two; node i has children 2i, 2i + 1
@@ -419,6 +422,7 @@ class RingIndex {
   std::vector<Point3> frame_lo_;
   std::vector<Point3> frame_hi_;
   double frame_reach_ = 0.0;
+  bool frame_chosen_ = false;  // prepare_frame has run (and may have kept no frame)
 };
 
 }  // namespace quorvelid::Polygon::detail
