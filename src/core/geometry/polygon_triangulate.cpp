@@ -22,10 +22,19 @@
 //    triangle not tilted). A triangle whose grid query would cross many cells
 //    (the long fans the restart rule builds from one apex) asks the run tree
 //    of triangulate_index.h instead, which bounds the rounded test from the
-//    corner's own constants and so also answers slivers and tilted rings;
-//    when the tree has tested as many entries as the grid would (rays of a
-//    star, whose runs have wide boxes), the grid answers instead.
+//    corner's own constants and so also answers tilted rings; when the tree
+//    has tested as many entries as the grid would (rays of a star, whose runs
+//    have wide boxes), the grid answers instead.
 //    Rings with non-finite or huge coordinates use the full scan.
+//
+// A sliver corner (angle at P under 1e-6 radian) of a ring of kIndexMinimum
+// entries or more takes the side test instead, in the plain loop and every
+// route alike: the barycentric test of such a corner divides by rounding
+// noise, so its answers near the triangle are noise too (squashed shapes came
+// out with triangles turned over), and the run tree, bounding that noise, had
+// to visit nearly every run of a ring a millionth as thick as it is long. The
+// side test decides by the points; the tree answers it from the few runs near
+// the triangle.
 //
 // When a scan finds no ear on a ring that bounds area, the remainder (in ring
 // order from its first entry) is finished by finish_ring, the same for both
@@ -362,9 +371,11 @@ class EarLoop {
     return h == h_[p] || h == h_[k] || h == h_[q];
   }
 
-  // A sliver corner: the side test, answered by the run tree where the ring
-  // has one (its bounds are exact for this test too), else by every entry.
-  Tip evaluate_sliver(std::uint32_t k, const detail::SideCorner& c) {
+  // Whether tip k's triangle (corner c, of either test) is empty: the entry
+  // that blocked it before its neighbour changed often still does; else
+  // query(test) calls test(i) on the candidates until one returns true.
+  template <class CornerTest, class Query>
+  Tip answer(std::uint32_t k, const CornerTest& c, Query&& query) {
     const std::uint32_t old = blocker_[k];
     if (old != kNone && !removed_[old] && inside(c, old)) return Tip::Blocked;
     std::uint32_t found = kNone;
@@ -374,18 +385,29 @@ class EarLoop {
       found = i;
       return true;
     };
-    if (has_tree()) {
+    query(test);
+    return found == kNone ? Tip::Ear : block(k, found);
+  }
+
+  // Every entry left, in ring order from the first.
+  template <class F>
+  void scan(F& test) const {
+    std::uint32_t i = head_;
+    do {
+      if (test(i)) return;
+      i = next_[i];
+    } while (i != head_);
+  }
+
+  // A sliver corner: the side test, answered by the run tree where the ring
+  // has one (its bounds are exact for this test too), else by every entry.
+  Tip evaluate_sliver(std::uint32_t k, const detail::SideCorner& c) {
+    return answer(k, c, [&](auto& test) {
+      if (!has_tree()) return scan(test);
       detail::RingIndex& index = tree();
       index.prepare_frame(p_, plane_.n);
       index.any_candidate(detail::side_bounds(c), test);
-    } else {
-      std::uint32_t i = head_;
-      do {
-        if (test(i)) break;
-        i = next_[i];
-      } while (i != head_);
-    }
-    return found == kNone ? Tip::Ear : block(k, found);
+    });
   }
 
   // Records that entry `found` lies in tip k's triangle.
@@ -412,17 +434,16 @@ class EarLoop {
     if (slivers_ && sine2 < kSliverSine2) {
       return evaluate_sliver(k, detail::make_side_corner(p, k, q, P, C, N, plane_.n));
     }
-    // The entry that blocked this tip before its neighbour changed often
-    // still does.
-    const std::uint32_t old = blocker_[k];
-    if (old != kNone && !removed_[old] && inside(c, old)) return Tip::Blocked;
-    std::uint32_t found = kNone;
-    auto test = [&](std::uint32_t i) {
-      ++probes_;
-      if (removed_[i] || !inside(c, i)) return false;
-      found = i;
-      return true;
-    };
+    return answer(k, c, [&](auto& test) { query(c, x, xx, ee_ff, sine2, test); });
+  }
+
+  // The candidates for a corner of the barycentric test: the grid, the run
+  // tree or every entry (x = e x f, xx = x.x, ee_ff = ee ff, sine2 = xx / ee_ff).
+  template <class F>
+  void query(const detail::Corner& c, Point3 x, double xx, double ee_ff, double sine2, F& test) {
+    const std::uint32_t p = c.p;
+    const std::uint32_t k = c.k;
+    const std::uint32_t q = c.q;
     const Point3 tilt = cross(plane_.n, x);
     bool answered = false;
     detail::AcceptBounds bounds;
@@ -492,13 +513,8 @@ class EarLoop {
       // w = 1 / 0 or NaN: every a and b is infinite or NaN, so no entry
       // passes (a + b <= 1 fails whenever both are >= 0).
     } else {
-      std::uint32_t i = head_;
-      do {
-        if (test(i)) break;
-        i = next_[i];
-      } while (i != head_);
+      scan(test);
     }
-    return found == kNone ? Tip::Ear : block(k, found);
   }
 
   [[nodiscard]] bool has_tree() const noexcept { return tree_applies_; }

@@ -15,7 +15,9 @@
 // rounded constants (never from the exact triangle), so a sliver whose
 // denominator is mostly rounding noise is still answered exactly: its
 // acceptance region is a thin wedge at P, scaled by the noise, and only the
-// boxes that wedge reaches are tested entry by entry.
+// boxes that wedge reaches are tested entry by entry. Where that wedge grows
+// to the whole ring (angles under 1e-6 radian) the ear loop asks the side test
+// instead, whose bounds are the three side lines with their rounding.
 #pragma once
 
 #include <algorithm>
