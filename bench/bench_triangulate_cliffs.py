@@ -2,6 +2,7 @@
 
 1. Nearly collinear rings: Mesh.ByFace of an ellipse of width 1 and length 1e-6 against the
    same ellipse of length 1 (the shape-change ratio at each size, measured in the same run).
+   Also a flat arc of sag 1e-6 closed by its chord, along the x axis and turned in its plane.
 2. Faces with many square holes on a grid: Mesh.ByFace, with the mesh's area against the
    face's (a triangulation that stalls on the bridged ring and is finished as a fan overlaps
    itself, and the areas part).
@@ -51,5 +52,27 @@ def triangulation_cliffs():
               f"  inverted {qf.Mesh.ByFace(f.Invert()).Area():.4f}")
 
 
+def flat_arc(n, sag=1e-6, turn=0.0):
+    """n points on a parabola of sag `sag` over [0, 1], turned by `turn` in the xy plane."""
+    c, s = math.cos(turn), math.sin(turn)
+    v = qf.Vertex.ByCoordinates
+    vertices = []
+    for i in range(n):
+        x = i / (n - 1)
+        y = 4.0 * sag * x * (1.0 - x)
+        vertices.append(v(c * x - s * y, s * x + c * y, 0))
+    return qf.Face.ByVertices(vertices)
+
+
+def sliver_cliffs():
+    sizes = [25000, 50000, 100000, 200000]
+    faces = [flat_arc(n) for n in sizes]
+    row("flat arc (sag 1e-6) Mesh.ByFace", sizes,
+        [best(lambda f=f: qf.Mesh.ByFace(f), 2) for f in faces])
+    faces = [flat_arc(n, turn=0.7) for n in sizes]
+    row("same arc turned 0.7 rad", sizes, [best(lambda f=f: qf.Mesh.ByFace(f), 2) for f in faces])
+
+
 if __name__ == "__main__":
     triangulation_cliffs()
+    sliver_cliffs()

@@ -22,10 +22,19 @@
 //    triangle not tilted). A triangle whose grid query would cross many cells
 //    (the long fans the restart rule builds from one apex) asks the run tree
 //    of triangulate_index.h instead, which bounds the rounded test from the
-//    corner's own constants and so also answers slivers and tilted rings;
-//    when the tree has tested as many entries as the grid would (rays of a
-//    star, whose runs have wide boxes), the grid answers instead.
+//    corner's own constants and so also answers tilted rings; when the tree
+//    has tested as many entries as the grid would (rays of a star, whose runs
+//    have wide boxes), the grid answers instead.
 //    Rings with non-finite or huge coordinates use the full scan.
+//
+// A sliver corner (angle at P under 1e-6 radian) of a ring of kIndexMinimum
+// entries or more takes the side test instead, in the plain loop and every
+// route alike: the barycentric test of such a corner divides by rounding
+// noise, so its answers near the triangle are noise too (squashed shapes came
+// out with triangles turned over), and the run tree, bounding that noise, had
+// to visit nearly every run of a ring a millionth as thick as it is long. The
+// side test decides by the points; the tree answers it from the few runs near
+// the triangle.
 //
 // When a scan finds no ear on a ring that bounds area, the remainder (in ring
 // order from its first entry) is finished by finish_ring, the same for both
@@ -68,6 +77,15 @@ constexpr double kPlanarFraction = 1e-6;
 // the triangle's own plane.
 constexpr double kMinSine2 = 1e-12;
 constexpr double kMaxTilt2 = 1e-6;
+// A corner whose squared sine at P lies below this is a sliver: the
+// denominator ee ff - ef ef of its barycentric test, rounded to about 3u ee ff,
+// then holds fewer than two correct digits and the test's answer near the
+// triangle is noise (a fan across a ring 1e-6 thick has squared sines of
+// 1e-20 and less). In rings of kIndexMinimum entries or more such corners take
+// the side test about the normal (triangulate_index.h), which the run tree
+// answers from a few boxes near the triangle; shorter rings, whose scan costs
+// little whatever the test, keep the barycentric test throughout.
+constexpr double kSliverSine2 = 1e-12;
 // Squared lengths below this lose precision to subnormals: scanned.
 constexpr double kTinyProduct = 1e-280;
 // The search margin around a triangle, with a fourfold reserve over the
@@ -95,6 +113,12 @@ using detail::Vec2;
 
 double orient(Vec2 a, Vec2 b, Vec2 c) {
   return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
+}
+
+// The squared sine of the corner's angle at P, or NaN for a zero side.
+double squared_sine(const detail::Corner& c) {
+  const Point3 x = cross(c.e, c.f);
+  return dot(x, x) / (c.ee * c.ff);
 }
 
 // ---- finishing a stalled ring -------------------------------------------------
@@ -195,6 +219,26 @@ void finish_ring(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
 
 // ---- the ear loop -------------------------------------------------------------
 
+// Whether some other entry of the ring (l, p) lies in the tip k's triangle by
+// the test the ear loop gives that corner: the side test for a sliver when
+// the ring takes it (slivers), the barycentric test otherwise.
+bool ear_holds_entry(const std::vector<std::uint32_t>& l, const std::vector<Point3>& p,
+                     std::size_t prev, std::size_t k, std::size_t next, Point3 n, bool slivers) {
+  if (!slivers ||
+      !(squared_sine(detail::make_corner(0, 0, 0, p[prev], p[k], p[next])) < kSliverSine2)) {
+    return holds_other_entry(l, p, prev, k, next);
+  }
+  const detail::SideCorner c =
+      detail::make_side_corner(static_cast<std::uint32_t>(prev), static_cast<std::uint32_t>(k),
+                               static_cast<std::uint32_t>(next), p[prev], p[k], p[next], n);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i == prev || i == k || i == next) continue;
+    if (l[i] == l[prev] || l[i] == l[k] || l[i] == l[next]) continue;
+    if (detail::sides_hold(c, p[i])) return true;
+  }
+  return false;
+}
+
 class EarLoop {
  public:
   EarLoop(const std::vector<std::uint32_t>& labels, const std::vector<Point3>& points,
@@ -213,6 +257,7 @@ class EarLoop {
     blocked_head_.assign(m_, kNone);
     const bool indexed = test != EmptinessTest::Scan;
     grid_first_ = test == EmptinessTest::GridFirst;
+    slivers_ = m_ >= kIndexMinimum;
     if (indexed && m_ >= kIndexMinimum) {
       prepare_grid();
       check_cancel();
@@ -315,10 +360,62 @@ class EarLoop {
   // Entries that are the corners, or the same vertex as one (the two ends of
   // a hole bridge are listed twice), are not tested.
   bool inside(const detail::Corner& c, std::uint32_t i) const {
-    if (i == c.p || i == c.k || i == c.q) return false;
+    return !is_corner(c.p, c.k, c.q, i) && detail::corner_holds(c, p_[i]);
+  }
+  bool inside(const detail::SideCorner& c, std::uint32_t i) const {
+    return !is_corner(c.p, c.k, c.q, i) && detail::sides_hold(c, p_[i]);
+  }
+  bool is_corner(std::uint32_t p, std::uint32_t k, std::uint32_t q, std::uint32_t i) const {
+    if (i == p || i == k || i == q) return true;
     const std::uint32_t h = h_[i];
-    if (h == h_[c.p] || h == h_[c.k] || h == h_[c.q]) return false;
-    return detail::corner_holds(c, p_[i]);
+    return h == h_[p] || h == h_[k] || h == h_[q];
+  }
+
+  // Whether tip k's triangle (corner c, of either test) is empty: the entry
+  // that blocked it before its neighbour changed often still does; else
+  // query(test) calls test(i) on the candidates until one returns true.
+  template <class CornerTest, class Query>
+  Tip answer(std::uint32_t k, const CornerTest& c, Query&& query) {
+    const std::uint32_t old = blocker_[k];
+    if (old != kNone && !removed_[old] && inside(c, old)) return Tip::Blocked;
+    std::uint32_t found = kNone;
+    auto test = [&](std::uint32_t i) {
+      ++probes_;
+      if (removed_[i] || !inside(c, i)) return false;
+      found = i;
+      return true;
+    };
+    query(test);
+    return found == kNone ? Tip::Ear : block(k, found);
+  }
+
+  // Every entry left, in ring order from the first.
+  template <class F>
+  void scan(F& test) const {
+    std::uint32_t i = head_;
+    do {
+      if (test(i)) return;
+      i = next_[i];
+    } while (i != head_);
+  }
+
+  // A sliver corner: the side test, answered by the run tree where the ring
+  // has one (its bounds are exact for this test too), else by every entry.
+  Tip evaluate_sliver(std::uint32_t k, const detail::SideCorner& c) {
+    return answer(k, c, [&](auto& test) {
+      if (!has_tree()) return scan(test);
+      detail::RingIndex& index = tree();
+      index.prepare_frame(p_, plane_.n);
+      index.any_candidate(detail::side_bounds(c), test);
+    });
+  }
+
+  // Records that entry `found` lies in tip k's triangle.
+  Tip block(std::uint32_t k, std::uint32_t found) {
+    blocker_[k] = found;
+    blocked_links_.push_back({k, blocked_head_[found]});
+    blocked_head_[found] = static_cast<std::uint32_t>(blocked_links_.size() - 1);
+    return Tip::Blocked;
   }
 
   Tip evaluate(std::uint32_t k) {
@@ -329,21 +426,24 @@ class EarLoop {
     const Point3 N = p_[q];
     if (!(detail::corner_turn(P, C, N, plane_.n) > 0.0)) return Tip::Reflex;
     const detail::Corner c = detail::make_corner(p, k, q, P, C, N);
-    // The entry that blocked this tip before its neighbour changed often
-    // still does.
-    const std::uint32_t old = blocker_[k];
-    if (old != kNone && !removed_[old] && inside(c, old)) return Tip::Blocked;
-    std::uint32_t found = kNone;
-    auto test = [&](std::uint32_t i) {
-      ++probes_;
-      if (removed_[i] || !inside(c, i)) return false;
-      found = i;
-      return true;
-    };
+    // As squared_sine(c), whose parts the grid's bounds use too.
     const Point3 x = cross(c.e, c.f);
     const double xx = dot(x, x);
     const double ee_ff = c.ee * c.ff;
     const double sine2 = xx / ee_ff;
+    if (slivers_ && sine2 < kSliverSine2) {
+      return evaluate_sliver(k, detail::make_side_corner(p, k, q, P, C, N, plane_.n));
+    }
+    return answer(k, c, [&](auto& test) { query(c, x, xx, ee_ff, sine2, test); });
+  }
+
+  // The candidates for a corner of the barycentric test: the grid, the run
+  // tree or every entry (x = e x f, xx = x.x, ee_ff = ee ff, sine2 = xx / ee_ff).
+  template <class F>
+  void query(const detail::Corner& c, Point3 x, double xx, double ee_ff, double sine2, F& test) {
+    const std::uint32_t p = c.p;
+    const std::uint32_t k = c.k;
+    const std::uint32_t q = c.q;
     const Point3 tilt = cross(plane_.n, x);
     bool answered = false;
     detail::AcceptBounds bounds;
@@ -413,17 +513,8 @@ class EarLoop {
       // w = 1 / 0 or NaN: every a and b is infinite or NaN, so no entry
       // passes (a + b <= 1 fails whenever both are >= 0).
     } else {
-      std::uint32_t i = head_;
-      do {
-        if (test(i)) break;
-        i = next_[i];
-      } while (i != head_);
+      scan(test);
     }
-    if (found == kNone) return Tip::Ear;
-    blocker_[k] = found;
-    blocked_links_.push_back({k, blocked_head_[found]});
-    blocked_head_[found] = static_cast<std::uint32_t>(blocked_links_.size() - 1);
-    return Tip::Blocked;
   }
 
   [[nodiscard]] bool has_tree() const noexcept { return tree_applies_; }
@@ -431,7 +522,7 @@ class EarLoop {
   // The run tree, built now if this is its first query, without the entries
   // clipped so far: a ring whose triangles the grid answers alone (small ears
   // all round, as on a star of a thousand rays) never pays for it.
-  const detail::RingIndex& tree() {
+  detail::RingIndex& tree() {
     if (!index_) {
       index_.emplace(p_, uv_);
       for (std::uint32_t i = 0; i < m_; ++i) {
@@ -492,6 +583,7 @@ class EarLoop {
   bool tree_applies_ = false;  // the run tree serves this ring (built on first query)
   std::optional<detail::RingIndex> index_;
   bool grid_first_ = false;
+  bool slivers_ = false;  // sliver corners take the side test (kSliverSine2)
   std::uint64_t windowed_tested_ = 0;
   std::uint64_t windowed_queries_ = 0;
   // Long rings take seconds: the loop polls the cancellation hook about every
@@ -740,6 +832,7 @@ std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<
   if (l.size() < 3) return out;
   if (l.size() == 3) return {{l[0], l[1], l[2]}};
   const bool area = bounds_area(p, n);
+  const bool slivers = l.size() >= kIndexMinimum;
   for (;;) {
     bool clipped = false;
     const std::size_t m = l.size();
@@ -747,7 +840,7 @@ std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<
       const std::size_t prev = (m - 1 + k) % m;
       const std::size_t next = k + 1 == m ? 0 : k + 1;
       if (!(corner_turn(p[prev], p[k], p[next], n) > 0.0)) continue;
-      if (holds_other_entry(l, p, prev, k, next)) continue;
+      if (ear_holds_entry(l, p, prev, k, next, n, slivers)) continue;
       out.push_back({l[prev], l[k], l[next]});
       l.erase(l.begin() + static_cast<std::ptrdiff_t>(k));
       p.erase(p.begin() + static_cast<std::ptrdiff_t>(k));

@@ -132,6 +132,47 @@ double run_extent(const std::vector<Vec2>& uv, const std::vector<std::uint32_t>&
 double max_over(double k, double lo, double hi) { return std::max(k * lo, k * hi); }
 double min_over(double k, double lo, double hi) { return std::min(k * lo, k * hi); }
 
+// The side test computes n.(s x fl(x - start)): with the difference's, the
+// cross product's and the dot product's rounding it lies within about
+// 6u |n|_inf |s|_1 |t|_1 of n.(s x t). The box's bound evaluates fl(n x s)
+// (3u more) at the box corners taken from start (u more) and sums (3u more):
+// about 14u |n|_1 |s|_1 |t|_1 in all, and kSideError takes 32u.
+constexpr double kSideError = 32.0 * kUnit;
+// Products that fall below the normal range lose a few ulps of 2^-1074 each.
+constexpr double kSideSlack = 1e-300;
+
+double norm1(Point3 a) { return (std::fabs(a.x) + std::fabs(a.y)) + std::fabs(a.z); }
+
+// A side value taken in a frame: the frame's axes are orthonormal to a few u,
+// and each coordinate in it is rounded by a few u of the distance from its
+// origin, so the value moves by a few tens of u |m|_1 times the distance of
+// the point and of the side's start from the origin; kFrameError takes 64u
+// of |n|_1 |s|_1 times four times the ring's extent from the origin.
+constexpr double kFrameError = 64.0 * kUnit;
+// The frame's run boxes must add up to less than this fraction of the world
+// boxes' areas (half their surfaces) to be used.
+constexpr double kFrameGain = 0.5;
+
+// Whether some point of the box [box_lo, box_hi] may pass the side test, the
+// bounds and the box in one frame (frame_reach zero for the world's). The long
+// sides (N to P, P to C) first: they turn away most boxes of a fan.
+bool sides_may_hold(const SideBounds& b, Point3 box_lo, Point3 box_hi, double frame_reach) {
+  for (const int i : {2, 0, 1}) {
+    const Point3 lo = box_lo - b.start[i];
+    const Point3 hi = box_hi - b.start[i];
+    const double reach =
+        (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
+        std::max(std::fabs(lo.z), std::fabs(hi.z));
+    const Point3 m = b.m[i];
+    const double most =
+        (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
+    // k is kSideError |n|_1 |s|_1: the frame's allowance scales it.
+    const double allowance = b.k[i] * (reach + kFrameError / kSideError * frame_reach);
+    if (most < -(allowance + b.slack)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void accept_bounds(const Corner& c, AcceptBounds& b) {
@@ -153,6 +194,17 @@ void accept_bounds(const Corner& c, AcceptBounds& b) {
   b.kb_f = kErrorFactor * c.ee;
   b.reach = 1.0 / std::fabs(c.w) * (1.0 + 8.0 * kUnit);
   b.slack = kSubnormal * (c.ee + c.ff + ef + b.reach + 1.0);
+}
+
+SideBounds side_bounds(const SideCorner& c) {
+  SideBounds b{};
+  for (int i = 0; i < 3; ++i) {
+    b.start[i] = c.start[i];
+    b.m[i] = cross(c.n, c.side[i]);
+    b.k[i] = kSideError * norm1(c.n) * norm1(c.side[i]);
+  }
+  b.slack = kSideSlack;
+  return b;
 }
 
 bool RingIndex::applies(const std::vector<Point3>& points) {
@@ -257,6 +309,92 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
   const double s =
       (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) + min_over(b.s.z, lo.z, hi.z);
   return !(s > b.reach + err_a + err_b);
+}
+
+bool RingIndex::may_hold(const SideBounds& b, std::uint32_t node) const {
+  return sides_may_hold(b, lo_[node], hi_[node], 0.0);
+}
+
+double RingIndex::flatness(const std::vector<Point3>& lo, const std::vector<Point3>& hi) const {
+  double sum = 0.0;
+  const std::uint32_t end = leaves_ + (count_ + kRunLength - 1) / kRunLength;
+  for (std::uint32_t leaf = leaves_; leaf < end; ++leaf) {
+    const Point3 d = hi[leaf] - lo[leaf];
+    sum += (d.x * d.y + d.y * d.z) + d.z * d.x;
+  }
+  return sum;
+}
+
+Point3 RingIndex::to_frame(Point3 x) const {
+  const Point3 d = x - frame_origin_;
+  return {dot(frame_axis_[0], d), dot(frame_axis_[1], d), dot(frame_axis_[2], d)};
+}
+
+void RingIndex::prepare_frame(const std::vector<Point3>& points, Point3 n) {
+  if (frame_chosen_ || points.empty()) return;
+  frame_chosen_ = true;
+  CancelPoll poll(1u << 16);
+  frame_origin_ = points[0];
+  Point3 far = points[0];
+  double reach = 0.0;
+  for (const Point3& q : points) {
+    poll.tick();
+    const double d = dot(q - frame_origin_, q - frame_origin_);
+    if (d > reach) {
+      reach = d;
+      far = q;
+    }
+  }
+  const Point3 along = far - frame_origin_;
+  const Point3 side = cross(n, along);
+  if (!(reach > 0.0) || !(dot(side, side) > 0.0)) return;
+  frame_axis_[0] = along * (1.0 / std::sqrt(reach));
+  frame_axis_[1] = side * (1.0 / length(side));
+  frame_axis_[2] = cross(frame_axis_[0], frame_axis_[1]);
+  const double inf = std::numeric_limits<double>::infinity();
+  frame_lo_.assign(lo_.size(), {inf, inf, inf});
+  frame_hi_.assign(lo_.size(), {-inf, -inf, -inf});
+  double extent = 0.0;
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    poll.tick();
+    const std::size_t node = leaves_ + i / kRunLength;
+    const Point3 x = points[order_.empty() ? i : order_[i]];
+    extent = std::max(extent, norm1(x - frame_origin_));
+    const Point3 q = to_frame(x);
+    frame_lo_[node] = {std::min(frame_lo_[node].x, q.x), std::min(frame_lo_[node].y, q.y),
+                       std::min(frame_lo_[node].z, q.z)};
+    frame_hi_[node] = {std::max(frame_hi_[node].x, q.x), std::max(frame_hi_[node].y, q.y),
+                       std::max(frame_hi_[node].z, q.z)};
+  }
+  // The frame serves when its runs' boxes are much flatter than the world's
+  // (a ring turned against the axes); a ring along the axes (rows of a strip,
+  // whose runs have flat world boxes) keeps the world boxes.
+  if (!(flatness(frame_lo_, frame_hi_) < kFrameGain * flatness(lo_, hi_))) {
+    frame_lo_.clear();
+    frame_hi_.clear();
+    return;
+  }
+  for (std::size_t node = leaves_ - 1; node >= 1; --node) {
+    const Point3 a = frame_lo_[2 * node], b = frame_lo_[2 * node + 1];
+    const Point3 c = frame_hi_[2 * node], d = frame_hi_[2 * node + 1];
+    frame_lo_[node] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    frame_hi_[node] = {std::max(c.x, d.x), std::max(c.y, d.y), std::max(c.z, d.z)};
+  }
+  frame_reach_ = 4.0 * extent;
+}
+
+SideBounds RingIndex::in_frame(const SideBounds& b) const {
+  SideBounds t = b;
+  for (int i = 0; i < 3; ++i) {
+    t.start[i] = to_frame(b.start[i]);
+    t.m[i] = {dot(frame_axis_[0], b.m[i]), dot(frame_axis_[1], b.m[i]),
+              dot(frame_axis_[2], b.m[i])};
+  }
+  return t;
+}
+
+bool RingIndex::may_hold_in_frame(const SideBounds& b, std::uint32_t node) const {
+  return sides_may_hold(b, frame_lo_[node], frame_hi_[node], frame_reach_);
 }
 
 }  // namespace quorvelid::Polygon::detail

@@ -15,7 +15,9 @@
 // rounded constants (never from the exact triangle), so a sliver whose
 // denominator is mostly rounding noise is still answered exactly: its
 // acceptance region is a thin wedge at P, scaled by the noise, and only the
-// boxes that wedge reaches are tested entry by entry.
+// boxes that wedge reaches are tested entry by entry. Where that wedge grows
+// to the whole ring (angles under 1e-6 radian) the ear loop asks the side test
+// instead, whose bounds are the three side lines with their rounding.
 #pragma once
 
 #include <algorithm>
@@ -262,6 +264,44 @@ inline bool corner_holds(const Corner& c, Point3 x) {
   return b >= 0.0 && a >= 0.0 && a + b <= 1.0;
 }
 
+// The side test of a sliver corner (one whose angle at P is so small that the
+// barycentric test's denominator ee ff - ef ef is mostly rounding): x lies in
+// the closed triangle P, C, N when it is on the inner side of, or on, each of
+// the three sides about the normal n. Each side's value is a cross product of
+// two differences, accurate to rounding of their lengths' product, so the
+// answer is decided by the points and not by the noise. A NaN counts as outside.
+struct SideCorner {
+  std::uint32_t p, k, q;
+  Point3 n;
+  Point3 start[3];  // P, C, N
+  Point3 side[3];   // C - P, N - C, P - N
+};
+
+inline SideCorner make_side_corner(std::uint32_t p, std::uint32_t k, std::uint32_t q, Point3 P,
+                                   Point3 C, Point3 N, Point3 n) {
+  return {p, k, q, n, {P, C, N}, {C - P, N - C, P - N}};
+}
+
+inline bool sides_hold(const SideCorner& c, Point3 x) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(dot(c.n, cross(c.side[i], x - c.start[i])) >= 0.0)) return false;
+  }
+  return true;
+}
+
+// Bounds on the side test: every point it accepts satisfies, for each side i,
+// m_i.t_i >= -(k_i |t_i|_1 + slack) with t_i = x - start_i exactly and
+// m_i = n x side_i (n.(s x t) = t.(n x s)).
+struct SideBounds {
+  Point3 start[3];
+  Point3 m[3];
+  double k[3];
+  double slack;
+};
+
+// Fills the bounds of a side corner whose coordinates the run tree allows.
+SideBounds side_bounds(const SideCorner& c);
+
 // How far the tip C turns left between P and N about the normal n: positive
 // for a convex corner, zero for a straight one.
 inline double corner_turn(Point3 P, Point3 C, Point3 N, Point3 n) {
@@ -303,17 +343,45 @@ class RingIndex {
   // Drops a clipped entry; runs with no entry left are never visited again.
   void remove(std::uint32_t entry);
 
+  // Boxes of the runs in a frame along the ring (from its first entry towards
+  // the farthest, then the normal n), for the side queries that follow: the
+  // world boxes of a sliver ring turned against the axes are as wide as their
+  // runs are long, and every fan triangle would meet them. Built once, and
+  // kept only where its boxes are much flatter.
+  void prepare_frame(const std::vector<Point3>& points, Point3 n);
+
   // Calls f(entry) for the entries of every run whose box may hold a point
   // the test accepts, until f returns true; returns whether it did. Entries
   // already removed are passed too (f skips them).
   template <class F>
   bool any_candidate(const AcceptBounds& bounds, F&& f) const {
+    return visit([&](std::uint32_t node) { return may_hold(bounds, node); }, f);
+  }
+
+  // The same for the side test of a sliver corner, in the frame once
+  // prepare_frame has built it.
+  template <class F>
+  bool any_candidate(const SideBounds& bounds, F&& f) const {
+    if (frame_lo_.empty()) {
+      return visit([&](std::uint32_t node) { return may_hold(bounds, node); }, f);
+    }
+    const SideBounds turned = in_frame(bounds);
+    return visit([&](std::uint32_t node) { return may_hold_in_frame(turned, node); }, f);
+  }
+
+ private:
+  static constexpr std::uint32_t kRunLength = 8;
+
+  // Calls f(entry) for the entries of every run whose box, and every box
+  // above it, keep(node) lets pass, until f returns true.
+  template <class K, class F>
+  bool visit(K&& keep, F&& f) const {
     std::uint32_t stack[64];
     int top = 0;
     stack[top++] = 1;
     while (top > 0) {
       const std::uint32_t node = stack[--top];
-      if (alive_[node] == 0 || !may_hold(bounds, node)) continue;
+      if (alive_[node] == 0 || !keep(node)) continue;
       if (node >= leaves_) {
         const std::uint32_t first = (node - leaves_) * kRunLength;
         const std::uint32_t last = std::min(first + kRunLength, count_);
@@ -329,10 +397,13 @@ class RingIndex {
     return false;
   }
 
- private:
-  static constexpr std::uint32_t kRunLength = 8;
-
   [[nodiscard]] bool may_hold(const AcceptBounds& bounds, std::uint32_t node) const;
+  [[nodiscard]] bool may_hold(const SideBounds& bounds, std::uint32_t node) const;
+  [[nodiscard]] SideBounds in_frame(const SideBounds& bounds) const;
+  [[nodiscard]] bool may_hold_in_frame(const SideBounds& bounds, std::uint32_t node) const;
+  [[nodiscard]] Point3 to_frame(Point3 x) const;
+  // The sum over the runs of half the surface of their boxes.
+  [[nodiscard]] double flatness(const std::vector<Point3>& lo, const std::vector<Point3>& hi) const;
 
   std::uint32_t count_ = 0;
   std::uint32_t leaves_ = 1;  // a power of two; node i has children 2i, 2i + 1
@@ -346,6 +417,14 @@ class RingIndex {
   std::vector<Vec2> uv_hi_;
   // Entries left under each node (runs), or whether any are (inner nodes).
   std::vector<std::uint32_t> alive_;
+  // The frame (origin and axes), the boxes in it, and the rounding allowance
+  // of a side value taken in it (about the ring's extent from the origin).
+  Point3 frame_origin_;
+  Point3 frame_axis_[3];
+  std::vector<Point3> frame_lo_;
+  std::vector<Point3> frame_hi_;
+  double frame_reach_ = 0.0;
+  bool frame_chosen_ = false;  // prepare_frame has run (and may have kept no frame)
 };
 
 }  // namespace quorvelid::Polygon::detail
