@@ -13,13 +13,6 @@ def comb_against_box(op, teeth):
     return getattr(qf.Topology, op)(comb(teeth), qf.Cell.Box(-1, 2, -1, 2 * teeth + 1, 4, 3))
 
 
-def staircase():
-    acc = qf.Cell.Box(0, 0, 0, 2, 2, 1)
-    for k in range(1, 121):
-        acc = qf.Topology.Union(acc, qf.Cell.Box(k, 0.5 * (k % 2), 0.5 * k, 2, 2, 1))
-    return acc
-
-
 def near_spheres(size):
     return qf.Topology.Union(qf.Cell.Sphere(0, 0, 0, 1, *size),
                                     qf.Cell.Sphere(1e-6, 1e-6, 0, 1, *size))
@@ -28,7 +21,6 @@ def near_spheres(size):
 OPEN = {
     **{f"comb {teeth} {op}": (lambda op=op, teeth=teeth: comb_against_box(op, teeth))
        for op in ("Intersection", "Difference") for teeth in (9, 64, 500)},
-    "staircase of 120 box unions": staircase,
     **{f"spheres {size[0]}x{size[1]} 1e-6 apart Union": (lambda size=size: near_spheres(size))
        for size in ((16, 8), (32, 16))},
     **{f"thin-faced spheres 1e-6 apart {op}": (

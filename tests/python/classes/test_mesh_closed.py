@@ -41,6 +41,25 @@ def test_mesh_of_a_solid_is_a_closed_outward_surface(make):
     assert signed_volume(points, triangles) > 0.0
 
 
+def staircase():
+    """120 unions of boxes climbing in half steps: boxes two steps apart meet along an
+    edge no third box covers, where the result touches itself."""
+    acc = qf.Cell.Box(0, 0, 0, 2, 2, 1)
+    for k in range(1, 121):
+        acc = qf.Topology.Union(acc, qf.Cell.Box(k, 0.5 * (k % 2), 0.5 * k, 2, 2, 1))
+    return acc
+
+
+SELF_TOUCHING = {
+    "staircase of 120 box unions": staircase,
+}
+
+
+@pytest.mark.parametrize("make", SELF_TOUCHING.values(), ids=SELF_TOUCHING.keys())
+def test_mesh_of_a_solid_touching_itself_along_edges_is_closed(make):
+    assert_closed_solid(make(), touching=True)
+
+
 def stl_facets(mesh):
     """(normal, corners) of each facet of the STL text."""
     lines = mesh.ToSTL().splitlines()
