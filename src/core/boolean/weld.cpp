@@ -11,6 +11,7 @@
 #include "base/numeric.h"
 #include "base/union_find.h"
 #include "boolean/polygon.h"
+#include "boolean/weld_bridges.h"
 #include "boolean/weld_detail.h"
 #include "boolean/weld_edges.h"
 #include "boolean/weld_junctions.h"
@@ -29,6 +30,7 @@ using weld_detail::parallel_pieces;
 using weld_detail::remove_spikes;
 using weld_detail::separate_sheets;
 using weld_detail::split_at_t_junctions;
+using weld_detail::split_bridges;
 using weld_detail::WalkTracker;
 
 namespace {
@@ -672,6 +674,9 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   std::uint32_t edge_count = 0;
   std::vector<std::uint32_t> numbers =
       half_edge_numbers(faces, out.positions.size(), settled ? &walks : nullptr, poll, edge_count);
+  if (split_bridges(out.positions, faces, numbers, edge_count, poll)) {
+    numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
+  }
   if (separate_sheets(out.positions, out.existing, faces, numbers, edge_count, poll)) {
     numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
   }

@@ -4,13 +4,8 @@ that starts passing (strict) moves back to its test's closed-solid check."""
 import pytest
 
 import quorvelid_fast as qf
-from helpers import assert_mesh_closed
-from test_boolean_cliffs import comb
+from helpers import assert_mesh_closed, holed_square
 from test_boolean_operands import uv_sphere
-
-
-def comb_against_box(op, teeth):
-    return getattr(qf.Topology, op)(comb(teeth), qf.Cell.Box(-1, 2, -1, 2 * teeth + 1, 4, 3))
 
 
 def near_spheres(size):
@@ -18,9 +13,14 @@ def near_spheres(size):
                                     qf.Cell.Sphere(1e-6, 1e-6, 0, 1, *size))
 
 
+def holed_prism_union_box():
+    """A face with a hole that no cut crosses keeps its hole joined to its outer
+    boundary by a bridge walked both ways."""
+    return qf.Topology.Union(qf.Cell.Prism(holed_square(), 1.0), qf.Cell.Box(3.5, -1, 0.2, 2, 6, 0.5))
+
+
 OPEN = {
-    **{f"comb {teeth} {op}": (lambda op=op, teeth=teeth: comb_against_box(op, teeth))
-       for op in ("Intersection", "Difference") for teeth in (9, 64, 500)},
+    "holed prism union box": holed_prism_union_box,
     **{f"spheres {size[0]}x{size[1]} 1e-6 apart Union": (lambda size=size: near_spheres(size))
        for size in ((16, 8), (32, 16))},
     **{f"thin-faced spheres 1e-6 apart {op}": (

@@ -4,6 +4,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import assert_closed_solid, signed_volume, welded_surface
+from test_boolean_cliffs import comb
 
 
 def sphere(x=0.0, radius=1.0, u=16, v=8):
@@ -12,6 +13,12 @@ def sphere(x=0.0, radius=1.0, u=16, v=8):
 
 def big_box():
     return qf.Cell.Box(width=3, length=3, height=3)
+
+
+def comb_against_box(op, teeth):
+    """The teeth of a comb cut across by a box: each cut face of the intersection is one
+    piece per tooth, and the difference's spine and tips are pieces of one polygon."""
+    return getattr(qf.Topology, op)(comb(teeth), qf.Cell.Box(-1, 2, -1, 2 * teeth + 1, 4, 3))
 
 
 SOLIDS = {
@@ -29,6 +36,8 @@ SOLIDS = {
         qf.Cell.Cylinder(segments=64), qf.Cell.Box(origin_x=0.5)),
     "box minus inner box": lambda: qf.Topology.Difference(big_box(), qf.Cell.Box()),
     "box minus inner sphere": lambda: qf.Topology.Difference(big_box(), sphere(radius=0.5)),
+    **{f"comb {teeth} {op}": (lambda op=op, teeth=teeth: comb_against_box(op, teeth))
+       for op in ("Intersection", "Difference") for teeth in (9, 64, 500)},
 }
 
 
@@ -39,6 +48,18 @@ def test_mesh_of_a_solid_is_a_closed_outward_surface(make):
     assert_closed_solid(cell)
     _, triangles, points = welded_surface(qf.Mesh.ByCell(cell))
     assert signed_volume(points, triangles) > 0.0
+
+
+@pytest.mark.parametrize("op, pieces", [("Intersection", 9), ("Difference", 9 + 1)])
+def test_pieces_of_a_cut_polygon_are_faces_of_their_own(op, pieces):
+    # Each of the comb's two caps, cut across, falls apart into one face per tooth
+    # (and the difference's spine with its stubs): no face walks a vertex twice.
+    cell = comb_against_box(op, 9)
+    for face in cell.Faces():
+        points = [v.Coordinates() for v in qf.Topology.Vertices(face)]
+        assert len(set(map(tuple, points))) == len(points)
+    caps = [f for f in cell.Faces() if abs(f.Normal()[2]) == 1.0]
+    assert len(caps) == 2 * pieces
 
 
 def staircase():
