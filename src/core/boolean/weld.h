@@ -24,7 +24,10 @@
 // assign_shells: rings that share an edge form components; a component without volume (mean
 // thickness below one key step) is dropped; each other is a shell of the result, the outer boundary
 // when its signed volume is not negative (all such components form the outer shell) and a void
-// otherwise. Vertices no ring uses are dropped, the others keep their order.
+// otherwise. A ring of more than three vertices too small for a normal (a filler at a crossing of
+// nearly coincident boundaries) is cut into triangles whose diagonals are new edges, as it would
+// otherwise be a face that does not mesh. Vertices no ring uses are dropped, the others keep their
+// order.
 //
 // Nothing here reads or writes the store.
 #pragma once

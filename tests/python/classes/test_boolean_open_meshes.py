@@ -25,10 +25,10 @@ def holed_prism_union_box():
 OPEN = {
     "holed prism union box": holed_prism_union_box,
     **{f"spheres {size[0]}x{size[1]} 1e-6 apart Union": (lambda size=size: near_spheres(size))
-       for size in ((16, 8), (32, 16))},
+       for size in ((32, 16),)},
     **{f"thin-faced spheres 1e-6 apart {op}": (
         lambda op=op: getattr(qf.Topology, op)(uv_sphere((0, 0, 0)), uv_sphere((1e-6, 3e-7, 0))))
-       for op in ("Union", "Intersection")},
+       for op in ("Union",)},
 }
 
 

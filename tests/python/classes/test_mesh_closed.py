@@ -5,6 +5,7 @@ import pytest
 import quorvelid_fast as qf
 from helpers import assert_closed_solid, signed_volume, welded_surface
 from test_boolean_cliffs import comb
+from test_boolean_operands import uv_sphere
 
 
 def sphere(x=0.0, radius=1.0, u=16, v=8):
@@ -38,6 +39,12 @@ SOLIDS = {
     "box minus inner sphere": lambda: qf.Topology.Difference(big_box(), sphere(radius=0.5)),
     **{f"comb {teeth} {op}": (lambda op=op, teeth=teeth: comb_against_box(op, teeth))
        for op in ("Intersection", "Difference") for teeth in (9, 64, 500)},
+    # Where the boundaries cross at a pole the repair fills a gap a few key steps
+    # across: a filler ring too small for a normal is cut into triangles.
+    "thin-faced spheres 1e-6 apart Intersection": lambda: qf.Topology.Intersection(
+        uv_sphere((0, 0, 0)), uv_sphere((1e-6, 3e-7, 0))),
+    "spheres 16x8 1e-6 apart Union": lambda: qf.Topology.Union(
+        qf.Cell.Sphere(0, 0, 0, 1, 16, 8), qf.Cell.Sphere(1e-6, 1e-6, 0, 1, 16, 8)),
 }
 
 
