@@ -1,5 +1,7 @@
 """Meshes of solids read back as closed surfaces: each edge twice, once each way,
 the outer surface facing out and a void's into the void, the volume the cell's."""
+import math
+
 import pytest
 
 import quorvelid_fast as qf
@@ -43,8 +45,9 @@ SOLIDS = {
     # across: a filler ring too small for a normal is cut into triangles.
     "thin-faced spheres 1e-6 apart Intersection": lambda: qf.Topology.Intersection(
         uv_sphere((0, 0, 0)), uv_sphere((1e-6, 3e-7, 0))),
-    "spheres 16x8 1e-6 apart Union": lambda: qf.Topology.Union(
-        qf.Cell.Sphere(0, 0, 0, 1, 16, 8), qf.Cell.Sphere(1e-6, 1e-6, 0, 1, 16, 8)),
+    **{f"spheres {u}x{v} 1e-6 apart Union": (lambda u=u, v=v: qf.Topology.Union(
+        qf.Cell.Sphere(0, 0, 0, 1, u, v), qf.Cell.Sphere(1e-6, 1e-6, 0, 1, u, v)))
+       for u, v in ((16, 8), (32, 16))},
 }
 
 
@@ -111,3 +114,33 @@ def test_every_facet_of_a_convex_solid_faces_away_from_its_centre(make, centre):
     for normal, corners in facets:
         middle = [sum(c[i] for c in corners) / 3.0 - centre[i] for i in range(3)]
         assert sum(n * m for n, m in zip(normal, middle)) > 0.0
+
+
+# A face of the union of two 400 x 200 spheres (centres 0 and (0.3, 0.2, 0.1)): a sliver
+# whose fourth point lies on the chord from its second to its fifth to within rounding,
+# so the ear at the second point is not seen to hold it, and the last triangle is wound
+# against the face unless it is unfolded (its neighbour's mesh then pairs with neither).
+SLIVER = [(0.37760946793198247, 0.2313993795578193, -0.8965627019758869),
+          (0.3776224145054726, 0.23140731322825778, -0.8965551149111878),
+          (0.3801883071383175, 0.2274719823394918, -0.8964709391269642),
+          (0.3801975339630206, 0.2274577530504788, -0.8964706565460449),
+          (0.38078735962745613, 0.22655311464651726, -0.8964513115361691)]
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def test_no_triangle_of_a_sliver_face_is_wound_against_it():
+    face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in SLIVER])
+    n = face.Normal()
+    lines = qf.Mesh.ByFace(face).ToOBJ().splitlines()
+    points = [tuple(float(x) for x in line.split()[1:]) for line in lines if line[:2] == "v "]
+    triangles = [[int(f.split("//")[0]) - 1 for f in line.split()[1:]]
+                 for line in lines if line[:2] == "f "]
+    assert len(triangles) == 3
+    for a, b, c in triangles:
+        e = [q - p for p, q in zip(points[a], points[b])]
+        f = [q - p for p, q in zip(points[b], points[c])]
+        turn = sum(x * y for x, y in zip(n, cross(e, f)))
+        assert turn >= -1e-9 * math.dist(points[a], points[b]) * math.dist(points[b], points[c])
