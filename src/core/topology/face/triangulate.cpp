@@ -64,7 +64,13 @@ std::uint64_t step_key(std::uint32_t from, std::uint32_t to) {
 // own edges never change, so the face still meets its neighbours edge for
 // edge; only faces with a fold change (at[label] is the label's position).
 void unfold(std::vector<Polygon::Triangle>& tris, const std::vector<Point3>& at, Point3 n) {
-  const auto folded = [&](const Polygon::Triangle& t) { return winding(t, at, n) < -kFoldSine; };
+  // Most triangles turn left: their sides are measured only when one does not.
+  const auto folded = [&](const Polygon::Triangle& t) {
+    const Point3 e = at[t[1]] - at[t[0]];
+    const Point3 f = at[t[2]] - at[t[1]];
+    const double turn = dot(n, cross(e, f));
+    return turn < 0.0 && turn < -kFoldSine * length(e) * length(f);
+  };
   if (std::none_of(tris.begin(), tris.end(), folded)) return;
   tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash> side;
   const auto enter = [&](std::uint32_t k, bool add) {
