@@ -4,18 +4,11 @@ that starts passing (strict) moves back to its test's closed-solid check."""
 import pytest
 
 import quorvelid_fast as qf
-from helpers import assert_mesh_closed, holed_square
+from helpers import assert_mesh_closed
 from test_boolean_operands import uv_sphere
 
 
-def holed_prism_union_box():
-    """A face with a hole that no cut crosses keeps its hole joined to its outer
-    boundary by a bridge walked both ways."""
-    return qf.Topology.Union(qf.Cell.Prism(holed_square(), 1.0), qf.Cell.Box(3.5, -1, 0.2, 2, 6, 0.5))
-
-
 OPEN = {
-    "holed prism union box": holed_prism_union_box,
     **{f"thin-faced spheres 1e-6 apart {op}": (
         lambda op=op: getattr(qf.Topology, op)(uv_sphere((0, 0, 0)), uv_sphere((1e-6, 3e-7, 0))))
        for op in ("Union",)},

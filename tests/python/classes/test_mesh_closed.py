@@ -5,7 +5,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import assert_closed_solid, signed_volume, welded_surface
+from helpers import assert_closed_solid, holed_square, signed_volume, welded_surface
 from test_boolean_cliffs import comb
 from test_boolean_operands import uv_sphere
 
@@ -22,6 +22,13 @@ def comb_against_box(op, teeth):
     """The teeth of a comb cut across by a box: each cut face of the intersection is one
     piece per tooth, and the difference's spine and tips are pieces of one polygon."""
     return getattr(qf.Topology, op)(comb(teeth), qf.Cell.Box(-1, 2, -1, 2 * teeth + 1, 4, 3))
+
+
+def holed_prism_union_box():
+    """The caps of the holed prism, which no cut crosses, keep their holes joined to
+    their outer boundaries by a bridge walked both ways."""
+    return qf.Topology.Union(qf.Cell.Prism(holed_square(), 1.0),
+                             qf.Cell.Box(3.5, -1, 0.2, 2, 6, 0.5))
 
 
 SOLIDS = {
@@ -48,6 +55,7 @@ SOLIDS = {
     **{f"spheres {u}x{v} 1e-6 apart Union": (lambda u=u, v=v: qf.Topology.Union(
         qf.Cell.Sphere(0, 0, 0, 1, u, v), qf.Cell.Sphere(1e-6, 1e-6, 0, 1, u, v)))
        for u, v in ((16, 8), (32, 16))},
+    "holed prism union box": holed_prism_union_box,
 }
 
 
@@ -70,6 +78,16 @@ def test_pieces_of_a_cut_polygon_are_faces_of_their_own(op, pieces):
         assert len(set(map(tuple, points))) == len(points)
     caps = [f for f in cell.Faces() if abs(f.Normal()[2]) == 1.0]
     assert len(caps) == 2 * pieces
+
+
+def test_a_face_whose_ring_visits_a_vertex_twice_meshes_its_area():
+    # Each cap walks its bridge both ways: 10 visits of 8 vertices, 8 triangles.
+    caps = [f for f in holed_prism_union_box().Faces() if f.Area(None) == 12.0]
+    assert len(caps) == 2
+    for face in caps:
+        mesh = qf.Mesh.ByFace(face)
+        assert len(face.Triangulate()) == 8
+        assert mesh.Area() == pytest.approx(12.0)
 
 
 def staircase():

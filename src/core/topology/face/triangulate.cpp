@@ -14,6 +14,7 @@
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
 
 namespace quorvelid::Face {
 
@@ -116,20 +117,60 @@ void unfold(std::vector<Polygon::Triangle>& tris, const std::vector<Point3>& at,
   }
 }
 
+// Each wire's walk (Wire::vertices), a last entry that repeats the first and
+// steps that stay on one vertex dropped. A ring that visits a vertex twice (a
+// hole joined to its outer boundary by a bridge walked both ways, as a Boolean
+// keeps a face no cut crossed) keeps both visits: vertex_rings would keep the
+// first only and fold the ring across the hole.
+std::vector<std::vector<VertexHandle>> walks(const TopologyStore& store, FaceHandle face) {
+  std::vector<std::vector<VertexHandle>> out;
+  for (const WireHandle& w : wires(store, face)) {
+    std::vector<VertexHandle> walk;
+    for (const VertexHandle& v : Wire::vertices(store, w)) {
+      if (walk.empty() || !(walk.back() == v)) walk.push_back(v);
+    }
+    while (walk.size() > 1 && walk.back() == walk.front()) walk.pop_back();
+    out.push_back(std::move(walk));
+  }
+  return out;
+}
+
+// Rings up to this size are checked pairwise: cheaper than a set.
+constexpr std::size_t kPairwiseRevisits = 16;
+
+// Whether the ring visits some vertex twice.
+bool revisits(const std::vector<VertexHandle>& ring) {
+  if (ring.size() <= kPairwiseRevisits) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      for (std::size_t j = i + 1; j < ring.size(); ++j) {
+        if (ring[i] == ring[j]) return true;
+      }
+    }
+    return false;
+  }
+  detail::HandleSet<TopologyKind::Vertex> seen;
+  seen.reserve(ring.size());
+  for (const VertexHandle& v : ring) {
+    if (!seen.insert(v).second) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Every phase of a long face takes tens of milliseconds: each one polls, and
 // no table lock is held between them, so the hook may run at every poll.
 std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
-  const std::vector<std::vector<VertexHandle>> rings = vertex_rings(store, face);
+  const std::vector<std::vector<VertexHandle>> rings = walks(store, face);
   check_cancel();
-  // Face::vertices, from the rings already read. A vertex's label is its
-  // position there, so a vertex listed in several rings (holes may share
-  // vertices with the outer ring or with each other) gets one label, as
-  // handle equality decides.
+  // The outer walk, then the vertices the holes add. A vertex's label is the
+  // position of its first visit there, so a vertex visited twice or listed in
+  // several rings (holes may share vertices with the outer ring or with each
+  // other) gets one label, as handle equality decides.
   std::vector<VertexHandle> vertices = rings.empty() ? std::vector<VertexHandle>{} : rings[0];
   std::vector<std::vector<std::uint32_t>> labels;
-  if (rings.size() > 1) {
+  const bool revisited = rings.size() == 1 && revisits(rings[0]);
+  if (rings.size() > 1 || revisited) {
     tsl::robin_map<VertexHandle, std::uint32_t, detail::HandleHash> label_of;
     label_of.reserve(vertices.size());
     labels.resize(rings.size());
@@ -137,8 +178,7 @@ std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
     for (const VertexHandle& v : rings[0]) {
       poll.tick();
       const auto label = static_cast<std::uint32_t>(labels[0].size());
-      label_of.emplace(v, label);
-      labels[0].push_back(label);
+      labels[0].push_back(label_of.try_emplace(v, label).first->second);
     }
     for (std::size_t w = 1; w < rings.size(); ++w) {
       labels[w].reserve(rings[w].size());
@@ -161,9 +201,13 @@ std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
   const Polygon::Plane plane{*n, basis.u, basis.v};
   if (rings.size() == 1 || rings[0].size() < 3) {
     // Without holes (or without an outer ring to bridge them into) the ring is
-    // Face::vertices itself, every vertex its own label.
+    // the outer walk, every visit labelled by its vertex's first.
     std::vector<std::uint32_t> ring(m);
-    std::iota(ring.begin(), ring.end(), 0u);
+    if (revisited) {
+      ring = labels[0];
+    } else {
+      std::iota(ring.begin(), ring.end(), 0u);
+    }
     const std::vector<Point3> points = Vertex::points(store, vertices);
     check_cancel();
     std::vector<Polygon::Triangle> tris = Polygon::clip_ears(ring, points, plane);
