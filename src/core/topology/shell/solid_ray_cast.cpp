@@ -131,7 +131,6 @@ SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHan
       first_point = false;
     }
     if (!n) continue;
-    g.face = f;
     g.normal = *n;
     g.centre = Face::center_of_mass(store, f);
     const Point3 extent = g.upper - g.lower;

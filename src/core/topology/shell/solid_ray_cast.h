@@ -42,7 +42,6 @@ class SolidRayCast {
 
  private:
   struct FaceGeometry {
-    FaceHandle face;
     Point3 normal;
     Point3 centre;
     Point3 lower;
