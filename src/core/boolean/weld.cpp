@@ -1,6 +1,7 @@
 #include "boolean/weld.h"
 
 #include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 #include <algorithm>
 #include <array>
@@ -11,12 +12,14 @@
 #include "base/numeric.h"
 #include "base/union_find.h"
 #include "boolean/polygon.h"
+#include "boolean/weld_bridges.h"
 #include "boolean/weld_detail.h"
 #include "boolean/weld_edges.h"
 #include "boolean/weld_junctions.h"
 #include "boolean/weld_repair.h"
 #include "boolean/weld_sheets.h"
 #include "geometry/point_grid.h"
+#include "geometry/ring_normal.h"
 
 namespace quorvelid::Boolean {
 
@@ -29,6 +32,7 @@ using weld_detail::parallel_pieces;
 using weld_detail::remove_spikes;
 using weld_detail::separate_sheets;
 using weld_detail::split_at_t_junctions;
+using weld_detail::split_bridges;
 using weld_detail::WalkTracker;
 
 namespace {
@@ -655,6 +659,80 @@ void assign_shells(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>&
   faces.resize(kept);
 }
 
+// A ring of more than three distinct vertices whose Newell vector is too
+// short for a normal (ring_normal, as the face's normal will be read) would be
+// a face that neither triangulates nor meshes: a hole in the mesh of a closed
+// result, where the repair leaves fillers a few key steps across (two nearly
+// coincident spheres crossing at a pole). Each such ring is cut into a fan of
+// triangles, each a face of its own (a triangle meshes as itself), from the
+// first vertex whose diagonals no ring walks yet: they are then walked once
+// each way, so the edge rule still holds (a ring with no such vertex is kept).
+// The faces keep their order, the fans in place of their rings.
+void fan_faces_without_normal(const std::vector<Point3>& positions,
+                              std::vector<std::vector<std::uint32_t>>& faces,
+                              std::vector<std::vector<std::uint32_t>>& shells) {
+  std::vector<std::uint8_t> flat(faces.size(), 0);
+  parallel_pieces(faces.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
+    std::vector<Point3> points;
+    std::vector<std::uint32_t> sorted;
+    for (std::size_t f = begin; f != end; ++f) {
+      const std::vector<std::uint32_t>& ring = faces[f];
+      if (ring.size() <= 3) continue;
+      points.clear();
+      for (std::uint32_t v : ring) points.push_back(positions[v]);
+      if (ring_normal(points)) continue;
+      sorted.assign(ring.begin(), ring.end());
+      std::sort(sorted.begin(), sorted.end());
+      flat[f] = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() ? 1 : 0;
+    }
+  });
+  if (std::find(flat.begin(), flat.end(), 1) == flat.end()) return;
+  tsl::robin_set<std::uint64_t, Mix64Hash> edges;
+  for (const std::vector<std::uint32_t>& ring : faces) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      edges.insert(pair_key(ring[i], ring[i + 1 == ring.size() ? 0 : i + 1]));
+    }
+  }
+  // The first vertex whose diagonals are new edges, or the ring's size.
+  const auto apex_of = [&](const std::vector<std::uint32_t>& ring) {
+    const std::size_t m = ring.size();
+    for (std::size_t a = 0; a < m; ++a) {
+      bool fresh = true;
+      for (std::size_t i = 2; i + 1 < m && fresh; ++i) {
+        fresh = edges.count(pair_key(ring[a], ring[(a + i) % m])) == 0;
+      }
+      if (fresh) return a;
+    }
+    return m;
+  };
+  std::vector<std::vector<std::uint32_t>> out;
+  out.reserve(faces.size());
+  std::vector<std::uint32_t> first(faces.size() + 1, 0);
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    first[f] = static_cast<std::uint32_t>(out.size());
+    const std::vector<std::uint32_t>& ring = faces[f];
+    const std::size_t m = ring.size();
+    const std::size_t a = flat[f] ? apex_of(ring) : m;
+    if (a == m) {
+      out.push_back(std::move(faces[f]));
+      continue;
+    }
+    for (std::size_t i = 1; i + 1 < m; ++i) {
+      out.push_back({ring[a], ring[(a + i) % m], ring[(a + i + 1) % m]});
+    }
+  }
+  first[faces.size()] = static_cast<std::uint32_t>(out.size());
+  for (std::vector<std::uint32_t>& shell : shells) {
+    std::vector<std::uint32_t> renumbered;
+    renumbered.reserve(shell.size());
+    for (std::uint32_t f : shell) {
+      for (std::uint32_t g = first[f]; g != first[f + 1]; ++g) renumbered.push_back(g);
+    }
+    shell = std::move(renumbered);
+  }
+  faces = std::move(out);
+}
+
 }  // namespace
 
 std::int64_t merge_key(double x) noexcept { return round_saturated(x * 1000000.0); }
@@ -672,6 +750,9 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   std::uint32_t edge_count = 0;
   std::vector<std::uint32_t> numbers =
       half_edge_numbers(faces, out.positions.size(), settled ? &walks : nullptr, poll, edge_count);
+  if (split_bridges(out.positions, faces, numbers, edge_count, poll)) {
+    numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
+  }
   if (separate_sheets(out.positions, out.existing, faces, numbers, edge_count, poll)) {
     numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
   }
@@ -679,6 +760,7 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   const std::vector<std::uint32_t> component_of =
       face_components(faces, numbers, edge_count, poll, roots);
   assign_shells(out, faces, component_of, roots);
+  fan_faces_without_normal(out.positions, faces, out.shells);
   // Vertices no ring uses go last: renumbering them keeps each face's edges.
   drop_unused_vertices(out, faces);
   out.faces = std::move(faces);

@@ -17,12 +17,17 @@
 // both ways split; and the half-edges still unmatched are linked into loops (slivers between a cut
 // and the faces beside it, a few key steps wide), each filled, walked the other way, by ear-clipped
 // triangles; a loop or triangle of no area instead puts its middle vertices into the edge spanning
-// them. separate_sheets (weld_sheets.h): sheets that touch only along an edge or at a vertex get
-// vertices of their own there. face_components and assign_shells: rings that share an edge form
-// components; a component without volume (mean thickness below one key step) is dropped; each other
-// is a shell of the result, the outer boundary when its signed volume is not negative (all such
-// components form the outer shell) and a void otherwise. Vertices no ring uses are dropped, the
-// others keep their order.
+// them. split_bridges (weld_bridges.h): a ring that walks an edge out and back, no other ring
+// walking it, is split there into its pieces when both wind its way with area (the pieces of a
+// polygon that is not convex, joined by the cut line). separate_sheets (weld_sheets.h): sheets
+// that touch only along an edge or at a vertex get vertices of their own there. face_components and
+// assign_shells: rings that share an edge form components; a component without volume (mean
+// thickness below one key step) is dropped; each other is a shell of the result, the outer boundary
+// when its signed volume is not negative (all such components form the outer shell) and a void
+// otherwise. A ring of more than three vertices too small for a normal (a filler at a crossing of
+// nearly coincident boundaries) is cut into triangles whose diagonals are new edges, as it would
+// otherwise be a face that does not mesh. Vertices no ring uses are dropped, the others keep their
+// order.
 //
 // Nothing here reads or writes the store.
 #pragma once

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "base/cancel.h"
 #include "topology/face/face.h"
@@ -19,6 +20,11 @@ constexpr double kParallel = 1e-10;
 // faces near the origin still get an absolute floor): far above the rounding
 // of a hit point, far below any feature a model means.
 constexpr double kRelativeSlack = 1e-9;
+// Far from the origin a hit point's coordinates are rounded to their own ulp,
+// which can pass the relative slack (about 1.5e-8 at 1e8): the slack is at
+// least this many ulps of the face's largest coordinate. Below about 1e5 the
+// relative slack is the larger, so ordinary models keep their rays.
+constexpr double kRoundingUlps = 64.0;
 
 // +X first; the others are skewed off every axis and every coordinate plane
 // and share no simple ratio, so a second ray rarely meets an edge again.
@@ -42,6 +48,10 @@ double distance_to_segment(Point3 p, Point3 a, Point3 b) {
   return std::sqrt(dot(d, d));
 }
 
+double max_abs(Point3 p) {
+  return std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z)));
+}
+
 bool near_boundary(Point3 p, const std::vector<std::vector<Point3>>& rings, double slack) {
   for (const std::vector<Point3>& ring : rings) {
     const std::size_t m = ring.size();
@@ -55,6 +65,32 @@ bool near_boundary(Point3 p, const std::vector<std::vector<Point3>>& rings, doub
   return false;
 }
 
+// The face's test of a point in its plane (Face::contains_point) without its
+// absolute distance test, which a hit far from the origin fails by the
+// rounding of its own coordinates: the hit lies in the plane by construction.
+// The same projection onto the face's basis about its centre, and the same
+// crossing parity over all rings, so wherever the face's test accepts the
+// plane the answer is the same bit for bit.
+bool face_holds(const std::vector<std::vector<Point3>>& rings, Point3 c, Point3 n, Point3 p) {
+  const Face::PlaneBasis basis = Face::plane_basis(n);
+  const double px = dot(p - c, basis.u);
+  const double py = dot(p - c, basis.v);
+  bool inside = false;
+  for (const std::vector<Point3>& q : rings) {
+    const std::size_t m = q.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      const Point3 a = q[i] - c;
+      const Point3 b = q[i + 1 == m ? 0 : i + 1] - c;
+      const double xa = dot(a, basis.u);
+      const double ya = dot(a, basis.v);
+      const double xb = dot(b, basis.u);
+      const double yb = dot(b, basis.v);
+      if ((py < ya) != (py < yb) && px < (py - ya) * (xb - xa) / (yb - ya) + xa) inside = !inside;
+    }
+  }
+  return inside;
+}
+
 bool outside_box(Point3 p, Point3 lo, Point3 hi, double slack) {
   return p.x < lo.x - slack || p.x > hi.x + slack || p.y < lo.y - slack || p.y > hi.y + slack ||
          p.z < lo.z - slack || p.z > hi.z + slack;
@@ -62,8 +98,7 @@ bool outside_box(Point3 p, Point3 lo, Point3 hi, double slack) {
 
 }  // namespace
 
-SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHandle>& faces)
-    : store_(store) {
+SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHandle>& faces) {
   faces_.reserve(faces.size());
   bool first_point = true;
   CancelPoll poll(256);
@@ -96,13 +131,12 @@ SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHan
       first_point = false;
     }
     if (!n) continue;
-    g.face = f;
     g.normal = *n;
     g.centre = Face::center_of_mass(store, f);
     const Point3 extent = g.upper - g.lower;
-    g.slack =
-        kRelativeSlack *
-        (1.0 + std::fmax(std::fabs(extent.x), std::fmax(std::fabs(extent.y), std::fabs(extent.z))));
+    const double magnitude = std::fmax(max_abs(g.lower), max_abs(g.upper));
+    g.slack = std::fmax(kRelativeSlack * (1.0 + max_abs(extent)),
+                        kRoundingUlps * std::numeric_limits<double>::epsilon() * magnitude);
     faces_.push_back(std::move(g));
   }
 }
@@ -122,7 +156,7 @@ SolidRayCast::Cast SolidRayCast::cast(Point3 p, Point3 r) const {
     // Far outside the face's box the hit is neither inside nor near an edge.
     if (outside_box(h, g.lower, g.upper, 1e3 * g.slack)) continue;
     if (out.clean && near_boundary(h, g.rings, g.slack)) out.clean = false;
-    if (Face::contains_point(store_, g.face, h)) out.odd = !out.odd;
+    if (face_holds(g.rings, g.centre, n, h)) out.odd = !out.odd;
   }
   return out;
 }

@@ -12,7 +12,11 @@
 // The first direction is +X, written so that a clean +X ray counts exactly the
 // faces that the plain rule counts: per face with unit normal n and centre c,
 // d = n . r, t = (n . (c - p)) / d, skipped unless |d| > 1e-10 and t > 0, and
-// the hit H = p + t r counted when Face::contains_point(H).
+// the hit H = p + t r counted when Face::contains_point(H) would count it were
+// H in the plane: the face's own distance test is absolute (1e-10), and a hit
+// far from the origin misses it by the rounding of its coordinates, so the
+// cast applies the face's crossing test alone. The boundary slack likewise
+// grows with the face's distance from the origin.
 #pragma once
 
 #include <vector>
@@ -38,7 +42,6 @@ class SolidRayCast {
 
  private:
   struct FaceGeometry {
-    FaceHandle face;
     Point3 normal;
     Point3 centre;
     Point3 lower;
@@ -53,7 +56,6 @@ class SolidRayCast {
   };
   [[nodiscard]] Cast cast(Point3 p, Point3 r) const;
 
-  const TopologyStore& store_;
   std::vector<FaceGeometry> faces_;
   Point3 lower_{0.0, 0.0, 0.0};
   Point3 upper_{0.0, 0.0, 0.0};
