@@ -615,6 +615,7 @@ class BridgedRing {
   // lo and hi bound the plane coordinates of every entry to come (outer ring
   // and holes); count is their number. Non-finite bounds leave the grid out.
   BridgedRing(std::vector<Entry> outer, Vec2 lo, Vec2 hi, std::size_t count) {
+    copies_.reserve(count);
     make_grid(lo, hi, count);
     for (Entry& e : outer) push(std::move(e));
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -674,13 +675,23 @@ class BridgedRing {
 
   std::size_t push(Entry e) {
     const std::size_t node = entries_.size();
-    by_label_[e.h].push_back(node);
-    if (grid_) node_cells_[cell(e.uv)].push_back(node);
+    const auto [it, added] = copies_.try_emplace(e.h, Copies{node, node});
+    if (!added) {
+      next_copy_[it->second.last] = node;
+      it->second.last = node;
+    }
+    next_copy_.push_back(kNoNode);
+    if (grid_) node_cells_[cell(e.uv)].push_back(static_cast<std::uint32_t>(node));
     entries_.push_back(std::move(e));
     next_.push_back(0);
     prev_.push_back(0);
     edge_from_.push_back(0);
     return node;
+  }
+
+  [[nodiscard]] std::size_t first_copy(std::uint32_t h) const {
+    const auto it = copies_.find(h);
+    return it == copies_.end() ? kNoNode : it->second.first;
   }
 
   void add_edge(std::size_t a) {
@@ -692,7 +703,7 @@ class BridgedRing {
     const Vec2 p = entries_[a].uv;
     const Vec2 q = entries_[b].uv;
     for_cells(p, q, [&](std::size_t c) {
-      edge_cells_[c].push_back(edges_.size() - 1);
+      edge_cells_[c].push_back(static_cast<std::uint32_t>(edges_.size() - 1));
       return false;
     });
   }
@@ -751,7 +762,7 @@ class BridgedRing {
     const std::uint32_t h = entries_[r].h;
     ++stamp_;
     const bool blocked = for_cells(m, R, [&](std::size_t c) {
-      for (const std::size_t e : edge_cells_[c]) {
+      for (const std::uint32_t e : edge_cells_[c]) {
         if (!edges_[e].alive || seen_[e] == stamp_) continue;
         seen_[e] = stamp_;
         const Entry& a = entries_[edges_[e].a];
@@ -774,7 +785,7 @@ class BridgedRing {
       return false;
     });
     if (blocked) return kNoNode;
-    for (const std::size_t x : by_label_[h]) {
+    for (std::size_t x = first_copy(h); x != kNoNode; x = next_copy_[x]) {
       if (wedge_holds(x, m)) return x;
     }
     return kNoNode;
@@ -798,7 +809,7 @@ class BridgedRing {
     const double dv = b.uv.v - a.uv.v;
     const double reach = kSideNoise * (du * du + dv * dv);
     return !for_cells(a.uv, b.uv, [&](std::size_t c) {
-      for (const std::size_t y : node_cells_[c]) {
+      for (const std::uint32_t y : node_cells_[c]) {
         const Entry& q = entries_[y];
         if (q.h == a.h || q.h == b.h) continue;
         const double along = (q.uv.u - a.uv.u) * du + (q.uv.v - a.uv.v) * dv;
@@ -834,9 +845,9 @@ class BridgedRing {
         for (std::size_t c = c0; c <= c1; c += step) {
           if (!edge_row && c + k != ci && c != ci + k) continue;
           poll_.tick();
-          for (const std::size_t x : node_cells_[r * nu_ + c]) {
+          for (const std::uint32_t x : node_cells_[r * nu_ + c]) {
             const Entry& e = entries_[x];
-            if (!(e.uv.u > m.u) || e.h == top.h || by_label_[e.h].front() != x) continue;
+            if (!(e.uv.u > m.u) || e.h == top.h || first_copy(e.h) != x) continue;
             const double du = e.uv.u - m.u;
             const double dv = e.uv.v - m.v;
             found.push_back({du * du + dv * dv, x});
@@ -916,7 +927,7 @@ class BridgedRing {
       }
       if (seen != kNoNode) hit = seen;
     }
-    for (const std::size_t x : by_label_[entries_[hit].h]) {
+    for (std::size_t x = first_copy(entries_[hit].h); x != kNoNode; x = next_copy_[x]) {
       if (wedge_holds(x, m)) return x;
     }
     return hit;
@@ -936,7 +947,14 @@ class BridgedRing {
   std::vector<std::size_t> next_;
   std::vector<std::size_t> prev_;
   std::vector<std::size_t> edge_from_;  // the live edge leaving each node
-  std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_label_;
+  // The nodes listing each vertex, in node order: the first and last by label,
+  // the next after each node.
+  struct Copies {
+    std::size_t first;
+    std::size_t last;
+  };
+  std::unordered_map<std::uint32_t, Copies> copies_;
+  std::vector<std::size_t> next_copy_;
   std::vector<Edge> edges_;
   std::vector<std::uint64_t> seen_;  // per edge: the last visibility test that met it
   std::uint64_t stamp_ = 0;
@@ -946,8 +964,9 @@ class BridgedRing {
   double inv_v_ = 0.0;
   std::size_t nu_ = 1;
   std::size_t nv_ = 1;
-  std::vector<std::vector<std::size_t>> node_cells_;
-  std::vector<std::vector<std::size_t>> edge_cells_;
+  // Node and edge numbers by cell (a ring of 2^32 entries is refused later).
+  std::vector<std::vector<std::uint32_t>> node_cells_;
+  std::vector<std::vector<std::uint32_t>> edge_cells_;
   CancelPoll poll_{1u << 12};
 };
 
