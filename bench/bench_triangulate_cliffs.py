@@ -46,11 +46,11 @@ def triangulation_cliffs():
     hole_sizes = [5000, 10000, 20000, 40000]
     faces = [holed_face(h) for h in hole_sizes]
     counts = [len(f.Wires()) - 1 for f in faces]
-    times = [best(lambda f=f: qf.Mesh.ByFace(f), 1) for f in faces]
-    inverted = [best(lambda f=f: qf.Mesh.ByFace(f.Invert()), 1) for f in faces]
+    times = [best(lambda f=f: qf.Mesh.ByFace(f), 3) for f in faces]
+    inverted = [best(lambda f=f: qf.Mesh.ByFace(f.Invert()), 3) for f in faces]
     # The peer: a simple polygon of as many vertices (4 per hole and the outline's 4).
     simple = [best(lambda h=h: qf.Mesh.ByFace(qf.Face.Ellipse(width=60, length=60,
-                                                               sides=4 * h + 4)), 1)
+                                                               sides=4 * h + 4)), 3)
               for h in counts]
     row("holed face Mesh.ByFace", counts, times)
     row("inverted holed face Mesh.ByFace", counts, inverted)

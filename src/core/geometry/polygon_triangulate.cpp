@@ -739,15 +739,31 @@ class BridgedRing {
   }
   [[nodiscard]] std::size_t cell(Vec2 p) const { return row(p.v) * nu_ + column(p.u); }
 
-  // Calls f on every cell the box of (p, q) meets until f returns true.
+  // Calls f on the cells the segment (p, q) passes through, and their
+  // neighbours along each row, until f returns true: per row, the columns
+  // between the segment's u where it enters and leaves the row, widened by a
+  // cell for rounding. A long slanted edge so costs its length in cells, not
+  // its box.
   template <class F>
   bool for_cells(Vec2 p, Vec2 q, F&& f) const {
+    if (p.v > q.v) std::swap(p, q);
     const std::size_t c0 = column(std::min(p.u, q.u));
     const std::size_t c1 = column(std::max(p.u, q.u));
-    const std::size_t r0 = row(std::min(p.v, q.v));
-    const std::size_t r1 = row(std::max(p.v, q.v));
+    const std::size_t r0 = row(p.v);
+    const std::size_t r1 = row(q.v);
+    const double slope = r0 == r1 ? 0.0 : (q.u - p.u) / (q.v - p.v);
     for (std::size_t r = r0; r <= r1; ++r) {
-      for (std::size_t c = c0; c <= c1; ++c) {
+      std::size_t lo = c0;
+      std::size_t hi = c1;
+      if (r0 != r1) {
+        const double v_in = std::max(p.v, lo_.v + static_cast<double>(r) / inv_v_);
+        const double v_out = std::min(q.v, lo_.v + static_cast<double>(r + 1) / inv_v_);
+        const double u_in = p.u + (v_in - p.v) * slope;
+        const double u_out = p.u + (v_out - p.v) * slope;
+        lo = std::max(c0, std::max<std::size_t>(column(std::min(u_in, u_out)), 1) - 1);
+        hi = std::min(c1, column(std::max(u_in, u_out)) + 1);
+      }
+      for (std::size_t c = lo; c <= hi; ++c) {
         if (f(r * nu_ + c)) return true;
       }
     }
