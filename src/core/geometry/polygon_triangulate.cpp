@@ -724,19 +724,21 @@ class BridgedRing {
     lo_ = lo;
     inv_u_ = w > 0.0 ? static_cast<double>(nu_) / w : 0.0;
     inv_v_ = h > 0.0 ? static_cast<double>(nv_) / h : 0.0;
+    // Extents near the least double leave the ring to the scans.
+    if (!(side > 0.0) || !std::isfinite(inv_u_) || !std::isfinite(inv_v_)) return;
     node_cells_.resize(nu_ * nv_);
     edge_cells_.resize(nu_ * nv_);
     grid_ = true;
   }
 
-  [[nodiscard]] std::size_t column(double u) const {
-    const double c = std::floor((u - lo_.u) * inv_u_);
-    return static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(nu_ - 1)));
+  // The cell along one axis; NaN (never met on finite rings) counts as 0.
+  [[nodiscard]] static std::size_t step_of(double x, double lo, double inv, std::size_t count) {
+    const double c = std::floor((x - lo) * inv);
+    if (!(c > 0.0)) return 0;
+    return c >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(c);
   }
-  [[nodiscard]] std::size_t row(double v) const {
-    const double r = std::floor((v - lo_.v) * inv_v_);
-    return static_cast<std::size_t>(std::clamp(r, 0.0, static_cast<double>(nv_ - 1)));
-  }
+  [[nodiscard]] std::size_t column(double u) const { return step_of(u, lo_.u, inv_u_, nu_); }
+  [[nodiscard]] std::size_t row(double v) const { return step_of(v, lo_.v, inv_v_, nv_); }
   [[nodiscard]] std::size_t cell(Vec2 p) const { return row(p.v) * nu_ + column(p.u); }
 
   // Calls f on the cells the segment (p, q) passes through, and their

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -161,6 +162,28 @@ INSTANTIATE_TEST_SUITE_P(Rows, HoledGrid,
                                            GridCase{25, false}, GridCase{25, true},
                                            GridCase{50, false}, GridCase{50, true},
                                            GridCase{60, true}));
+
+// Rows of holes far from unit size go through the bridge grid as well (its
+// cells are sized from the extent), and a non-finite entry sends the ring to
+// the scans; neither may fault.
+TEST(HoledFace, ScaledAndNonFiniteRingsAreBridged) {
+  for (const double scale : {1e-5, 1e5}) {
+    HoledPolygon f = grid_of_holes(50, 0.0774596669, false);
+    for (auto& ring : f.positions) {
+      for (Point3& q : ring) q = q * scale;
+    }
+    for (Point3& q : f.holes_inside) q = q * scale;
+    f.area *= scale * scale;
+    expect_complete(f, {0, 0, 1}, "scale " + std::to_string(scale));
+  }
+  HoledPolygon f = grid_of_holes(50, 0.0774596669, false);
+  f.positions[7][2].x = std::numeric_limits<double>::quiet_NaN();
+  const Face::PlaneBasis b = Face::plane_basis({0, 0, 1});
+  std::vector<std::uint32_t> ring;
+  std::vector<Point3> points;
+  Polygon::bridge_holes(f.labels, f.positions, {{0, 0, 1}, b.u, b.v}, ring, points);
+  EXPECT_LE(ring.size(), 4 + 6 * 2500u);
+}
 
 // Few holes (joined by the ray rule's scans, the fast loop checked against the
 // plain one) and thousands (joined through the bridge grid).
