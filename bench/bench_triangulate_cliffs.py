@@ -3,9 +3,10 @@
 1. Nearly collinear rings: Mesh.ByFace of an ellipse of width 1 and length 1e-6 against the
    same ellipse of length 1 (the shape-change ratio at each size, measured in the same run).
    Also a flat arc of sag 1e-6 closed by its chord, along the x axis and turned in its plane.
-2. Faces with many square holes on a grid: Mesh.ByFace, with the mesh's area against the
-   face's (a triangulation that stalls on the bridged ring and is finished as a fan overlaps
-   itself, and the areas part).
+2. Faces with many square holes on a grid: Mesh.ByFace of the face and of the face turned
+   over (Face.Invert) against a simple polygon of as many vertices, with the mesh's area
+   against the face's (a triangulation that overlaps itself or leaves part out shows as a
+   difference).
 
 Each row times one operation at n, 2n, 4n and 8n (best of a few runs) and prints the growth per
 doubling, log2(time(2n) / time(n)): 1.0 is linear, 2.0 quadratic.
@@ -43,11 +44,20 @@ def triangulation_cliffs():
     row("ellipse 1 x 1 Mesh.ByFace", sizes, round_)
     ratio_row("flat / round", sizes, flat, round_)
 
-    hole_sizes = [625, 2500, 10000, 40000][:3]
+    hole_sizes = [5000, 10000, 20000, 40000]
     faces = [holed_face(h) for h in hole_sizes]
-    times = [best(lambda f=f: qf.Mesh.ByFace(f), 1) for f in faces]
-    row("holed face Mesh.ByFace", hole_sizes, times)
-    for h, f in zip(hole_sizes, faces):
+    counts = [len(f.Wires()) - 1 for f in faces]
+    times = [best(lambda f=f: qf.Mesh.ByFace(f), 3) for f in faces]
+    inverted = [best(lambda f=f: qf.Mesh.ByFace(f.Invert()), 3) for f in faces]
+    # The peer: a simple polygon of as many vertices (4 per hole and the outline's 4).
+    simple = [best(lambda h=h: qf.Mesh.ByFace(qf.Face.Ellipse(width=60, length=60,
+                                                               sides=4 * h + 4)), 3)
+              for h in counts]
+    row("holed face Mesh.ByFace", counts, times)
+    row("inverted holed face Mesh.ByFace", counts, inverted)
+    row("simple polygon, as many vertices", counts, simple)
+    ratio_row("holed / simple", counts, times, simple)
+    for h, f in zip(counts, faces):
         print(f"  {h:>6} holes: face area {f.Area():.4f}  mesh area {qf.Mesh.ByFace(f).Area():.4f}"
               f"  inverted {qf.Mesh.ByFace(f.Invert()).Area():.4f}")
 

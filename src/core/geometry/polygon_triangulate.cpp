@@ -48,6 +48,7 @@
 #include <limits>
 #include <optional>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 
 #include "base/cancel.h"
@@ -86,6 +87,11 @@ constexpr double kMaxTilt2 = 1e-6;
 // answers from a few boxes near the triangle; shorter rings, whose scan costs
 // little whatever the test, keep the barycentric test throughout.
 constexpr double kSliverSine2 = 1e-12;
+// A sliver corner whose squared sine lies below this is straight to within
+// the rounding of its sides (a sine of some hundred ulps): its tip would cut a
+// triangle of no area, so it is no ear. Three corners of holes on one line,
+// met by bridges, are such corners.
+constexpr double kStraightSine2 = 1e-28;
 // Squared lengths below this lose precision to subnormals: scanned.
 constexpr double kTinyProduct = 1e-280;
 // The search margin around a triangle, with a fourfold reserve over the
@@ -123,17 +129,38 @@ double squared_sine(const detail::Corner& c) {
 
 // ---- finishing a stalled ring -------------------------------------------------
 
+// On a bridged ring (one listing a vertex twice) an entry exactly on the side
+// that clipping a tip would cut (P N, ends excluded) also blocks the tip. The
+// rounded barycentric test decides such an entry by the last bit of a + b, and
+// rows of holes put hole corners exactly on the sides cut between them: an ear
+// taken across one leaves a ring that folds over the hole. Exact collinearity
+// (a zero cross product) only ever holds on such rows, so other rings keep
+// the rounded answer; rings without holes are not asked.
+bool on_cut_side(const detail::Corner& c, Point3 x) {
+  const Point3 g = x - c.origin;
+  const Point3 s = cross(c.f, g);
+  if (s.x != 0.0 || s.y != 0.0 || s.z != 0.0) return false;
+  const double along = dot(c.f, g);
+  return along > 0.0 && along < c.ff;
+}
+
+bool lists_a_vertex_twice(std::vector<std::uint32_t> labels) {
+  std::sort(labels.begin(), labels.end());
+  return std::adjacent_find(labels.begin(), labels.end()) != labels.end();
+}
+
 // Whether some entry of the ring (l, p) other than the corner's, and not the
-// same vertex as one of them, lies in the closed triangle of the tip k.
+// same vertex as one of them, lies in the closed triangle of the tip k (or, on
+// a bridged ring, exactly on its cut side).
 bool holds_other_entry(const std::vector<std::uint32_t>& l, const std::vector<Point3>& p,
-                       std::size_t prev, std::size_t k, std::size_t next) {
+                       std::size_t prev, std::size_t k, std::size_t next, bool bridged) {
   const detail::Corner c =
       detail::make_corner(static_cast<std::uint32_t>(prev), static_cast<std::uint32_t>(k),
                           static_cast<std::uint32_t>(next), p[prev], p[k], p[next]);
   for (std::size_t i = 0; i < l.size(); ++i) {
     if (i == prev || i == k || i == next) continue;
     if (l[i] == l[prev] || l[i] == l[k] || l[i] == l[next]) continue;
-    if (detail::corner_holds(c, p[i])) return true;
+    if (detail::corner_holds(c, p[i]) || (bridged && on_cut_side(c, p[i]))) return true;
   }
   return false;
 }
@@ -185,7 +212,7 @@ constexpr std::uint64_t kFinishBudget = std::uint64_t{1} << 28;
 // entry. Every clip removes one entry, so the ring gives its full count, and
 // the triangles' edges cancel in pairs but for the ring's own: the mesh closes
 // against the neighbouring faces whatever shape the remainder has.
-void finish_ring(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
+void finish_ring(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n, bool bridged,
                  std::vector<Triangle>& out) {
   CancelPoll poll(1u << 16);
   std::uint64_t budget = kFinishBudget;
@@ -201,7 +228,7 @@ void finish_ring(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
       const std::size_t next = k + 1 == m ? 0 : k + 1;
       const double turn = detail::corner_turn(p[prev], p[k], p[next], n);
       const double reach = kStraightSine * length(p[k] - p[prev]) * length(p[next] - p[k]);
-      if (turn >= -reach && !holds_other_entry(l, p, prev, k, next)) tip = k;
+      if (turn >= -reach && !holds_other_entry(l, p, prev, k, next, bridged)) tip = k;
     }
     if (tip == m) break;
     const std::size_t prev = (m - 1 + tip) % m;
@@ -221,13 +248,14 @@ void finish_ring(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
 
 // Whether some other entry of the ring (l, p) lies in the tip k's triangle by
 // the test the ear loop gives that corner: the side test for a sliver when
-// the ring takes it (slivers), the barycentric test otherwise.
+// the ring takes it (slivers), the barycentric test otherwise (which, on a
+// bridged ring, also counts an entry exactly on the cut side).
 bool ear_holds_entry(const std::vector<std::uint32_t>& l, const std::vector<Point3>& p,
-                     std::size_t prev, std::size_t k, std::size_t next, Point3 n, bool slivers) {
-  if (!slivers ||
-      !(squared_sine(detail::make_corner(0, 0, 0, p[prev], p[k], p[next])) < kSliverSine2)) {
-    return holds_other_entry(l, p, prev, k, next);
-  }
+                     std::size_t prev, std::size_t k, std::size_t next, Point3 n, bool slivers,
+                     bool bridged) {
+  const double sine2 = squared_sine(detail::make_corner(0, 0, 0, p[prev], p[k], p[next]));
+  if (!slivers || !(sine2 < kSliverSine2)) return holds_other_entry(l, p, prev, k, next, bridged);
+  if (sine2 < kStraightSine2) return true;
   const detail::SideCorner c =
       detail::make_side_corner(static_cast<std::uint32_t>(prev), static_cast<std::uint32_t>(k),
                                static_cast<std::uint32_t>(next), p[prev], p[k], p[next], n);
@@ -243,7 +271,11 @@ class EarLoop {
  public:
   EarLoop(const std::vector<std::uint32_t>& labels, const std::vector<Point3>& points,
           const Plane& plane, EmptinessTest test)
-      : h_(labels), p_(points), plane_(plane), m_(static_cast<std::uint32_t>(labels.size())) {
+      : h_(labels),
+        p_(points),
+        plane_(plane),
+        m_(static_cast<std::uint32_t>(labels.size())),
+        bridged_(lists_a_vertex_twice(labels)) {
     prev_.resize(m_);
     next_.resize(m_);
     for (std::uint32_t i = 0; i < m_; ++i) {
@@ -341,7 +373,7 @@ class EarLoop {
       points.push_back(p_[i]);
       i = next_[i];
     } while (i != head_);
-    finish_ring(std::move(labels), std::move(points), plane_.n, out);
+    finish_ring(std::move(labels), std::move(points), plane_.n, bridged_, out);
   }
 
   struct BlockedLink {
@@ -360,7 +392,8 @@ class EarLoop {
   // Entries that are the corners, or the same vertex as one (the two ends of
   // a hole bridge are listed twice), are not tested.
   bool inside(const detail::Corner& c, std::uint32_t i) const {
-    return !is_corner(c.p, c.k, c.q, i) && detail::corner_holds(c, p_[i]);
+    if (is_corner(c.p, c.k, c.q, i)) return false;
+    return detail::corner_holds(c, p_[i]) || (bridged_ && on_cut_side(c, p_[i]));
   }
   bool inside(const detail::SideCorner& c, std::uint32_t i) const {
     return !is_corner(c.p, c.k, c.q, i) && detail::sides_hold(c, p_[i]);
@@ -432,6 +465,7 @@ class EarLoop {
     const double ee_ff = c.ee * c.ff;
     const double sine2 = xx / ee_ff;
     if (slivers_ && sine2 < kSliverSine2) {
+      if (sine2 < kStraightSine2) return Tip::Reflex;
       return evaluate_sliver(k, detail::make_side_corner(p, k, q, P, C, N, plane_.n));
     }
     return answer(k, c, [&](auto& test) { query(c, x, xx, ee_ff, sine2, test); });
@@ -564,6 +598,7 @@ class EarLoop {
   const std::vector<Point3>& p_;
   const Plane plane_;
   const std::uint32_t m_;
+  const bool bridged_;  // the ring lists a vertex twice (hole bridges)
   std::vector<std::uint32_t> prev_;
   std::vector<std::uint32_t> next_;
   std::vector<std::uint8_t> removed_;
@@ -603,6 +638,38 @@ class EarLoop {
 };
 
 // ---- holes --------------------------------------------------------------------
+//
+// Holes are joined in order of decreasing u (the hole's entry M of greatest u
+// first), each by a bridge from M to a ring entry that M sees. Every hole still
+// to come lies in u <= u(M), so a bridge towards +u crosses none of them.
+//
+// A face with few holes (or holes that touch) is joined by the ray rule, a scan
+// of the ring built so far per hole (see BridgedRing::bridge_end). Past
+// kScanWork the scans would cost the square of the holes, and a grid over the
+// plane finds the bridge instead: R is the nearest entry further along u than
+// M (cells in growing square rings about M) such that the segment M R meets no
+// edge of the ring (touching counts) and M lies in the interior wedge of the
+// copy of R it is joined to; past kBridgeCandidates refused entries the ray
+// rule's scan answers.
+//
+// The grid's u and v are the plane's coordinates turned by a fixed odd angle.
+// Faces drawn with rows of holes along the plane's axes would otherwise tie in
+// u along whole rows; no entry of a hole's own row is then further along u,
+// and the row's bridges all run to the outline, fanning out from its corners.
+constexpr double kSweepCos = 0.8775825618903728;  // cos(0.5)
+constexpr double kSweepSin = 0.479425538604203;   // sin(0.5)
+// Entries whose bridge was refused before the grid gives up on a hole: a bridge
+// to one of the nearest few is nearly always free, and the scan costs one pass
+// over the ring.
+constexpr std::size_t kBridgeCandidates = 64;
+// Holes times ring entries up to which the ray rule's scans join every hole
+// (a few milliseconds): faces with a few holes keep the bridges, and so the
+// triangles, they always had; beyond it the grid joins them.
+constexpr double kScanWork = 4e6;
+// An entry whose distance from a side is below this fraction of the side's
+// length counts as on it: the plane coordinates are turned and rounded, so
+// entries exactly on one line in space come out a few units of rounding off.
+constexpr double kSideNoise = 1e-9;
 
 // One ring entry for the bridging: the vertex label, its position and plane
 // coordinates.
@@ -622,29 +689,57 @@ double signed_area(const std::vector<Entry>& ring) {
   return 0.5 * s;
 }
 
-// The outer ring as a circular linked list into which holes are spliced.
+// q lies on the closed segment (a, b) (a, b, q on one line, q in its box).
+bool on_segment(Vec2 a, Vec2 b, Vec2 q) {
+  return orient(a, b, q) == 0.0 && q.u >= std::min(a.u, b.u) && q.u <= std::max(a.u, b.u) &&
+         q.v >= std::min(a.v, b.v) && q.v <= std::max(a.v, b.v);
+}
+
+// The closed segments (a, b) and (c, d) share a point.
+bool segments_touch(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  const double s1 = orient(a, b, c);
+  const double s2 = orient(a, b, d);
+  const double s3 = orient(c, d, a);
+  const double s4 = orient(c, d, b);
+  if (((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) &&
+      ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0))) {
+    return true;
+  }
+  return on_segment(a, b, c) || on_segment(a, b, d) || on_segment(c, d, a) || on_segment(c, d, b);
+}
+
+// The outer ring as a circular linked list into which holes are spliced, with
+// a grid over the plane that lists the ring's entries and edges by cell.
 class BridgedRing {
  public:
-  explicit BridgedRing(std::vector<Entry> outer) {
+  // lo and hi bound the plane coordinates of every entry to come (outer ring
+  // and holes); count is their number. Non-finite bounds leave the grid out.
+  BridgedRing(std::vector<Entry> outer, Vec2 lo, Vec2 hi, std::size_t count) {
+    copies_.reserve(count);
+    make_grid(lo, hi, count);
     for (Entry& e : outer) push(std::move(e));
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       next_[i] = i + 1 == entries_.size() ? 0 : i + 1;
       prev_[i] = i == 0 ? entries_.size() - 1 : i - 1;
     }
+    for (std::size_t i = 0; i < entries_.size(); ++i) add_edge(i);
   }
 
-  // Joins a clockwise hole whose entry 0 has the greatest u to a visible ring
-  // entry: ring ... X, M, hole..., M, X, ... Returns false (nothing spliced)
-  // when no ring edge lies towards +u of M.
+  // Joins a clockwise hole whose entry 0 has the greatest u to a ring entry
+  // it sees: ring ... X, M, hole..., M, X, ... Returns false (nothing
+  // spliced) when none is found.
   bool splice(const std::vector<Entry>& hole) {
-    const std::size_t x = bridge_end(hole[0].uv);
+    std::size_t x = grid_ ? near_bridge_end(hole) : kNoNode;
+    if (x == kNoNode) x = bridge_end(hole[0].uv);
     if (x == kNoNode) return false;
     const std::size_t after = next_[x];
+    edges_[edge_from_[x]].alive = false;
     std::size_t last = x;
     auto link = [&](const Entry& e) {
       const std::size_t node = push(e);
       next_[last] = node;
       prev_[node] = last;
+      add_edge(last);
       last = node;
     };
     for (const Entry& e : hole) link(e);
@@ -652,6 +747,7 @@ class BridgedRing {
     link(entries_[x]);
     next_[last] = after;
     prev_[after] = last;
+    add_edge(last);
     return true;
   }
 
@@ -669,19 +765,232 @@ class BridgedRing {
  private:
   static constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
 
+  // The ring edge from node a to its successor, listed in every cell its box
+  // meets; a splice retires the edge it opens.
+  struct Edge {
+    std::size_t a;
+    std::size_t b;
+    bool alive;
+  };
+
   std::size_t push(Entry e) {
+    const std::size_t node = entries_.size();
+    const auto [it, added] = copies_.try_emplace(e.h, Copies{node, node});
+    if (!added) {
+      next_copy_[it->second.last] = node;
+      it->second.last = node;
+    }
+    next_copy_.push_back(kNoNode);
+    if (grid_) node_cells_[cell(e.uv)].push_back(static_cast<std::uint32_t>(node));
     entries_.push_back(std::move(e));
     next_.push_back(0);
     prev_.push_back(0);
-    return entries_.size() - 1;
+    edge_from_.push_back(0);
+    return node;
   }
 
-  // The ring node that M is joined to. A ray from M towards +u meets the ring
-  // first at I on edge (A, B); the end of that edge further along u sees M
-  // unless ring entries lie in the triangle (M, I, end), in which case the one
-  // seen at the smallest angle from the ray (then the nearest) does. Of the
-  // nodes listing that vertex, the one whose interior wedge holds M is used.
-  std::size_t bridge_end(Vec2 m) const {
+  [[nodiscard]] std::size_t first_copy(std::uint32_t h) const {
+    const auto it = copies_.find(h);
+    return it == copies_.end() ? kNoNode : it->second.first;
+  }
+
+  void add_edge(std::size_t a) {
+    const std::size_t b = next_[a];
+    edge_from_[a] = edges_.size();
+    edges_.push_back({a, b, true});
+    seen_.push_back(0);
+    if (!grid_) return;
+    const Vec2 p = entries_[a].uv;
+    const Vec2 q = entries_[b].uv;
+    for_cells(p, q, [&](std::size_t c) {
+      edge_cells_[c].push_back(static_cast<std::uint32_t>(edges_.size() - 1));
+      return false;
+    });
+  }
+
+  // About one entry per cell over the box (lo, hi).
+  void make_grid(Vec2 lo, Vec2 hi, std::size_t count) {
+    const double w = hi.u - lo.u;
+    const double h = hi.v - lo.v;
+    if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0.0 || h > 0.0)) return;
+    const double n = static_cast<double>(std::max<std::size_t>(count, 1));
+    const double side = w > 0.0 && h > 0.0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+    auto cells_along = [&](double extent) {
+      const double c = extent > 0.0 ? std::ceil(extent / side) : 1.0;
+      return static_cast<std::size_t>(std::clamp(c, 1.0, n));
+    };
+    nu_ = cells_along(w);
+    nv_ = cells_along(h);
+    lo_ = lo;
+    inv_u_ = w > 0.0 ? static_cast<double>(nu_) / w : 0.0;
+    inv_v_ = h > 0.0 ? static_cast<double>(nv_) / h : 0.0;
+    // Extents near the least double leave the ring to the scans.
+    if (!(side > 0.0) || !std::isfinite(inv_u_) || !std::isfinite(inv_v_)) return;
+    node_cells_.resize(nu_ * nv_);
+    edge_cells_.resize(nu_ * nv_);
+    grid_ = true;
+  }
+
+  // The cell along one axis; NaN (never met on finite rings) counts as 0.
+  [[nodiscard]] static std::size_t step_of(double x, double lo, double inv, std::size_t count) {
+    const double c = std::floor((x - lo) * inv);
+    if (!(c > 0.0)) return 0;
+    return c >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(c);
+  }
+  [[nodiscard]] std::size_t column(double u) const { return step_of(u, lo_.u, inv_u_, nu_); }
+  [[nodiscard]] std::size_t row(double v) const { return step_of(v, lo_.v, inv_v_, nv_); }
+  [[nodiscard]] std::size_t cell(Vec2 p) const { return row(p.v) * nu_ + column(p.u); }
+
+  // Calls f on the cells the segment (p, q) passes through, and their
+  // neighbours along each row, until f returns true: per row, the columns
+  // between the segment's u where it enters and leaves the row, widened by a
+  // cell for rounding. A long slanted edge so costs its length in cells, not
+  // its box.
+  template <class F>
+  bool for_cells(Vec2 p, Vec2 q, F&& f) const {
+    if (p.v > q.v) std::swap(p, q);
+    const std::size_t c0 = column(std::min(p.u, q.u));
+    const std::size_t c1 = column(std::max(p.u, q.u));
+    const std::size_t r0 = row(p.v);
+    const std::size_t r1 = row(q.v);
+    const double slope = r0 == r1 ? 0.0 : (q.u - p.u) / (q.v - p.v);
+    for (std::size_t r = r0; r <= r1; ++r) {
+      std::size_t lo = c0;
+      std::size_t hi = c1;
+      if (r0 != r1) {
+        const double v_in = std::max(p.v, lo_.v + static_cast<double>(r) / inv_v_);
+        const double v_out = std::min(q.v, lo_.v + static_cast<double>(r + 1) / inv_v_);
+        const double u_in = p.u + (v_in - p.v) * slope;
+        const double u_out = p.u + (v_out - p.v) * slope;
+        lo = std::max(c0, std::max<std::size_t>(column(std::min(u_in, u_out)), 1) - 1);
+        hi = std::min(c1, column(std::max(u_in, u_out)) + 1);
+      }
+      for (std::size_t c = lo; c <= hi; ++c) {
+        if (f(r * nu_ + c)) return true;
+      }
+    }
+    return false;
+  }
+
+  // The copy of the entry r's vertex that M (vertex label from) may be joined
+  // to, or kNoNode when the segment M R touches a ring edge (other than at its
+  // ends) or no copy's interior wedge holds M.
+  std::size_t visible_copy(Vec2 m, std::uint32_t from, std::size_t r) {
+    const Vec2 R = entries_[r].uv;
+    const std::uint32_t h = entries_[r].h;
+    ++stamp_;
+    const bool blocked = for_cells(m, R, [&](std::size_t c) {
+      for (const std::uint32_t e : edge_cells_[c]) {
+        if (!edges_[e].alive || seen_[e] == stamp_) continue;
+        seen_[e] = stamp_;
+        const Entry& a = entries_[edges_[e].a];
+        const Entry& b = entries_[edges_[e].b];
+        const bool at_a = a.h == h || a.h == from;
+        const bool at_b = b.h == h || b.h == from;
+        // An edge from M to R: the bridge would run along it.
+        if (at_a && at_b) {
+          if (a.h != b.h) return true;
+          continue;
+        }
+        // An edge out of R, or out of M where the hole touches the ring there,
+        // blocks only when its other end lies on M R.
+        if (at_a || at_b) {
+          if (on_segment(m, R, at_a ? b.uv : a.uv)) return true;
+          continue;
+        }
+        if (segments_touch(m, R, a.uv, b.uv)) return true;
+      }
+      return false;
+    });
+    if (blocked) return kNoNode;
+    for (std::size_t x = first_copy(h); x != kNoNode; x = next_copy_[x]) {
+      if (wedge_holds(x, m)) return x;
+    }
+    return kNoNode;
+  }
+
+  // Whether the four tips a bridge from M to node x makes (x and M, each
+  // listed twice) have no entry on or next to the side that clipping them
+  // would cut: the ear loop's rounded test may accept such an ear across an
+  // entry lying exactly on that side (rows of holes put corners there).
+  bool clear_ears(const std::vector<Entry>& hole, std::size_t x) {
+    const Entry& m = hole[0];
+    const Entry& r = entries_[x];
+    return clear_side(entries_[prev_[x]], m) && clear_side(r, hole[1]) &&
+           clear_side(hole.back(), r) && clear_side(m, entries_[next_[x]]);
+  }
+
+  // No ring entry other than a and b (and their copies) lies within
+  // kSideNoise of the segment (a, b), relative to its length.
+  bool clear_side(const Entry& a, const Entry& b) {
+    const double du = b.uv.u - a.uv.u;
+    const double dv = b.uv.v - a.uv.v;
+    const double reach = kSideNoise * (du * du + dv * dv);
+    return !for_cells(a.uv, b.uv, [&](std::size_t c) {
+      for (const std::uint32_t y : node_cells_[c]) {
+        const Entry& q = entries_[y];
+        if (q.h == a.h || q.h == b.h) continue;
+        const double along = (q.uv.u - a.uv.u) * du + (q.uv.v - a.uv.v) * dv;
+        if (!(along > 0.0) || !(along < du * du + dv * dv)) continue;
+        if (std::fabs(orient(a.uv, b.uv, q.uv)) <= reach) return true;
+      }
+      return false;
+    });
+  }
+
+  // The nearest entry further along u than M that M sees, by growing square
+  // rings of cells about M, or kNoNode after kBridgeCandidates refusals.
+  // The hole's own vertex, where holes share one, is no bridge end: the bridge
+  // would have no length and its ears none.
+  std::size_t near_bridge_end(const std::vector<Entry>& hole) {
+    const Entry& top = hole[0];
+    const Vec2 m = top.uv;
+    const std::size_t ci = column(m.u);
+    const std::size_t ri = row(m.v);
+    const std::size_t reach = std::max(nu_, nv_);
+    std::size_t refused = 0;
+    std::vector<std::pair<double, std::size_t>> found;
+    for (std::size_t k = 0; k <= reach; ++k) {
+      found.clear();
+      const std::size_t r0 = ri >= k ? ri - k : 0;
+      const std::size_t r1 = std::min(nv_ - 1, ri + k);
+      const std::size_t c0 = ci >= k ? ci - k : 0;
+      const std::size_t c1 = std::min(nu_ - 1, ci + k);
+      for (std::size_t r = r0; r <= r1; ++r) {
+        const bool edge_row = r + k == ri || r == ri + k;
+        // Inner rows visit only the ring's two end columns.
+        const std::size_t step = edge_row || c1 == c0 ? 1 : c1 - c0;
+        for (std::size_t c = c0; c <= c1; c += step) {
+          if (!edge_row && c + k != ci && c != ci + k) continue;
+          poll_.tick();
+          for (const std::uint32_t x : node_cells_[r * nu_ + c]) {
+            const Entry& e = entries_[x];
+            if (!(e.uv.u > m.u) || e.h == top.h || first_copy(e.h) != x) continue;
+            const double du = e.uv.u - m.u;
+            const double dv = e.uv.v - m.v;
+            found.push_back({du * du + dv * dv, x});
+          }
+        }
+      }
+      std::sort(found.begin(), found.end());
+      for (const auto& [d, x] : found) {
+        poll_.tick();
+        const std::size_t copy = visible_copy(m, top.h, x);
+        if (copy != kNoNode && clear_ears(hole, copy)) return copy;
+        if (++refused == kBridgeCandidates) return kNoNode;
+      }
+    }
+    return kNoNode;
+  }
+
+  // The ray rule, by a scan of the ring: a ray from M towards +u meets the
+  // ring first at I on edge (A, B); the end of that edge further along u sees
+  // M unless ring entries lie in the triangle (M, I, end), in which case the
+  // one seen at the smallest angle from the ray (then the nearest) does. Of
+  // the nodes listing that vertex, the one whose interior wedge holds M is
+  // used.
+  std::size_t bridge_end(Vec2 m) {
+    poll_.tick(entries_.size());
     double best = std::numeric_limits<double>::infinity();
     std::size_t hit = kNoNode;
     bool at_vertex = false;
@@ -736,9 +1045,8 @@ class BridgedRing {
       }
       if (seen != kNoNode) hit = seen;
     }
-    const std::uint32_t v = entries_[hit].h;
-    for (std::size_t x = 0; x < entries_.size(); ++x) {
-      if (entries_[x].h == v && wedge_holds(x, m)) return x;
+    for (std::size_t x = first_copy(entries_[hit].h); x != kNoNode; x = next_copy_[x]) {
+      if (wedge_holds(x, m)) return x;
     }
     return hit;
   }
@@ -756,7 +1064,46 @@ class BridgedRing {
   std::vector<Entry> entries_;
   std::vector<std::size_t> next_;
   std::vector<std::size_t> prev_;
+  std::vector<std::size_t> edge_from_;  // the live edge leaving each node
+  // The nodes listing each vertex, in node order: the first and last by label,
+  // the next after each node.
+  struct Copies {
+    std::size_t first;
+    std::size_t last;
+  };
+  std::unordered_map<std::uint32_t, Copies> copies_;
+  std::vector<std::size_t> next_copy_;
+  std::vector<Edge> edges_;
+  std::vector<std::uint64_t> seen_;  // per edge: the last visibility test that met it
+  std::uint64_t stamp_ = 0;
+  bool grid_ = false;
+  Vec2 lo_{};
+  double inv_u_ = 0.0;
+  double inv_v_ = 0.0;
+  std::size_t nu_ = 1;
+  std::size_t nv_ = 1;
+  // Node and edge numbers by cell (a ring of 2^32 entries is refused later).
+  std::vector<std::vector<std::uint32_t>> node_cells_;
+  std::vector<std::vector<std::uint32_t>> edge_cells_;
+  CancelPoll poll_{1u << 12};
 };
+
+// Whether two ring entries are one vertex (holes that touch each other or the
+// outline) or a coordinate is not finite. Such rings are joined by the ray
+// rule alone, on the plane's own axes: a pinched ring takes bridges that keep
+// its pinches apart only by the ray rule's choices.
+bool touching_or_not_finite(const std::vector<std::vector<std::uint32_t>>& rings,
+                            const std::vector<std::vector<Point3>>& positions) {
+  std::vector<std::uint32_t> labels;
+  for (std::size_t w = 0; w < rings.size(); ++w) {
+    labels.insert(labels.end(), rings[w].begin(), rings[w].end());
+    for (const Point3& q : positions[w]) {
+      if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return true;
+    }
+  }
+  std::sort(labels.begin(), labels.end());
+  return std::adjacent_find(labels.begin(), labels.end()) != labels.end();
+}
 
 }  // namespace
 
@@ -764,6 +1111,14 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
                   const std::vector<std::vector<Point3>>& positions, const Plane& plane,
                   std::vector<std::uint32_t>& ring, std::vector<Point3>& points) {
   const Point3 o = positions[0][0];
+  std::size_t total = 0;
+  for (const std::vector<std::uint32_t>& r : rings) total += r.size();
+  const bool turned =
+      static_cast<double>(rings.size() - 1) * static_cast<double>(total) > kScanWork &&
+      !touching_or_not_finite(rings, positions);
+  Vec2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  Vec2 hi{-lo.u, -lo.v};
+  std::size_t count = 0;
   auto entries_of = [&](std::size_t w) {
     std::vector<Entry> list;
     list.reserve(rings[w].size());
@@ -771,8 +1126,15 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
     for (std::size_t i = 0; i < rings[w].size(); ++i) {
       poll.tick();
       const Point3 d = positions[w][i] - o;
-      list.push_back({rings[w][i], positions[w][i], {dot(d, plane.u), dot(d, plane.v)}});
+      const double u = dot(d, plane.u);
+      const double v = dot(d, plane.v);
+      const Vec2 uv =
+          turned ? Vec2{kSweepCos * u + kSweepSin * v, kSweepCos * v - kSweepSin * u} : Vec2{u, v};
+      lo = {std::min(lo.u, uv.u), std::min(lo.v, uv.v)};
+      hi = {std::max(hi.u, uv.u), std::max(hi.v, uv.v)};
+      list.push_back({rings[w][i], positions[w][i], uv});
     }
+    count += list.size();
     return list;
   };
   std::vector<Entry> outer = entries_of(0);
@@ -803,13 +1165,10 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
   std::sort(holes.begin(), holes.end(), [](const Hole& a, const Hole& b) {
     return a.max_u != b.max_u ? a.max_u > b.max_u : a.order < b.order;
   });
-  BridgedRing bridged(std::move(outer));
-  // Each splice scans the ring built so far: many holes cost their square.
-  CancelPoll poll(1u << 16);
-  for (const Hole& h : holes) {
-    poll.tick(bridged.size());
-    bridged.splice(h.entries);
-  }
+  // Without the grid the ray rule joins every hole.
+  if (!turned) lo = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+  BridgedRing bridged(std::move(outer), lo, hi, count + 2 * holes.size());
+  for (const Hole& h : holes) bridged.splice(h.entries);
   bridged.emit(ring, points);
 }
 
@@ -833,6 +1192,7 @@ std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<
   if (l.size() == 3) return {{l[0], l[1], l[2]}};
   const bool area = bounds_area(p, n);
   const bool slivers = l.size() >= kIndexMinimum;
+  const bool bridged = lists_a_vertex_twice(l);
   for (;;) {
     bool clipped = false;
     const std::size_t m = l.size();
@@ -840,7 +1200,7 @@ std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<
       const std::size_t prev = (m - 1 + k) % m;
       const std::size_t next = k + 1 == m ? 0 : k + 1;
       if (!(corner_turn(p[prev], p[k], p[next], n) > 0.0)) continue;
-      if (ear_holds_entry(l, p, prev, k, next, n, slivers)) continue;
+      if (ear_holds_entry(l, p, prev, k, next, n, slivers, bridged)) continue;
       out.push_back({l[prev], l[k], l[next]});
       l.erase(l.begin() + static_cast<std::ptrdiff_t>(k));
       p.erase(p.begin() + static_cast<std::ptrdiff_t>(k));
@@ -851,7 +1211,7 @@ std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<
       clipped = true;
     }
     if (!clipped) {
-      if (area) finish_ring(std::move(l), std::move(p), n, out);
+      if (area) finish_ring(std::move(l), std::move(p), n, bridged, out);
       return out;
     }
   }

@@ -14,7 +14,8 @@
 // The ear loop: scan the ring from its first entry for a tip k whose corner
 // (prev, k, next) turns strictly left about the normal and whose closed
 // triangle holds no other ring entry (entries with the label of a corner are
-// skipped); clip it, emitting (prev, k, next), and scan again from the first
+// skipped; on a bridged ring an entry exactly on the side the clip cuts counts
+// as held); clip it, emitting (prev, k, next), and scan again from the first
 // entry. With three entries left their triangle closes the list. A scan that
 // finds no ear leaves straight runs the rule cannot cut (a side carrying extra
 // vertices); when the ring bounds area the remainder is finished (straight
@@ -76,7 +77,10 @@ enum class EmptinessTest {
 // holds the positions of rings[w]. Holes with fewer than 3 entries or no area
 // bound no material and are left out; a hole with no outer edge towards +u of
 // its top entry is left out too. The result lists m_outer + sum(m_hole) + 2h
-// entries for the h holes bridged. Cost O(h (m + total ring length)).
+// entries for the h holes bridged. A face with few holes, or with rings that
+// share a vertex, is joined by scans of the ring (O(h m)); past a few million
+// entry visits a grid over the plane finds each bridge near its hole, about
+// O(m log m) for holes spread over the face.
 void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
                   const std::vector<std::vector<Point3>>& positions, const Plane& plane,
                   std::vector<std::uint32_t>& ring, std::vector<Point3>& points);
