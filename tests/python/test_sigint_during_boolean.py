@@ -40,10 +40,12 @@ CHILD = """
 """
 
 # SIGINT at several points of the Union, the later ones inside the result's append. The
-# killer needs ~0.1 s to start, so each Union begins 0.15 s after it is launched.
+# killer needs ~0.1 s to start, so each Union begins 0.15 s after it is launched. On a loaded
+# machine a Union can take half the time of the one measured, so the first SIGINT comes early
+# enough to land inside any of them.
 DEFAULT_HANDLER = """
     runs = []
-    for share in (0.5, 0.75, 0.85, 0.92):
+    for share in (0.3, 0.5, 0.75, 0.85, 0.92):
         before = qf.store_stats()
         killer = sigint_at(0.15 + share * took)
         time.sleep(0.15)
