@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graph/fiedler.h"
 #include "graph/graph.h"
 
 namespace quorvelid::GraphUtil {
@@ -34,21 +35,6 @@ inline constexpr std::uint64_t kDefaultPartCount = 2;
 // value; per vertex the number of its value.
 [[nodiscard]] std::vector<std::uint32_t> renumber_by_first_appearance(
     std::span<const std::uint32_t> values);
-
-// The Fiedler vector of the graph Laplacian L (unit length, orthogonal to the
-// constant vector): the minimiser of the Rayleigh quotient x.Lx / x.x on the
-// space orthogonal to the constants, by a locally optimal three-term search
-// (each step one product with L for x and one for its residual). Start:
-// x_i = (i - n / 2) / n, deflated. Stops when the residual ||L x - rho x||
-// (rho = x.Lx) is at most kFiedlerTolerance times the bound 2 * max degree on
-// ||L||, or after kFiedlerMaxIterations steps; cost O(steps * (n + entries)).
-// The sign is the one the power iteration on c * I - L from the same start
-// keeps: x.start >= 0. Eigenvalues closer to lambda_2 than about the
-// tolerance times ||L|| are not told apart: x then lies in their span.
-// A graph without edges (L = 0) has no Fiedler direction: the zero vector.
-[[nodiscard]] std::vector<double> fiedler_vector(const Adjacency& adj);
-inline constexpr double kFiedlerTolerance = 1e-8;
-inline constexpr int kFiedlerMaxIterations = 2000;
 
 // The spectral split into k parts. n <= k: [0, 1, ..., n - 1]. Otherwise with
 // x the Fiedler vector: for k <= 2 label 0 where x_i < 0, else 1 (-0.0 counts

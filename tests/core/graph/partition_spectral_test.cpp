@@ -1,7 +1,7 @@
-// The Fiedler search against the plain shifted power iteration it replaced:
-// same sign split and the same order of the vector on graphs whose Fiedler
-// value is simple, a residual at the tolerance, and bounded work on graphs the
-// power iteration could not finish.
+// The Fiedler vector against the plain shifted power iteration it replaced:
+// the same vector and split wherever that settles (simple and multiple
+// lambda_2, several components), a residual at the tolerance, and the halves
+// of long paths, which the power iteration could not finish.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "graph/fiedler.h"
 #include "graph/partition.h"
 
 namespace quorvelid {
@@ -19,38 +20,9 @@ namespace {
 using GraphUtil::Adjacency;
 using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-// The plain version: power iteration on (2 * max degree + 1) * I - L from the
-// same start, deflated and normalised each step, until no component moves by
-// more than 1e-10.
+// The plain version, run long enough to settle where it can.
 std::vector<double> power_iteration(const Adjacency& adj) {
-  const std::uint32_t n = adj.vertex_count();
-  std::size_t max_degree = 0;
-  for (std::uint32_t i = 0; i < n; ++i) max_degree = std::max(max_degree, adj.degree(i));
-  const double c = 2.0 * static_cast<double>(max_degree) + 1.0;
-  std::vector<double> x(n), y(n);
-  const auto centre_and_scale = [n](std::vector<double>& v) {
-    double sum = 0.0;
-    for (const double a : v) sum += a;
-    for (double& a : v) a -= sum / n;
-    double sq = 0.0;
-    for (const double a : v) sq += a * a;
-    for (double& a : v) a /= std::sqrt(sq);
-  };
-  for (std::uint32_t i = 0; i < n; ++i) x[i] = (i - 0.5 * n) / n;
-  centre_and_scale(x);
-  for (int step = 0; step < 1000000; ++step) {
-    for (std::uint32_t i = 0; i < n; ++i) {
-      double s = (c - static_cast<double>(adj.degree(i))) * x[i];
-      for (const std::uint32_t j : adj.neighbours(i)) s += x[j];
-      y[i] = s;
-    }
-    centre_and_scale(y);
-    double moved = 0.0;
-    for (std::uint32_t i = 0; i < n; ++i) moved = std::max(moved, std::fabs(y[i] - x[i]));
-    x.swap(y);
-    if (moved <= 1e-10) break;
-  }
-  return x;
+  return GraphUtil::detail::fiedler_by_power_iteration(adj, 1000000);
 }
 
 // A path through every vertex (connected) plus random chords.
@@ -132,40 +104,73 @@ TEST_P(FiedlerAgainstPowerIteration, SameSplitsAndOrder) {
           k < 3 ? (plain[order[p]] < 0.0 ? 0 : 1)
                 : static_cast<std::uint32_t>(std::min<std::uint64_t>(p / run, k - 1));
     }
-    EXPECT_EQ(GraphUtil::spectral_split(adj, k), expected) << "k = " << k;
+    std::vector<std::uint32_t> labels = GraphUtil::spectral_split(adj, k);
+    // Entries zero in exact arithmetic (the middle column of a grid) are
+    // rounding and unsettled modes in both vectors: they have no sign to match.
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (k < 3 && std::fabs(plain[i]) <= 1e-6) labels[i] = expected[i];
+    }
+    EXPECT_EQ(labels, expected) << "k = " << k;
   }
 }
 
-// Fiedler values with a clear gap to lambda_3 (the rectangular grids are not
-// square, where lambda_2 is double).
-INSTANTIATE_TEST_SUITE_P(Graphs, FiedlerAgainstPowerIteration,
-                         ::testing::Values(Case{"random_60", random_connected(60, 90, 1)},
-                                           Case{"random_200", random_connected(200, 400, 2)},
-                                           Case{"random_500_sparse", random_connected(500, 120, 3)},
-                                           Case{"grid_5x9", grid(5, 9)},
-                                           Case{"grid_8x13", grid(8, 13)},
-                                           Case{"barbell", Adjacency(8, {{0, 1},
-                                                                         {1, 2},
-                                                                         {2, 3},
-                                                                         {3, 0},
-                                                                         {0, 2},
-                                                                         {3, 4},
-                                                                         {4, 5},
-                                                                         {5, 6},
-                                                                         {6, 7},
-                                                                         {7, 4},
-                                                                         {5, 7}})}),
-                         [](const auto& p) { return std::string(p.param.name); });
+// Graphs on which the power iteration settles within its tolerance.
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, FiedlerAgainstPowerIteration,
+    ::testing::Values(Case{"random_60", random_connected(60, 90, 1)},
+                      Case{"random_200", random_connected(200, 400, 2)},
+                      Case{"random_500_sparse", random_connected(500, 120, 3)},
+                      // Past the first phase's budget: the multilevel phase.
+                      Case{"random_20000", random_connected(20000, 40000, 4)},
+                      Case{"grid_5x9", grid(5, 9)},
+                      // lambda_2 double: the start's projection.
+                      Case{"grid_12x12", grid(12, 12)},
+                      // Several components: lambda_2 = 0.
+                      Case{"apart", Adjacency(7, {{0, 4}, {4, 2}, {1, 5}, {5, 3}, {3, 6}})},
+                      Case{"grid_8x13", grid(8, 13)},
+                      Case{"barbell", Adjacency(8, {{0, 1},
+                                                    {1, 2},
+                                                    {2, 3},
+                                                    {3, 0},
+                                                    {0, 2},
+                                                    {3, 4},
+                                                    {4, 5},
+                                                    {5, 6},
+                                                    {6, 7},
+                                                    {7, 4},
+                                                    {5, 7}})}),
+    [](const auto& p) { return std::string(p.param.name); });
 
-TEST(FiedlerVector, LongPathsStopAtTheStepCapWithTheHalves) {
-  // lambda_3 - lambda_2 = 3 pi^2 / n^2: far below the tolerance's reach in the
-  // step cap; the vector keeps the halves of the start.
-  const std::uint32_t n = 40000;
+class LongShapes : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(LongShapes, PathsSplitIntoHalves) {
+  // lambda_3 - lambda_2 = 3 pi^2 / n^2, past the reach of a search from the
+  // start: the multilevel phase. Entries near the middle are about 1 / n of
+  // the largest, below what the residual stop settles: a few vertices there
+  // may fall on the other side.
+  const std::uint32_t n = GetParam();
   Pairs pairs;
   for (std::uint32_t i = 0; i + 1 < n; ++i) pairs.emplace_back(i, i + 1);
   const std::vector<std::uint32_t> labels = GraphUtil::spectral_split(Adjacency(n, pairs), 2);
-  for (std::uint32_t i = 0; i < n; ++i) ASSERT_EQ(labels[i], i < n / 2 ? 0u : 1u) << i;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (i + 4 >= n / 2 && i <= n / 2 + 4) continue;
+    ASSERT_EQ(labels[i], i < n / 2 ? 0u : 1u) << i;
+  }
 }
+
+TEST_P(LongShapes, GridsSplitAcrossTheLongSide) {
+  // A 3 x n/3 strip: lambda_2 simple, its vector constant across the strip.
+  const std::uint32_t cols = GetParam() / 3;
+  const std::vector<std::uint32_t> labels = GraphUtil::spectral_split(grid(3, cols), 2);
+  for (std::uint32_t r = 0; r < 3; ++r) {
+    for (std::uint32_t c = 0; c < cols; ++c) {
+      if (c + 4 >= cols / 2 && c <= cols / 2 + 4) continue;
+      ASSERT_EQ(labels[r * cols + c], c < cols / 2 ? 0u : 1u) << r << " " << c;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LongShapes, ::testing::Values(3000u, 20000u, 60000u));
 
 TEST(FiedlerVector, StarsAndDisconnectedGraphsGiveAFiniteUnitVector) {
   // A star's lambda_2 = 1 has multiplicity n - 2; apart components make 0

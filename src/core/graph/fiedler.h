@@ -1,0 +1,65 @@
+// The Fiedler vector of a graph Laplacian L (d_i on the diagonal, minus the
+// number of joining edges off it): the eigenvector of its second smallest
+// eigenvalue lambda_2, the minimiser of the Rayleigh quotient x.Lx / x.x on the
+// space orthogonal to the constant vector.
+//
+// Two phases, both locally optimal block searches (each step minimises the
+// Rayleigh quotient over span{X, W, P}: X the current vectors, W their
+// residuals, P the previous change of direction):
+// - the Krylov phase: one vector from the start x_i = (i - n / 2) / n on the
+//   graph itself, for a work budget. Every iterate lies in the Krylov space of
+//   the start, so where lambda_2 is multiple it converges, as the plain power
+//   iteration does, to the start's projection onto its eigenspace. Stars and
+//   random graphs (large gap) end here.
+// - the multilevel phase, when the budget runs out (paths, grids, meshes: gap
+//   about 1 / n^2 or 1 / n, so the Krylov phase needs about n or sqrt(n)
+//   steps): vertices are merged by heavy-edge matching (then pairs of
+//   unmatched vertices that share a neighbour, so hubs coarsen too) down to
+//   kCoarsestSize vertices; the lowest kFiedlerBlock nontrivial eigenvectors of
+//   the coarsest weighted problem L_c y = lambda M_c y (M_c the merged vertex
+//   counts: the Galerkin projection of L onto vectors constant on each merged
+//   set) are found there, prolonged level by level and refined by a few steps
+//   of the same search in the M-inner product. On the graph itself the block
+//   runs to the residual stop; the Ritz values within kClusterFactor residual
+//   stops of the smallest form lambda_2's cluster, and the result is the start's
+//   projection onto their vectors (the limit the power iteration tends to).
+// Everything runs in a fixed order on one thread: the same result in every run.
+#pragma once
+
+#include <vector>
+
+#include "graph/graph.h"
+
+namespace quorvelid::GraphUtil {
+
+// The Fiedler vector (unit length, orthogonal to the constants), by the two
+// phases above. Stops when every residual ||L x - rho x|| (rho = x.Lx) is at
+// most kFiedlerTolerance times the bound 2 * max degree on ||L||, or at the
+// step caps. The sign is the one the power iteration on c * I - L from the same
+// start keeps: x.start >= 0. A graph without edges (L = 0) has no Fiedler
+// direction: the zero vector. Cost O(n + entries) per step; the multilevel
+// phase's steps per level are bounded, so paths, grids and meshes take
+// O(n + entries) overall.
+[[nodiscard]] std::vector<double> fiedler_vector(const Adjacency& adj);
+inline constexpr double kFiedlerTolerance = 1e-8;
+// Krylov phase: steps times (n + entries) at most this (at least
+// kKrylovMinSteps: stars settle in a few), and at most the cap.
+inline constexpr double kKrylovWork = 3e6;
+inline constexpr int kFiedlerMaxIterations = 2000;
+inline constexpr int kKrylovMinSteps = 10;
+inline constexpr int kKrylovStretch = 8;
+
+namespace detail {
+
+// The plain reference: power iteration on c * I - L with c = 2 * max degree
+// + 1 (above every eigenvalue of L, so c * I - L is positive definite and its
+// dominant eigenvector orthogonal to the constants is the Fiedler vector) from
+// the same start, deflated and normalised each step, until no component moves
+// by more than 1e-10 or after max_steps steps. The number of steps taken is
+// stored in *steps when given.
+[[nodiscard]] std::vector<double> fiedler_by_power_iteration(const Adjacency& adj, int max_steps,
+                                                             int* steps = nullptr);
+
+}  // namespace detail
+
+}  // namespace quorvelid::GraphUtil
