@@ -139,43 +139,69 @@ Level graph_level(const Adjacency& adj, CancelPoll& poll) {
   return contract(raw, identity, n, poll);
 }
 
-// Fills fine.coarse by heavy-edge matching in index order (of equal weights
-// the lighter neighbour, then the one listed first), then pairs of unmatched
-// neighbours of each vertex in index order, then pairs of unmatched vertices
-// without neighbours; coarse vertices numbered by their lowest member. The
-// number of coarse vertices.
+// Fills fine.coarse: heavy-edge matching in index order (of equal weights the
+// lighter neighbour, then the one listed first); then each vertex left over
+// joins the pair of its heaviest matched neighbour (sets of three stay
+// compact, so the merged sets of a grid of odd side keep their shape), unless
+// every such pair has grown already; what is still left pairs up with another
+// unmatched neighbour of a common vertex (the leaves of a hub), then vertices
+// without neighbours pair up. Coarse vertices are numbered by their lowest
+// member. The number of coarse vertices.
 std::uint32_t match(Level& fine, CancelPoll& poll) {
   const std::uint32_t n = fine.size();
-  std::vector<std::uint32_t> mate(n, kNone);
-  const auto pair = [&](std::uint32_t a, std::uint32_t b) {
-    mate[a] = b;
-    mate[b] = a;
+  // Per vertex the lowest member of its set (kNone: unmatched), per such
+  // leader the size of its set.
+  std::vector<std::uint32_t> leader(n, kNone);
+  std::vector<std::uint8_t> members(n, 0);
+  const auto join = [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t l = std::min(a, b);
+    leader[a] = l;
+    leader[b] = l;
+    members[l] = 2;
   };
   for (std::uint32_t v = 0; v < n; ++v) {
-    if (mate[v] != kNone) continue;
+    if (leader[v] != kNone) continue;
     std::uint32_t best = kNone;
     double best_w = 0.0;
     for (std::size_t e = fine.offsets[v]; e < fine.offsets[v + 1]; ++e) {
       const std::uint32_t u = fine.cols[e];
-      if (mate[u] != kNone) continue;
+      if (leader[u] != kNone) continue;
       const double w = fine.weights[e];
       if (best == kNone || w > best_w || (w == best_w && fine.mass[u] < fine.mass[best])) {
         best = u;
         best_w = w;
       }
     }
-    if (best != kNone) pair(v, best);
+    if (best != kNone) join(v, best);
+    poll.tick(fine.offsets[v + 1] - fine.offsets[v] + 1);
+  }
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (leader[v] != kNone) continue;
+    std::uint32_t best = kNone;
+    double best_w = 0.0;
+    for (std::size_t e = fine.offsets[v]; e < fine.offsets[v + 1]; ++e) {
+      const std::uint32_t u = fine.cols[e];
+      if (leader[u] == kNone || members[leader[u]] != 2) continue;
+      if (best == kNone || fine.weights[e] > best_w) {
+        best = u;
+        best_w = fine.weights[e];
+      }
+    }
+    if (best != kNone) {
+      leader[v] = leader[best];
+      members[leader[v]] = 3;
+    }
     poll.tick(fine.offsets[v + 1] - fine.offsets[v] + 1);
   }
   for (std::uint32_t h = 0; h < n; ++h) {
     std::uint32_t pending = kNone;
     for (std::size_t e = fine.offsets[h]; e < fine.offsets[h + 1]; ++e) {
       const std::uint32_t u = fine.cols[e];
-      if (mate[u] != kNone) continue;
+      if (leader[u] != kNone) continue;
       if (pending == kNone) {
         pending = u;
       } else {
-        pair(pending, u);
+        join(pending, u);
         pending = kNone;
       }
     }
@@ -183,21 +209,19 @@ std::uint32_t match(Level& fine, CancelPoll& poll) {
   }
   std::uint32_t pending = kNone;
   for (std::uint32_t v = 0; v < n; ++v) {
-    if (mate[v] != kNone || fine.offsets[v] != fine.offsets[v + 1]) continue;
+    if (leader[v] != kNone || fine.offsets[v] != fine.offsets[v + 1]) continue;
     if (pending == kNone) {
       pending = v;
     } else {
-      pair(pending, v);
+      join(pending, v);
       pending = kNone;
     }
   }
+  // A set's leader is its lowest member, so a walk by index meets it first.
   fine.coarse.assign(n, kNone);
   std::uint32_t nc = 0;
   for (std::uint32_t v = 0; v < n; ++v) {
-    if (fine.coarse[v] != kNone) continue;
-    fine.coarse[v] = nc;
-    if (mate[v] != kNone) fine.coarse[mate[v]] = nc;
-    ++nc;
+    fine.coarse[v] = leader[v] == kNone || leader[v] == v ? nc++ : fine.coarse[leader[v]];
   }
   return nc;
 }
@@ -273,9 +297,16 @@ void small_eigen(Small a, int k, std::array<double, kMaxBasis>& values, Small& v
   }
   std::array<int, kMaxBasis> order{};
   std::iota(order.begin(), order.begin() + k, 0);
-  std::sort(order.begin(), order.begin() + k, [&](int x, int y) {
-    return at(a, x, x) < at(a, y, y) || (at(a, x, x) == at(a, y, y) && x < y);
-  });
+  // Insertion sort: at most kMaxBasis entries, ties keep index order.
+  const auto diagonal = [&](int i) { return at(a, i, i); };
+  for (int i = 1; i < k; ++i) {
+    const int moving = order[static_cast<std::size_t>(i)];
+    int j = i;
+    for (; j > 0 && diagonal(moving) < diagonal(order[static_cast<std::size_t>(j - 1)]); --j) {
+      order[static_cast<std::size_t>(j)] = order[static_cast<std::size_t>(j - 1)];
+    }
+    order[static_cast<std::size_t>(j)] = moving;
+  }
   vectors = Small{};
   for (int j = 0; j < k; ++j) {
     values[static_cast<std::size_t>(j)] =
@@ -547,8 +578,8 @@ std::vector<Vec> multilevel_block(std::deque<Level>& levels, const Vec& start, d
     BlockSearch search(g, std::move(block), poll);
     if (search.empty()) return {};
     const double level_tolerance = kFiedlerTolerance * g.norm_bound();
-    // Intermediate levels: a step on level l costs 2^-l of one on the graph,
-    // so each level gets about the same work.
+    // Intermediate levels: a step on level l costs about 2^-l of one on the
+    // graph, so coarser levels get more steps, up to a cap.
     const int steps = l + 1 == levels.size() ? kCoarsestSteps
                       : l == 0
                           ? kFinestSteps

@@ -13,8 +13,9 @@
 //   random graphs (large gap) end here.
 // - the multilevel phase, when the budget runs out (paths, grids, meshes: gap
 //   about 1 / n^2 or 1 / n, so the Krylov phase needs about n or sqrt(n)
-//   steps): vertices are merged by heavy-edge matching (then pairs of
-//   unmatched vertices that share a neighbour, so hubs coarsen too) down to
+//   steps): vertices are merged by heavy-edge matching (a vertex left over
+//   joins a matched neighbour, else pairs with another unmatched neighbour of
+//   a common vertex, so hubs coarsen too) down to
 //   kCoarsestSize vertices; the lowest kFiedlerBlock nontrivial eigenvectors of
 //   the coarsest weighted problem L_c y = lambda M_c y (M_c the merged vertex
 //   counts: the Galerkin projection of L onto vectors constant on each merged
