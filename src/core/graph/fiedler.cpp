@@ -315,6 +315,15 @@ void small_eigen(Small a, int k, std::array<double, kMaxBasis>& values, Small& v
   }
 }
 
+// Whether Ritz value j may belong to the cluster of the lowest: an eigenvalue
+// lies within its residual of each Ritz value (M-normalised vectors, residual
+// in the M^-1 norm), so only a value more than kClusterFactor tolerances above
+// the lowest, counting its residual, is told apart.
+bool in_cluster(const std::vector<double>& values, const std::vector<double>& residuals,
+                std::size_t j, double tolerance) {
+  return j == 0 || values[j] - residuals[j] - values[0] <= kClusterFactor * tolerance;
+}
+
 // The locally optimal block search for the smallest eigenvalues of
 // L y = lambda M y on the space M-orthogonal to the constants (M the level's
 // masses; the identity on the graph itself). Each step: residuals
@@ -376,13 +385,13 @@ class BlockSearch {
     }
   }
 
-  // The largest residual among the vectors of the lowest cluster: Ritz
-  // values within kClusterFactor tolerances of the lowest. The block's last
-  // vector (a guard: it sees the slowest gap) need not converge.
+  // The largest residual among the vectors of the lowest cluster (see
+  // in_cluster). The block's last vector (a guard: it sees the slowest gap)
+  // need not converge once it is told apart.
   [[nodiscard]] double max_residual(double tolerance) const {
     double r = 0.0;
     for (std::size_t j = 0; j < residual_.size(); ++j) {
-      if (j > 0 && theta_[j] - theta_[0] > kClusterFactor * tolerance) break;
+      if (!in_cluster(theta_, residual_, j, tolerance)) break;
       r = std::max(r, residual_[j]);
     }
     return r;
@@ -543,7 +552,8 @@ Vec component_projection(const Adjacency& adj, const Vec& start) {
 // The multilevel phase: the lowest block of the graph level levels[0], with
 // its Ritz values. Empty when the block collapsed.
 std::vector<Vec> multilevel_block(std::deque<Level>& levels, const Vec& start, double tolerance,
-                                  std::vector<double>& values, CancelPoll& poll) {
+                                  std::vector<double>& values, std::vector<double>& residuals,
+                                  CancelPoll& poll) {
   while (levels.back().size() > kCoarsestSize) {
     Level& fine = levels.back();
     const std::uint32_t nc = match(fine, poll);
@@ -587,6 +597,7 @@ std::vector<Vec> multilevel_block(std::deque<Level>& levels, const Vec& start, d
     search.run(steps, l == 0 ? tolerance : level_tolerance);
     block = std::move(search.vectors());
     values = search.values();
+    residuals = search.residuals();
   }
   return block;
 }
@@ -633,7 +644,8 @@ std::vector<double> fiedler_vector(const Adjacency& adj) {
   }
   if (x.empty()) {
     std::vector<double> values;
-    std::vector<Vec> block = multilevel_block(levels, start, tolerance, values, poll);
+    std::vector<double> residuals;
+    std::vector<Vec> block = multilevel_block(levels, start, tolerance, values, residuals, poll);
     if (block.empty()) {
       x = start;
     } else {
@@ -641,7 +653,7 @@ std::vector<double> fiedler_vector(const Adjacency& adj) {
       // alone when the start has (nearly) no share in it.
       x.assign(n, 0.0);
       for (std::size_t j = 0; j < block.size(); ++j) {
-        if (values[j] - values[0] > kClusterFactor * tolerance) break;
+        if (!in_cluster(values, residuals, j, tolerance)) break;
         const double a = dot(start, block[j]);
         for (std::uint32_t i = 0; i < n; ++i) x[i] += a * block[j][i];
       }
