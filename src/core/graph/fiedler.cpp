@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -32,16 +33,26 @@ constexpr double kStallShare = 0.85;
 // onto it can be taken.
 constexpr int kFiedlerBlock = 3;
 constexpr int kMaxBasis = 3 * kFiedlerBlock;
-// Steps on the coarsest level (small), on each intermediate level (the
-// prolonged vectors are good already: their error is what the merged sets
-// could not express, which the search damps fastest), and on the graph.
+// Steps on the coarsest level (small), on each intermediate level (a few
+// preconditioned steps take out what the merged sets could not express; more
+// there did not shorten the search on the graph), and on the graph (square
+// grids, paths and random graphs settle in 2 to 30).
 constexpr int kCoarsestSteps = 4000;
-constexpr int kLevelSteps = 8;
-constexpr int kFinestSteps = 24;
-constexpr int kLevelStepCap = 64;
+constexpr int kLevelSteps = 3;
+constexpr int kFinestSteps = 80;
 // Ritz values within this many residual stops of the smallest are not told
 // apart: they form lambda_2's cluster.
 constexpr double kClusterFactor = 10.0;
+// The preconditioner's smoother: Jacobi damped to 2/3 (damps the upper half of
+// the spectrum of D^-1 L, which the merged sets cannot express), and sweeps on
+// the coarsest level.
+constexpr double kJacobiDamping = 2.0 / 3.0;
+constexpr int kCoarseSweeps = 20;
+// A set's constant is a poor fit to a smooth vector (the coarse level sees
+// about twice the energy along the direction it merged), so the coarse
+// correction comes out short; lengthening it by half took square grids from
+// about 20 steps to 11 (twice overshoots).
+constexpr double kCoarseBoost = 1.5;
 
 // One level: a weighted graph (parallel edges summed, no self-pairs) and per
 // vertex the number of graph vertices merged into it.
@@ -226,17 +237,29 @@ std::uint32_t match(Level& fine, CancelPoll& poll) {
   return nc;
 }
 
+// Sums of products in four interleaved partial sums (a fixed order: the same
+// bits in every run); one running sum would wait on each addition in turn.
+template <class Term>
+double sum4(std::size_t n, Term term) {
+  std::array<double, 4> s{};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s[0] += term(i);
+    s[1] += term(i + 1);
+    s[2] += term(i + 2);
+    s[3] += term(i + 3);
+  }
+  for (; i < n; ++i) s[0] += term(i);
+  return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
 double dot(const Vec& a, const Vec& b) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
-  return s;
+  return sum4(a.size(), [&](std::size_t i) { return a[i] * b[i]; });
 }
 
 // a.M b
 double mdot(const Vec& a, const Vec& b, const Vec& m) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) s += m[i] * a[i] * b[i];
-  return s;
+  return sum4(a.size(), [&](std::size_t i) { return m[i] * a[i] * b[i]; });
 }
 
 // Projects x M-orthogonally off the constants: x minus its M-weighted mean.
@@ -334,8 +357,11 @@ bool in_cluster(const std::vector<double>& values, const std::vector<double>& re
 // vector and M = I every iterate lies in the Krylov space of the start.
 class BlockSearch {
  public:
-  BlockSearch(const Level& g, std::vector<Vec> x, CancelPoll& poll)
-      : g_(g), poll_(poll), x_(std::move(x)) {
+  // precondition(r, w): w ~ L^-1 r (nullptr: w = M^-1 r).
+  using Precondition = std::function<void(const Vec&, Vec&)>;
+  BlockSearch(const Level& g, std::vector<Vec> x, CancelPoll& poll,
+              Precondition precondition = nullptr)
+      : g_(g), poll_(poll), precondition_(std::move(precondition)), x_(std::move(x)) {
     total_mass_ = std::accumulate(g_.mass.begin(), g_.mass.end(), 0.0);
     const std::size_t n = g_.size();
     lx_.assign(x_.size(), Vec(n));
@@ -438,12 +464,23 @@ class BlockSearch {
     }
     const std::size_t n = g_.size();
     const std::size_t b = x_.size();
-    std::vector<Vec> basis = x_;
-    std::vector<Vec> images = lx_;
+    // The block and its images move into the basis; x_ is rebuilt from it
+    // and lx_ recomputed by the next evaluate().
+    std::vector<Vec> basis = std::move(x_);
+    std::vector<Vec> images = std::move(lx_);
+    x_.assign(b, Vec());
+    lx_.assign(b, Vec(n));
     for (std::size_t j = 0; j < b; ++j) {
       Vec w(n);
       for (std::size_t i = 0; i < n; ++i) {
-        w[i] = (lx_[j][i] - theta_[j] * g_.mass[i] * x_[j][i]) / g_.mass[i];
+        w[i] = images[j][i] - theta_[j] * g_.mass[i] * basis[j][i];
+      }
+      if (precondition_) {
+        const Vec r = w;
+        poll_.tick(4 * g_.work());
+        precondition_(r, w);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) w[i] /= g_.mass[i];
       }
       centre(w, g_.mass, total_mass_);
       if (!orthonormalise(w, basis, nullptr, nullptr)) continue;
@@ -454,13 +491,13 @@ class BlockSearch {
       images.push_back(std::move(lw));
     }
     for (std::size_t j = 0; j < p_.size(); ++j) {
-      Vec p = p_[j];
-      Vec lp = lp_[j];
+      Vec p = std::move(p_[j]);
+      Vec lp = std::move(lp_[j]);
       if (!orthonormalise(p, basis, &lp, &images)) continue;
       basis.push_back(std::move(p));
       images.push_back(std::move(lp));
     }
-    if (basis.size() == b) return false;
+    if (basis.size() == b) return keep_block(basis, images);
     const int k = static_cast<int>(basis.size());
     Small gram{};
     for (int r = 0; r < k; ++r) {
@@ -478,7 +515,7 @@ class BlockSearch {
     lp_.assign(b, Vec(n, 0.0));
     for (std::size_t j = 0; j < b; ++j) {
       Vec& x = x_[j];
-      std::fill(x.begin(), x.end(), 0.0);
+      x.assign(n, 0.0);
       for (int r = 0; r < k; ++r) {
         const double c = coef[static_cast<std::size_t>(r * kMaxBasis) + j];
         const Vec& s = basis[static_cast<std::size_t>(r)];
@@ -495,15 +532,27 @@ class BlockSearch {
     std::vector<Vec> kept;
     for (Vec& x : x_) {
       centre(x, g_.mass, total_mass_);
-      if (!orthonormalise(x, kept, nullptr, nullptr)) return false;
+      if (!orthonormalise(x, kept, nullptr, nullptr)) return keep_block(basis, images);
       kept.push_back(std::move(x));
     }
     x_ = std::move(kept);
     return true;
   }
 
+  // The block collapsed: the step's starting block (the first vectors of the
+  // basis) stays the result. Always false.
+  bool keep_block(std::vector<Vec>& basis, std::vector<Vec>& images) {
+    const std::size_t b = x_.size();
+    for (std::size_t j = 0; j < b; ++j) {
+      x_[j] = std::move(basis[j]);
+      lx_[j] = std::move(images[j]);
+    }
+    return false;
+  }
+
   const Level& g_;
   CancelPoll& poll_;
+  Precondition precondition_;
   double total_mass_ = 0.0;
   std::vector<Vec> x_, lx_, p_, lp_;
   std::vector<double> theta_, residual_;
@@ -549,6 +598,49 @@ Vec component_projection(const Adjacency& adj, const Vec& start) {
   return x;
 }
 
+// z ~ L^-1 r on level `top` by one V-cycle over the coarser levels: on the
+// way down a damped Jacobi sweep from zero, the residual summed over merged
+// sets; on the coarsest level kCoarseSweeps sweeps; on the way up the coarse
+// correction copied to the members and one more sweep. Iterative, one pair of
+// vectors per level. Vertices without edges get nothing (L has no inverse
+// there; the search removes what lies along the constants).
+void v_cycle(const std::deque<Level>& levels, std::size_t top, const Vec& r, Vec& z) {
+  const std::size_t bottom = levels.size() - 1;
+  std::vector<Vec> rs{r};
+  std::vector<Vec> zs;
+  const auto sweep = [](const Level& g, const Vec& rhs, Vec& x) {
+    Vec lx(g.size());
+    g.times(x, lx);
+    for (std::uint32_t v = 0; v < g.size(); ++v) {
+      if (g.degree[v] > 0.0) x[v] += kJacobiDamping * (rhs[v] - lx[v]) / g.degree[v];
+    }
+  };
+  for (std::size_t k = top; k < bottom; ++k) {
+    const Level& g = levels[k];
+    const Vec& rk = rs.back();
+    Vec zk(g.size(), 0.0);
+    for (std::uint32_t v = 0; v < g.size(); ++v) {
+      if (g.degree[v] > 0.0) zk[v] = kJacobiDamping * rk[v] / g.degree[v];
+    }
+    Vec lz(g.size());
+    g.times(zk, lz);
+    Vec next(levels[k + 1].size(), 0.0);
+    for (std::uint32_t v = 0; v < g.size(); ++v) next[g.coarse[v]] += rk[v] - lz[v];
+    zs.push_back(std::move(zk));
+    rs.push_back(std::move(next));
+  }
+  Vec zc(levels[bottom].size(), 0.0);
+  for (int i = 0; i < kCoarseSweeps; ++i) sweep(levels[bottom], rs.back(), zc);
+  for (std::size_t k = bottom; k-- > top;) {
+    const Level& g = levels[k];
+    Vec& zk = zs[k - top];
+    for (std::uint32_t v = 0; v < g.size(); ++v) zk[v] += kCoarseBoost * zc[g.coarse[v]];
+    sweep(g, rs[k - top], zk);
+    zc = std::move(zk);
+  }
+  z = std::move(zc);
+}
+
 // The multilevel phase: the lowest block of the graph level levels[0], with
 // its Ritz values. Empty when the block collapsed.
 std::vector<Vec> multilevel_block(std::deque<Level>& levels, const Vec& start, double tolerance,
@@ -585,15 +677,11 @@ std::vector<Vec> multilevel_block(std::deque<Level>& levels, const Vec& start, d
         x = std::move(fine);
       }
     }
-    BlockSearch search(g, std::move(block), poll);
+    BlockSearch search(g, std::move(block), poll,
+                       [&levels, l](const Vec& r, Vec& z) { v_cycle(levels, l, r, z); });
     if (search.empty()) return {};
     const double level_tolerance = kFiedlerTolerance * g.norm_bound();
-    // Intermediate levels: a step on level l costs about 2^-l of one on the
-    // graph, so coarser levels get more steps, up to a cap.
-    const int steps = l + 1 == levels.size() ? kCoarsestSteps
-                      : l == 0
-                          ? kFinestSteps
-                          : std::min(kLevelStepCap, kLevelSteps << std::min<std::size_t>(l, 16));
+    const int steps = l + 1 == levels.size() ? kCoarsestSteps : l == 0 ? kFinestSteps : kLevelSteps;
     search.run(steps, l == 0 ? tolerance : level_tolerance);
     block = std::move(search.vectors());
     values = search.values();

@@ -16,13 +16,15 @@
 //   steps): vertices are merged by heavy-edge matching (a vertex left over
 //   joins a matched neighbour, else pairs with another unmatched neighbour of
 //   a common vertex, so hubs coarsen too) down to
-//   kCoarsestSize vertices; the lowest kFiedlerBlock nontrivial eigenvectors of
-//   the coarsest weighted problem L_c y = lambda M_c y (M_c the merged vertex
-//   counts: the Galerkin projection of L onto vectors constant on each merged
-//   set) are found there, prolonged level by level and refined by a few steps
-//   of the same search in the M-inner product. On the graph itself the block
-//   runs to the residual stop; the Ritz values within kClusterFactor residual
-//   stops of the smallest form lambda_2's cluster, and the result is the start's
+//   256 vertices; the lowest three nontrivial eigenvectors of the coarsest
+//   weighted problem L_c y = lambda M_c y (M_c the merged vertex counts: the
+//   Galerkin projection of L onto vectors constant on each merged set) are
+//   found there, prolonged level by level and refined by a few steps of the
+//   same search in the M-inner product, its directions W preconditioned by one
+//   V-cycle over the coarser levels (damped Jacobi sweeps), so the steps per
+//   level do not grow with n. On the graph itself the block runs to the
+//   residual stop; the Ritz values that the residuals do not tell apart from
+//   the smallest form lambda_2's cluster, and the result is the start's
 //   projection onto their vectors (the limit the power iteration tends to).
 // Everything runs in a fixed order on one thread: the same result in every run.
 #pragma once
@@ -39,8 +41,8 @@ namespace quorvelid::GraphUtil {
 // step caps. The sign is the one the power iteration on c * I - L from the same
 // start keeps: x.start >= 0. A graph without edges (L = 0) has no Fiedler
 // direction: the zero vector. Cost O(n + entries) per step; the multilevel
-// phase's steps per level are bounded, so paths, grids and meshes take
-// O(n + entries) overall.
+// phase's steps are bounded, so paths, grids and meshes take O(n + entries)
+// overall.
 [[nodiscard]] std::vector<double> fiedler_vector(const Adjacency& adj);
 inline constexpr double kFiedlerTolerance = 1e-8;
 // Krylov phase: steps times (n + entries) at most this (at least
