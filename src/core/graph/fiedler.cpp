@@ -150,6 +150,24 @@ Level graph_level(const Adjacency& adj, CancelPoll& poll) {
   return contract(raw, identity, n, poll);
 }
 
+// The neighbour of v that `eligible` accepts along the heaviest edge (of equal
+// weights the lighter one, then the one listed first); kNone when none.
+template <class Eligible>
+std::uint32_t heaviest_neighbour(const Level& fine, std::uint32_t v, Eligible eligible) {
+  std::uint32_t best = kNone;
+  double best_w = 0.0;
+  for (std::size_t e = fine.offsets[v]; e < fine.offsets[v + 1]; ++e) {
+    const std::uint32_t u = fine.cols[e];
+    if (!eligible(u)) continue;
+    const double w = fine.weights[e];
+    if (best == kNone || w > best_w || (w == best_w && fine.mass[u] < fine.mass[best])) {
+      best = u;
+      best_w = w;
+    }
+  }
+  return best;
+}
+
 // Fills fine.coarse: heavy-edge matching in index order (of equal weights the
 // lighter neighbour, then the one listed first); then each vertex left over
 // joins the pair of its heaviest matched neighbour (sets of three stay
@@ -172,32 +190,15 @@ std::uint32_t match(Level& fine, CancelPoll& poll) {
   };
   for (std::uint32_t v = 0; v < n; ++v) {
     if (leader[v] != kNone) continue;
-    std::uint32_t best = kNone;
-    double best_w = 0.0;
-    for (std::size_t e = fine.offsets[v]; e < fine.offsets[v + 1]; ++e) {
-      const std::uint32_t u = fine.cols[e];
-      if (leader[u] != kNone) continue;
-      const double w = fine.weights[e];
-      if (best == kNone || w > best_w || (w == best_w && fine.mass[u] < fine.mass[best])) {
-        best = u;
-        best_w = w;
-      }
-    }
+    const std::uint32_t best =
+        heaviest_neighbour(fine, v, [&](std::uint32_t u) { return leader[u] == kNone; });
     if (best != kNone) join(v, best);
     poll.tick(fine.offsets[v + 1] - fine.offsets[v] + 1);
   }
   for (std::uint32_t v = 0; v < n; ++v) {
     if (leader[v] != kNone) continue;
-    std::uint32_t best = kNone;
-    double best_w = 0.0;
-    for (std::size_t e = fine.offsets[v]; e < fine.offsets[v + 1]; ++e) {
-      const std::uint32_t u = fine.cols[e];
-      if (leader[u] == kNone || members[leader[u]] != 2) continue;
-      if (best == kNone || fine.weights[e] > best_w) {
-        best = u;
-        best_w = fine.weights[e];
-      }
-    }
+    const std::uint32_t best = heaviest_neighbour(
+        fine, v, [&](std::uint32_t u) { return leader[u] != kNone && members[leader[u]] == 2; });
     if (best != kNone) {
       leader[v] = leader[best];
       members[leader[v]] = 3;
