@@ -696,6 +696,25 @@ std::vector<Vec> multilevel_block(std::deque<Level>& levels, const Vec& start, d
 std::vector<double> fiedler_vector(const Adjacency& adj) {
   const std::uint32_t n = adj.vertex_count();
   if (adj.entry_count() == 0) return Vec(n, 0.0);
+  // The plain power iteration first, for a work budget: where it settles
+  // (small graphs, stars) its vector is the answer, to the last bit.
+  {
+    bool settled = false;
+    const Vec plain = detail::fiedler_by_power_iteration(
+        adj,
+        static_cast<int>(std::clamp(kPowerWork / static_cast<double>(n + adj.entry_count()), 1.0,
+                                    double{kPowerMaxSteps})),
+        nullptr, &settled);
+    if (settled) return plain;
+  }
+  return detail::fiedler_by_search(adj, detail::SearchPhases::All);
+}
+
+namespace detail {
+
+std::vector<double> fiedler_by_search(const Adjacency& adj, SearchPhases phases) {
+  const std::uint32_t n = adj.vertex_count();
+  if (adj.entry_count() == 0) return Vec(n, 0.0);
   CancelPoll poll(1U << 16);
   // A deque: the graph level stays in place while coarser ones are added.
   std::deque<Level> levels;
@@ -711,8 +730,9 @@ std::vector<double> fiedler_vector(const Adjacency& adj) {
   const int budget = static_cast<int>(std::clamp(kKrylovWork / static_cast<double>(graph.work()),
                                                  double{kKrylovMinSteps},
                                                  static_cast<double>(kFiedlerMaxIterations)));
-  Vec x = component_projection(adj, start);
-  if (x.empty()) {
+  const bool all = phases == SearchPhases::All;
+  Vec x = all ? component_projection(adj, start) : Vec();
+  if (all && x.empty()) {
     BlockSearch krylov(graph, {start}, poll);
     if (!krylov.empty()) {
       bool done = krylov.run(1, tolerance);
@@ -763,26 +783,32 @@ std::vector<double> fiedler_vector(const Adjacency& adj) {
   return x;
 }
 
-namespace detail {
-
-std::vector<double> fiedler_by_power_iteration(const Adjacency& adj, int max_steps, int* steps) {
+std::vector<double> fiedler_by_power_iteration(const Adjacency& adj, int max_steps, int* steps,
+                                               bool* settled) {
   const std::uint32_t n = adj.vertex_count();
   if (steps != nullptr) *steps = 0;
+  if (settled != nullptr) *settled = true;
   Vec x(n, 0.0);
   if (adj.entry_count() == 0) return x;
-  std::size_t max_degree = 0;
-  for (std::uint32_t i = 0; i < n; ++i) max_degree = std::max(max_degree, adj.degree(i));
-  const double c = 2.0 * static_cast<double>(max_degree) + 1.0;
-  const Vec ones(n, 1.0);
-  const auto deflate_and_normalise = [&](Vec& v) {
-    centre(v, ones, static_cast<double>(n));
-    const double norm = std::sqrt(dot(v, v));
+  // Plain sums in index order, as the power iteration always summed.
+  const auto deflate_and_normalise = [](Vec& v) {
+    double sum = -0.0;
+    for (const double a : v) sum += a;
+    const double mean = sum / static_cast<double>(v.size());
+    for (double& a : v) a -= mean;
+    double squares = 0.0;
+    for (const double a : v) squares += a * a;
+    const double norm = std::sqrt(squares);
     if (!(norm > kZeroNorm)) return false;
     for (double& a : v) a /= norm;
     return true;
   };
+  std::size_t max_degree = 0;
+  for (std::uint32_t i = 0; i < n; ++i) max_degree = std::max(max_degree, adj.degree(i));
+  const double c = 2.0 * static_cast<double>(max_degree) + 1.0;
   x = start_vector(n);
   if (!deflate_and_normalise(x)) return x;
+  if (settled != nullptr) *settled = false;
   Vec y(n);
   CancelPoll poll(1U << 16);
   for (int step = 0; step < max_steps; ++step) {
@@ -797,7 +823,10 @@ std::vector<double> fiedler_by_power_iteration(const Adjacency& adj, int max_ste
     double moved = 0.0;
     for (std::uint32_t i = 0; i < n; ++i) moved = std::fmax(moved, std::fabs(y[i] - x[i]));
     x.swap(y);
-    if (moved <= 1e-10) break;
+    if (moved <= 1e-10) {
+      if (settled != nullptr) *settled = true;
+      break;
+    }
   }
   return x;
 }

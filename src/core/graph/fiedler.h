@@ -3,7 +3,10 @@
 // eigenvalue lambda_2, the minimiser of the Rayleigh quotient x.Lx / x.x on the
 // space orthogonal to the constant vector.
 //
-// Two phases, both locally optimal block searches (each step minimises the
+// First the plain power iteration (detail:: below) for a work budget: where
+// it settles, its vector is the answer (small graphs and stars keep their
+// splits to the last bit). Otherwise two phases, both locally optimal block
+// searches (each step minimises the
 // Rayleigh quotient over span{X, W, P}: X the current vectors, W their
 // residuals, P the previous change of direction):
 // - the Krylov phase: one vector from the start x_i = (i - n / 2) / n on the
@@ -52,6 +55,11 @@ inline constexpr int kFiedlerMaxIterations = 2000;
 inline constexpr int kKrylovMinSteps = 10;
 inline constexpr int kKrylovStretch = 8;
 
+// The power iteration's budget: steps times (n + entries) at most this, and
+// at most kPowerMaxSteps (the step cap it always had).
+inline constexpr double kPowerWork = 2e7;
+inline constexpr int kPowerMaxSteps = 10000;
+
 namespace detail {
 
 // The plain reference: power iteration on c * I - L with c = 2 * max degree
@@ -59,9 +67,17 @@ namespace detail {
 // dominant eigenvector orthogonal to the constants is the Fiedler vector) from
 // the same start, deflated and normalised each step, until no component moves
 // by more than 1e-10 or after max_steps steps. The number of steps taken is
-// stored in *steps when given.
+// stored in *steps, and whether it stopped by that test (or had nothing to
+// iterate) in *settled, when given.
 [[nodiscard]] std::vector<double> fiedler_by_power_iteration(const Adjacency& adj, int max_steps,
-                                                             int* steps = nullptr);
+                                                             int* steps = nullptr,
+                                                             bool* settled = nullptr);
+
+// The two phases alone, without the power iteration first; MultilevelOnly
+// skips the one-vector phase and the components (tests reach the multilevel
+// phase on small graphs with it).
+enum class SearchPhases { All, MultilevelOnly };
+[[nodiscard]] std::vector<double> fiedler_by_search(const Adjacency& adj, SearchPhases phases);
 
 }  // namespace detail
 

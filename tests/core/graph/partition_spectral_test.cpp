@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -69,12 +71,40 @@ struct Case {
   Adjacency adj;
 };
 
-class FiedlerAgainstPowerIteration : public ::testing::TestWithParam<Case> {};
+// The spectral split rule applied to a vector: the sign for k < 3, runs of
+// floor(n / k) along the stable ascending order otherwise.
+std::vector<std::uint32_t> split_of(const std::vector<double>& x, std::uint64_t k) {
+  std::vector<std::uint32_t> order(x.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return x[a] < x[b] || (x[a] == x[b] && a < b);
+  });
+  std::vector<std::uint32_t> labels(x.size());
+  const std::uint64_t run = std::max<std::uint64_t>(x.size() / k, 1);
+  for (std::uint32_t p = 0; p < order.size(); ++p) {
+    labels[order[p]] = k < 3 ? (x[order[p]] < 0.0 ? 0 : 1)
+                             : static_cast<std::uint32_t>(std::min<std::uint64_t>(p / run, k - 1));
+  }
+  return labels;
+}
+
+// How the vector is had: the entry point (the power iteration where it
+// settles within its budget), the two search phases, the multilevel phase
+// alone.
+enum class Way { Entry, Search, Multilevel };
+
+class FiedlerAgainstPowerIteration : public ::testing::TestWithParam<std::tuple<Case, Way>> {};
 
 TEST_P(FiedlerAgainstPowerIteration, SameSplitsAndOrder) {
-  const Adjacency& adj = GetParam().adj;
+  const Adjacency& adj = std::get<0>(GetParam()).adj;
+  const Way way = std::get<1>(GetParam());
   const std::vector<double> plain = power_iteration(adj);
-  const std::vector<double> x = GraphUtil::fiedler_vector(adj);
+  using GraphUtil::detail::SearchPhases;
+  const std::vector<double> x =
+      way == Way::Entry ? GraphUtil::fiedler_vector(adj)
+      : way == Way::Search
+          ? GraphUtil::detail::fiedler_by_search(adj, SearchPhases::All)
+          : GraphUtil::detail::fiedler_by_search(adj, SearchPhases::MultilevelOnly);
   std::size_t max_degree = 0;
   for (std::uint32_t i = 0; i < adj.vertex_count(); ++i) {
     max_degree = std::max(max_degree, adj.degree(i));
@@ -91,20 +121,11 @@ TEST_P(FiedlerAgainstPowerIteration, SameSplitsAndOrder) {
     distinct = distinct && sorted[i] - sorted[i - 1] > 1e-6;
   for (const std::uint64_t k : {2, 3, 5}) {
     if (k >= 3 && !distinct) continue;
-    // The plain split, taken the same way from the plain vector.
-    std::vector<std::uint32_t> order(x.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return plain[a] < plain[b] || (plain[a] == plain[b] && a < b);
-    });
-    std::vector<std::uint32_t> expected(x.size());
-    const std::uint64_t run = std::max<std::uint64_t>(x.size() / k, 1);
-    for (std::uint32_t p = 0; p < order.size(); ++p) {
-      expected[order[p]] =
-          k < 3 ? (plain[order[p]] < 0.0 ? 0 : 1)
-                : static_cast<std::uint32_t>(std::min<std::uint64_t>(p / run, k - 1));
+    const std::vector<std::uint32_t> expected = split_of(plain, k);
+    std::vector<std::uint32_t> labels = split_of(x, k);
+    if (way == Way::Entry) {
+      EXPECT_EQ(GraphUtil::spectral_split(adj, k), labels) << "k = " << k;
     }
-    std::vector<std::uint32_t> labels = GraphUtil::spectral_split(adj, k);
     // Entries zero in exact arithmetic (the middle column of a grid) are
     // rounding and unsettled modes in both vectors: they have no sign to match.
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -117,29 +138,36 @@ TEST_P(FiedlerAgainstPowerIteration, SameSplitsAndOrder) {
 // Graphs on which the power iteration settles within its tolerance.
 INSTANTIATE_TEST_SUITE_P(
     Graphs, FiedlerAgainstPowerIteration,
-    ::testing::Values(Case{"random_60", random_connected(60, 90, 1)},
-                      Case{"random_200", random_connected(200, 400, 2)},
-                      Case{"random_500_sparse", random_connected(500, 120, 3)},
-                      // Past the first phase's budget: the multilevel phase.
-                      Case{"random_20000", random_connected(20000, 40000, 4)},
-                      Case{"grid_5x9", grid(5, 9)},
-                      // lambda_2 double: the start's projection.
-                      Case{"grid_12x12", grid(12, 12)},
-                      // Several components: lambda_2 = 0.
-                      Case{"apart", Adjacency(7, {{0, 4}, {4, 2}, {1, 5}, {5, 3}, {3, 6}})},
-                      Case{"grid_8x13", grid(8, 13)},
-                      Case{"barbell", Adjacency(8, {{0, 1},
-                                                    {1, 2},
-                                                    {2, 3},
-                                                    {3, 0},
-                                                    {0, 2},
-                                                    {3, 4},
-                                                    {4, 5},
-                                                    {5, 6},
-                                                    {6, 7},
-                                                    {7, 4},
-                                                    {5, 7}})}),
-    [](const auto& p) { return std::string(p.param.name); });
+    ::testing::Combine(
+        ::testing::Values(Case{"random_60", random_connected(60, 90, 1)},
+                          Case{"random_200", random_connected(200, 400, 2)},
+                          Case{"random_500_sparse", random_connected(500, 120, 3)},
+                          // A hierarchy of several levels.
+                          Case{"random_5000", random_connected(5000, 10000, 4)},
+                          Case{"grid_5x9", grid(5, 9)},
+                          // lambda_2 double: the start's projection.
+                          Case{"grid_12x12", grid(12, 12)},
+                          // Several components: lambda_2 = 0.
+                          Case{"apart", Adjacency(7, {{0, 4}, {4, 2}, {1, 5}, {5, 3}, {3, 6}})},
+                          Case{"grid_8x13", grid(8, 13)},
+                          Case{"barbell", Adjacency(8, {{0, 1},
+                                                        {1, 2},
+                                                        {2, 3},
+                                                        {3, 0},
+                                                        {0, 2},
+                                                        {3, 4},
+                                                        {4, 5},
+                                                        {5, 6},
+                                                        {6, 7},
+                                                        {7, 4},
+                                                        {5, 7}})}),
+        ::testing::Values(Way::Entry, Way::Search, Way::Multilevel)),
+    [](const auto& p) {
+      const Way way = std::get<1>(p.param);
+      return std::string(std::get<0>(p.param).name) + (way == Way::Entry    ? ""
+                                                       : way == Way::Search ? "_search"
+                                                                            : "_multilevel");
+    });
 
 class LongShapes : public ::testing::TestWithParam<std::uint32_t> {};
 

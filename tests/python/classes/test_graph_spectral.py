@@ -73,3 +73,6 @@ def test_star_gives_two_labels_and_keeps_the_start_halves(leaves):
     # lambda_2 = 1 is shared by every leaf vector summing to zero; the start vector's
     # leaf part is one of them, so the leaves keep its halves.
     assert labels[1:] == [0 if i < (leaves + 1) / 2 else 1 for i in range(1, leaves + 1)]
+    # The hub's entry is what the shifted power iteration leaves of the start's hub-heavy
+    # part when it settles: negative.
+    assert labels[0] == 0
