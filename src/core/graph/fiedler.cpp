@@ -40,8 +40,8 @@ constexpr int kMaxBasis = 3 * kFiedlerBlock;
 constexpr int kCoarsestSteps = 4000;
 constexpr int kLevelSteps = 3;
 constexpr int kFinestSteps = 80;
-// Ritz values within this many residual stops of the smallest are not told
-// apart: they form lambda_2's cluster.
+// Ritz values within this many residual stops of the smallest (counting their
+// own residuals) are not told apart: they form lambda_2's cluster.
 constexpr double kClusterFactor = 10.0;
 // The preconditioner's smoother: Jacobi damped to 2/3 (damps the upper half of
 // the spectrum of D^-1 L, which the merged sets cannot express), and sweeps on
@@ -352,10 +352,10 @@ bool in_cluster(const std::vector<double>& values, const std::vector<double>& re
 // L y = lambda M y on the space M-orthogonal to the constants (M the level's
 // masses; the identity on the graph itself). Each step: residuals
 // R_j = L x_j - theta_j M x_j, directions W_j = M^-1 R_j (the gradient in the
-// M-inner product), a basis of span{X, W, P} made M-orthonormal (directions
-// nearly dependent on earlier ones dropped), the Rayleigh-Ritz problem on it,
-// X the lowest Ritz vectors and P their part outside the old X. With one
-// vector and M = I every iterate lies in the Krylov space of the start.
+// M-inner product) or T R_j with a preconditioner T ~ L^-1, a basis of span{X, W, P} made
+// M-orthonormal (directions nearly dependent on earlier ones dropped), the Rayleigh-Ritz problem on
+// it, X the lowest Ritz vectors and P their part outside the old X. With one vector, M = I and no
+// preconditioner every iterate lies in the Krylov space of the start.
 class BlockSearch {
  public:
   // precondition(r, w): w ~ L^-1 r (nullptr: w = M^-1 r).
