@@ -1,7 +1,6 @@
 #include "graph/partition.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -12,29 +11,10 @@ namespace quorvelid::GraphUtil {
 
 namespace {
 
-// Below this length a vector counts as zero and is not normalised.
-constexpr double kZeroNorm = 1e-10;
-
 std::vector<std::uint32_t> identity_labels(std::uint32_t n) {
   std::vector<std::uint32_t> labels(n);
   std::iota(labels.begin(), labels.end(), 0U);
   return labels;
-}
-
-// Projects x onto the space orthogonal to the constant vector and scales it to
-// unit length; false (x left centred, not scaled) when it is nearly zero.
-bool deflate_and_normalise(std::vector<double>& x) {
-  const double n = static_cast<double>(x.size());
-  double sum = -0.0;
-  for (const double v : x) sum += v;
-  const double mean = sum / n;
-  for (double& v : x) v -= mean;
-  double squares = 0.0;
-  for (const double v : x) squares += v * v;
-  const double norm = std::sqrt(squares);
-  if (!(norm > kZeroNorm)) return false;
-  for (double& v : x) v /= norm;
-  return true;
 }
 
 // ---- Girvan-Newman ----
@@ -157,35 +137,6 @@ std::vector<std::uint32_t> renumber_by_first_appearance(std::span<const std::uin
   return out;
 }
 
-std::vector<double> fiedler_vector(const Adjacency& adj) {
-  const std::uint32_t n = adj.vertex_count();
-  std::vector<double> x(n, 0.0);
-  if (adj.entry_count() == 0) return x;
-  std::size_t max_degree = 0;
-  for (std::uint32_t i = 0; i < n; ++i) max_degree = std::max(max_degree, adj.degree(i));
-  const double c = 2.0 * static_cast<double>(max_degree) + 1.0;
-  const double nd = static_cast<double>(n);
-  for (std::uint32_t i = 0; i < n; ++i) x[i] = (static_cast<double>(i) - 0.5 * nd) / nd;
-  if (!deflate_and_normalise(x)) return x;
-  std::vector<double> y(n);
-  CancelPoll poll(1U << 16);
-  for (int step = 0; step < kFiedlerMaxIterations; ++step) {
-    poll.tick(n + adj.entry_count());
-    // y = (c * I - L) x, with (L x)_i = d_i * x_i - (sum of x_j over adj[i]).
-    for (std::uint32_t i = 0; i < n; ++i) {
-      double s = (c - static_cast<double>(adj.degree(i))) * x[i];
-      for (const std::uint32_t j : adj.neighbours(i)) s += x[j];
-      y[i] = s;
-    }
-    if (!deflate_and_normalise(y)) break;
-    double moved = 0.0;
-    for (std::uint32_t i = 0; i < n; ++i) moved = std::fmax(moved, std::fabs(y[i] - x[i]));
-    x.swap(y);
-    if (moved <= kFiedlerTolerance) break;
-  }
-  return x;
-}
-
 std::vector<std::uint32_t> spectral_split(const Adjacency& adj, std::uint64_t k) {
   const std::uint32_t n = adj.vertex_count();
   if (n <= k) return identity_labels(n);
@@ -195,8 +146,8 @@ std::vector<std::uint32_t> spectral_split(const Adjacency& adj, std::uint64_t k)
     for (std::uint32_t i = 0; i < n; ++i) labels[i] = x[i] < 0.0 ? 0 : 1;
     return labels;
   }
-  // The Fiedler vector is finite (sums of finite values scaled by a norm above
-  // kZeroNorm), so the comparison is a strict weak order.
+  // The Fiedler vector is finite (sums of finite values scaled by a norm bounded
+  // away from zero), so the comparison is a strict weak order.
   std::vector<std::uint32_t> order = identity_labels(n);
   // Ties keep vertex order (a stable sort of the identity order, written as a
   // total order: the library's stable sort trips the sanitizer lane's

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graph/fiedler.h"
 #include "graph/graph.h"
 
 namespace quorvelid::GraphUtil {
@@ -34,18 +35,6 @@ inline constexpr std::uint64_t kDefaultPartCount = 2;
 // value; per vertex the number of its value.
 [[nodiscard]] std::vector<std::uint32_t> renumber_by_first_appearance(
     std::span<const std::uint32_t> values);
-
-// The Fiedler vector of the graph Laplacian L (unit length, orthogonal to the
-// constant vector), by power iteration on c * I - L with c = 2 * max degree + 1:
-// c lies strictly above every eigenvalue of L (at most 2 * max degree), so
-// c * I - L is positive definite and its largest eigenvalue on the space
-// orthogonal to the constants is c - lambda_2, with the Fiedler vector as its
-// eigenvector. Start: x_i = (i - n / 2) / n, deflated. Stops when no component
-// moves by more than kFiedlerTolerance, or after kFiedlerMaxIterations steps.
-// A graph without edges (L = 0) has no Fiedler direction: the zero vector.
-[[nodiscard]] std::vector<double> fiedler_vector(const Adjacency& adj);
-inline constexpr double kFiedlerTolerance = 1e-10;
-inline constexpr int kFiedlerMaxIterations = 10000;
 
 // The spectral split into k parts. n <= k: [0, 1, ..., n - 1]. Otherwise with
 // x the Fiedler vector: for k <= 2 label 0 where x_i < 0, else 1 (-0.0 counts
