@@ -87,6 +87,9 @@ resource.setrlimit(resource.RLIMIT_AS, ({limit}, resource.RLIM_INFINITY))
 def interrupt(*_):
     raise KeyboardInterrupt
 signal.signal(signal.SIGALRM, interrupt)
+# Python's own SIGINT handler even when this bench was started in the background (where
+# the shell ignores SIGINT, and a child keeps that).
+signal.signal(signal.SIGINT, signal.default_int_handler)
 before = qf.store_stats()
 if {sigint}:
     import os, subprocess, sys
