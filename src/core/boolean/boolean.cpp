@@ -82,7 +82,9 @@ BspTree tree_of(const Operand& operand, const Box& region) {
   // The restricted build skips polygons whose box misses the region: only the
   // others are copied for it (build_tree takes its polygons over).
   std::vector<Polygon> meeting;
+  CancelPoll poll;
   for (const Polygon& p : operand.polygons) {
+    poll.tick(p.points.size());
     if (boxes_meet(ring_box(p.points), region)) meeting.push_back(p);
   }
   std::optional<BspTree> tree = build_tree(std::move(meeting), region, false);
