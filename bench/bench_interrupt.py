@@ -1,12 +1,16 @@
 """How soon long calls stop after SIGINT: for each call, five children each prepare the
-input, arm an interval timer 0.3 s before the call and let SIGINT arrive while it runs.
-The delay is the time from the timer's expiry (when the kernel delivers the signal) to the
-KeyboardInterrupt reaching Python; the table gives its median and worst of five, and
-whether store_stats() read as before the call every time.
+input, arm an interval timer before the call (0.3 s; the Booleans also 1 s and 3.5 s, in
+their weld and result append) and let SIGINT arrive while it runs. The delay is the time
+from the timer's expiry (when the kernel delivers the signal) to the KeyboardInterrupt
+reaching Python; the table gives its median and worst of five, and whether store_stats()
+read as before the call every time.
 
 Each child runs under an address-space limit (RLIMIT_AS, default 12 GiB; QV_BENCH_AS_GIB
 to change it), one at a time. A call that ends before its signal, or is refused at once
 (MemoryError), is reported as such.
+
+With QV_BENCH_BEFORE set to the module directory of another build, each row is also
+measured with that build, child for child in turn, and printed beside it.
 
     PYTHONPATH=$PWD/build/python /usr/bin/python3 bench/bench_interrupt.py [case ...]
 """
@@ -69,6 +73,11 @@ CASES["Union(2 spheres 1024x512) SIGINT"] = (SPHERES, "qf.Topology.Union(a, b)")
 CASES["Difference(2 spheres 1024x512) SIGINT"] = (SPHERES, "qf.Topology.Difference(a, b)")
 CASES["Closeness(100k edges)"] = (CASES["Betweenness(100k edges)"][0],
                                   "g.ClosenessCentrality()")
+# When the signal lands, in seconds after the call starts: the Booleans (about 5 s on this
+# machine when it is loaded) are also stopped in their weld and in the result append.
+SIGNAL_TIMES = {name: (SIGNAL_AFTER,) for name in CASES}
+for name in ("Union(2 spheres 1024x512) SIGINT", "Difference(2 spheres 1024x512) SIGINT"):
+    SIGNAL_TIMES[name] = (SIGNAL_AFTER, 1.0, 3.5)
 
 CHILD = """
 import json, resource, signal, time
@@ -78,6 +87,9 @@ resource.setrlimit(resource.RLIMIT_AS, ({limit}, resource.RLIM_INFINITY))
 def interrupt(*_):
     raise KeyboardInterrupt
 signal.signal(signal.SIGALRM, interrupt)
+# Python's own SIGINT handler even when this bench was started in the background (where
+# the shell ignores SIGINT, and a child keeps that).
+signal.signal(signal.SIGINT, signal.default_int_handler)
 before = qf.store_stats()
 if {sigint}:
     import os, subprocess, sys
@@ -103,11 +115,13 @@ print(json.dumps(out))
 """
 
 
-def run_once(prepare, call):
-    code = CHILD.format(prepare=prepare, call=call, limit=AS_LIMIT, after=SIGNAL_AFTER,
+def run_once(prepare, call, after, module_dir):
+    code = CHILD.format(prepare=prepare, call=call, limit=AS_LIMIT, after=after,
                         sigint=call.startswith("qf.Topology.Union(a, b)") or
                         call.startswith("qf.Topology.Difference(a, b)"))
     env = dict(os.environ)
+    if module_dir:
+        env["PYTHONPATH"] = module_dir
     done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
                           text=True, timeout=600)
     if done.returncode != 0:
@@ -116,21 +130,41 @@ def run_once(prepare, call):
     return json.loads(done.stdout)
 
 
+def summary(runs):
+    """Median and worst delay (ms, as text), whether the store read as before every
+    time, and notes on the runs that were not interrupted."""
+    delays = [r["delay"] * 1e3 for r in runs if r["outcome"] == "interrupted"]
+    others = sorted({r["outcome"] if r["outcome"] != "refused" else
+                     f"MemoryError after {r['seconds'] * 1e3:.1f} ms: {r['text']}"
+                     for r in runs if r["outcome"] != "interrupted"})
+    median = f"{statistics.median(delays):.1f}" if delays else "-"
+    worst = f"{max(delays):.1f}" if delays else "-"
+    notes = f"{len(delays)}/{REPEATS} interrupted {'; '.join(others)}".strip()
+    return median, worst, all(r["unchanged"] for r in runs), notes
+
+
 def main():
     names = sys.argv[1:] or list(CASES)
-    print(f"{'call':<34}{'median ms':>11}{'worst ms':>10}  store unchanged  notes")
+    before = os.environ.get("QV_BENCH_BEFORE")
+    builds = [None, before] if before else [None]
+    head = f"{'call':<38}{'at s':>5}{'median ms':>11}{'worst ms':>10}  store unchanged"
+    if before:
+        head += f"{'before: median':>16}{'worst':>9}  unchanged"
+    print(head + "  notes")
     for name in names:
         prepare, call = CASES[name]
-        runs = [run_once(textwrap.dedent(prepare), call) for _ in range(REPEATS)]
-        delays = [r["delay"] * 1e3 for r in runs if r["outcome"] == "interrupted"]
-        others = sorted({r["outcome"] if r["outcome"] != "refused" else
-                         f"MemoryError after {r['seconds'] * 1e3:.1f} ms: {r['text']}"
-                         for r in runs if r["outcome"] != "interrupted"})
-        unchanged = all(r["unchanged"] for r in runs)
-        median = f"{statistics.median(delays):.1f}" if delays else "-"
-        worst = f"{max(delays):.1f}" if delays else "-"
-        print(f"{name:<34}{median:>11}{worst:>10}  {str(unchanged):<15}  "
-              f"{len(delays)}/{REPEATS} interrupted {'; '.join(others)}", flush=True)
+        for after in SIGNAL_TIMES[name]:
+            runs = {build: [] for build in builds}
+            for _ in range(REPEATS):
+                for build in builds:
+                    runs[build].append(run_once(textwrap.dedent(prepare), call, after, build))
+            median, worst, unchanged, notes = summary(runs[None])
+            line = f"{name:<38}{after:>5.1f}{median:>11}{worst:>10}  {str(unchanged):<15}"
+            if before:
+                b_median, b_worst, b_unchanged, b_notes = summary(runs[before])
+                line += f"{b_median:>16}{b_worst:>9}  {str(b_unchanged):<9}"
+                notes += f" (before: {b_notes})"
+            print(f"{line}  {notes}", flush=True)
 
 
 if __name__ == "__main__":

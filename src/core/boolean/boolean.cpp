@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/background.h"
 #include "base/cancel.h"
 #include "base/worker_pool.h"
 #include "boolean/box_arithmetic.h"
@@ -81,7 +82,9 @@ BspTree tree_of(const Operand& operand, const Box& region) {
   // The restricted build skips polygons whose box misses the region: only the
   // others are copied for it (build_tree takes its polygons over).
   std::vector<Polygon> meeting;
+  CancelPoll poll;
   for (const Polygon& p : operand.polygons) {
+    poll.tick(p.points.size());
     if (boxes_meet(ring_box(p.points), region)) meeting.push_back(p);
   }
   std::optional<BspTree> tree = build_tree(std::move(meeting), region, false);
@@ -96,6 +99,14 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   Operand ob;
   BspTree tree_a;
   BspTree tree_b;
+  Pieces kept_a;
+  Pieces kept_b;
+  std::vector<std::vector<Point3>> rings;
+  std::vector<std::pair<VertexHandle, Point3>> reuse;
+  WeldedBoundary welded;
+  // Millions of small blocks among these: a stop frees them on a background
+  // thread rather than before the exception can leave.
+  const ReleaseOnUnwind release(oa, ob, tree_a, tree_b, kept_a, kept_b, rings, reuse, welded);
   // The operands are independent: large ones are read, their trees built and
   // their polygons clipped side by side.
   const bool parallel = !WorkerPool::serial_only() &&
@@ -106,9 +117,9 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
     // tree, then A's.
     std::exception_ptr read_errors[2];
     std::exception_ptr tree_errors[2];
-    const auto prepare = [&](int i, Bulk::CellRings& rings, Operand& operand, BspTree& tree) {
+    const auto prepare = [&](int i, Bulk::CellRings& cell, Operand& operand, BspTree& tree) {
       try {
-        operand = read_operand(std::move(rings));
+        operand = read_operand(std::move(cell));
       } catch (...) {
         read_errors[i] = std::current_exception();
         return;
@@ -135,8 +146,6 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   const Rules rules = rules_for(op);
   const bool keep_a_inside = op == BooleanOperation::Intersection;
   const bool keep_b_inside = op != BooleanOperation::Union;
-  Pieces kept_a;
-  Pieces kept_b;
   if (parallel) {
     // Each clipping is parallel inside, but ends waiting for its slowest
     // polygon: the two side by side keep the workers busier.
@@ -149,12 +158,15 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   }
 
   // The operands' polygons are not read again: a polygon kept whole moves in.
-  std::vector<std::vector<Point3>> rings = std::move(kept_a.rings);
+  CancelPoll poll(4096);
+  rings = std::move(kept_a.rings);
   for (std::size_t k = 0; k < rings.size(); ++k) {
+    poll.tick();
     if (rings[k].empty()) rings[k] = std::move(oa.polygons[kept_a.polygon[k]].points);
   }
   rings.reserve(rings.size() + kept_b.rings.size());
   for (std::size_t k = 0; k < kept_b.rings.size(); ++k) {
+    poll.tick();
     std::vector<Point3>& r = kept_b.rings[k];
     rings.push_back(r.empty() ? std::move(ob.polygons[kept_b.polygon[k]].points) : std::move(r));
     // B's pieces bound a difference from the other side.
@@ -162,11 +174,10 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   }
   if (rings.empty()) return BooleanResult::err();
 
-  std::vector<std::pair<VertexHandle, Point3>> reuse;
   reuse.reserve(oa.vertices.size() + ob.vertices.size());
   reuse.insert(reuse.end(), oa.vertices.begin(), oa.vertices.end());
   reuse.insert(reuse.end(), ob.vertices.begin(), ob.vertices.end());
-  const WeldedBoundary welded = weld(rings, reuse);
+  welded = weld(rings, reuse);
   if (welded.faces.empty()) return BooleanResult::err();
   check_cancel();
   return BooleanResult::of(insert_welded(store, welded));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/background.h"
 #include "base/cancel.h"
 #include "base/errors.h"
 #include "base/worker_pool.h"
@@ -803,6 +804,8 @@ Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, Co
   };
   const std::size_t size = chunk_size(polygons.size());
   std::vector<Chunk> chunks((polygons.size() + size - 1) / size);
+  // A stop frees the pieces made so far (a ring each) on a background thread.
+  const ReleaseOnUnwind release(chunks);
   const std::optional<ChainIndex> chain = chain_index(tree);
   WorkerPool::parallel_pieces(polygons.size(), size, [&](std::size_t begin, std::size_t end) {
     ChainWork work;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/background.h"
 #include "base/cancel.h"
 #include "base/hash.h"
 #include "base/numeric.h"
@@ -26,6 +27,7 @@ namespace quorvelid::Boolean {
 using weld_detail::close_open_loops;
 using weld_detail::collapse_crowded_edges;
 using weld_detail::EdgeIndex;
+using weld_detail::grow_polled;
 using weld_detail::kMerge;
 using weld_detail::merge_crowded_folds;
 using weld_detail::parallel_pieces;
@@ -78,14 +80,17 @@ std::size_t shard_of(std::size_t hash) noexcept { return hash >> (64 - kShardBit
 template <class Take>
 std::vector<std::uint32_t> rows_by_shard(const std::vector<std::size_t>& hashes, Take&& take,
                                          std::vector<std::uint32_t>& start) {
+  CancelPoll poll;
   start.assign(kShards + 1, 0);
   for (std::size_t i = 0; i < hashes.size(); ++i) {
+    poll.tick();
     if (take(i)) ++start[shard_of(hashes[i]) + 1];
   }
   for (std::size_t s = 0; s < kShards; ++s) start[s + 1] += start[s];
   std::vector<std::uint32_t> rows(start[kShards]);
   std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
   for (std::size_t i = 0; i < hashes.size(); ++i) {
+    poll.tick();
     if (take(i)) rows[fill[shard_of(hashes[i])]++] = static_cast<std::uint32_t>(i);
   }
   return rows;
@@ -149,12 +154,16 @@ std::vector<Shard> build_shards(const GridCells& g, std::vector<std::uint32_t>& 
   std::vector<Shard> shards(kShards);
   number.assign(g.cell.size(), 0);
   parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
+    // A shard holds about a sixty-fourth of the vertices: tens of
+    // milliseconds for millions, so it reads the token as it goes.
+    CancelPoll poll;
     Shard& shard = shards[s];
     const std::uint32_t begin = shard_start[s];
     const std::uint32_t end = shard_start[s + 1];
     shard.grid.reserve(end - begin);
     shard.start.assign(1, 0);
     for (std::uint32_t k = begin; k != end; ++k) {
+      poll.tick();
       const std::uint32_t i = rows[k];
       const auto [it, fresh] =
           shard.grid.try_emplace(g.cell[i], static_cast<std::uint32_t>(shard.start.size() - 1));
@@ -238,8 +247,10 @@ void renumber_to_groups(const ClosePairs& pairs, std::size_t vertex_count,
   auto rank = [&](std::uint32_t i) {
     return (static_cast<std::uint64_t>(existing[i] ? 0 : 1) << 32) | i;
   };
+  CancelPoll poll;
   std::vector<std::uint32_t> parent;
   for (const auto& piece : pairs) {
+    poll.tick(piece.size());
     for (const auto& [i, j] : piece) {
       if (parent.empty()) {
         parent.resize(n);
@@ -249,7 +260,10 @@ void renumber_to_groups(const ClosePairs& pairs, std::size_t vertex_count,
     }
   }
   if (parent.empty()) return;
-  for (std::uint32_t k = 0; k < n; ++k) parent[k] = union_find::find_root(parent, k);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    poll.tick();
+    parent[k] = union_find::find_root(parent, k);
+  }
   parallel_pieces(faces.size(), 1024, [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f != end; ++f) {
       for (std::uint32_t& v : faces[f]) v = parent[v];
@@ -275,13 +289,16 @@ void merge_close_vertices(const std::vector<Point3>& positions,
 
 // Drops the vertices no face uses (rings dropped, vertices merged away),
 // keeping the others in order, and renumbers the faces.
-void drop_unused_vertices(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces) {
+void drop_unused_vertices(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces,
+                          CancelPoll& poll) {
   std::vector<std::uint32_t> slot(out.positions.size(), UINT32_MAX);
   for (const auto& face : faces) {
+    poll.tick(face.size());
     for (std::uint32_t v : face) slot[v] = 0;
   }
   std::uint32_t next = 0;
   for (std::size_t i = 0; i < slot.size(); ++i) {
+    poll.tick();
     if (slot[i] == UINT32_MAX) continue;
     slot[i] = next;
     out.positions[next] = out.positions[i];
@@ -291,6 +308,7 @@ void drop_unused_vertices(WeldedBoundary& out, std::vector<std::vector<std::uint
   out.positions.resize(next);
   out.existing.resize(next);
   for (auto& face : faces) {
+    poll.tick(face.size());
     for (std::uint32_t& v : face) v = slot[v];
   }
 }
@@ -309,10 +327,10 @@ struct WeldedPoints {
 // Per point its key and the key's hash, on the worker pool.
 void key_points(const std::vector<std::vector<Point3>>& rings,
                 const std::vector<std::size_t>& ring_start, std::vector<Key>& keys,
-                std::vector<std::size_t>& hashes) {
+                std::vector<std::size_t>& hashes, CancelPoll& poll) {
   const std::size_t point_count = ring_start[rings.size()];
-  keys.resize(point_count);
-  hashes.resize(point_count);
+  grow_polled(keys, point_count, poll);
+  grow_polled(hashes, point_count, poll);
   parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
     const KeyHash hash;
     for (std::size_t r = begin; r != end; ++r) {
@@ -351,9 +369,13 @@ void find_first_points(const std::vector<std::pair<VertexHandle, Point3>>& reuse
   std::vector<std::uint32_t> shard_start;
   const std::vector<std::uint32_t> rows = rows_by_shard(hashes, all, shard_start);
   parallel_pieces(kShards, 1, [&](std::size_t s, std::size_t) {
+    // Tens of milliseconds a shard for millions of points: the token is read
+    // as it goes.
+    CancelPoll poll;
     tsl::robin_map<Key, std::uint32_t, KeyHash, KeyEqual> operand_keys;
     operand_keys.reserve(operand_start[s + 1] - operand_start[s]);
     for (std::uint32_t k = operand_start[s]; k != operand_start[s + 1]; ++k) {
+      poll.tick();
       const std::uint32_t i = operand_rows[k];
       operand_keys.try_emplace(operand_key[i], i);
     }
@@ -361,6 +383,7 @@ void find_first_points(const std::vector<std::pair<VertexHandle, Point3>>& reuse
     // Sized for the points, each vertex shared by a few rings.
     seen.reserve((shard_start[s + 1] - shard_start[s]) / 2 + 1);
     for (std::uint32_t k = shard_start[s]; k != shard_start[s + 1]; ++k) {
+      poll.tick();
       const std::uint32_t i = rows[k];
       const auto [it, fresh] = seen.try_emplace(keys[i], i);
       first_point[i] = it->second;
@@ -377,7 +400,7 @@ void find_first_points(const std::vector<std::pair<VertexHandle, Point3>>& reuse
 void number_vertices(const std::vector<std::vector<Point3>>& rings,
                      const std::vector<std::pair<VertexHandle, Point3>>& reuse,
                      const std::vector<std::uint32_t>& operand, WeldedPoints& w,
-                     WeldedBoundary& out) {
+                     WeldedBoundary& out, CancelPoll& poll) {
   const std::vector<std::size_t>& ring_start = w.ring_start;
   const std::vector<std::uint32_t>& first_point = w.first_point;
   const std::size_t pieces = (rings.size() + kRingGrain - 1) / kRingGrain;
@@ -390,9 +413,9 @@ void number_vertices(const std::vector<std::vector<Point3>>& rings,
     piece_start[begin / kRingGrain + 1] = count;
   });
   for (std::size_t k = 0; k < pieces; ++k) piece_start[k + 1] += piece_start[k];
-  out.positions.resize(piece_start[pieces]);
-  out.existing.resize(piece_start[pieces]);
-  w.vertex_of.resize(first_point.size());
+  grow_polled(out.positions, piece_start[pieces], poll);
+  grow_polled(out.existing, piece_start[pieces], poll);
+  grow_polled(w.vertex_of, first_point.size(), poll);
   parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
     std::uint32_t next = piece_start[begin / kRingGrain];
     for (std::size_t r = begin; r != end; ++r) {
@@ -418,18 +441,19 @@ void number_vertices(const std::vector<std::vector<Point3>>& rings,
 // vertices in out.positions and out.existing.
 WeldedPoints weld_points(const std::vector<std::vector<Point3>>& rings,
                          const std::vector<std::pair<VertexHandle, Point3>>& reuse,
-                         WeldedBoundary& out) {
+                         WeldedBoundary& out, CancelPoll& poll) {
   WeldedPoints w;
   w.ring_start.assign(rings.size() + 1, 0);
   for (std::size_t r = 0; r < rings.size(); ++r) {
+    poll.tick();
     w.ring_start[r + 1] = w.ring_start[r] + rings[r].size();
   }
   std::vector<Key> keys;
   std::vector<std::size_t> hashes;
-  key_points(rings, w.ring_start, keys, hashes);
+  key_points(rings, w.ring_start, keys, hashes, poll);
   std::vector<std::uint32_t> operand;
   find_first_points(reuse, keys, hashes, w.first_point, operand);
-  number_vertices(rings, reuse, operand, w, out);
+  number_vertices(rings, reuse, operand, w, out, poll);
   return w;
 }
 
@@ -551,6 +575,7 @@ std::vector<std::uint32_t> face_components(const std::vector<std::vector<std::ui
   roots.clear();
   std::vector<std::int64_t> slot(n, -1);
   for (std::uint32_t f = 0; f < n; ++f) {
+    poll.tick();
     const std::uint32_t r = union_find::find_root(parent, f);
     if (slot[r] < 0) {
       slot[r] = static_cast<std::int64_t>(roots.size());
@@ -605,7 +630,7 @@ RingTerms ring_terms(const std::vector<Point3>& local) {
 // Each face's terms on the worker pool, summed per component in face order.
 void assign_shells(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces,
                    const std::vector<std::uint32_t>& component_of,
-                   const std::vector<std::uint32_t>& roots) {
+                   const std::vector<std::uint32_t>& roots, CancelPoll& poll) {
   const auto n = static_cast<std::uint32_t>(faces.size());
   std::vector<double> term(n);
   std::vector<double> area(n);
@@ -626,6 +651,7 @@ void assign_shells(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>&
   std::vector<double> surface(roots.size(), 0.0);
   std::vector<double> uncertain(roots.size(), 0.0);
   for (std::uint32_t f = 0; f < n; ++f) {
+    poll.tick();
     volume[component_of[f]] += term[f];
     surface[component_of[f]] += area[f];
     uncertain[component_of[f]] += bend[f];
@@ -650,6 +676,7 @@ void assign_shells(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>&
   out.shells.assign(shell_count, {});
   std::uint32_t kept = 0;
   for (std::uint32_t f = 0; f < n; ++f) {
+    poll.tick();
     const std::int64_t shell = shell_of[component_of[f]];
     if (shell == kDropped) continue;
     out.shells[static_cast<std::size_t>(shell)].push_back(kept);
@@ -740,10 +767,14 @@ std::int64_t merge_key(double x) noexcept { return round_saturated(x * 1000000.0
 WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
                     const std::vector<std::pair<VertexHandle, Point3>>& reuse) {
   WeldedBoundary out;
-  CancelPoll poll(4096);
-  const WeldedPoints points = weld_points(rings, reuse, out);
-  std::vector<std::vector<std::uint32_t>> faces = welded_faces(rings, points, out.positions);
+  WeldedPoints points;
+  std::vector<std::vector<std::uint32_t>> faces;
   WalkTracker walks;
+  // A stop frees the rings (a million small blocks) on a background thread.
+  const ReleaseOnUnwind release(out, points, faces, walks);
+  CancelPoll poll(4096);
+  points = weld_points(rings, reuse, out, poll);
+  faces = welded_faces(rings, points, out.positions);
   const bool settled = settle_junctions(out, faces, walks, poll);
   // Nothing to repair when the last pass found every edge matched.
   if (!settled) repair_open(out, faces, poll);
@@ -759,10 +790,10 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   std::vector<std::uint32_t> roots;
   const std::vector<std::uint32_t> component_of =
       face_components(faces, numbers, edge_count, poll, roots);
-  assign_shells(out, faces, component_of, roots);
+  assign_shells(out, faces, component_of, roots, poll);
   fan_faces_without_normal(out.positions, faces, out.shells);
   // Vertices no ring uses go last: renumbering them keeps each face's edges.
-  drop_unused_vertices(out, faces);
+  drop_unused_vertices(out, faces, poll);
   out.faces = std::move(faces);
   return out;
 }

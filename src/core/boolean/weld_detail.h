@@ -35,4 +35,18 @@ struct Uses {
 // The phases run their pieces through the pool's one piece loop.
 using WorkerPool::parallel_pieces;
 
+// Grows v to n entries, the new ones `value`, a step at a time with a poll
+// between steps: the first touch of fresh memory costs a page fault a page,
+// tens of milliseconds for the hundreds of megabytes of a large weld.
+template <class T>
+void grow_polled(std::vector<T>& v, std::size_t n, CancelPoll& poll, const T& value = T{}) {
+  constexpr std::size_t kStep = (std::size_t{1} << 20) / sizeof(T) + 1;  // about a megabyte
+  v.reserve(n);
+  while (v.size() < n) {
+    const std::size_t step = std::min(kStep, n - v.size());
+    v.resize(v.size() + step, value);
+    poll.tick(step);
+  }
+}
+
 }  // namespace quorvelid::Boolean::weld_detail

@@ -30,7 +30,8 @@ EdgeIndex::EdgeIndex(const std::vector<std::vector<std::uint32_t>>& faces, std::
   for (std::size_t v = 0; v < vertex_count; ++v) start_[v + 1] += start_[v];
   // Per half-edge its higher end and, in the low bit, whether it is walked
   // from the higher end.
-  std::vector<std::uint64_t> walks(start_[vertex_count]);
+  std::vector<std::uint64_t> walks;
+  grow_polled(walks, start_[vertex_count], poll);
   {
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for_each_half_edge([&](std::uint32_t a, std::uint32_t b) {
@@ -56,8 +57,8 @@ EdgeIndex::EdgeIndex(const std::vector<std::vector<std::uint32_t>>& faces, std::
   });
   poll.tick(vertex_count);
   for (std::size_t v = 0; v < vertex_count; ++v) edge_start[v + 1] += edge_start[v];
-  high_.resize(edge_start[vertex_count]);
-  uses_.resize(edge_start[vertex_count]);
+  grow_polled(high_, edge_start[vertex_count], poll);
+  grow_polled(uses_, edge_start[vertex_count], poll);
   parallel_pieces(vertex_count, kVertexGrain, [&](std::size_t begin, std::size_t end) {
     for (std::size_t v = begin; v != end; ++v) {
       std::uint32_t write = edge_start[v];

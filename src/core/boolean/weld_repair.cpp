@@ -22,10 +22,12 @@ namespace quorvelid::Boolean::weld_detail {
 namespace {
 
 // Puts c into the first face that walks from -> to, between the two.
-// False when no face walks that edge.
+// False when no face walks that edge. Reads every face up to that one.
 bool insert_between(std::vector<std::vector<std::uint32_t>>& faces, std::uint32_t from,
-                    std::uint32_t to, const std::vector<std::uint32_t>& inserted) {
+                    std::uint32_t to, const std::vector<std::uint32_t>& inserted,
+                    CancelPoll& poll) {
   for (auto& face : faces) {
+    poll.tick(face.size());
     for (std::size_t i = 0; i < face.size(); ++i) {
       const std::size_t j = i + 1 == face.size() ? 0 : i + 1;
       if (face[i] != from || face[j] != to) continue;
@@ -46,6 +48,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> open_half_edges(
   EdgeIndex excess(faces, vertex_count, poll);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> open;
   for (const auto& face : faces) {
+    poll.tick(face.size());
     for (std::size_t i = 0; i < face.size(); ++i) {
       const std::uint32_t a = face[i];
       const std::uint32_t b = face[i + 1 == face.size() ? 0 : i + 1];
@@ -134,7 +137,7 @@ void clip_ears(const std::vector<Point3>& positions, std::vector<std::uint32_t> 
     std::size_t most_convex = 0;
     double most_turn = -INFINITY;
     for (std::size_t i = 0; i < n; ++i) {
-      poll.tick();
+      poll.tick(n);  // the corner, and the scan of the ring for a vertex inside it
       const auto p = flat(ring[i == 0 ? n - 1 : i - 1]);
       const auto c = flat(ring[i]);
       const auto q = flat(ring[i + 1 == n ? 0 : i + 1]);
@@ -204,8 +207,7 @@ bool close_open_loops(const std::vector<Point3>& positions,
         (void)t;
         inserted.push_back(c);
       }
-      insert_between(faces, a, b, inserted);
-      poll.tick(faces.size());  // the search for the face that walks a -> b
+      insert_between(faces, a, b, inserted, poll);
     }
   };
   for (const auto& loop : loops) {
@@ -279,6 +281,7 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
   std::vector<std::uint32_t> merged;
   std::vector<std::vector<std::uint32_t>> split;
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    poll.tick();
     if (touched[f]) continue;
     const std::vector<std::uint32_t>& x = faces[f];
     std::optional<Plane> px;
@@ -329,6 +332,7 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
   for (auto& ring : split) faces.push_back(std::move(ring));
   std::size_t write = 0;
   for (std::size_t f = 0; f < faces.size(); ++f) {
+    poll.tick();
     if (faces[f].empty()) continue;
     if (write != f) faces[write] = std::move(faces[f]);
     ++write;
@@ -374,6 +378,7 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
   }
   if (parent.empty()) return false;
   for (auto& face : faces) {
+    poll.tick(face.size());
     for (std::uint32_t& v : face) v = union_find::find_root(parent, v);
   }
   return true;

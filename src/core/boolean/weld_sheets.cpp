@@ -6,6 +6,7 @@
 
 #include "base/union_find.h"
 #include "boolean/polygon.h"
+#include "boolean/weld_detail.h"
 
 namespace quorvelid::Boolean::weld_detail {
 
@@ -19,13 +20,15 @@ struct HalfEdges {
   std::vector<std::uint32_t> start;
   std::vector<std::uint32_t> face_of;
 
-  explicit HalfEdges(const std::vector<std::vector<std::uint32_t>>& f) : faces(f) {
+  HalfEdges(const std::vector<std::vector<std::uint32_t>>& f, CancelPoll& poll) : faces(f) {
     start.assign(faces.size() + 1, 0);
     for (std::size_t r = 0; r < faces.size(); ++r) {
+      poll.tick();
       start[r + 1] = start[r] + static_cast<std::uint32_t>(faces[r].size());
     }
-    face_of.resize(start.back());
+    grow_polled(face_of, start.back(), poll);
     for (std::uint32_t r = 0; r < faces.size(); ++r) {
+      poll.tick(start[r + 1] - start[r]);
       std::fill(face_of.begin() + start[r], face_of.begin() + start[r + 1], r);
     }
   }
@@ -100,12 +103,23 @@ std::vector<std::uint32_t> find_twins(const std::vector<Point3>& positions, cons
                                       std::uint32_t edge_count, CancelPoll& poll) {
   const std::uint32_t n = he.size();
   std::vector<std::uint32_t> from(static_cast<std::size_t>(edge_count) + 1, 0);
-  for (std::uint32_t h = 0; h < n; ++h) ++from[numbers[h] + 1];
-  for (std::uint32_t e = 0; e < edge_count; ++e) from[e + 1] += from[e];
-  std::vector<std::uint32_t> walks(n);
+  for (std::uint32_t h = 0; h < n; ++h) {
+    poll.tick();
+    ++from[numbers[h] + 1];
+  }
+  for (std::uint32_t e = 0; e < edge_count; ++e) {
+    poll.tick();
+    from[e + 1] += from[e];
+  }
+  std::vector<std::uint32_t> walks;
+  grow_polled(walks, n, poll);
   std::vector<std::uint32_t> fill(from.begin(), from.end() - 1);
-  for (std::uint32_t h = 0; h < n; ++h) walks[fill[numbers[h]]++] = h;
-  std::vector<std::uint32_t> twin(n, kNone);
+  for (std::uint32_t h = 0; h < n; ++h) {
+    poll.tick();
+    walks[fill[numbers[h]]++] = h;
+  }
+  std::vector<std::uint32_t> twin;
+  grow_polled(twin, n, poll, kNone);
   std::vector<std::uint32_t> crowd;
   for (std::uint32_t e = 0; e < edge_count; ++e) {
     poll.tick();
@@ -132,13 +146,14 @@ bool separate_sheets(std::vector<Point3>& positions,
                      std::vector<std::vector<std::uint32_t>>& faces,
                      const std::vector<std::uint32_t>& numbers, std::uint32_t edge_count,
                      CancelPoll& poll) {
-  const HalfEdges he(faces);
+  const HalfEdges he(faces, poll);
   const std::uint32_t n = he.size();
   const std::vector<std::uint32_t> twin = find_twins(positions, he, numbers, edge_count, poll);
   // A vertex at an unpaired walk is left whole: its fans do not close.
   std::vector<std::uint8_t> whole(positions.size(), 0);
   std::vector<std::uint32_t> parent;
   union_find::reset(parent, n);
+  poll.tick(n);
   for (std::uint32_t h = 0; h < n; ++h) {
     poll.tick();
     if (twin[h] == kNone) {
@@ -154,7 +169,8 @@ bool separate_sheets(std::vector<Point3>& positions,
   // Each vertex's first fan (in half-edge order) keeps it; the others get
   // copies in the order they are met.
   std::vector<std::uint32_t> first_fan(positions.size(), kNone);
-  std::vector<std::uint32_t> copy_of_fan(n, kNone);
+  std::vector<std::uint32_t> copy_of_fan;
+  grow_polled(copy_of_fan, n, poll, kNone);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> moves;  // (half-edge, new vertex)
   for (std::uint32_t h = 0; h < n; ++h) {
     poll.tick();

@@ -9,8 +9,11 @@ namespace quorvelid::GraphUtil {
 
 namespace {
 
-// Searches between cancellation polls, counted in reached vertices.
-constexpr std::uint32_t kPollEvery = 1u << 20;
+// Work between cancellation polls, counted in reached vertices and list
+// entries read: a few milliseconds. A search of a large component reads
+// millions of entries, so counting vertices alone would poll only every few
+// dozen searches.
+constexpr std::uint32_t kPollEvery = 1u << 18;
 constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
 
 }  // namespace
@@ -20,21 +23,24 @@ BreadthFirst::BreadthFirst(const Adjacency& adjacency)
   order_.reserve(adjacency.vertex_count());
 }
 
-void BreadthFirst::run(std::uint32_t source) {
+std::size_t BreadthFirst::run(std::uint32_t source) {
   for (const std::uint32_t v : order_) depth_[v] = -1;
   order_.clear();
   depth_[source] = 0;
   order_.push_back(source);
+  std::size_t read = 0;
   for (std::size_t head = 0; head < order_.size(); ++head) {
     const std::uint32_t u = order_[head];
     const std::int32_t next = depth_[u] + 1;
     for (const std::uint32_t w : adjacency_.neighbours(u)) {
+      ++read;
       if (depth_[w] < 0) {
         depth_[w] = next;
         order_.push_back(w);
       }
     }
   }
+  return read;
 }
 
 std::vector<std::int32_t> depth_map(const Adjacency& adjacency,
@@ -56,10 +62,10 @@ std::vector<std::int32_t> eccentricity(const GraphView& view) {
     const std::optional<std::uint32_t> s = view.match(view.points[v]);
     if (!s) continue;
     if (by_source[*s] == kUnset) {
-      bfs.run(*s);
+      const std::size_t read = bfs.run(*s);
       // The last vertex dequeued is the deepest.
       by_source[*s] = bfs.depth(bfs.order().back());
-      poll.tick(bfs.order().size());
+      poll.tick(read + bfs.order().size());
     }
     out[v] = by_source[*s];
   }

@@ -29,7 +29,8 @@ class BreadthFirst {
 
   // Searches from source; afterwards depth(v) is the hop count (-1 unreached)
   // and order() lists the reached vertices in dequeue order (source first).
-  void run(std::uint32_t source);
+  // Returns the number of list entries the search read (its work, for polls).
+  std::size_t run(std::uint32_t source);
   [[nodiscard]] std::int32_t depth(std::uint32_t v) const noexcept { return depth_[v]; }
   [[nodiscard]] std::span<const std::uint32_t> order() const noexcept { return order_; }
   [[nodiscard]] const std::vector<std::int32_t>& depths() const noexcept { return depth_; }

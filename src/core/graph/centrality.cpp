@@ -11,7 +11,11 @@ namespace quorvelid::GraphUtil {
 
 namespace {
 
-constexpr std::uint32_t kPollEvery = 1u << 20;
+// Work between cancellation polls, counted in reached vertices and list
+// entries read: a few milliseconds. A pass over a large component reads
+// millions of entries, so counting vertices alone would poll only every few
+// dozen passes.
+constexpr std::uint32_t kPollEvery = 1u << 18;
 
 }  // namespace
 
@@ -22,13 +26,14 @@ std::vector<double> betweenness(const Adjacency& adjacency, bool normalized) {
   BrandesPass pass(n);
   CancelPoll poll(kPollEvery);
   for (std::uint32_t s = 0; s < n; ++s) {
-    pass.run(
+    const std::size_t walked = pass.run(
         s, [&](std::uint32_t v) { return adjacency.neighbours(v); },
         [](std::uint32_t, std::size_t, double) {},
         [&](std::uint32_t w, double delta) {
           if (w != s) cb[w] += delta;
         });
-    poll.tick(pass.order().size());
+    // The accumulation reads every list the search read once more.
+    poll.tick(2 * walked + pass.order().size());
   }
   for (double& x : cb) x *= 0.5;
   if (normalized && n != 2) {
@@ -61,9 +66,9 @@ std::vector<double> closeness(const GraphView& view) {
     const std::optional<std::uint32_t> s = view.match(view.points[v]);
     if (!s) continue;
     if (by_source[*s] == kUnset) {
-      bfs.run(*s);
+      const std::size_t read = bfs.run(*s);
       by_source[*s] = closeness_of(bfs, n);
-      poll.tick(bfs.order().size());
+      poll.tick(read + bfs.order().size());
     }
     out[v] = by_source[*s];
   }

@@ -69,7 +69,11 @@ void number_pairs(const std::vector<std::uint64_t>& walk_keys,
   pair_of_walk.resize(n);
   keys.reserve(n / 2 + 1);
   first.reserve(n / 2 + 1);
+  // Millions of walks take a hundred milliseconds and more: the token is read
+  // as it goes (the caller has paused the hook: polls run no handler).
+  CancelPoll poll;
   for (std::size_t i = 0; i < n; ++i) {
+    poll.tick();
     if (i + kAhead < n) __builtin_prefetch(&table[mix64(walk_keys[i + kAhead]) & mask], 1, 3);
     const std::uint64_t k = walk_keys[i];
     std::size_t j = mix64(k) & mask;

@@ -6,6 +6,9 @@
 #include <bit>
 #include <new>
 
+#include "base/background.h"
+#include "base/cancel.h"
+
 namespace quorvelid {
 
 namespace {
@@ -109,11 +112,17 @@ void PairEdgeMap::erase_at(std::size_t i) noexcept {
 std::vector<std::uint32_t> PairEdgeMap::slot_order(const std::vector<std::uint64_t>& keys) {
   // About four keys a bucket; within one, keys are close in any table.
   const int bits = std::clamp(static_cast<int>(std::bit_width(keys.size())) - 2, 1, 20);
+  // Millions of keys take tens of milliseconds: the token is read as it goes.
+  CancelPoll poll;
   std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
-  for (std::uint64_t k : keys) ++start[(mix64(k) >> (64 - bits)) + 1];
+  for (std::uint64_t k : keys) {
+    poll.tick();
+    ++start[(mix64(k) >> (64 - bits)) + 1];
+  }
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
   std::vector<std::uint32_t> order(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
+    poll.tick();
     order[start[mix64(keys[i]) >> (64 - bits)]++] = static_cast<std::uint32_t>(i);
   }
   return order;
@@ -138,11 +147,18 @@ void PairEdgeMap::reserve(std::size_t count) {
 
 void PairEdgeMap::rebuild(std::size_t capacity) {
   SlotArray fresh(capacity);
+  // Millions of entries take a good part of a second: the token is read every
+  // few thousand slots (the store holds the map's lock, so no handler runs),
+  // and a stop leaves the old table as it was and unmaps the new one on a
+  // background thread.
+  const ReleaseOnUnwind release(fresh);
+  CancelPoll poll;
   // The old slots are read in order and, homes being the top bits of the
   // mixed keys, written in nearly the same order: one sweep over each table.
   const std::size_t mask = capacity - 1;
   const int shift = 64 - std::countr_zero(capacity);
   for (std::size_t i = 0; i < capacity_; ++i) {
+    poll.tick();
     const Slot& s = slots_[i];
     if ((s.flags & kUsed) == 0) continue;
     std::size_t j = mix64(s.key) >> shift;
