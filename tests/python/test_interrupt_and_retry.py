@@ -49,10 +49,10 @@ CASES = {
 }
 
 # The first run gives the result and the call's length; the SIGINT of the second comes from
-# another process (as Ctrl-C's does) a quarter of that length into it, so it reaches the
+# another process (as Ctrl-C's does) an eighth of that length into it, so it reaches the
 # call wherever it is, even in a phase that holds the tables; the third runs to the end.
 # A call that does not poll still ends in KeyboardInterrupt, raised once it returns: it must
-# end within half its length of the signal, well before the three quarters left of it.
+# end within half its length of the signal, well before the seven eighths left of it.
 CHILD = """
     import json, os, resource, subprocess, time
     if not {under_asan}:
@@ -69,7 +69,7 @@ CHILD = """
     before = qf.store_stats()
     # The killer waits, started, for the word to go, and tells when it sent the signal.
     killer = subprocess.Popen(["/bin/sh", "-c", "read go; sleep %.3f; kill -INT %d; date +%%s.%%N"
-                               % (seconds / 4, os.getpid())],
+                               % (seconds / 8, os.getpid())],
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     killer.stdin.write(b"go\\n")
     killer.stdin.flush()
