@@ -118,14 +118,30 @@ def edge(a, b):
     return qf.Edge.ByStartVertexEndVertex(a, b)
 
 
+def tagged_edge(a, b):
+    return tagged(edge(a, b))
+
+
 def wire(*points, close=True):
     """A wire through new vertices at the given (x, y[, z]) points."""
     return qf.Wire.ByVertices([vertex(*p) for p in points], close=close)
 
 
+def square_corners(size=1.0, x0=0.0, z=0.0):
+    """Four new vertices: the corners of the square of this size from (x0, 0) at height z,
+    counter-clockwise about +z from (x0, 0)."""
+    return [vertex(x0, 0, z), vertex(x0 + size, 0, z), vertex(x0 + size, size, z),
+            vertex(x0, size, z)]
+
+
+def square_wire(close=True, x0=0.0):
+    """The unit square from (x0, 0) as a wire on new vertices, counter-clockwise about +z."""
+    return qf.Wire.ByVertices(square_corners(x0=x0), close=close)
+
+
 def unit_square(z=0.0):
     """The unit square at height z, counter-clockwise about +z."""
-    return qf.Face.ByVertices([vertex(0, 0, z), vertex(1, 0, z), vertex(1, 1, z), vertex(0, 1, z)])
+    return qf.Face.ByVertices(square_corners(z=z))
 
 
 def holed_square(z=0.0, hole_clockwise=False):

@@ -6,7 +6,7 @@ from functools import partial
 import pytest
 
 import quorvelid_fast as qf
-from helpers import raises_exactly, unit_square, vertex, wire
+from helpers import raises_exactly, square_wire, unit_square, vertex, wire
 from solids import unshared_box_faces
 
 HUGE = 2 ** 62
@@ -64,7 +64,7 @@ CASES = [
     ("Face.ByWires", "wires", lambda: ([wire((0, 0), (1, 0), (1, 1))], qf.Face.ByWires)),
     ("Face.ByExternalInternalBoundaries", "inner",
      lambda: ([hole()], partial(qf.Face.ByExternalInternalBoundaries,
-                                wire((0, 0), (1, 0), (1, 1), (0, 1))))),
+                                square_wire()))),
     ("Face.ByVertices", "vertices", lambda: (vertices(), qf.Face.ByVertices)),
     ("Face.AddInternalBoundaries", "internal",
      lambda: ([hole()], unit_square().AddInternalBoundaries)),

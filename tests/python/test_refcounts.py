@@ -8,7 +8,7 @@ import tracemalloc
 import pytest
 
 import quorvelid_fast as qf
-from helpers import holed_square, unit_square, vertex, wire
+from helpers import holed_square, square_corners, unit_square, vertex, wire
 
 D = qf.Dictionary
 
@@ -69,10 +69,6 @@ def one_call(call, args, error):
         raise AssertionError("no " + error.__name__)
 
 
-def square_points():
-    return [vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)]
-
-
 NESTED = {"a": [1, 2.5, "x", None, True, [3, [4.5]]], "b": {"c": "d"}, "e": 1 << 70}
 JSON = '{"m": {"b": 1, "a": [true, {"c": null}, 2.5, "s"]}, "n": [1, [2, [3]]]}'
 
@@ -101,9 +97,9 @@ CASES = [
     ("edge_adjacent_edges", lambda: (lambda e: e.AdjacentEdges(), [unit_square().Edges()[0]]),
      None),
     # calls that take lists of entities
-    ("wire_by_vertices", lambda: (qf.Wire.ByVertices, [square_points(), True]), None),
+    ("wire_by_vertices", lambda: (qf.Wire.ByVertices, [square_corners(), True]), None),
     ("wire_by_edges", lambda: (qf.Wire.ByEdges, [unit_square().Edges()]), None),
-    ("face_by_vertices", lambda: (qf.Face.ByVertices, [square_points()]), None),
+    ("face_by_vertices", lambda: (qf.Face.ByVertices, [square_corners()]), None),
     ("face_by_wires", lambda: (qf.Face.ByWires, [[wire((0, 0), (4, 0), (4, 4)),
                                                   wire((1, 1), (2, 1), (2, 2))]]), None),
     ("face_with_holes", lambda: (qf.Face.ByExternalInternalBoundaries,

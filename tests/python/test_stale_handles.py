@@ -4,13 +4,13 @@ and every call that takes them as an argument, raises before any work; repr() sa
 import pytest
 
 import quorvelid_fast as qf
-from helpers import STALE, creates, raises_exactly, vertex, wire
+from helpers import STALE, creates, raises_exactly, square_corners, vertex, wire
 
 D = qf.Dictionary
 
 
 def square_face(s):
-    return qf.Face.ByVertices([vertex(0, 0), vertex(s, 0), vertex(s, s), vertex(0, s)])
+    return qf.Face.ByVertices(square_corners(s))
 
 
 # Each maker builds a different entity for each s, always in the same rows of every table.

@@ -1,6 +1,5 @@
-// Solid fixtures shared by the shell, cell and mesh tests: the unit box, the
-// U-shaped prism (not convex), a holed prism and the plain divergence sum that
-// a convex shell's volume must equal bit for bit.
+// Solid fixtures shared by the shell, cell and mesh tests: a faceted UV sphere,
+// the unit box and the U-shaped prism (not convex).
 #pragma once
 
 #include <cmath>
@@ -66,32 +65,6 @@ class SolidFixture : public FaceFixture {
                              {1, 3, 0},
                              {0, 3, 0}}),
                        1.0);
-  }
-
-  // The divergence sum with every face turned away from the mean of the face
-  // centres, in list order about the first vertex: the volume of a convex
-  // closed shell.
-  double plain_divergence_volume(const std::vector<FaceHandle>& faces) const {
-    const Point3 o = Vertex::point(store, Face::vertices(store, faces.front()).front());
-    std::vector<Point3> centres;
-    Point3 m{0, 0, 0};
-    for (const FaceHandle& f : faces) {
-      centres.push_back(Face::center_of_mass(store, f) - o);
-      m = m + centres.back();
-    }
-    const double k = static_cast<double>(faces.size());
-    m = {m.x / k, m.y / k, m.z / k};
-    double acc = 0.0;
-    for (std::size_t i = 0; i < faces.size(); ++i) {
-      const std::optional<Point3> n = Face::normal(store, faces[i]);
-      if (!n) continue;
-      const Point3& c = centres[i];
-      double s = (n->x * c.x + n->y * c.y) + n->z * c.z;
-      const double t = (n->x * m.x + n->y * m.y) + n->z * m.z;
-      if (s < t) s = -s;
-      acc = acc + s * Face::area(store, faces[i]);
-    }
-    return std::fabs(acc / 3.0);
   }
 };
 

@@ -5,7 +5,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import (check_signatures, coords, creates, holed_square, raises_exactly, same_float,
-                     unit_square, vertex, wire)
+                     square_corners, unit_square, vertex, wire)
 
 
 def l_shape():
@@ -66,7 +66,7 @@ def test_signatures_and_docstrings():
 # ---- construction and navigation ----
 
 def test_by_vertices_lists_its_vertices_and_four_new_edges():
-    a, b, c, d = vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)
+    a, b, c, d = square_corners()
     with creates((0, 4, 1, 1)):
         f = qf.Face.ByVertices([a, b, c, d])
     assert same_entities(f.Vertices(), [a, b, c, d])
@@ -144,8 +144,8 @@ def test_add_internal_boundaries_appends_to_a_new_face():
 
 
 def test_shared_edges_and_adjacent_faces():
-    a, b, c, d, e, g = (vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1), vertex(2, 0),
-                        vertex(2, 1))
+    a, b, c, d = square_corners()
+    e, g = vertex(2, 0), vertex(2, 1)
     f1 = qf.Face.ByVertices([a, b, c, d])
     f2 = qf.Face.ByVertices([b, e, g, c])
     shared = qf.Face.SharedEdges(f1, f2)
@@ -282,7 +282,7 @@ def test_facing_toward_and_coplanar():
 
 
 def test_is_convex_walks_shared_edges_against_their_direction():
-    a, b, c, d = vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)
+    a, b, c, d = square_corners()
     qf.Edge.ByStartVertexEndVertex(b, a)  # the edge a-b now runs b -> a
     f = qf.Face.ByVertices([a, b, c, d])
     assert f.ExternalBoundary().DebugOrientations()[0] is False
@@ -349,7 +349,7 @@ def signed_area(t):
 
 
 def test_square_triangles_and_fresh_objects():
-    a, b, c, d = vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)
+    a, b, c, d = square_corners()
     tris = qf.Face.ByVertices([a, b, c, d]).Triangulate()
     assert all(isinstance(t, tuple) and len(t) == 3 for t in tris)
     assert corner_coords(tris) == [((0, 1), (0, 0), (1, 0)), ((1, 0), (1, 1), (0, 1))]

@@ -7,16 +7,12 @@ import pytest
 import quorvelid_fast as qf
 from helpers import STALE
 from helpers import check_signatures, coords, creates, raises_exactly
-from helpers import edge as plain_edge
-from helpers import tagged, tags
+from helpers import tagged_edge as edge
+from helpers import tags
 from helpers import tagged_vertex as vertex
 
 G = qf.Graph
 TOL = "tolerance=0.001"
-
-
-def edge(a, b):
-    return tagged(plain_edge(a, b))
 
 
 def loose_edge(p, q):

@@ -3,7 +3,7 @@ shortcuts."""
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, raises_exactly, vertex, wire
+from helpers import check_signatures, raises_exactly, square_wire, vertex, wire
 
 T = qf.Topology
 NOT_TOPOLOGY = "Topology - Error: the input is not a topology object."
@@ -116,7 +116,7 @@ def test_unrelated_kinds_are_empty():
 def test_repeats_as_the_lists_keep_them():
     p = vertex(1, 1)
     assert ids(T.Vertices(qf.Edge.ByStartVertexEndVertex(p, p))) == [T.UUID(p)] * 2
-    assert len(T.Vertices(wire((0, 0), (1, 0), (1, 1), (0, 1), close=False))) == 4
+    assert len(T.Vertices(square_wire(close=False))) == 4
     assert len(T.Vertices(wire((0, 0), (1, 0), (1, 1)))) == 3
     outer = wire((0, 0), (4, 0), (4, 4), (0, 4))
     hole = wire((1, 1), (2, 1), (2, 2))

@@ -1,9 +1,12 @@
 """Shell: construction, closedness by the edge rule, volume, area and faces."""
+import math
+
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, creates, raises_exactly, same_float, unit_square
-from solids import plain_divergence_volume, u_prism, unshared_box_faces
+from helpers import (check_signatures, creates, raises_exactly, same_float, signed_volume,
+                     unit_square, vertex, welded_surface)
+from solids import holed_prism, u_prism, unshared_box_faces
 
 SIGNATURES = [
     ("ByFaces", "(faces)", "Create a shell from faces"),
@@ -41,13 +44,52 @@ def test_closedness_volume_and_area(make, closed, volume, area):
     assert same_float(s.Area(), area)
 
 
-def test_volume_of_convex_shells_is_the_plain_sum_bit_for_bit():
+def tetrahedron_faces():
+    a, b, c, d = (vertex(*p) for p in [(0.3, -0.2, 1.1), (2.3, 0.1, 0.9), (0.7, 1.9, 1.3),
+                                       (0.9, 0.6, 2.8)])
+    return [qf.Face.ByVertices(q) for q in [[a, c, b], [a, b, d], [b, c, d], [a, d, c]]]
+
+
+def inverted_box_faces():
     box = box_faces(0.1, 0.2, 0.3, 1.1, 2.3, 0.7)
     box[2] = box[2].Invert()  # a reversed face still closes the shell over the same edges
-    for faces in [box, qf.Cell.Cylinder(0.5, -0.25, 0.125, 1.7, 0.9, 7).Faces()]:
-        s = qf.Shell.ByFaces(faces)
-        assert s.IsClosed()
-        assert same_float(s.Volume(), plain_divergence_volume(faces))
+    return box
+
+
+# A sixth of the triple product of the tetrahedron's edges from its first corner.
+_E = [(2.0, 0.3, -0.2), (0.4, 2.1, 0.2), (0.6, 0.8, 1.7)]
+TETRAHEDRON_VOLUME = abs(
+    _E[0][0] * (_E[1][1] * _E[2][2] - _E[1][2] * _E[2][1])
+    - _E[0][1] * (_E[1][0] * _E[2][2] - _E[1][2] * _E[2][0])
+    + _E[0][2] * (_E[1][0] * _E[2][1] - _E[1][1] * _E[2][0])) / 6.0
+
+
+@pytest.mark.parametrize("make,volume", [
+    (inverted_box_faces, 1.1 * 2.3 * 0.7),
+    # Seven triangles of area r^2 sin(2 pi / 7) / 2, times the height.
+    (lambda: qf.Cell.Cylinder(0.5, -0.25, 0.125, 1.7, 0.9, 7).Faces(),
+     3.5 * 1.7 ** 2 * math.sin(2 * math.pi / 7) * 0.9),
+    (tetrahedron_faces, TETRAHEDRON_VOLUME),
+], ids=["box with an inverted face", "heptagonal cylinder", "tetrahedron"])
+def test_volume_of_convex_shells_is_the_worked_out_volume(make, volume):
+    s = qf.Shell.ByFaces(make())
+    assert s.IsClosed()
+    assert s.Volume() == pytest.approx(volume, rel=1e-12)
+
+
+@pytest.mark.parametrize("make", [
+    lambda: qf.Cell.Sphere(0.3, -0.2, 0.1, 1.3),
+    lambda: qf.Cell.Torus(1.0, 2.0, 3.0),
+    lambda: qf.Cell.Cone(0.5, 0.5, 0.5, 0.8, 1.9, 9),
+    u_prism,
+    holed_prism,
+], ids=["sphere", "torus", "cone", "U-prism", "holed prism"])
+def test_volume_is_the_signed_volume_of_the_cells_mesh(make):
+    cell = make()
+    _, triangles, points = welded_surface(qf.Mesh.ByCell(cell))
+    s = qf.Shell.ByFaces(cell.Faces())
+    assert s.IsClosed()
+    assert s.Volume() == pytest.approx(signed_volume(points, triangles), rel=1e-12)
 
 
 def test_a_face_listed_twice_closes_but_encloses_nothing():

@@ -7,7 +7,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import STALE
-from helpers import check_signatures, raises_exactly, unit_square, vertex, wire
+from helpers import check_signatures, raises_exactly, square_wire, unit_square, vertex
 
 T = qf.Topology
 
@@ -108,7 +108,7 @@ def test_edge_with_every_argument_given(plotly_stand_in):
 
 
 def test_closed_square_wire_draws_each_edge_and_four_markers(plotly_stand_in):
-    T.Show(wire((0, 0), (1, 0), (1, 1), (0, 1)))
+    T.Show(square_wire())
     traces = plotly_stand_in.traces()
     assert [t[1]["mode"] for t in traces] == ["lines"] * 4 + ["markers"]
     assert traces[1] == line((1.0, 0.0, 0.0), (1.0, 1.0, 0.0))

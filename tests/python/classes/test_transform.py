@@ -6,8 +6,8 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import STALE
-from helpers import (check_signatures, coords, creates, holed_square, raises_exactly, unit_square,
-                     vertex, wire)
+from helpers import (check_signatures, coords, creates, holed_square, raises_exactly, square_wire,
+                     unit_square, vertex, wire)
 
 T = qf.Topology
 
@@ -62,7 +62,7 @@ def complex_of_two_boxes():
 ENTITIES = [
     ("vertex", lambda: vertex(1, 2, 3), (1,), qf.Vertex),
     ("edge", lambda: qf.Edge.ByStartVertexEndVertex(vertex(), vertex(1)), (2, 1), qf.Edge),
-    ("closed_wire", lambda: wire((0, 0), (1, 0), (1, 1), (0, 1)), (4, 4, 1), qf.Wire),
+    ("closed_wire", lambda: square_wire(), (4, 4, 1), qf.Wire),
     ("open_wire", lambda: wire((0, 0), (1, 0), (1, 1), close=False), (3, 2, 1), qf.Wire),
     ("holed_face", holed_square, (8, 8, 2, 1), qf.Face),
     ("box_shell", closed_box_shell, (8, 12, 6, 6, 1), qf.Shell),
@@ -129,7 +129,7 @@ def test_scale_about_an_origin():
 
 
 def test_closed_wire_stays_closed_and_connected():
-    w = wire((0, 0), (1, 0), (1, 1), (0, 1))
+    w = square_wire()
     c = T.Translate(w, 10)
     assert c.IsClosed() and len(c.Edges()) == 4 and len(c.Vertices()) == 4
     assert coords(c.Vertices()) == [(10.0, 0.0, 0.0), (11.0, 0.0, 0.0), (11.0, 1.0, 0.0),

@@ -4,17 +4,14 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, coords, creates, raises_exactly, same_float, vertex
+from helpers import (check_signatures, coords, creates, raises_exactly, same_float,
+                     square_corners, vertex)
+from helpers import square_wire as square
 
 
 def uid(wire):
     """What the store holds for a wire: its walk, its flags and its closed flag."""
     return (coords(wire.Vertices()), wire.DebugOrientations(), wire.IsClosed())
-
-
-def square(close=True, x0=0.0):
-    return qf.Wire.ByVertices(
-        [vertex(x0, 0), vertex(x0 + 1, 0), vertex(x0 + 1, 1), vertex(x0, 1)], close=close)
 
 
 def same_vertex(a, b):
@@ -69,7 +66,7 @@ def test_signatures_and_docstrings():
 # ---- construction ----
 
 def test_by_vertices_closed_and_open():
-    a, b, c, d = vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)
+    a, b, c, d = square_corners()
     with creates((0, 4, 1)):
         w = qf.Wire.ByVertices([a, b, c, d])
     assert w.IsClosed() and w.DebugOrientations() == [True] * 4
@@ -117,7 +114,7 @@ def test_conversion_errors_create_nothing(method, args, text):
 @pytest.fixture
 def square_edges():
     """Edges a->b, b->c, c->d, d->a of a unit square, and its vertices."""
-    a, b, c, d = vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)
+    a, b, c, d = square_corners()
     return tuple(qf.Wire.ByVertices([a, b, c, d]).Edges()), (a, b, c, d)
 
 
@@ -210,7 +207,7 @@ def test_second_wire_over_a_shared_edge_starts_where_it_walks():
 
 
 def test_two_squares_sharing_an_edge():
-    a, b, c, d = vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)
+    a, b, c, d = square_corners()
     e, f = vertex(2, 0), vertex(2, 1)
     left = qf.Wire.ByVertices([a, b, c, d])
     with creates((0, 3, 1)):  # b-c is reused

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "support/solids.h"
 #include "topology/face/face_derived.h"
 #include "topology/shell/shell.h"
@@ -35,15 +38,40 @@ TEST_F(ShellMeasure, VolumePerComponent) {
   EXPECT_EQ(Shell::volume(store, Shell::by_faces(store, inner + outer)), 26.0);
 }
 
-TEST_F(ShellMeasure, ConvexShellsGiveThePlainSumBitForBit) {
+// Closed convex shells, one face wound against the others, against volumes
+// worked out by hand: a box off the origin, a heptagonal cylinder (seven
+// triangles of area r^2 sin(2 pi / 7) / 2 times the height) and a tetrahedron
+// (a sixth of the triple product of its edges).
+TEST_F(ShellMeasure, ConvexShellsGiveTheirVolumes) {
   std::vector<FaceHandle> box = box_faces({0.1, 0.2, 0.3}, 1.1, 2.3, 0.7);
   box[3] = Face::flip(store, box[3]);  // reversed winding, same edges
+  const double r = 1.7;
+  const double h = 0.9;
   const std::vector<FaceHandle> cylinder =
-      Cell::faces(store, Cell::cylinder(store, {0.5, -0.25, 0.125}, 1.7, 0.9, 7));
-  for (const std::vector<FaceHandle>& faces : {box, cylinder}) {
-    const ShellHandle s = Shell::by_faces(store, faces);
-    ASSERT_TRUE(Shell::is_closed(store, s));
-    EXPECT_TRUE(same_bits(Shell::volume(store, s), plain_divergence_volume(faces)));
+      Cell::faces(store, Cell::cylinder(store, {0.5, -0.25, 0.125}, r, h, 7));
+  const Point3 a{0.3, -0.2, 1.1};
+  const Point3 b{2.3, 0.1, 0.9};
+  const Point3 c{0.7, 1.9, 1.3};
+  const Point3 d{0.9, 0.6, 2.8};
+  const std::vector<VertexHandle> t{v(a.x, a.y, a.z), v(b.x, b.y, b.z), v(c.x, c.y, c.z),
+                                    v(d.x, d.y, d.z)};
+  const std::vector<FaceHandle> tetrahedron{
+      Face::by_vertices(store, {t[0], t[2], t[1]}), Face::by_vertices(store, {t[0], t[1], t[3]}),
+      Face::by_vertices(store, {t[1], t[2], t[3]}), Face::by_vertices(store, {t[0], t[3], t[2]})};
+  struct Case {
+    const char* name;
+    const std::vector<FaceHandle>& faces;
+    double volume;
+  };
+  const Case cases[] = {
+      {"box", box, 1.1 * 2.3 * 0.7},
+      {"cylinder", cylinder, 3.5 * r * r * std::sin(2 * M_PI / 7) * h},
+      {"tetrahedron", tetrahedron, std::fabs(dot(b - a, cross(c - a, d - a))) / 6.0},
+  };
+  for (const Case& k : cases) {
+    const ShellHandle s = Shell::by_faces(store, k.faces);
+    ASSERT_TRUE(Shell::is_closed(store, s)) << k.name;
+    EXPECT_NEAR(Shell::volume(store, s), k.volume, 1e-12 * k.volume) << k.name;
   }
 }
 
