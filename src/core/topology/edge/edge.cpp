@@ -49,15 +49,11 @@ double parameter_at_vertex(const TopologyStore& store, EdgeHandle edge, VertexHa
 }
 
 std::vector<WireHandle> wires(const TopologyStore& store, EdgeHandle edge) {
-  return store.edges.read(edge, [](const EdgeRecord& r) {
-    return std::vector<WireHandle>(r.wires.begin(), r.wires.end());
-  });
+  return store.parents_of(edge, &EdgeRecord::wires);
 }
 
 std::vector<FaceHandle> faces(const TopologyStore& store, EdgeHandle edge) {
-  return store.edges.read(edge, [](const EdgeRecord& r) {
-    return std::vector<FaceHandle>(r.faces.begin(), r.faces.end());
-  });
+  return store.parents_of(edge, &EdgeRecord::faces);
 }
 
 std::vector<EdgeHandle> adjacent_edges(const TopologyStore& store, EdgeHandle edge) {

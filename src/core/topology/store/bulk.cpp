@@ -197,6 +197,7 @@ class RingAppend {
     std::unique_lock wire_lock(store_.wires.mutex);
     std::unique_lock edge_lock(store_.edges.mutex);
     std::unique_lock vertex_lock(store_.vertices.mutex);
+    check_recorded_edges();
     append_rows_and_draw_ids();
     fill_claimed_edges();
     fill_wires_and_faces();
@@ -227,6 +228,16 @@ class RingAppend {
     return first_id_ + claim_begin_[f] + 2 * f;
   }
 
+  // The map's rows of the edges recorded before this append are rows of the
+  // edge table: one past it could only be met while clear() ran, whose
+  // vertices this append's were.
+  void check_recorded_edges() const {
+    const std::size_t rows = store_.edges.size_locked();
+    for (const PairEdge& pair : resolved_.pairs) {
+      if (!pair.pending && pair.edge >= rows) throw StaleHandleError();
+    }
+  }
+
   // Default rows for every edge, wire and face, and their ids as one block.
   void append_rows_and_draw_ids() {
     const std::size_t claim_count = resolved_.claims.size();
@@ -250,7 +261,7 @@ class RingAppend {
           record.start = vertices_[ring[i]];
           record.end = vertices_[ring[i + 1 < ring.size() ? i + 1 : 0]];
           PairEdge& pair = resolved_.pairs[claim.pair];
-          pair.edge = EdgeHandle{record.id, edge_row_ + c};
+          pair.edge = static_cast<std::uint32_t>(edge_row_ + c);
           pair.pending = false;
           claim_ends_[2 * c] = record.start.index;
           claim_ends_[2 * c + 1] = record.end.index;
@@ -276,9 +287,9 @@ class RingAppend {
         wire.orientations.reserve(last - first);
         for (std::uint32_t s = first; s < last; ++s) {
           const PairEdge& pair = resolved_.pairs[resolved_.pair_of_walk[s]];
-          wire.edges.push_back(pair.edge);
+          wire.edges.push_back(store_.edges.handle_at_locked(pair.edge));
           wire.orientations.push_back(runs_forward(pair.lower_first, walk_dirs_[s]));
-          step_edge_[s] = pair.edge.index;
+          step_edge_[s] = pair.edge;
         }
         wire.closed = true;
         wire.id = wire_id;
@@ -308,7 +319,8 @@ class RingAppend {
   template <class Mine>
   void list_edges_on_vertices(std::size_t vertex_rows, const Mine& mine) {
     for (std::size_t c = 0; c < resolved_.claims.size(); ++c) {
-      const EdgeHandle edge = resolved_.pairs[resolved_.claims[c].pair].edge;
+      const EdgeHandle edge =
+          store_.edges.handle_at_locked(resolved_.pairs[resolved_.claims[c].pair].edge);
       for (std::size_t k = 2 * c; k < 2 * c + 2; ++k) {
         const std::uint32_t v = claim_ends_[k];
         if (v < vertex_rows && mine(v)) list_parent(store_.vertices.at_locked(v), edge);

@@ -1,6 +1,6 @@
 // The store's edge map: the unordered pair of vertex rows -> the edge recorded
 // for it. An open-addressing table with linear probing over one flat array of
-// 24-byte slots: a lookup is one random read (two when the probe run crosses a
+// 16-byte slots: a lookup is one random read (two when the probe run crosses a
 // cache line). A caller with many keys to look up takes them in slot_order()
 // and prefetches the home slots of the next few while it works on the
 // current one, which takes most cache misses off its serial path.
@@ -22,11 +22,12 @@
 
 namespace quorvelid {
 
-// The edge recorded for a pair and whether its start is the lower row, so a
-// lookup learns the direction without reading the edge table. A pending entry
-// names no edge yet: its creator is still appending it.
+// The row of the edge recorded for a pair (its id is the edge table's to
+// give) and whether its start is the lower row, so a lookup learns the
+// direction without reading the edge table. A pending entry names no edge
+// yet: its creator is still appending it.
 struct PairEdge {
-  EdgeHandle edge;
+  std::uint32_t edge = 0;
   bool lower_first = true;
   bool pending = false;
 };
@@ -89,21 +90,19 @@ class PairEdgeMap {
   // The smallest table made.
   static constexpr std::size_t kMinCapacity = 16;
 
-  // 24 bytes: the edge handle is kept in its two parts so the flags fit in
-  // its padding.
+  // 16 bytes: four slots a cache line.
   struct Slot {
     std::uint64_t key;
-    TopologyId edge_id;
-    std::uint32_t edge_index;
+    std::uint32_t edge;
     std::uint8_t flags;
   };
-  static_assert(sizeof(Slot) == 24);
+  static_assert(sizeof(Slot) == 16);
 
   // The slot array: zeroed memory (zero flags mark a slot empty) from its
   // own mapping, on huge pages where the kernel gives them: a store of a
   // million edges has a table of tens of megabytes, whose lookups would
   // otherwise miss the TLB on nearly every key and whose first writes would
-  // fault a page every 170 slots.
+  // fault a page every 256 slots.
   struct SlotArray {
     Slot* slots = nullptr;
     void* mapping = nullptr;
@@ -126,13 +125,11 @@ class PairEdgeMap {
   };
 
   static PairEdge value_of(const Slot& s) noexcept {
-    return PairEdge{EdgeHandle{s.edge_id, s.edge_index}, (s.flags & kLowerFirst) != 0,
-                    (s.flags & kPending) != 0};
+    return PairEdge{s.edge, (s.flags & kLowerFirst) != 0, (s.flags & kPending) != 0};
   }
   static void set(Slot& s, std::uint64_t k, const PairEdge& v) noexcept {
     s.key = k;
-    s.edge_id = v.edge.id;
-    s.edge_index = v.edge.index;
+    s.edge = v.edge;
     s.flags = static_cast<std::uint8_t>(kUsed | (v.lower_first ? kLowerFirst : 0) |
                                         (v.pending ? kPending : 0));
   }

@@ -3,8 +3,13 @@
 // volume); the cell-complex merge also rewrites edge ends and shell face lists.
 #pragma once
 
-#include <boost/container/small_vector.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/vec3.h"
@@ -13,9 +18,114 @@
 
 namespace quorvelid {
 
-// Parent lists keep their first entries inline: most entities have few parents.
-template <class H, std::size_t N = 2>
-using ParentList = boost::container::small_vector<H, N>;
+// The rows of an entity's parents in their table, in order of listing. The
+// kind is the list's own, and a listed row always holds a live parent (a
+// take-back removes new parents from old children before their rows go), so
+// the row alone names it: TopologyStore::parents_of reads the ids back.
+//
+// 16 bytes: up to kInline rows in place, more on the heap (most entities have
+// one to three parents). The head word holds the count and, in its top bit,
+// whether the rows live on the heap.
+class RowList {
+ public:
+  static constexpr std::uint32_t kInline = 3;
+
+  RowList() noexcept = default;
+  RowList(const RowList& other) { assign(other.begin(), other.size()); }
+  RowList(RowList&& other) noexcept { swap(other); }
+  RowList& operator=(const RowList& other) {
+    if (this != &other) {
+      RowList copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  RowList& operator=(RowList&& other) noexcept {
+    RowList moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~RowList() {
+    if (on_heap()) std::free(heap());
+  }
+  void swap(RowList& other) noexcept { std::swap(words_, other.words_); }
+
+  [[nodiscard]] std::size_t size() const noexcept { return words_[0] & kCountMask; }
+  [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+  [[nodiscard]] const std::uint32_t* begin() const noexcept {
+    return on_heap() ? heap() : &words_[1];
+  }
+  [[nodiscard]] const std::uint32_t* end() const noexcept { return begin() + size(); }
+  [[nodiscard]] std::uint32_t operator[](std::size_t i) const noexcept { return begin()[i]; }
+  [[nodiscard]] std::uint32_t back() const noexcept { return begin()[size() - 1]; }
+
+  // Room for `count` rows, so that appends up to it cannot fail. Throws
+  // std::bad_alloc (the list unchanged) when the heap refuses.
+  void reserve(std::size_t count) {
+    if (count <= capacity()) return;
+    if (count > kCountMask) throw std::bad_alloc();
+    auto* rows = static_cast<std::uint32_t*>(std::malloc(count * sizeof(std::uint32_t)));
+    if (rows == nullptr) throw std::bad_alloc();
+    std::copy(begin(), end(), rows);
+    if (on_heap()) std::free(heap());
+    words_[0] |= kHeapBit;
+    words_[1] = static_cast<std::uint32_t>(count);
+    std::memcpy(&words_[2], &rows, sizeof(rows));
+  }
+  // Removes every row for which drop(row) is true, keeping the others' order
+  // (no allocation).
+  template <class Drop>
+  void erase_if(Drop&& drop) noexcept {
+    std::uint32_t* rows = data();
+    const std::uint32_t n = words_[0] & kCountMask;
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (!drop(rows[i])) rows[kept++] = rows[i];
+    }
+    words_[0] = (words_[0] & kHeapBit) | kept;
+  }
+
+ protected:
+  // Throws std::bad_alloc (the list unchanged) when the heap refuses.
+  void push_row(std::uint32_t row) {
+    const std::uint32_t n = words_[0] & kCountMask;
+    if (n == capacity()) reserve(n < 8 ? std::size_t{8} : std::size_t{n} + n / 2);
+    data()[n] = row;
+    ++words_[0];
+  }
+
+ private:
+  static constexpr std::uint32_t kHeapBit = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t kCountMask = kHeapBit - 1;
+
+  [[nodiscard]] bool on_heap() const noexcept { return (words_[0] & kHeapBit) != 0; }
+  [[nodiscard]] std::uint32_t capacity() const noexcept { return on_heap() ? words_[1] : kInline; }
+  [[nodiscard]] std::uint32_t* heap() const noexcept {
+    std::uint32_t* rows = nullptr;
+    std::memcpy(&rows, &words_[2], sizeof(rows));
+    return rows;
+  }
+  [[nodiscard]] std::uint32_t* data() noexcept { return on_heap() ? heap() : &words_[1]; }
+  void assign(const std::uint32_t* rows, std::size_t n) {
+    reserve(n);
+    std::copy(rows, rows + n, data());
+    words_[0] = (words_[0] & kHeapBit) | static_cast<std::uint32_t>(n);
+  }
+
+  // words_[0]: the count, and in its top bit whether the rows are on the
+  // heap. In place, words_[1..3] are the rows; on the heap, words_[1] is the
+  // capacity and words_[2..3] the pointer.
+  alignas(std::uint32_t*) std::uint32_t words_[4] = {};
+};
+static_assert(sizeof(RowList) == 16);
+
+// A parent list of one kind: written with handles of that kind, read as rows.
+template <class H>
+class ParentList : public RowList {
+ public:
+  using Handle = H;
+  void push_back(H parent) { push_row(parent.index); }
+};
 
 struct VertexRecord {
   Dictionary dictionary;
@@ -23,7 +133,7 @@ struct VertexRecord {
   double x = 0.0;
   double y = 0.0;
   double z = 0.0;
-  ParentList<EdgeHandle, 4> edges;
+  ParentList<EdgeHandle> edges;
 };
 
 struct EdgeRecord {
@@ -99,9 +209,9 @@ void append_unique(List& list, const H& h) {
 // the only writer of the list while it holds the table exclusively: an earlier
 // entry equal to h can only be the one this operation appended last, so the
 // check costs O(1) instead of a scan (a hub vertex keeps linear creation).
-template <class List, class H>
-void append_unique_new(List& list, const H& h) {
-  if (!list.empty() && list.back() == h) return;
+template <class H>
+void append_unique_new(ParentList<H>& list, H h) {
+  if (!list.empty() && list.back() == h.index) return;
   list.push_back(h);
 }
 

@@ -20,9 +20,7 @@ std::vector<Point3> points(const TopologyStore& store, const std::vector<VertexH
 }
 
 std::vector<EdgeHandle> edges(const TopologyStore& store, VertexHandle vertex) {
-  return store.vertices.read(vertex, [](const VertexRecord& r) {
-    return std::vector<EdgeHandle>(r.edges.begin(), r.edges.end());
-  });
+  return store.parents_of(vertex, &VertexRecord::edges);
 }
 
 std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, VertexHandle vertex) {

@@ -148,9 +148,7 @@ std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) 
 }
 
 std::vector<FaceHandle> faces(const TopologyStore& store, WireHandle wire) {
-  return store.wires.read(wire, [](const WireRecord& r) {
-    return std::vector<FaceHandle>(r.faces.begin(), r.faces.end());
-  });
+  return store.parents_of(wire, &WireRecord::faces);
 }
 
 Point3 center_of_mass(const TopologyStore& store, WireHandle wire) {

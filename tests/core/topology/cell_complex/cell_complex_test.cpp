@@ -113,9 +113,8 @@ TEST_F(CellComplexTest, TheSameCellTwiceMergesNothing) {
   EXPECT_EQ(CellComplex::volume(store, cc), 2.0);
   // Each face lists the cell once, so the cell's faces are all boundary.
   EXPECT_EQ(CellComplex::area(store, cc), 6.0);
-  const auto listed = store.cells.read(a, [](const CellRecord& r) { return r.cell_complexes; });
-  ASSERT_EQ(listed.size(), 2u);
-  EXPECT_TRUE(listed[0] == cc && listed[1] == cc);
+  EXPECT_EQ(store.parents_of(a, &CellRecord::cell_complexes),
+            (std::vector<CellComplexHandle>{cc, cc}));
 }
 
 TEST_F(CellComplexTest, EmptyListGivesAnEmptyComplex) {

@@ -11,7 +11,7 @@ namespace quorvelid {
 namespace {
 
 PairEdge edge_entry(std::uint32_t row, bool lower_first = true, bool pending = false) {
-  return PairEdge{EdgeHandle{std::uint64_t{row} * 7 + 1, row}, lower_first, pending};
+  return PairEdge{row, lower_first, pending};
 }
 
 bool same(const PairEdge& a, const PairEdge& b) {
@@ -122,7 +122,7 @@ TEST(PairEdgeMap, LargeTableKeepsEveryEntry) {
   for (std::uint32_t i = 0; i < kCount; ++i) {
     ASSERT_TRUE(map.try_emplace(PairEdgeMap::key(i, i + 7), edge_entry(i)).second);
   }
-  EXPECT_GE(map.capacity() * 24, std::size_t{2} << 20);
+  EXPECT_GE(map.capacity() * 16, std::size_t{2} << 20);
   for (std::uint32_t i = 0; i < kCount; i += 2) ASSERT_TRUE(map.erase(PairEdgeMap::key(i + 7, i)));
   EXPECT_EQ(map.size(), kCount / 2);
   for (std::uint32_t i = 0; i < kCount; ++i) {
@@ -174,7 +174,7 @@ TEST_P(PairEdgeMapRandom, AgreesWithAReferenceMap) {
         if (step % 97 == 0) {
           // As a truncation does: drop the settled entries of recent edges.
           const std::uint32_t limit = static_cast<std::uint32_t>(step / 2);
-          auto drop = [&](const PairEdge& p) { return !p.pending && p.edge.index >= limit; };
+          auto drop = [&](const PairEdge& p) { return !p.pending && p.edge >= limit; };
           map.erase_if([&](std::uint64_t, const PairEdge& p) { return drop(p); });
           std::erase_if(reference, [&](const auto& e) { return drop(e.second); });
         }

@@ -9,6 +9,8 @@
 #include "support/shapes.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/cluster/cluster.h"
+#include "topology/edge/edge.h"
+#include "topology/face/face.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 
@@ -82,11 +84,8 @@ TEST_F(StoreTest, WireNamingAnEdgeTwiceIsListedTwiceFaceOnce) {
   const EdgeHandle e = store.add_edge(a, b);
   const WireHandle w = store.add_wire({e, e}, {true, false}, true);
   const FaceHandle f = store.add_face(w, {});
-  store.edges.read(e, [&](const EdgeRecord& r) {
-    EXPECT_EQ(r.wires.size(), 2u);
-    ASSERT_EQ(r.faces.size(), 1u);
-    EXPECT_EQ(r.faces[0], f);
-  });
+  EXPECT_EQ(Edge::wires(store, e), (std::vector<WireHandle>{w, w}));
+  EXPECT_EQ(Edge::faces(store, e), std::vector<FaceHandle>{f});
   EXPECT_EQ(Wire::faces(store, w), std::vector<FaceHandle>{f});
 }
 
@@ -118,10 +117,7 @@ TEST_F(StoreTest, CellListsItselfOnShellsAndFacesOfItsShells) {
   }
   const CellHandle cell = store.add_cell(s, {s});
   store.shells.read(s, [](const ShellRecord& r) { EXPECT_EQ(r.cells.size(), 2u); });
-  store.faces.read(f, [&](const FaceRecord& r) {
-    ASSERT_EQ(r.cells.size(), 1u);
-    EXPECT_EQ(r.cells[0], cell);
-  });
+  EXPECT_EQ(Face::cells(store, f), std::vector<CellHandle>{cell});
 }
 
 TEST_F(StoreTest, ClustersKeepMembersAsGiven) {
@@ -319,10 +315,10 @@ std::vector<std::vector<TopologyId>> upper_parent_lists(const TopologyStore& sto
     for (const auto& h : list) out.push_back(h.id);
     return out;
   };
-  return {store.faces.read(f, [&](const FaceRecord& r) { return ids(r.shells); }),
-          store.faces.read(f, [&](const FaceRecord& r) { return ids(r.cells); }),
-          store.shells.read(s, [&](const ShellRecord& r) { return ids(r.cells); }),
-          store.cells.read(c, [&](const CellRecord& r) { return ids(r.cell_complexes); })};
+  return {ids(store.parents_of(f, &FaceRecord::shells)),
+          ids(store.parents_of(f, &FaceRecord::cells)),
+          ids(store.parents_of(s, &ShellRecord::cells)),
+          ids(store.parents_of(c, &CellRecord::cell_complexes))};
 }
 
 TEST_F(StoreTest, RollbackTakesNewShellsCellsAndComplexesOffOldParents) {

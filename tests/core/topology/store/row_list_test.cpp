@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "topology/store/records.h"
+
+namespace quorvelid {
+namespace {
+
+std::vector<std::uint32_t> rows_of(const RowList& list) {
+  return std::vector<std::uint32_t>(list.begin(), list.end());
+}
+
+ParentList<EdgeHandle> list_of(const std::vector<std::uint32_t>& rows) {
+  ParentList<EdgeHandle> list;
+  for (const std::uint32_t r : rows) list.push_back(EdgeHandle{r + 1000, r});
+  return list;
+}
+
+std::vector<std::uint32_t> sequence(std::uint32_t n) {
+  std::vector<std::uint32_t> rows;
+  for (std::uint32_t i = 0; i < n; ++i) rows.push_back(i * 7 % 23 + i);
+  return rows;
+}
+
+// Lengths around the switch from rows in place to rows on the heap, and past
+// several growths of the heap block.
+class RowListLength : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RowListLength, KeepsRowsInOrderThroughCopiesMovesAndErasures) {
+  const std::vector<std::uint32_t> rows = sequence(GetParam());
+  ParentList<EdgeHandle> list = list_of(rows);
+  ASSERT_EQ(list.size(), rows.size());
+  EXPECT_EQ(rows_of(list), rows);
+  if (!rows.empty()) {
+    EXPECT_EQ(list.back(), rows.back());
+  }
+
+  ParentList<EdgeHandle> copy(list);
+  EXPECT_EQ(rows_of(copy), rows);
+  ParentList<EdgeHandle> moved(std::move(copy));
+  EXPECT_EQ(rows_of(moved), rows);
+  EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+  ParentList<EdgeHandle> assigned = list_of({5, 6});
+  assigned = moved;
+  EXPECT_EQ(rows_of(assigned), rows);
+  assigned = list_of({9});
+  EXPECT_EQ(rows_of(assigned), std::vector<std::uint32_t>{9});
+
+  // As a take-back does: rows at or past a limit go, the others keep their order.
+  const std::uint32_t limit = 12;
+  std::vector<std::uint32_t> kept;
+  for (const std::uint32_t r : rows) {
+    if (r < limit) kept.push_back(r);
+  }
+  list.erase_if([&](std::uint32_t r) { return r >= limit; });
+  EXPECT_EQ(rows_of(list), kept);
+  // The list keeps growing after an erasure, wherever its rows live.
+  list.push_back(EdgeHandle{1, 40});
+  kept.push_back(40);
+  EXPECT_EQ(rows_of(list), kept);
+  EXPECT_EQ(rows_of(moved), rows);
+}
+
+TEST_P(RowListLength, ReserveKeepsTheRowsAndMakesRoomAhead) {
+  const std::vector<std::uint32_t> rows = sequence(GetParam());
+  ParentList<EdgeHandle> list = list_of(rows);
+  list.reserve(rows.size() + 50);
+  EXPECT_EQ(rows_of(list), rows);
+  const std::uint32_t* before = list.begin();
+  for (std::uint32_t i = 0; i < 50; ++i) list.push_back(EdgeHandle{1, i});
+  EXPECT_EQ(list.begin(), before);  // no reallocation within the reserved room
+  EXPECT_EQ(list.size(), rows.size() + 50);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), list.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RowListLength,
+                         ::testing::Values(0u, 1u, 3u, 4u, 8u, 9u, 13u, 100u, 5000u));
+
+// The sizes the store's memory use rests on: a vertex record of at most 64
+// bytes, parent lists of 16.
+TEST(RecordSizes, StayWithinTheirBudgets) {
+  EXPECT_EQ(sizeof(ParentList<EdgeHandle>), 16u);
+  EXPECT_LE(sizeof(VertexRecord), 64u);
+}
+
+}  // namespace
+}  // namespace quorvelid
