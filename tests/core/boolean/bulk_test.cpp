@@ -15,6 +15,7 @@
 #include "support/solids.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_measure.h"
+#include "topology/edge/edge.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
 #include "topology/vertex/vertex.h"
@@ -73,7 +74,10 @@ std::vector<std::string> contents(const TopologyStore& store, TopologyId base) {
   }
   for (std::uint32_t i = 0; i < store.edges.size(); ++i) {
     const EdgeRecord& r = store.edges.at_locked(i);
-    out.push_back("e" + id_text(r.id, base) + handles_text(std::vector{r.start, r.end}, base) +
+    out.push_back("e" + id_text(r.id, base) +
+                  handles_text(std::vector{store.vertices.handle_at_locked(r.start),
+                                           store.vertices.handle_at_locked(r.end)},
+                               base) +
                   parents_text(store, r.wires, base) + parents_text(store, r.faces, base));
   }
   for (std::uint32_t i = 0; i < store.wires.size(); ++i) {
@@ -354,9 +358,7 @@ TEST(BulkStress, ConcurrentAppendsShareOneEdgePerPair) {
   const std::size_t edge_count = store.edges.size();
   for (std::uint32_t e = 0; e < edge_count; ++e) {
     const EdgeHandle h = handle_at<TopologyKind::Edge>(store, e);
-    const auto [a, b] = store.edges.read(h, [](const EdgeRecord& r) {
-      return std::pair{r.start, r.end};
-    });
+    const auto [a, b] = Edge::vertices(store, h);
     ++edges_of_pair[PairEdgeMap::key(a.index, b.index)];
     for (const VertexHandle v : {a, b}) {
       const std::vector<EdgeHandle> listed = Vertex::edges(store, v);

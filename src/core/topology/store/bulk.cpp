@@ -258,13 +258,13 @@ class RingAppend {
           const std::size_t i = claim.first_walk - ring_steps_[f];
           EdgeRecord& record = store_.edges.at_locked(edge_row_ + c);
           record.id = ring_id(f) + (c - claim_begin_[f]);
-          record.start = vertices_[ring[i]];
-          record.end = vertices_[ring[i + 1 < ring.size() ? i + 1 : 0]];
+          record.start = vertices_[ring[i]].index;
+          record.end = vertices_[ring[i + 1 < ring.size() ? i + 1 : 0]].index;
           PairEdge& pair = resolved_.pairs[claim.pair];
           pair.edge = static_cast<std::uint32_t>(edge_row_ + c);
           pair.pending = false;
-          claim_ends_[2 * c] = record.start.index;
-          claim_ends_[2 * c + 1] = record.end.index;
+          claim_ends_[2 * c] = record.start;
+          claim_ends_[2 * c + 1] = record.end;
         }
       }
     });
@@ -541,7 +541,9 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
     met.reserve(wires.size() + 16);
     std::shared_lock wire_lock(store.wires.mutex);
     std::shared_lock edge_lock(store.edges.mutex);
-    const auto walk = [&](VertexHandle v, std::uint32_t ring) {
+    std::shared_lock vertex_lock(store.vertices.mutex);
+    const auto walk = [&](std::uint32_t row, std::uint32_t ring) {
+      const VertexHandle v = store.vertices.handle_at_locked(row);
       const auto [it, inserted] =
           met.try_emplace(v, Meeting{static_cast<std::uint32_t>(out.vertices.size()), ring});
       if (inserted) {

@@ -136,11 +136,14 @@ struct VertexRecord {
   ParentList<EdgeHandle> edges;
 };
 
+// The ends are vertex rows: an edge's vertices are older than it (a take-back
+// removes it first), so a row read under the vertex table's lock gives the
+// vertex's handle (Table::handle_at_locked).
 struct EdgeRecord {
   Dictionary dictionary;
   TopologyId id = 0;
-  VertexHandle start;
-  VertexHandle end;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
   ParentList<WireHandle> wires;
   ParentList<FaceHandle> faces;
 };

@@ -175,8 +175,8 @@ VertexHandle TopologyStore::add_vertex(double x, double y, double z) {
 
 EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end) {
   EdgeRecord record;
-  record.start = start;
-  record.end = end;
+  record.start = start.index;
+  record.end = end.index;
   std::unique_lock edge_lock(edges.mutex);
   const EdgeHandle edge = edges.append_locked(std::move(record));
   std::unique_lock vertex_lock(vertices.mutex);

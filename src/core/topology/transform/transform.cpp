@@ -71,10 +71,12 @@ WirePlan plan_edge_copy(const TopologyStore& store, WireHandle wire, Plan& plan)
   std::vector<std::pair<VertexHandle, VertexHandle>> ends;
   ends.reserve(edges.size());
   {
-    std::shared_lock lock(store.edges.mutex);
+    std::shared_lock edge_lock(store.edges.mutex);
+    std::shared_lock vertex_lock(store.vertices.mutex);
     for (const EdgeHandle& e : edges) {
       const EdgeRecord& r = store.edges.at_locked(e);
-      ends.emplace_back(r.start, r.end);
+      ends.emplace_back(store.vertices.handle_at_locked(r.start),
+                        store.vertices.handle_at_locked(r.end));
     }
   }
   w.ends.reserve(ends.size());

@@ -20,18 +20,18 @@ constexpr std::size_t kEdgeChunk = std::size_t{1} << 16;
 
 // Appends the walk's vertex at each edge of [first, last) (its start as
 // walked), and after the last edge of an open wire its end. The caller holds
-// the edge table.
+// the edge table, then the vertex table.
 void append_walk_starts(const TopologyStore& store, const std::vector<EdgeHandle>& edges,
                         const std::vector<bool>& flags, bool closed, std::size_t first,
                         std::size_t last, std::vector<VertexHandle>& out) {
   auto forward = [&](std::size_t i) { return i < flags.size() ? flags[i] : true; };
   for (std::size_t i = first; i < last; ++i) {
     const EdgeRecord& e = store.edges.at_locked(edges[i]);
-    out.push_back(forward(i) ? e.start : e.end);
+    out.push_back(store.vertices.handle_at_locked(forward(i) ? e.start : e.end));
   }
   if (!closed && last == edges.size() && last > 0) {
     const EdgeRecord& e = store.edges.at_locked(edges[last - 1]);
-    out.push_back(forward(last - 1) ? e.end : e.start);
+    out.push_back(store.vertices.handle_at_locked(forward(last - 1) ? e.end : e.start));
   }
 }
 
@@ -63,7 +63,8 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
   const std::size_t n = edge_list.size();
   if (n == 0) return store.add_wire({}, {}, false);
   if (n == 1) return store.add_wire(std::move(edge_list), {true}, false);
-  std::vector<std::pair<VertexHandle, VertexHandle>> ends;
+  // The ends as vertex rows: a row names one live vertex.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
   ends.reserve(n);
   {
     std::shared_lock lock(store.edges.mutex);
@@ -75,7 +76,7 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
   std::vector<bool> flags(n);
   const bool first_forward = ends[0].second == ends[1].first || ends[0].second == ends[1].second;
   flags[0] = first_forward;
-  VertexHandle walk = first_forward ? ends[0].second : ends[0].first;
+  std::uint32_t walk = first_forward ? ends[0].second : ends[0].first;
   for (std::size_t i = 1; i < n; ++i) {
     if (ends[i].first == walk) {
       flags[i] = true;
@@ -85,7 +86,7 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
       walk = ends[i].first;
     }
   }
-  const VertexHandle walk_start = first_forward ? ends[0].first : ends[0].second;
+  const std::uint32_t walk_start = first_forward ? ends[0].first : ends[0].second;
   const bool closed = walk_start == walk;
   return store.add_wire(std::move(edge_list), std::move(flags), closed);
 }
@@ -128,6 +129,7 @@ std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) 
     out.reserve(n + 1);
     if (n <= kEdgeChunk) {
       std::shared_lock edge_lock(store.edges.mutex);
+      std::shared_lock vertex_lock(store.vertices.mutex);
       append_walk_starts(store, w.edges, w.orientations, w.closed, 0, n, out);
       return out;
     }
@@ -142,6 +144,7 @@ std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) 
     check_cancel();
     const std::size_t last = std::min(first + kEdgeChunk, edge_list.size());
     std::shared_lock edge_lock(store.edges.mutex);
+    std::shared_lock vertex_lock(store.vertices.mutex);
     append_walk_starts(store, edge_list, flags, closed, first, last, out);
   }
   return out;
@@ -175,10 +178,13 @@ std::vector<WalkEdge> walk(const TopologyStore& store, WireHandle wire) {
   });
   std::vector<WalkEdge> out;
   out.reserve(edge_list.size());
-  std::shared_lock lock(store.edges.mutex);
+  std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
   for (std::size_t i = 0; i < edge_list.size(); ++i) {
     const EdgeRecord& e = store.edges.at_locked(edge_list[i]);
-    out.push_back(flags[i] ? WalkEdge{e.start, e.end} : WalkEdge{e.end, e.start});
+    const VertexHandle s = store.vertices.handle_at_locked(e.start);
+    const VertexHandle t = store.vertices.handle_at_locked(e.end);
+    out.push_back(flags[i] ? WalkEdge{s, t} : WalkEdge{t, s});
   }
   return out;
 }
@@ -205,8 +211,9 @@ std::optional<VertexHandle> start_vertex(const TopologyStore& store, WireHandle 
   const WireRecord& w = store.wires.at_locked(wire);
   if (w.edges.empty()) return std::nullopt;
   std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
   const EdgeRecord& e = store.edges.at_locked(w.edges.front());
-  return forward_at(w, 0) ? e.start : e.end;
+  return store.vertices.handle_at_locked(forward_at(w, 0) ? e.start : e.end);
 }
 
 std::optional<VertexHandle> end_vertex(const TopologyStore& store, WireHandle wire) {
@@ -215,8 +222,9 @@ std::optional<VertexHandle> end_vertex(const TopologyStore& store, WireHandle wi
   if (w.edges.empty()) return std::nullopt;
   const std::size_t last = w.edges.size() - 1;
   std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
   const EdgeRecord& e = store.edges.at_locked(w.edges[last]);
-  return forward_at(w, last) ? e.end : e.start;
+  return store.vertices.handle_at_locked(forward_at(w, last) ? e.end : e.start);
 }
 
 WireHandle close(TopologyStore& store, WireHandle wire) {

@@ -49,7 +49,7 @@ TEST_F(StoreTest, AddEdgeSharesEitherDirection) {
   const EdgeHandle ab = store.add_edge(a, b);
   const EdgeHandle ba = store.add_edge(b, a);
   EXPECT_EQ(ab, ba);
-  EXPECT_EQ(store.edges.read(ab, [](const EdgeRecord& r) { return r.start; }), a);
+  EXPECT_EQ(Edge::vertices(store, ab).first, a);
   EXPECT_EQ(store.stats()[1], 1u);
 }
 
@@ -98,7 +98,7 @@ TEST_F(StoreTest, HoleRepeatingTheOuterWireListsTheFaceTwice) {
 TEST_F(StoreTest, OutOfRangeChildrenAreStoredButSkipped) {
   const VertexHandle ghost{999, 77};
   const EdgeHandle e = store.add_edge(a, ghost);
-  EXPECT_EQ(store.edges.read(e, [](const EdgeRecord& r) { return r.end; }), ghost);
+  EXPECT_EQ(store.edges.read(e, [](const EdgeRecord& r) { return r.end; }), ghost.index);
   EXPECT_EQ(Vertex::edges(store, a), std::vector<EdgeHandle>{e});
   const WireHandle w = store.add_wire({EdgeHandle{1, 500}}, {true}, false);
   store.add_face(w, {WireHandle{1, 900}});
@@ -251,9 +251,7 @@ TEST(StoreStress, ConcurrentInsertionKeepsParentListsConsistent) {
   // Every edge is listed on both of its vertices; every wire on each of its edges.
   for (std::uint32_t e = 0; e < counts[1]; ++e) {
     const EdgeHandle h = testing::handle_at<TopologyKind::Edge>(store, e);
-    const auto [s, t] = store.edges.read(h, [](const EdgeRecord& r) {
-      return std::pair{r.start, r.end};
-    });
+    const auto [s, t] = Edge::vertices(store, h);
     for (VertexHandle v : {s, t}) {
       const auto list = Vertex::edges(store, v);
       EXPECT_EQ(std::count(list.begin(), list.end(), h), 1);
@@ -302,7 +300,7 @@ TEST_F(StoreTest, RollbackTakesBackRowsParentEntriesAndPairs) {
   // The pair (b, c) is no longer recorded: it gets a new edge at the freed row.
   const EdgeHandle again = store.add_edge(c, b);
   EXPECT_EQ(again.index, 1u);
-  EXPECT_EQ(store.edges.read(again, [](const EdgeRecord& r) { return r.start; }), c);
+  EXPECT_EQ(Edge::vertices(store, again).first, c);
   // The old pair still resolves to its edge.
   EXPECT_EQ(store.add_edge(b, a), ab);
 }
