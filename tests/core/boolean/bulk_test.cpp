@@ -83,8 +83,10 @@ std::vector<std::string> contents(const TopologyStore& store, TopologyId base) {
   for (std::uint32_t i = 0; i < store.wires.size(); ++i) {
     const WireRecord& r = store.wires.at_locked(i);
     std::string flags;
-    for (bool b : r.orientations) flags += b ? '1' : '0';
-    out.push_back("w" + id_text(r.id, base) + handles_text(r.edges, base) + flags +
+    std::vector<EdgeHandle> edges;
+    for (const std::uint32_t row : r.edges) edges.push_back(store.edges.handle_at_locked(row));
+    for (bool b : r.edges.flags()) flags += b ? '1' : '0';
+    out.push_back("w" + id_text(r.id, base) + handles_text(edges, base) + flags +
                   (r.closed ? " closed" : " open") + parents_text(store, r.faces, base));
   }
   for (std::uint32_t i = 0; i < store.faces.size(); ++i) {

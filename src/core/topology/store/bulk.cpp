@@ -133,10 +133,6 @@ struct Meeting {
 };
 using MeetingMap = tsl::robin_map<VertexHandle, Meeting, HandleHash>;
 
-bool forward_at(const WireRecord& w, std::size_t i) {
-  return i < w.orientations.size() ? w.orientations[i] : true;
-}
-
 // Appends below this many rings stay on the calling thread: each parallel
 // phase costs a round trip to the pool (tens of microseconds), about what the
 // serial loop spends on a few hundred rings.
@@ -283,12 +279,11 @@ class RingAppend {
         WireRecord& wire = store_.wires.at_locked(w);
         const std::uint32_t first = ring_steps_[f];
         const std::uint32_t last = ring_steps_[f + 1];
-        wire.edges.reserve(last - first);
-        wire.orientations.reserve(last - first);
+        wire.edges.resize(last - first, last - first);
         for (std::uint32_t s = first; s < last; ++s) {
           const PairEdge& pair = resolved_.pairs[resolved_.pair_of_walk[s]];
-          wire.edges.push_back(store_.edges.handle_at_locked(pair.edge));
-          wire.orientations.push_back(runs_forward(pair.lower_first, walk_dirs_[s]));
+          wire.edges.set_row(s - first, pair.edge);
+          wire.edges.set_flag(s - first, runs_forward(pair.lower_first, walk_dirs_[s]));
           step_edge_[s] = pair.edge;
         }
         wire.closed = true;
@@ -563,11 +558,11 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
       const std::size_t n = r.edges.size();
       for (std::size_t i = 0; i < n; ++i) {
         const EdgeRecord& e = store.edges.at_locked(r.edges[i]);
-        walk(forward_at(r, i) ? e.start : e.end, ring);
+        walk(r.edges.forward(i) ? e.start : e.end, ring);
       }
       if (!r.closed && n > 0) {
         const EdgeRecord& last = store.edges.at_locked(r.edges[n - 1]);
-        walk(forward_at(r, n - 1) ? last.end : last.start, ring);
+        walk(r.edges.forward(n - 1) ? last.end : last.start, ring);
       }
       out.ring_entries.push_back(static_cast<std::uint32_t>(out.ring_vertices.size()));
     }

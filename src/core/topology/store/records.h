@@ -127,6 +127,94 @@ class ParentList : public RowList {
   void push_back(H parent) { push_row(parent.index); }
 };
 
+// A wire's edges as edge rows (each names a live edge, as a parent list's
+// rows do) and their orientation flags, in one heap block: the rows, then
+// the flags, 32 to a word. One flag per edge by convention, true when the
+// edge is walked start to end; a caller may give fewer (the rest read as
+// forward) or more, and the count given is kept.
+class WireEdges {
+ public:
+  WireEdges() noexcept = default;
+  // Throws std::bad_alloc when the heap refuses.
+  WireEdges(const std::vector<EdgeHandle>& edges, const std::vector<bool>& flags) {
+    resize(edges.size(), flags.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) block_[i] = edges[i].index;
+    for (std::size_t i = 0; i < flags.size(); ++i) set_flag(i, flags[i]);
+  }
+  WireEdges(const WireEdges& other) {
+    resize(other.edges_, other.flags_);
+    std::copy(other.block_, other.block_ + other.words(), block_);
+  }
+  WireEdges(WireEdges&& other) noexcept { swap(other); }
+  WireEdges& operator=(const WireEdges& other) {
+    if (this != &other) {
+      WireEdges copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  WireEdges& operator=(WireEdges&& other) noexcept {
+    WireEdges moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~WireEdges() { std::free(block_); }
+  void swap(WireEdges& other) noexcept {
+    std::swap(block_, other.block_);
+    std::swap(edges_, other.edges_);
+    std::swap(flags_, other.flags_);
+  }
+
+  // Makes room for `edges` rows and `flags` flags, all zero (row 0, walked
+  // end to start), dropping what was held. Throws std::bad_alloc when the
+  // heap refuses (the list unchanged).
+  void resize(std::size_t edges, std::size_t flags) {
+    if (edges > UINT32_MAX || flags > UINT32_MAX) throw std::bad_alloc();
+    const std::size_t words = edges + (flags + 31) / 32;
+    std::uint32_t* block = nullptr;
+    if (words > 0) {
+      block = static_cast<std::uint32_t*>(std::calloc(words, sizeof(std::uint32_t)));
+      if (block == nullptr) throw std::bad_alloc();
+    }
+    std::free(block_);
+    block_ = block;
+    edges_ = static_cast<std::uint32_t>(edges);
+    flags_ = static_cast<std::uint32_t>(flags);
+  }
+  void set_row(std::size_t i, std::uint32_t row) noexcept { block_[i] = row; }
+  void set_flag(std::size_t i, bool forward) noexcept {
+    std::uint32_t& word = block_[edges_ + i / 32];
+    const std::uint32_t bit = std::uint32_t{1} << (i % 32);
+    word = forward ? (word | bit) : (word & ~bit);
+  }
+
+  [[nodiscard]] std::size_t size() const noexcept { return edges_; }
+  [[nodiscard]] bool empty() const noexcept { return edges_ == 0; }
+  [[nodiscard]] const std::uint32_t* begin() const noexcept { return block_; }
+  [[nodiscard]] const std::uint32_t* end() const noexcept { return block_ + edges_; }
+  [[nodiscard]] std::uint32_t operator[](std::size_t i) const noexcept { return block_[i]; }
+  [[nodiscard]] std::uint32_t front() const noexcept { return block_[0]; }
+
+  [[nodiscard]] std::size_t flag_count() const noexcept { return flags_; }
+  [[nodiscard]] bool flag(std::size_t i) const noexcept {
+    return ((block_[edges_ + i / 32] >> (i % 32)) & 1U) != 0;
+  }
+  // Edge i's flag, forward past the flags given.
+  [[nodiscard]] bool forward(std::size_t i) const noexcept { return i < flags_ ? flag(i) : true; }
+  [[nodiscard]] std::vector<bool> flags() const {
+    std::vector<bool> out(flags_);
+    for (std::size_t i = 0; i < flags_; ++i) out[i] = flag(i);
+    return out;
+  }
+
+ private:
+  [[nodiscard]] std::size_t words() const noexcept { return edges_ + (flags_ + 31) / 32; }
+
+  std::uint32_t* block_ = nullptr;
+  std::uint32_t edges_ = 0;
+  std::uint32_t flags_ = 0;
+};
+
 struct VertexRecord {
   Dictionary dictionary;
   TopologyId id = 0;
@@ -149,9 +237,7 @@ struct EdgeRecord {
 };
 
 struct WireRecord {
-  std::vector<EdgeHandle> edges;
-  // One flag per edge by convention: true when the edge is walked start to end.
-  std::vector<bool> orientations;
+  WireEdges edges;
   Dictionary dictionary;
   TopologyId id = 0;
   ParentList<FaceHandle> faces;

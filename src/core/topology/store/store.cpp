@@ -29,10 +29,17 @@ void drop_from_parents(T& table, std::size_t rows, std::size_t limit, ListOf&& l
 // Lists `parent` on every child row that exists, in the given order: a record
 // may name rows past a table (kept in the record, skipped here). The caller
 // holds the child table exclusively.
+// The row a list of children names: a handle's, or a stored row itself.
+template <TopologyKind K>
+std::uint32_t row_of(Handle<K> h) noexcept {
+  return h.index;
+}
+std::uint32_t row_of(std::uint32_t row) noexcept { return row; }
+
 template <class T, class Children, class H>
 void list_on_children(T& table, const Children& children, H parent) {
   for (const auto& c : children) {
-    if (table.contains_locked(c.index)) list_parent(table.at_locked(c.index), parent);
+    if (table.contains_locked(row_of(c))) list_parent(table.at_locked(row_of(c)), parent);
   }
 }
 
@@ -60,8 +67,8 @@ void list_on_children_in_runs(const Holder& holder, HH owner, T& table, Children
       const auto& children = children_of(holder.at_locked(owner.index));
       const std::size_t to = std::min(children.size(), from + kChildrenPerHold);
       for (std::size_t i = from; i < to; ++i) {
-        if (table.contains_locked(children[i].index)) {
-          list_parent(table.at_locked(children[i].index), parent);
+        if (table.contains_locked(row_of(children[i]))) {
+          list_parent(table.at_locked(row_of(children[i])), parent);
         }
       }
       from = to;
@@ -248,8 +255,7 @@ WireHandle TopologyStore::add_wire(std::vector<EdgeHandle> edge_list,
                                    std::vector<bool> orientations, bool closed) {
   WireRecord record;
   const bool long_list = edge_list.size() > kChildrenPerHold;
-  record.edges = std::move(edge_list);
-  record.orientations = std::move(orientations);
+  record.edges = WireEdges(edge_list, orientations);
   record.closed = closed;
   std::unique_lock wire_lock(wires.mutex);
   const WireHandle wire = wires.append_locked(std::move(record));

@@ -61,11 +61,15 @@ WirePlan plan_edge_copy(const TopologyStore& store, WireHandle wire, Plan& plan)
   w.source = wire;
   w.by_edges = true;
   std::vector<EdgeHandle> edges;
-  store.wires.read(wire, [&](const WireRecord& r) {
-    edges = r.edges;
-    w.flags = r.orientations;
+  {
+    std::shared_lock wire_lock(store.wires.mutex);
+    std::shared_lock edge_lock(store.edges.mutex);
+    const WireRecord& r = store.wires.at_locked(wire);
+    edges.reserve(r.edges.size());
+    for (const std::uint32_t row : r.edges) edges.push_back(store.edges.handle_at_locked(row));
+    w.flags = r.edges.flags();
     w.closed = r.closed;
-  });
+  }
   // One flag per edge: a flag list shorter than the edge list reads as forward.
   w.flags.resize(edges.size(), true);
   std::vector<std::pair<VertexHandle, VertexHandle>> ends;

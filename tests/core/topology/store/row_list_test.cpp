@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,42 @@ TEST_P(RowListLength, ReserveKeepsTheRowsAndMakesRoomAhead) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, RowListLength,
                          ::testing::Values(0u, 1u, 3u, 4u, 8u, 9u, 13u, 100u, 5000u));
+
+// A wire's edge rows and flags in one block: flag lists of every length
+// against the edge count (fewer flags read as forward), across word ends.
+struct WireEdgesCase {
+  std::uint32_t edges;
+  std::uint32_t flags;
+};
+class WireEdgesLength : public ::testing::TestWithParam<WireEdgesCase> {};
+
+TEST_P(WireEdgesLength, KeepsRowsFlagsAndTheirCounts) {
+  const auto [n, m] = GetParam();
+  std::vector<EdgeHandle> edges;
+  for (std::uint32_t i = 0; i < n; ++i) edges.push_back(EdgeHandle{i + 500, i * 3 + 1});
+  std::vector<bool> flags;
+  for (std::uint32_t i = 0; i < m; ++i) flags.push_back(i % 3 != 1);
+  const WireEdges list(edges, flags);
+  WireEdges copy = list;
+  for (const WireEdges* w : std::initializer_list<const WireEdges*>{&list, &copy}) {
+    ASSERT_EQ(w->size(), n);
+    EXPECT_EQ(w->flags(), flags);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ((*w)[i], edges[i].index);
+      EXPECT_EQ(w->forward(i), i < m ? flags[i] : true) << i;
+    }
+  }
+  const WireEdges moved(std::move(copy));
+  EXPECT_EQ(moved.flags(), flags);
+  EXPECT_EQ(std::vector<std::uint32_t>(moved.begin(), moved.end()),
+            std::vector<std::uint32_t>(list.begin(), list.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WireEdgesLength,
+                         ::testing::Values(WireEdgesCase{0, 0}, WireEdgesCase{1, 1},
+                                           WireEdgesCase{16, 16}, WireEdgesCase{40, 33},
+                                           WireEdgesCase{5, 0}, WireEdgesCase{2, 70},
+                                           WireEdgesCase{64, 64}));
 
 // The sizes the store's memory use rests on: a vertex record of at most 64
 // bytes, parent lists of 16.
