@@ -49,8 +49,9 @@ std::string handles_text(const List& list, TopologyId base) {
 }
 
 // A parent list as handles_text gives its handles, each id read from its row.
-template <class H>
-std::string parents_text(const TopologyStore& store, const ParentList<H>& list, TopologyId base) {
+template <class H, std::uint32_t N>
+std::string parents_text(const TopologyStore& store, const ParentList<H, N>& list,
+                         TopologyId base) {
   std::vector<H> handles;
   for (const std::uint32_t row : list)
     handles.push_back(store.table<H::kind>().handle_at_locked(row));

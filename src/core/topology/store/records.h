@@ -23,13 +23,15 @@ namespace quorvelid {
 // take-back removes new parents from old children before their rows go), so
 // the row alone names it: TopologyStore::parents_of reads the ids back.
 //
-// 16 bytes: up to kInline rows in place, more on the heap (most entities have
+// 4 + 4 * kInline bytes (kInline >= 2): up to kInline rows in place, more on
+// the heap in a block whose first word is its capacity (most entities have
 // one to three parents). The head word holds the count and, in its top bit,
-// whether the rows live on the heap.
+// whether the rows live on the heap; the block's pointer then follows it.
+template <std::uint32_t kInline>
 class RowList {
- public:
-  static constexpr std::uint32_t kInline = 3;
+  static_assert(kInline >= 2, "the heap pointer takes two words");
 
+ public:
   RowList() noexcept = default;
   RowList(const RowList& other) { assign(other.begin(), other.size()); }
   RowList(RowList&& other) noexcept { swap(other); }
@@ -46,14 +48,14 @@ class RowList {
     return *this;
   }
   ~RowList() {
-    if (on_heap()) std::free(heap());
+    if (on_heap()) std::free(block());
   }
   void swap(RowList& other) noexcept { std::swap(words_, other.words_); }
 
   [[nodiscard]] std::size_t size() const noexcept { return words_[0] & kCountMask; }
   [[nodiscard]] bool empty() const noexcept { return size() == 0; }
   [[nodiscard]] const std::uint32_t* begin() const noexcept {
-    return on_heap() ? heap() : &words_[1];
+    return on_heap() ? block() + 1 : &words_[1];
   }
   [[nodiscard]] const std::uint32_t* end() const noexcept { return begin() + size(); }
   [[nodiscard]] std::uint32_t operator[](std::size_t i) const noexcept { return begin()[i]; }
@@ -63,14 +65,14 @@ class RowList {
   // std::bad_alloc (the list unchanged) when the heap refuses.
   void reserve(std::size_t count) {
     if (count <= capacity()) return;
-    if (count > kCountMask) throw std::bad_alloc();
-    auto* rows = static_cast<std::uint32_t*>(std::malloc(count * sizeof(std::uint32_t)));
-    if (rows == nullptr) throw std::bad_alloc();
-    std::copy(begin(), end(), rows);
-    if (on_heap()) std::free(heap());
+    if (count >= kCountMask) throw std::bad_alloc();
+    auto* fresh = static_cast<std::uint32_t*>(std::malloc((count + 1) * sizeof(std::uint32_t)));
+    if (fresh == nullptr) throw std::bad_alloc();
+    fresh[0] = static_cast<std::uint32_t>(count);
+    std::copy(begin(), end(), fresh + 1);
+    if (on_heap()) std::free(block());
     words_[0] |= kHeapBit;
-    words_[1] = static_cast<std::uint32_t>(count);
-    std::memcpy(&words_[2], &rows, sizeof(rows));
+    std::memcpy(&words_[1], &fresh, sizeof(fresh));
   }
   // Removes every row for which drop(row) is true, keeping the others' order
   // (no allocation).
@@ -89,7 +91,7 @@ class RowList {
   // Throws std::bad_alloc (the list unchanged) when the heap refuses.
   void push_row(std::uint32_t row) {
     const std::uint32_t n = words_[0] & kCountMask;
-    if (n == capacity()) reserve(n < 8 ? std::size_t{8} : std::size_t{n} + n / 2);
+    if (n == capacity()) reserve(n < 4 ? std::size_t{4} : std::size_t{n} + n / 2);
     data()[n] = row;
     ++words_[0];
   }
@@ -99,32 +101,31 @@ class RowList {
   static constexpr std::uint32_t kCountMask = kHeapBit - 1;
 
   [[nodiscard]] bool on_heap() const noexcept { return (words_[0] & kHeapBit) != 0; }
-  [[nodiscard]] std::uint32_t capacity() const noexcept { return on_heap() ? words_[1] : kInline; }
-  [[nodiscard]] std::uint32_t* heap() const noexcept {
-    std::uint32_t* rows = nullptr;
-    std::memcpy(&rows, &words_[2], sizeof(rows));
-    return rows;
+  [[nodiscard]] std::uint32_t* block() const noexcept {
+    std::uint32_t* b = nullptr;
+    std::memcpy(&b, &words_[1], sizeof(b));
+    return b;
   }
-  [[nodiscard]] std::uint32_t* data() noexcept { return on_heap() ? heap() : &words_[1]; }
+  [[nodiscard]] std::size_t capacity() const noexcept { return on_heap() ? block()[0] : kInline; }
+  [[nodiscard]] std::uint32_t* data() noexcept { return on_heap() ? block() + 1 : &words_[1]; }
   void assign(const std::uint32_t* rows, std::size_t n) {
     reserve(n);
     std::copy(rows, rows + n, data());
     words_[0] = (words_[0] & kHeapBit) | static_cast<std::uint32_t>(n);
   }
 
-  // words_[0]: the count, and in its top bit whether the rows are on the
-  // heap. In place, words_[1..3] are the rows; on the heap, words_[1] is the
-  // capacity and words_[2..3] the pointer.
-  alignas(std::uint32_t*) std::uint32_t words_[4] = {};
+  // words_[0]: the count and the heap bit; then the rows in place, or the
+  // block's pointer (copied in and out, the words being 4-byte aligned).
+  std::uint32_t words_[1 + kInline] = {};
 };
-static_assert(sizeof(RowList) == 16);
 
 // A parent list of one kind: written with handles of that kind, read as rows.
-template <class H>
-class ParentList : public RowList {
+// Two rows in place (12 bytes) unless the kind's entities often have more.
+template <class H, std::uint32_t kInline = 2>
+class ParentList : public RowList<kInline> {
  public:
   using Handle = H;
-  void push_back(H parent) { push_row(parent.index); }
+  void push_back(H parent) { this->push_row(parent.index); }
 };
 
 // A wire's edges as edge rows (each names a live edge, as a parent list's
@@ -221,7 +222,8 @@ struct VertexRecord {
   double x = 0.0;
   double y = 0.0;
   double z = 0.0;
-  ParentList<EdgeHandle> edges;
+  // Three in place: a box's corner has three edges.
+  ParentList<EdgeHandle, 3> edges;
 };
 
 // The ends are vertex rows: an edge's vertices are older than it (a take-back
@@ -298,8 +300,8 @@ void append_unique(List& list, const H& h) {
 // the only writer of the list while it holds the table exclusively: an earlier
 // entry equal to h can only be the one this operation appended last, so the
 // check costs O(1) instead of a scan (a hub vertex keeps linear creation).
-template <class H>
-void append_unique_new(ParentList<H>& list, H h) {
+template <class H, std::uint32_t N>
+void append_unique_new(ParentList<H, N>& list, H h) {
   if (!list.empty() && list.back() == h.index) return;
   list.push_back(h);
 }

@@ -12,7 +12,8 @@ namespace {
 std::atomic<TopologyId> g_next_id{1};
 
 // Removes the rows at or past `limit` from a parent list (no allocation).
-void drop_rows_from(RowList& list, std::size_t limit) noexcept {
+template <std::uint32_t N>
+void drop_rows_from(RowList<N>& list, std::size_t limit) noexcept {
   list.erase_if([&](std::uint32_t row) { return row >= limit; });
 }
 
@@ -26,9 +27,6 @@ void drop_from_parents(T& table, std::size_t rows, std::size_t limit, ListOf&& l
   }
 }
 
-// Lists `parent` on every child row that exists, in the given order: a record
-// may name rows past a table (kept in the record, skipped here). The caller
-// holds the child table exclusively.
 // The row a list of children names: a handle's, or a stored row itself.
 template <TopologyKind K>
 std::uint32_t row_of(Handle<K> h) noexcept {
@@ -36,6 +34,9 @@ std::uint32_t row_of(Handle<K> h) noexcept {
 }
 std::uint32_t row_of(std::uint32_t row) noexcept { return row; }
 
+// Lists `parent` on every child row that exists, in the given order: a record
+// may name rows past a table (kept in the record, skipped here). The caller
+// holds the child table exclusively.
 template <class T, class Children, class H>
 void list_on_children(T& table, const Children& children, H parent) {
   for (const auto& c : children) {

@@ -605,13 +605,13 @@ class TopologyStore {
   // the parents' table is held shared, then the child's (the parents are of
   // the higher kind), and each listed row gives its parent's id. A child row
   // past its table throws StaleHandleError, as Table::read.
-  template <TopologyKind K, class R, class H>
-  [[nodiscard]] std::vector<H> parents_of(Handle<K> child, ParentList<H> R::*list) const {
+  template <TopologyKind K, class R, class H, std::uint32_t N>
+  [[nodiscard]] std::vector<H> parents_of(Handle<K> child, ParentList<H, N> R::*list) const {
     const auto& parents = table<H::kind>();
     const auto& children = table<K>();
     std::shared_lock parent_lock(parents.mutex);
     std::shared_lock child_lock(children.mutex);
-    const ParentList<H>& rows = children.at_locked(child).*list;
+    const ParentList<H, N>& rows = children.at_locked(child).*list;
     std::vector<H> out;
     out.reserve(rows.size());
     for (const std::uint32_t row : rows) out.push_back(parents.handle_at_locked(row));

@@ -11,12 +11,14 @@
 namespace quorvelid {
 namespace {
 
-std::vector<std::uint32_t> rows_of(const RowList& list) {
+template <std::uint32_t N>
+std::vector<std::uint32_t> rows_of(const RowList<N>& list) {
   return std::vector<std::uint32_t>(list.begin(), list.end());
 }
 
-ParentList<EdgeHandle> list_of(const std::vector<std::uint32_t>& rows) {
-  ParentList<EdgeHandle> list;
+template <std::uint32_t N>
+ParentList<EdgeHandle, N> list_of(const std::vector<std::uint32_t>& rows) {
+  ParentList<EdgeHandle, N> list;
   for (const std::uint32_t r : rows) list.push_back(EdgeHandle{r + 1000, r});
   return list;
 }
@@ -27,28 +29,24 @@ std::vector<std::uint32_t> sequence(std::uint32_t n) {
   return rows;
 }
 
-// Lengths around the switch from rows in place to rows on the heap, and past
-// several growths of the heap block.
-class RowListLength : public ::testing::TestWithParam<std::uint32_t> {};
-
-TEST_P(RowListLength, KeepsRowsInOrderThroughCopiesMovesAndErasures) {
-  const std::vector<std::uint32_t> rows = sequence(GetParam());
-  ParentList<EdgeHandle> list = list_of(rows);
+template <std::uint32_t N>
+void check_copies_moves_and_erasures(const std::vector<std::uint32_t>& rows) {
+  ParentList<EdgeHandle, N> list = list_of<N>(rows);
   ASSERT_EQ(list.size(), rows.size());
   EXPECT_EQ(rows_of(list), rows);
   if (!rows.empty()) {
     EXPECT_EQ(list.back(), rows.back());
   }
 
-  ParentList<EdgeHandle> copy(list);
+  ParentList<EdgeHandle, N> copy(list);
   EXPECT_EQ(rows_of(copy), rows);
-  ParentList<EdgeHandle> moved(std::move(copy));
+  ParentList<EdgeHandle, N> moved(std::move(copy));
   EXPECT_EQ(rows_of(moved), rows);
   EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
-  ParentList<EdgeHandle> assigned = list_of({5, 6});
+  ParentList<EdgeHandle, N> assigned = list_of<N>({5, 6});
   assigned = moved;
   EXPECT_EQ(rows_of(assigned), rows);
-  assigned = list_of({9});
+  assigned = list_of<N>({9});
   EXPECT_EQ(rows_of(assigned), std::vector<std::uint32_t>{9});
 
   // As a take-back does: rows at or past a limit go, the others keep their order.
@@ -66,9 +64,9 @@ TEST_P(RowListLength, KeepsRowsInOrderThroughCopiesMovesAndErasures) {
   EXPECT_EQ(rows_of(moved), rows);
 }
 
-TEST_P(RowListLength, ReserveKeepsTheRowsAndMakesRoomAhead) {
-  const std::vector<std::uint32_t> rows = sequence(GetParam());
-  ParentList<EdgeHandle> list = list_of(rows);
+template <std::uint32_t N>
+void check_reserve(const std::vector<std::uint32_t>& rows) {
+  ParentList<EdgeHandle, N> list = list_of<N>(rows);
   list.reserve(rows.size() + 50);
   EXPECT_EQ(rows_of(list), rows);
   const std::uint32_t* before = list.begin();
@@ -78,8 +76,22 @@ TEST_P(RowListLength, ReserveKeepsTheRowsAndMakesRoomAhead) {
   EXPECT_TRUE(std::equal(rows.begin(), rows.end(), list.begin()));
 }
 
+// Lengths around the switch from rows in place to rows on the heap, and past
+// several growths of the heap block; lists of two and of three rows in place.
+class RowListLength : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RowListLength, KeepsRowsInOrderThroughCopiesMovesAndErasures) {
+  check_copies_moves_and_erasures<2>(sequence(GetParam()));
+  check_copies_moves_and_erasures<3>(sequence(GetParam()));
+}
+
+TEST_P(RowListLength, ReserveKeepsTheRowsAndMakesRoomAhead) {
+  check_reserve<2>(sequence(GetParam()));
+  check_reserve<3>(sequence(GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, RowListLength,
-                         ::testing::Values(0u, 1u, 3u, 4u, 8u, 9u, 13u, 100u, 5000u));
+                         ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u, 8u, 9u, 13u, 100u, 5000u));
 
 // A wire's edge rows and flags in one block: flag lists of every length
 // against the edge count (fewer flags read as forward), across word ends.
@@ -117,11 +129,13 @@ INSTANTIATE_TEST_SUITE_P(Lengths, WireEdgesLength,
                                            WireEdgesCase{5, 0}, WireEdgesCase{2, 70},
                                            WireEdgesCase{64, 64}));
 
-// The sizes the store's memory use rests on: a vertex record of at most 64
-// bytes, parent lists of 16.
+// The sizes the store's memory use rests on.
 TEST(RecordSizes, StayWithinTheirBudgets) {
-  EXPECT_EQ(sizeof(ParentList<EdgeHandle>), 16u);
-  EXPECT_LE(sizeof(VertexRecord), 64u);
+  EXPECT_EQ(sizeof(ParentList<EdgeHandle>), 12u);
+  EXPECT_EQ(sizeof(ParentList<EdgeHandle, 3>), 16u);
+  EXPECT_LE(sizeof(VertexRecord), 56u);
+  EXPECT_LE(sizeof(EdgeRecord), 48u);
+  EXPECT_LE(sizeof(WireRecord), 48u);
 }
 
 }  // namespace
