@@ -90,9 +90,11 @@ std::vector<Point3> points_of(const TopologyStore& store,
 
 std::vector<EdgeEnds> ends_of(const TopologyStore& store, const std::vector<EdgeHandle>& edges) {
   std::vector<EdgeEnds> out(edges.size());
+  // The ends are stored as vertex rows; each vertex's id is filled in when
+  // its record is read below.
   read_rows(store.edges, edges, [&](std::size_t k, const EdgeRecord& r) {
-    out[k].start = r.start;
-    out[k].end = r.end;
+    out[k].start = VertexHandle{0, r.start};
+    out[k].end = VertexHandle{0, r.end};
   });
   // The vertex table is read after the edge table is released (one lock at a time).
   std::vector<VertexHandle> ends(2 * edges.size());
@@ -101,7 +103,9 @@ std::vector<EdgeEnds> ends_of(const TopologyStore& store, const std::vector<Edge
     ends[2 * k + 1] = out[k].end;
   }
   read_rows(store.vertices, ends, [&](std::size_t k, const VertexRecord& r) {
-    (k % 2 == 0 ? out[k / 2].a : out[k / 2].b) = Point3{r.x, r.y, r.z};
+    EdgeEnds& e = out[k / 2];
+    (k % 2 == 0 ? e.start : e.end).id = r.id;
+    (k % 2 == 0 ? e.a : e.b) = Point3{r.x, r.y, r.z};
   });
   return out;
 }

@@ -35,11 +35,12 @@ void gather_edges(const TopologyStore& store, const std::vector<EdgeHandle>& edg
   std::vector<VertexHandle> ends;
   ends.reserve(2 * edges.size());
   {
-    std::shared_lock lock(store.edges.mutex);
+    std::shared_lock edge_lock(store.edges.mutex);
+    std::shared_lock vertex_lock(store.vertices.mutex);
     for (const EdgeHandle& e : edges) {
       const EdgeRecord& r = store.edges.at_locked(e);
-      ends.push_back(r.start);
-      ends.push_back(r.end);
+      ends.push_back(store.vertices.handle_at_locked(r.start));
+      ends.push_back(store.vertices.handle_at_locked(r.end));
     }
   }
   const std::vector<Point3> at = Vertex::points(store, ends);

@@ -15,6 +15,7 @@
 #include "support/solids.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_measure.h"
+#include "topology/edge/edge.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
 #include "topology/vertex/vertex.h"
@@ -47,6 +48,16 @@ std::string handles_text(const List& list, TopologyId base) {
   return out + "]";
 }
 
+// A parent list as handles_text gives its handles, each id read from its row.
+template <class H, std::uint32_t N>
+std::string parents_text(const TopologyStore& store, const ParentList<H, N>& list,
+                         TopologyId base) {
+  std::vector<H> handles;
+  for (const std::uint32_t row : list)
+    handles.push_back(store.table<H::kind>().handle_at_locked(row));
+  return handles_text(handles, base);
+}
+
 std::vector<double> coordinates(const std::vector<Point3>& points) {
   std::vector<double> out;
   for (const Point3& p : points) out.insert(out.end(), {p.x, p.y, p.z});
@@ -59,30 +70,36 @@ std::vector<std::string> contents(const TopologyStore& store, TopologyId base) {
   for (std::uint32_t i = 0; i < store.vertices.size(); ++i) {
     const VertexRecord& r = store.vertices.at_locked(i);
     out.push_back("v" + id_text(r.id, base) + " " + std::to_string(r.x) + "," +
-                  std::to_string(r.y) + "," + std::to_string(r.z) + handles_text(r.edges, base));
+                  std::to_string(r.y) + "," + std::to_string(r.z) +
+                  parents_text(store, r.edges, base));
   }
   for (std::uint32_t i = 0; i < store.edges.size(); ++i) {
     const EdgeRecord& r = store.edges.at_locked(i);
-    out.push_back("e" + id_text(r.id, base) + handles_text(std::vector{r.start, r.end}, base) +
-                  handles_text(r.wires, base) + handles_text(r.faces, base));
+    out.push_back("e" + id_text(r.id, base) +
+                  handles_text(std::vector{store.vertices.handle_at_locked(r.start),
+                                           store.vertices.handle_at_locked(r.end)},
+                               base) +
+                  parents_text(store, r.wires, base) + parents_text(store, r.faces, base));
   }
   for (std::uint32_t i = 0; i < store.wires.size(); ++i) {
     const WireRecord& r = store.wires.at_locked(i);
     std::string flags;
-    for (bool b : r.orientations) flags += b ? '1' : '0';
-    out.push_back("w" + id_text(r.id, base) + handles_text(r.edges, base) + flags +
-                  (r.closed ? " closed" : " open") + handles_text(r.faces, base));
+    std::vector<EdgeHandle> edges;
+    for (const std::uint32_t row : r.edges) edges.push_back(store.edges.handle_at_locked(row));
+    for (bool b : r.edges.flags()) flags += b ? '1' : '0';
+    out.push_back("w" + id_text(r.id, base) + handles_text(edges, base) + flags +
+                  (r.closed ? " closed" : " open") + parents_text(store, r.faces, base));
   }
   for (std::uint32_t i = 0; i < store.faces.size(); ++i) {
     const FaceRecord& r = store.faces.at_locked(i);
     out.push_back("f" + id_text(r.id, base) + handles_text(std::vector{r.external_boundary}, base) +
-                  handles_text(r.internal_boundaries, base) + handles_text(r.shells, base) +
-                  handles_text(r.cells, base));
+                  handles_text(r.internal_boundaries, base) + parents_text(store, r.shells, base) +
+                  parents_text(store, r.cells, base));
   }
   for (std::uint32_t i = 0; i < store.shells.size(); ++i) {
     const ShellRecord& r = store.shells.at_locked(i);
     out.push_back("s" + id_text(r.id, base) + handles_text(r.faces, base) +
-                  (r.closed ? " closed" : " open") + handles_text(r.cells, base));
+                  (r.closed ? " closed" : " open") + parents_text(store, r.cells, base));
   }
   for (std::uint32_t i = 0; i < store.cells.size(); ++i) {
     const CellRecord& r = store.cells.at_locked(i);
@@ -344,9 +361,7 @@ TEST(BulkStress, ConcurrentAppendsShareOneEdgePerPair) {
   const std::size_t edge_count = store.edges.size();
   for (std::uint32_t e = 0; e < edge_count; ++e) {
     const EdgeHandle h = handle_at<TopologyKind::Edge>(store, e);
-    const auto [a, b] = store.edges.read(h, [](const EdgeRecord& r) {
-      return std::pair{r.start, r.end};
-    });
+    const auto [a, b] = Edge::vertices(store, h);
     ++edges_of_pair[PairEdgeMap::key(a.index, b.index)];
     for (const VertexHandle v : {a, b}) {
       const std::vector<EdgeHandle> listed = Vertex::edges(store, v);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "support/shapes.h"
+#include "topology/edge/edge.h"
 
 namespace quorvelid {
 namespace {
@@ -24,9 +25,7 @@ class GridTest : public FaceFixture {
     std::vector<std::pair<Point3, Point3>> out;
     for (const TopologyHandle& m : members(c)) {
       EXPECT_EQ(m.kind, TopologyKind::Edge);
-      const auto [s, e] = store.edges.read(m.as<TopologyKind::Edge>(), [](const EdgeRecord& r) {
-        return std::pair{r.start, r.end};
-      });
+      const auto [s, e] = Edge::vertices(store, m.as<TopologyKind::Edge>());
       out.emplace_back(at(s), at(e));
     }
     return out;

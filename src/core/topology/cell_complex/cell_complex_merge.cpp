@@ -130,12 +130,15 @@ class Planner {
       Shell::append_first_seen(edges, seen, Cell::edges(store_, c));
       poll_.tick();
     }
-    std::shared_lock lock(store_.edges.mutex);
+    std::shared_lock edge_lock(store_.edges.mutex);
+    std::shared_lock vertex_lock(store_.vertices.mutex);
     for (const EdgeHandle& e : edges) {
       const EdgeRecord& r = store_.edges.at_locked(e);
-      const VertexHandle s = rep(r.start);
-      const VertexHandle t = rep(r.end);
-      if (!(s == r.start) || !(t == r.end)) plan_.edge_ends.push_back({e, s, t});
+      const VertexHandle start = store_.vertices.handle_at_locked(r.start);
+      const VertexHandle end = store_.vertices.handle_at_locked(r.end);
+      const VertexHandle s = rep(start);
+      const VertexHandle t = rep(end);
+      if (!(s == start) || !(t == end)) plan_.edge_ends.push_back({e, s, t});
     }
   }
 
@@ -237,8 +240,8 @@ void apply(TopologyStore& store, MergePlan& plan) {
     std::unique_lock lock(store.edges.mutex);
     for (const EdgeEnds& e : plan.edge_ends) {
       EdgeRecord& r = store.edges.at_locked(e.edge);
-      r.start = e.start;
-      r.end = e.end;
+      r.start = e.start.index;
+      r.end = e.end.index;
     }
     store.note_rewrite();
   }

@@ -11,17 +11,29 @@
 namespace quorvelid::Edge {
 
 std::pair<VertexHandle, VertexHandle> vertices(const TopologyStore& store, EdgeHandle edge) {
-  return store.edges.read(edge, [](const EdgeRecord& r) { return std::pair{r.start, r.end}; });
+  std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
+  const EdgeRecord& r = store.edges.at_locked(edge);
+  return {store.vertices.handle_at_locked(r.start), store.vertices.handle_at_locked(r.end)};
 }
 
+namespace {
+// The position of the vertex in one of the edge's end rows.
+template <class End>
+Point3 end_position(const TopologyStore& store, EdgeHandle edge, End end_of) {
+  std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
+  const VertexRecord& v = store.vertices.at_locked(end_of(store.edges.at_locked(edge)));
+  return {v.x, v.y, v.z};
+}
+}  // namespace
+
 Point3 start_point(const TopologyStore& store, EdgeHandle edge) {
-  const VertexHandle v = store.edges.read(edge, [](const EdgeRecord& r) { return r.start; });
-  return Vertex::point(store, v);
+  return end_position(store, edge, [](const EdgeRecord& r) { return r.start; });
 }
 
 Point3 end_point(const TopologyStore& store, EdgeHandle edge) {
-  const VertexHandle v = store.edges.read(edge, [](const EdgeRecord& r) { return r.end; });
-  return Vertex::point(store, v);
+  return end_position(store, edge, [](const EdgeRecord& r) { return r.end; });
 }
 
 EdgeHandle by_origin_direction_length(TopologyStore& store, Point3 origin, Point3 direction,
@@ -49,15 +61,11 @@ double parameter_at_vertex(const TopologyStore& store, EdgeHandle edge, VertexHa
 }
 
 std::vector<WireHandle> wires(const TopologyStore& store, EdgeHandle edge) {
-  return store.edges.read(edge, [](const EdgeRecord& r) {
-    return std::vector<WireHandle>(r.wires.begin(), r.wires.end());
-  });
+  return store.parents_of(edge, &EdgeRecord::wires);
 }
 
 std::vector<FaceHandle> faces(const TopologyStore& store, EdgeHandle edge) {
-  return store.edges.read(edge, [](const EdgeRecord& r) {
-    return std::vector<FaceHandle>(r.faces.begin(), r.faces.end());
-  });
+  return store.parents_of(edge, &EdgeRecord::faces);
 }
 
 std::vector<EdgeHandle> adjacent_edges(const TopologyStore& store, EdgeHandle edge) {

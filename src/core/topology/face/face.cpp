@@ -101,15 +101,11 @@ std::vector<std::vector<VertexHandle>> vertex_rings(const TopologyStore& store, 
 }
 
 std::vector<ShellHandle> shells(const TopologyStore& store, FaceHandle face) {
-  return store.faces.read(face, [](const FaceRecord& r) {
-    return std::vector<ShellHandle>(r.shells.begin(), r.shells.end());
-  });
+  return store.parents_of(face, &FaceRecord::shells);
 }
 
 std::vector<CellHandle> cells(const TopologyStore& store, FaceHandle face) {
-  return store.faces.read(face, [](const FaceRecord& r) {
-    return std::vector<CellHandle>(r.cells.begin(), r.cells.end());
-  });
+  return store.parents_of(face, &FaceRecord::cells);
 }
 
 FaceHandle flip(TopologyStore& store, FaceHandle face) {

@@ -144,9 +144,7 @@ std::vector<CellHandle> cells(const TopologyStore& store, TopologyHandle h) {
     case Kind::Face:
       return Face::cells(store, h.as<Kind::Face>());
     case Kind::Shell:
-      return store.shells.read(h.as<Kind::Shell>(), [](const ShellRecord& r) {
-        return std::vector<CellHandle>(r.cells.begin(), r.cells.end());
-      });
+      return store.parents_of(h.as<Kind::Shell>(), &ShellRecord::cells);
     case Kind::Cell:
       return itself<Kind::Cell>(h);
     case Kind::CellComplex:
@@ -161,9 +159,7 @@ std::vector<CellHandle> cells(const TopologyStore& store, TopologyHandle h) {
 std::vector<CellComplexHandle> cell_complexes(const TopologyStore& store, TopologyHandle h) {
   switch (h.kind) {
     case Kind::Cell:
-      return store.cells.read(h.as<Kind::Cell>(), [](const CellRecord& r) {
-        return std::vector<CellComplexHandle>(r.cell_complexes.begin(), r.cell_complexes.end());
-      });
+      return store.parents_of(h.as<Kind::Cell>(), &CellRecord::cell_complexes);
     case Kind::CellComplex:
       return itself<Kind::CellComplex>(h);
     default:

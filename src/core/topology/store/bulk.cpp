@@ -137,10 +137,6 @@ struct Meeting {
 };
 using MeetingMap = tsl::robin_map<VertexHandle, Meeting, HandleHash>;
 
-bool forward_at(const WireRecord& w, std::size_t i) {
-  return i < w.orientations.size() ? w.orientations[i] : true;
-}
-
 // Appends below this many rings stay on the calling thread: each parallel
 // phase costs a round trip to the pool (tens of microseconds), about what the
 // serial loop spends on a few hundred rings.
@@ -201,6 +197,7 @@ class RingAppend {
     std::unique_lock wire_lock(store_.wires.mutex);
     std::unique_lock edge_lock(store_.edges.mutex);
     std::unique_lock vertex_lock(store_.vertices.mutex);
+    check_recorded_edges();
     append_rows_and_draw_ids();
     fill_claimed_edges();
     fill_wires_and_faces();
@@ -231,6 +228,16 @@ class RingAppend {
     return first_id_ + claim_begin_[f] + 2 * f;
   }
 
+  // The map's rows of the edges recorded before this append are rows of the
+  // edge table: one past it could only be met while clear() ran, whose
+  // vertices this append's were.
+  void check_recorded_edges() const {
+    const std::size_t rows = store_.edges.size_locked();
+    for (const PairEdge& pair : resolved_.pairs) {
+      if (!pair.pending && pair.edge >= rows) throw StaleHandleError();
+    }
+  }
+
   // Default rows for every edge, wire and face, and their ids as one block.
   void append_rows_and_draw_ids() {
     const std::size_t claim_count = resolved_.claims.size();
@@ -251,13 +258,13 @@ class RingAppend {
           const std::size_t i = claim.first_walk - ring_steps_[f];
           EdgeRecord& record = store_.edges.at_locked(edge_row_ + c);
           record.id = ring_id(f) + (c - claim_begin_[f]);
-          record.start = vertices_[ring[i]];
-          record.end = vertices_[ring[i + 1 < ring.size() ? i + 1 : 0]];
+          record.start = vertices_[ring[i]].index;
+          record.end = vertices_[ring[i + 1 < ring.size() ? i + 1 : 0]].index;
           PairEdge& pair = resolved_.pairs[claim.pair];
-          pair.edge = EdgeHandle{record.id, edge_row_ + c};
+          pair.edge = static_cast<std::uint32_t>(edge_row_ + c);
           pair.pending = false;
-          claim_ends_[2 * c] = record.start.index;
-          claim_ends_[2 * c + 1] = record.end.index;
+          claim_ends_[2 * c] = record.start;
+          claim_ends_[2 * c + 1] = record.end;
         }
       }
     });
@@ -276,13 +283,12 @@ class RingAppend {
         WireRecord& wire = store_.wires.at_locked(w);
         const std::uint32_t first = ring_steps_[f];
         const std::uint32_t last = ring_steps_[f + 1];
-        wire.edges.reserve(last - first);
-        wire.orientations.reserve(last - first);
+        wire.edges.resize(last - first, last - first);
         for (std::uint32_t s = first; s < last; ++s) {
           const PairEdge& pair = resolved_.pairs[resolved_.pair_of_walk[s]];
-          wire.edges.push_back(pair.edge);
-          wire.orientations.push_back(runs_forward(pair.lower_first, walk_dirs_[s]));
-          step_edge_[s] = pair.edge.index;
+          wire.edges.set_row(s - first, pair.edge);
+          wire.edges.set_flag(s - first, runs_forward(pair.lower_first, walk_dirs_[s]));
+          step_edge_[s] = pair.edge;
         }
         wire.closed = true;
         wire.id = wire_id;
@@ -312,7 +318,8 @@ class RingAppend {
   template <class Mine>
   void list_edges_on_vertices(std::size_t vertex_rows, const Mine& mine) {
     for (std::size_t c = 0; c < resolved_.claims.size(); ++c) {
-      const EdgeHandle edge = resolved_.pairs[resolved_.claims[c].pair].edge;
+      const EdgeHandle edge =
+          store_.edges.handle_at_locked(resolved_.pairs[resolved_.claims[c].pair].edge);
       for (std::size_t k = 2 * c; k < 2 * c + 2; ++k) {
         const std::uint32_t v = claim_ends_[k];
         if (v < vertex_rows && mine(v)) list_parent(store_.vertices.at_locked(v), edge);
@@ -533,7 +540,9 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
     met.reserve(wires.size() + 16);
     std::shared_lock wire_lock(store.wires.mutex);
     std::shared_lock edge_lock(store.edges.mutex);
-    const auto walk = [&](VertexHandle v, std::uint32_t ring) {
+    std::shared_lock vertex_lock(store.vertices.mutex);
+    const auto walk = [&](std::uint32_t row, std::uint32_t ring) {
+      const VertexHandle v = store.vertices.handle_at_locked(row);
       const auto [it, inserted] =
           met.try_emplace(v, Meeting{static_cast<std::uint32_t>(out.vertices.size()), ring});
       if (inserted) {
@@ -553,11 +562,11 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
       const std::size_t n = r.edges.size();
       for (std::size_t i = 0; i < n; ++i) {
         const EdgeRecord& e = store.edges.at_locked(r.edges[i]);
-        walk(forward_at(r, i) ? e.start : e.end, ring);
+        walk(r.edges.forward(i) ? e.start : e.end, ring);
       }
       if (!r.closed && n > 0) {
         const EdgeRecord& last = store.edges.at_locked(r.edges[n - 1]);
-        walk(forward_at(r, n - 1) ? last.end : last.start, ring);
+        walk(r.edges.forward(n - 1) ? last.end : last.start, ring);
       }
       out.ring_entries.push_back(static_cast<std::uint32_t>(out.ring_vertices.size()));
     }

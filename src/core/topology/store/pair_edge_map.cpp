@@ -46,21 +46,21 @@ std::size_t PairEdgeMap::slot_of(std::uint64_t k) const noexcept {
   const std::size_t mask = capacity_ - 1;
   std::size_t i = home(k);
   // The table is never full (at most half its slots are used), so the run ends.
-  while ((slots_[i].flags & kUsed) != 0 && slots_[i].key != k) i = (i + 1) & mask;
+  while (used(slots_[i]) && key_of(slots_[i]) != k) i = (i + 1) & mask;
   return i;
 }
 
 std::optional<PairEdge> PairEdgeMap::find(std::uint64_t k) const noexcept {
   if (size_ == 0) return std::nullopt;
   const Slot& s = slots_[slot_of(k)];
-  if ((s.flags & kUsed) == 0) return std::nullopt;
+  if (!used(s)) return std::nullopt;
   return value_of(s);
 }
 
 PairEdgeMap::Slot& PairEdgeMap::slot_for_insert(std::uint64_t k, bool& fresh) {
   if (capacity_ != 0) {
     Slot& s = slots_[slot_of(k)];
-    if ((s.flags & kUsed) != 0) {
+    if (used(s)) {
       fresh = false;
       return s;
     }
@@ -71,6 +71,10 @@ PairEdgeMap::Slot& PairEdgeMap::slot_for_insert(std::uint64_t k, bool& fresh) {
 }
 
 std::pair<PairEdge, bool> PairEdgeMap::try_emplace(std::uint64_t k, const PairEdge& value) {
+  if (!recordable(value)) {
+    const std::optional<PairEdge> present = find(k);
+    return {present ? *present : value, false};
+  }
   bool fresh = false;
   Slot& s = slot_for_insert(k, fresh);
   if (!fresh) return {value_of(s), false};
@@ -80,6 +84,10 @@ std::pair<PairEdge, bool> PairEdgeMap::try_emplace(std::uint64_t k, const PairEd
 }
 
 void PairEdgeMap::insert_or_assign(std::uint64_t k, const PairEdge& value) {
+  if (!recordable(value)) {
+    (void)erase(k);
+    return;
+  }
   bool fresh = false;
   Slot& s = slot_for_insert(k, fresh);
   set(s, k, value);
@@ -89,7 +97,7 @@ void PairEdgeMap::insert_or_assign(std::uint64_t k, const PairEdge& value) {
 bool PairEdgeMap::erase(std::uint64_t k) noexcept {
   if (size_ == 0) return false;
   const std::size_t i = slot_of(k);
-  if ((slots_[i].flags & kUsed) == 0) return false;
+  if (!used(slots_[i])) return false;
   erase_at(i);
   return true;
 }
@@ -97,15 +105,15 @@ bool PairEdgeMap::erase(std::uint64_t k) noexcept {
 void PairEdgeMap::erase_at(std::size_t i) noexcept {
   const std::size_t mask = capacity_ - 1;
   std::size_t hole = i;
-  for (std::size_t j = (i + 1) & mask; (slots_[j].flags & kUsed) != 0; j = (j + 1) & mask) {
+  for (std::size_t j = (i + 1) & mask; used(slots_[j]); j = (j + 1) & mask) {
     // The entry at j may fill the hole when its home is not after the hole
     // along the run: its distance from home is at least the hole's distance.
-    if (((j - home(slots_[j].key)) & mask) >= ((j - hole) & mask)) {
+    if (((j - home(key_of(slots_[j]))) & mask) >= ((j - hole) & mask)) {
       slots_[hole] = slots_[j];
       hole = j;
     }
   }
-  slots_[hole].flags = 0;
+  slots_[hole].edge = 0;
   --size_;
 }
 
@@ -130,7 +138,7 @@ std::vector<std::uint32_t> PairEdgeMap::slot_order(const std::vector<std::uint64
 
 void PairEdgeMap::clear() noexcept {
   if (size_ == 0) return;
-  for (std::size_t i = 0; i < capacity_; ++i) slots_[i].flags = 0;
+  for (std::size_t i = 0; i < capacity_; ++i) slots_[i].edge = 0;
   size_ = 0;
 }
 
@@ -160,9 +168,9 @@ void PairEdgeMap::rebuild(std::size_t capacity) {
   for (std::size_t i = 0; i < capacity_; ++i) {
     poll.tick();
     const Slot& s = slots_[i];
-    if ((s.flags & kUsed) == 0) continue;
-    std::size_t j = mix64(s.key) >> shift;
-    while ((fresh[j].flags & kUsed) != 0) j = (j + 1) & mask;
+    if (!used(s)) continue;
+    std::size_t j = mix64(key_of(s)) >> shift;
+    while (used(fresh[j])) j = (j + 1) & mask;
     fresh[j] = s;
   }
   slots_ = std::move(fresh);

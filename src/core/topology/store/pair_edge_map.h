@@ -1,6 +1,6 @@
 // The store's edge map: the unordered pair of vertex rows -> the edge recorded
 // for it. An open-addressing table with linear probing over one flat array of
-// 24-byte slots: a lookup is one random read (two when the probe run crosses a
+// 12-byte slots: a lookup is one random read (two when the probe run crosses a
 // cache line). A caller with many keys to look up takes them in slot_order()
 // and prefetches the home slots of the next few while it works on the
 // current one, which takes most cache misses off its serial path.
@@ -22,11 +22,12 @@
 
 namespace quorvelid {
 
-// The edge recorded for a pair and whether its start is the lower row, so a
-// lookup learns the direction without reading the edge table. A pending entry
-// names no edge yet: its creator is still appending it.
+// The row of the edge recorded for a pair (its id is the edge table's to
+// give) and whether its start is the lower row, so a lookup learns the
+// direction without reading the edge table. A pending entry names no edge
+// yet: its creator is still appending it.
 struct PairEdge {
-  EdgeHandle edge;
+  std::uint32_t edge = 0;
   bool lower_first = true;
   bool pending = false;
 };
@@ -55,9 +56,17 @@ class PairEdgeMap {
   [[nodiscard]] std::optional<PairEdge> find(std::uint64_t k) const noexcept;
   // Inserts the entry unless the key has one; returns the key's entry after
   // the call and whether it was inserted. May grow (std::bad_alloc).
+  //
+  // A settled entry naming one of the two last rows a table can have
+  // (kMaxRecordedEdge on) is not kept: their words mark empty slots and
+  // claims. Such an edge is not shared, as add_edge_no_share's are not; a
+  // store cannot reach those rows in any memory this runs in.
   std::pair<PairEdge, bool> try_emplace(std::uint64_t k, const PairEdge& value);
-  // Sets the key's entry, inserting it when missing. May grow (std::bad_alloc).
+  // Sets the key's entry, inserting it when missing; an entry that cannot be
+  // kept (see try_emplace) drops the key's. May grow (std::bad_alloc).
   void insert_or_assign(std::uint64_t k, const PairEdge& value);
+  // The first edge row an entry cannot name.
+  static constexpr std::uint32_t kMaxRecordedEdge = UINT32_MAX - 1;
   // Removes the key's entry; false when it had none.
   bool erase(std::uint64_t k) noexcept;
   // Removes every entry for which drop(key, entry) is true; one pass.
@@ -83,27 +92,26 @@ class PairEdgeMap {
   }
 
  private:
-  static constexpr std::uint8_t kUsed = 1;
-  static constexpr std::uint8_t kLowerFirst = 2;
-  static constexpr std::uint8_t kPending = 4;
+  // A slot's edge word: 0 for an empty slot, kPendingMark for a claim, else
+  // the edge's row plus one.
+  static constexpr std::uint32_t kPendingMark = UINT32_MAX;
   // The smallest table made.
   static constexpr std::size_t kMinCapacity = 16;
 
-  // 24 bytes: the edge handle is kept in its two parts so the flags fit in
-  // its padding.
+  // 12 bytes: the pair's rows in the order the edge runs (start first, so the
+  // order tells lower_first; a self-loop's is always true) and the edge word.
   struct Slot {
-    std::uint64_t key;
-    TopologyId edge_id;
-    std::uint32_t edge_index;
-    std::uint8_t flags;
+    std::uint32_t first;
+    std::uint32_t second;
+    std::uint32_t edge;
   };
-  static_assert(sizeof(Slot) == 24);
+  static_assert(sizeof(Slot) == 12);
 
-  // The slot array: zeroed memory (zero flags mark a slot empty) from its
+  // The slot array: zeroed memory (a zero edge word marks a slot empty) from its
   // own mapping, on huge pages where the kernel gives them: a store of a
   // million edges has a table of tens of megabytes, whose lookups would
   // otherwise miss the TLB on nearly every key and whose first writes would
-  // fault a page every 170 slots.
+  // fault a page every 341 slots.
   struct SlotArray {
     Slot* slots = nullptr;
     void* mapping = nullptr;
@@ -126,15 +134,22 @@ class PairEdgeMap {
   };
 
   static PairEdge value_of(const Slot& s) noexcept {
-    return PairEdge{EdgeHandle{s.edge_id, s.edge_index}, (s.flags & kLowerFirst) != 0,
-                    (s.flags & kPending) != 0};
+    const bool pending = s.edge == kPendingMark;
+    return PairEdge{pending ? 0 : s.edge - 1, s.first <= s.second, pending};
   }
   static void set(Slot& s, std::uint64_t k, const PairEdge& v) noexcept {
-    s.key = k;
-    s.edge_id = v.edge.id;
-    s.edge_index = v.edge.index;
-    s.flags = static_cast<std::uint8_t>(kUsed | (v.lower_first ? kLowerFirst : 0) |
-                                        (v.pending ? kPending : 0));
+    const auto lower = static_cast<std::uint32_t>(k >> 32);
+    const auto higher = static_cast<std::uint32_t>(k);
+    s.first = v.lower_first ? lower : higher;
+    s.second = v.lower_first ? higher : lower;
+    s.edge = v.pending ? kPendingMark : v.edge + 1;
+  }
+  [[nodiscard]] static bool used(const Slot& s) noexcept { return s.edge != 0; }
+  [[nodiscard]] static bool recordable(const PairEdge& v) noexcept {
+    return v.pending || v.edge < kMaxRecordedEdge;
+  }
+  [[nodiscard]] static std::uint64_t key_of(const Slot& s) noexcept {
+    return pair_key(s.first, s.second);
   }
 
   // The home slot is the top bits of the mixed key: all 64 bits of the key
@@ -167,7 +182,7 @@ void PairEdgeMap::erase_if(Drop&& drop) noexcept {
   // already passed, from slots already passed): slot i is looked at again
   // until it keeps its entry, and no entry is skipped.
   for (std::size_t i = 0; i < capacity_; ++i) {
-    while ((slots_[i].flags & kUsed) != 0 && drop(slots_[i].key, value_of(slots_[i]))) {
+    while (used(slots_[i]) && drop(key_of(slots_[i]), value_of(slots_[i]))) {
       erase_at(i);
     }
   }

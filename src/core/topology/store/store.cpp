@@ -11,12 +11,10 @@ namespace quorvelid {
 namespace {
 std::atomic<TopologyId> g_next_id{1};
 
-// Removes the handles of rows at or past `limit` from a parent list (no allocation).
-template <class List>
-void drop_rows_from(List& list, std::size_t limit) noexcept {
-  list.erase(
-      std::remove_if(list.begin(), list.end(), [&](const auto& h) { return h.index >= limit; }),
-      list.end());
+// Removes the rows at or past `limit` from a parent list (no allocation).
+template <std::uint32_t N>
+void drop_rows_from(RowList<N>& list, std::size_t limit) noexcept {
+  list.erase_if([&](std::uint32_t row) { return row >= limit; });
 }
 
 // Applies drop_rows_from to one parent list of every row of a table that
@@ -29,13 +27,20 @@ void drop_from_parents(T& table, std::size_t rows, std::size_t limit, ListOf&& l
   }
 }
 
+// The row a list of children names: a handle's, or a stored row itself.
+template <TopologyKind K>
+std::uint32_t row_of(Handle<K> h) noexcept {
+  return h.index;
+}
+std::uint32_t row_of(std::uint32_t row) noexcept { return row; }
+
 // Lists `parent` on every child row that exists, in the given order: a record
 // may name rows past a table (kept in the record, skipped here). The caller
 // holds the child table exclusively.
 template <class T, class Children, class H>
 void list_on_children(T& table, const Children& children, H parent) {
   for (const auto& c : children) {
-    if (table.contains_locked(c.index)) list_parent(table.at_locked(c.index), parent);
+    if (table.contains_locked(row_of(c))) list_parent(table.at_locked(row_of(c)), parent);
   }
 }
 
@@ -63,8 +68,8 @@ void list_on_children_in_runs(const Holder& holder, HH owner, T& table, Children
       const auto& children = children_of(holder.at_locked(owner.index));
       const std::size_t to = std::min(children.size(), from + kChildrenPerHold);
       for (std::size_t i = from; i < to; ++i) {
-        if (table.contains_locked(children[i].index)) {
-          list_parent(table.at_locked(children[i].index), parent);
+        if (table.contains_locked(row_of(children[i]))) {
+          list_parent(table.at_locked(row_of(children[i])), parent);
         }
       }
       from = to;
@@ -178,8 +183,8 @@ VertexHandle TopologyStore::add_vertex(double x, double y, double z) {
 
 EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end) {
   EdgeRecord record;
-  record.start = start;
-  record.end = end;
+  record.start = start.index;
+  record.end = end.index;
   std::unique_lock edge_lock(edges.mutex);
   const EdgeHandle edge = edges.append_locked(std::move(record));
   std::unique_lock vertex_lock(vertices.mutex);
@@ -194,39 +199,55 @@ EdgeHandle TopologyStore::add_edge(VertexHandle start, VertexHandle end) {
 
 TopologyStore::DirectedEdge TopologyStore::add_edge_directed(VertexHandle start, VertexHandle end) {
   const std::uint64_t key = PairEdgeMap::key(start.index, end.index);
+  std::optional<PairEdge> found;
   {
     std::shared_lock lock(edge_map_mutex_);
-    const std::optional<PairEdge> found = edge_map_.find(key);
-    if (found && !found->pending) return {found->edge, runs_forward(*found, start, end)};
+    found = edge_map_.find(key);
   }
-  // Look again under the exclusive hold: the first thread to get here for a new
-  // pair marks it pending and creates the edge; the others wait for that edge.
-  // One probe finds the pair or claims it.
+  if (!found || found->pending) {
+    // Look again under the exclusive hold: the first thread to get here for a
+    // new pair marks it pending and creates the edge; the others wait for that
+    // edge. One probe finds the pair or claims it.
+    const bool lower_first = start.index <= end.index;
+    std::unique_lock lock(edge_map_mutex_);
+    for (;;) {
+      const auto [entry, claimed] = edge_map_.try_emplace(key, PairEdge{0, lower_first, true});
+      if (claimed) {
+        found.reset();
+        break;
+      }
+      if (!entry.pending) {
+        found = entry;
+        break;
+      }
+      edge_map_settled_.wait(lock);
+    }
+  }
+  if (found) {
+    // The map keeps the edge's row; the id is read once the map's lock is
+    // let go. A row past the table can only be met while clear() runs, whose
+    // vertices the caller's handles were.
+    std::shared_lock lock(edges.mutex);
+    return {edges.handle_at_locked(found->edge), runs_forward(*found, start, end)};
+  }
   const bool lower_first = start.index <= end.index;
-  std::unique_lock lock(edge_map_mutex_);
-  for (;;) {
-    const auto [found, claimed] =
-        edge_map_.try_emplace(key, PairEdge{EdgeHandle{}, lower_first, true});
-    if (claimed) break;
-    if (!found.pending) return {found.edge, runs_forward(found, start, end)};
-    edge_map_settled_.wait(lock);
-  }
-  lock.unlock();
   EdgeHandle edge;
   try {
     edge = add_edge_no_share(start, end);
   } catch (...) {
-    lock.lock();
-    edge_map_.erase(key);
-    lock.unlock();
+    {
+      std::unique_lock lock(edge_map_mutex_);
+      edge_map_.erase(key);
+    }
     edge_map_settled_.notify_all();
     throw;
   }
-  lock.lock();
-  // insert_or_assign, not a lookup of the pending entry: clear() may have
-  // dropped it meanwhile.
-  edge_map_.insert_or_assign(key, PairEdge{edge, lower_first, false});
-  lock.unlock();
+  {
+    // insert_or_assign, not a lookup of the pending entry: clear() may have
+    // dropped it meanwhile.
+    std::unique_lock lock(edge_map_mutex_);
+    edge_map_.insert_or_assign(key, PairEdge{edge.index, lower_first, false});
+  }
   edge_map_settled_.notify_all();
   return {edge, true};
 }
@@ -235,8 +256,7 @@ WireHandle TopologyStore::add_wire(std::vector<EdgeHandle> edge_list,
                                    std::vector<bool> orientations, bool closed) {
   WireRecord record;
   const bool long_list = edge_list.size() > kChildrenPerHold;
-  record.edges = std::move(edge_list);
-  record.orientations = std::move(orientations);
+  record.edges = WireEdges(edge_list, orientations);
   record.closed = closed;
   std::unique_lock wire_lock(wires.mutex);
   const WireHandle wire = wires.append_locked(std::move(record));
@@ -325,7 +345,7 @@ void TopologyStore::claim_edges(const std::vector<std::uint64_t>& keys,
         // One probe: a pair seen for the first time is claimed by the same
         // probe that finds it missing. The keys are distinct, so a pending
         // entry is always another creator's.
-        const PairEdge claim{EdgeHandle{}, lower_first[p], true};
+        const PairEdge claim{0, lower_first[p], true};
         const auto [entry, inserted] = edge_map_.try_emplace(keys[p], claim);
         if (inserted) {
           found[p] = claim;
@@ -426,7 +446,7 @@ void TopologyStore::truncate(const std::array<std::size_t, kKindCount>& sizes) n
     // First, and alone: the edge-map lock is never held with a table lock.
     std::unique_lock lock(edge_map_mutex_);
     edge_map_.erase_if(
-        [&](std::uint64_t, const PairEdge& p) { return !p.pending && p.edge.index >= edge_rows; });
+        [&](std::uint64_t, const PairEdge& p) { return !p.pending && p.edge >= edge_rows; });
   }
   // Every table held exclusively, highest dimension first, as writers nest them.
   std::unique_lock l7(clusters.mutex);

@@ -374,6 +374,10 @@ class Table {
   // check them first (TopologyStore::check); handles read from records are live.
   [[nodiscard]] const R& at_locked(HandleType h) const { return at_locked(h.index); }
   [[nodiscard]] R& at_locked(HandleType h) { return at_locked(h.index); }
+  // The handle of the entity in row i, bounds-checked as at_locked.
+  [[nodiscard]] HandleType handle_at_locked(std::uint32_t i) const {
+    return HandleType{at_locked(i).id, i};
+  }
 
   // Appends a record under the exclusive hold the caller took: the row is the
   // table length before the append and the id is drawn while the lock is held,
@@ -595,6 +599,23 @@ class TopologyStore {
   template <TopologyKind K>
   void check(const std::vector<Handle<K>>& handles) const {
     table<K>().check(handles);
+  }
+
+  // The parents that the child's list names, as handles, in listed order:
+  // the parents' table is held shared, then the child's (the parents are of
+  // the higher kind), and each listed row gives its parent's id. A child row
+  // past its table throws StaleHandleError, as Table::read.
+  template <TopologyKind K, class R, class H, std::uint32_t N>
+  [[nodiscard]] std::vector<H> parents_of(Handle<K> child, ParentList<H, N> R::*list) const {
+    const auto& parents = table<H::kind>();
+    const auto& children = table<K>();
+    std::shared_lock parent_lock(parents.mutex);
+    std::shared_lock child_lock(children.mutex);
+    const ParentList<H, N>& rows = children.at_locked(child).*list;
+    std::vector<H> out;
+    out.reserve(rows.size());
+    for (const std::uint32_t row : rows) out.push_back(parents.handle_at_locked(row));
+    return out;
   }
 
   // Creates a vertex; never reuses one at the same position.

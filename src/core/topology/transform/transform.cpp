@@ -61,20 +61,26 @@ WirePlan plan_edge_copy(const TopologyStore& store, WireHandle wire, Plan& plan)
   w.source = wire;
   w.by_edges = true;
   std::vector<EdgeHandle> edges;
-  store.wires.read(wire, [&](const WireRecord& r) {
-    edges = r.edges;
-    w.flags = r.orientations;
+  {
+    std::shared_lock wire_lock(store.wires.mutex);
+    std::shared_lock edge_lock(store.edges.mutex);
+    const WireRecord& r = store.wires.at_locked(wire);
+    edges.reserve(r.edges.size());
+    for (const std::uint32_t row : r.edges) edges.push_back(store.edges.handle_at_locked(row));
+    w.flags = r.edges.flags();
     w.closed = r.closed;
-  });
+  }
   // One flag per edge: a flag list shorter than the edge list reads as forward.
   w.flags.resize(edges.size(), true);
   std::vector<std::pair<VertexHandle, VertexHandle>> ends;
   ends.reserve(edges.size());
   {
-    std::shared_lock lock(store.edges.mutex);
+    std::shared_lock edge_lock(store.edges.mutex);
+    std::shared_lock vertex_lock(store.vertices.mutex);
     for (const EdgeHandle& e : edges) {
       const EdgeRecord& r = store.edges.at_locked(e);
-      ends.emplace_back(r.start, r.end);
+      ends.emplace_back(store.vertices.handle_at_locked(r.start),
+                        store.vertices.handle_at_locked(r.end));
     }
   }
   w.ends.reserve(ends.size());

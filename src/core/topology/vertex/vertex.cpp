@@ -20,22 +20,21 @@ std::vector<Point3> points(const TopologyStore& store, const std::vector<VertexH
 }
 
 std::vector<EdgeHandle> edges(const TopologyStore& store, VertexHandle vertex) {
-  return store.vertices.read(vertex, [](const VertexRecord& r) {
-    return std::vector<EdgeHandle>(r.edges.begin(), r.edges.end());
-  });
+  return store.parents_of(vertex, &VertexRecord::edges);
 }
 
 std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, VertexHandle vertex) {
   const std::vector<EdgeHandle> list = edges(store, vertex);
   std::vector<VertexHandle> result;
   result.reserve(list.size());
-  std::shared_lock lock(store.edges.mutex);
+  std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
   for (const EdgeHandle& e : list) {
     const EdgeRecord& r = store.edges.at_locked(e);
-    if (r.start == vertex) {
-      result.push_back(r.end);
-    } else if (r.end == vertex) {
-      result.push_back(r.start);
+    if (r.start == vertex.index) {
+      result.push_back(store.vertices.handle_at_locked(r.end));
+    } else if (r.end == vertex.index) {
+      result.push_back(store.vertices.handle_at_locked(r.start));
     }
   }
   return result;

@@ -10,29 +10,31 @@ namespace quorvelid::Wire {
 
 namespace {
 
-// A flag list shorter than the edge list reads as forward.
-bool forward_at(const WireRecord& w, std::size_t i) {
-  return i < w.orientations.size() ? w.orientations[i] : true;
-}
-
 // Edges read per hold of the edge table by a long walk: a few milliseconds.
 constexpr std::size_t kEdgeChunk = std::size_t{1} << 16;
 
 // Appends the walk's vertex at each edge of [first, last) (its start as
 // walked), and after the last edge of an open wire its end. The caller holds
-// the edge table.
-void append_walk_starts(const TopologyStore& store, const std::vector<EdgeHandle>& edges,
-                        const std::vector<bool>& flags, bool closed, std::size_t first,
-                        std::size_t last, std::vector<VertexHandle>& out) {
-  auto forward = [&](std::size_t i) { return i < flags.size() ? flags[i] : true; };
+// the edge table, then the vertex table.
+void append_walk_starts(const TopologyStore& store, const WireEdges& edges, bool closed,
+                        std::size_t first, std::size_t last, std::vector<VertexHandle>& out) {
   for (std::size_t i = first; i < last; ++i) {
     const EdgeRecord& e = store.edges.at_locked(edges[i]);
-    out.push_back(forward(i) ? e.start : e.end);
+    out.push_back(store.vertices.handle_at_locked(edges.forward(i) ? e.start : e.end));
   }
   if (!closed && last == edges.size() && last > 0) {
     const EdgeRecord& e = store.edges.at_locked(edges[last - 1]);
-    out.push_back(forward(last - 1) ? e.end : e.start);
+    out.push_back(store.vertices.handle_at_locked(edges.forward(last - 1) ? e.end : e.start));
   }
+}
+
+// The handles of the wire's edges: the caller holds the wire table, then the
+// edge table.
+std::vector<EdgeHandle> edge_handles(const TopologyStore& store, const WireEdges& edges) {
+  std::vector<EdgeHandle> out;
+  out.reserve(edges.size());
+  for (const std::uint32_t row : edges) out.push_back(store.edges.handle_at_locked(row));
+  return out;
 }
 
 }  // namespace
@@ -63,7 +65,8 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
   const std::size_t n = edge_list.size();
   if (n == 0) return store.add_wire({}, {}, false);
   if (n == 1) return store.add_wire(std::move(edge_list), {true}, false);
-  std::vector<std::pair<VertexHandle, VertexHandle>> ends;
+  // The ends as vertex rows: a row names one live vertex.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
   ends.reserve(n);
   {
     std::shared_lock lock(store.edges.mutex);
@@ -75,7 +78,7 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
   std::vector<bool> flags(n);
   const bool first_forward = ends[0].second == ends[1].first || ends[0].second == ends[1].second;
   flags[0] = first_forward;
-  VertexHandle walk = first_forward ? ends[0].second : ends[0].first;
+  std::uint32_t walk = first_forward ? ends[0].second : ends[0].first;
   for (std::size_t i = 1; i < n; ++i) {
     if (ends[i].first == walk) {
       flags[i] = true;
@@ -85,7 +88,7 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
       walk = ends[i].first;
     }
   }
-  const VertexHandle walk_start = first_forward ? ends[0].first : ends[0].second;
+  const std::uint32_t walk_start = first_forward ? ends[0].first : ends[0].second;
   const bool closed = walk_start == walk;
   return store.add_wire(std::move(edge_list), std::move(flags), closed);
 }
@@ -94,22 +97,27 @@ WireHandle reverse(TopologyStore& store, WireHandle wire) {
   std::vector<EdgeHandle> edge_list;
   std::vector<bool> flags;
   bool closed = false;
-  store.wires.read(wire, [&](const WireRecord& r) {
-    edge_list.assign(r.edges.rbegin(), r.edges.rend());
-    flags.reserve(r.orientations.size());
-    for (auto it = r.orientations.rbegin(); it != r.orientations.rend(); ++it)
-      flags.push_back(!*it);
+  {
+    std::shared_lock wire_lock(store.wires.mutex);
+    std::shared_lock edge_lock(store.edges.mutex);
+    const WireRecord& r = store.wires.at_locked(wire);
+    edge_list = edge_handles(store, r.edges);
+    std::reverse(edge_list.begin(), edge_list.end());
+    flags.reserve(r.edges.flag_count());
+    for (std::size_t i = r.edges.flag_count(); i > 0; --i) flags.push_back(!r.edges.flag(i - 1));
     closed = r.closed;
-  });
+  }
   return store.add_wire(std::move(edge_list), std::move(flags), closed);
 }
 
 std::vector<EdgeHandle> edges(const TopologyStore& store, WireHandle wire) {
-  return store.wires.read(wire, [](const WireRecord& r) { return r.edges; });
+  std::shared_lock wire_lock(store.wires.mutex);
+  std::shared_lock edge_lock(store.edges.mutex);
+  return edge_handles(store, store.wires.at_locked(wire).edges);
 }
 
 std::vector<bool> orientations(const TopologyStore& store, WireHandle wire) {
-  return store.wires.read(wire, [](const WireRecord& r) { return r.orientations; });
+  return store.wires.read(wire, [](const WireRecord& r) { return r.edges.flags(); });
 }
 
 bool is_closed(const TopologyStore& store, WireHandle wire) {
@@ -118,8 +126,7 @@ bool is_closed(const TopologyStore& store, WireHandle wire) {
 
 std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) {
   std::vector<VertexHandle> out;
-  std::vector<EdgeHandle> edge_list;
-  std::vector<bool> flags;
+  WireEdges edge_list;
   bool closed = false;
   {
     std::shared_lock wire_lock(store.wires.mutex);
@@ -128,11 +135,11 @@ std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) 
     out.reserve(n + 1);
     if (n <= kEdgeChunk) {
       std::shared_lock edge_lock(store.edges.mutex);
-      append_walk_starts(store, w.edges, w.orientations, w.closed, 0, n, out);
+      std::shared_lock vertex_lock(store.vertices.mutex);
+      append_walk_starts(store, w.edges, w.closed, 0, n, out);
       return out;
     }
     edge_list = w.edges;
-    flags = w.orientations;
     closed = w.closed;
   }
   // A long wire is read a chunk at a time, the edge table released between
@@ -142,15 +149,14 @@ std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) 
     check_cancel();
     const std::size_t last = std::min(first + kEdgeChunk, edge_list.size());
     std::shared_lock edge_lock(store.edges.mutex);
-    append_walk_starts(store, edge_list, flags, closed, first, last, out);
+    std::shared_lock vertex_lock(store.vertices.mutex);
+    append_walk_starts(store, edge_list, closed, first, last, out);
   }
   return out;
 }
 
 std::vector<FaceHandle> faces(const TopologyStore& store, WireHandle wire) {
-  return store.wires.read(wire, [](const WireRecord& r) {
-    return std::vector<FaceHandle>(r.faces.begin(), r.faces.end());
-  });
+  return store.parents_of(wire, &WireRecord::faces);
 }
 
 Point3 center_of_mass(const TopologyStore& store, WireHandle wire) {
@@ -168,19 +174,16 @@ std::vector<Point3> vertex_points(const TopologyStore& store, WireHandle wire) {
 }
 
 std::vector<WalkEdge> walk(const TopologyStore& store, WireHandle wire) {
-  std::vector<EdgeHandle> edge_list;
-  std::vector<bool> flags;
-  store.wires.read(wire, [&](const WireRecord& r) {
-    edge_list = r.edges;
-    flags.reserve(r.edges.size());
-    for (std::size_t i = 0; i < r.edges.size(); ++i) flags.push_back(forward_at(r, i));
-  });
+  const WireEdges edge_list = store.wires.read(wire, [](const WireRecord& r) { return r.edges; });
   std::vector<WalkEdge> out;
   out.reserve(edge_list.size());
-  std::shared_lock lock(store.edges.mutex);
+  std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
   for (std::size_t i = 0; i < edge_list.size(); ++i) {
     const EdgeRecord& e = store.edges.at_locked(edge_list[i]);
-    out.push_back(flags[i] ? WalkEdge{e.start, e.end} : WalkEdge{e.end, e.start});
+    const VertexHandle s = store.vertices.handle_at_locked(e.start);
+    const VertexHandle t = store.vertices.handle_at_locked(e.end);
+    out.push_back(edge_list.forward(i) ? WalkEdge{s, t} : WalkEdge{t, s});
   }
   return out;
 }
@@ -207,8 +210,9 @@ std::optional<VertexHandle> start_vertex(const TopologyStore& store, WireHandle 
   const WireRecord& w = store.wires.at_locked(wire);
   if (w.edges.empty()) return std::nullopt;
   std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
   const EdgeRecord& e = store.edges.at_locked(w.edges.front());
-  return forward_at(w, 0) ? e.start : e.end;
+  return store.vertices.handle_at_locked(w.edges.forward(0) ? e.start : e.end);
 }
 
 std::optional<VertexHandle> end_vertex(const TopologyStore& store, WireHandle wire) {
@@ -217,8 +221,9 @@ std::optional<VertexHandle> end_vertex(const TopologyStore& store, WireHandle wi
   if (w.edges.empty()) return std::nullopt;
   const std::size_t last = w.edges.size() - 1;
   std::shared_lock edge_lock(store.edges.mutex);
+  std::shared_lock vertex_lock(store.vertices.mutex);
   const EdgeRecord& e = store.edges.at_locked(w.edges[last]);
-  return forward_at(w, last) ? e.end : e.start;
+  return store.vertices.handle_at_locked(w.edges.forward(last) ? e.end : e.start);
 }
 
 WireHandle close(TopologyStore& store, WireHandle wire) {

@@ -62,8 +62,7 @@ class LoopPoints {
     std::shared_lock vertex_lock(store.vertices.mutex);
     for (std::size_t i = 0; i < n; ++i) {
       const EdgeRecord& e = store.edges.at_locked(w.edges[i]);
-      const bool forward = i < w.orientations.size() ? w.orientations[i] : true;
-      const VertexRecord& v = store.vertices.at_locked(forward ? e.start : e.end);
+      const VertexRecord& v = store.vertices.at_locked(w.edges.forward(i) ? e.start : e.end);
       out[i] = Point3{v.x, v.y, v.z};
     }
     points_ = std::span<const Point3>(out, n);

@@ -41,8 +41,13 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyCoordinate,
 
 class CellComplexTest : public SolidFixture {
  protected:
-  EdgeRecord edge_record(EdgeHandle e) const {
-    return store.edges.read(e, [](const EdgeRecord& r) { return r; });
+  struct Ends {
+    VertexHandle start;
+    VertexHandle end;
+  };
+  Ends edge_ends(EdgeHandle e) const {
+    const auto [start, end] = Edge::vertices(store, e);
+    return {start, end};
   }
   // The vertex of a cell at p (exactly).
   VertexHandle vertex_at(CellHandle c, Point3 p) const {
@@ -76,8 +81,8 @@ TEST_F(CellComplexTest, TwoAdjacentBoxesShareTheirCommonFace) {
   EXPECT_EQ(CellComplex::edges(store, cc).size(), 24u);
 
   // b's edges now end at a's vertices; the shell lists a's face in place of b's.
-  EXPECT_TRUE(edge_record(bottom).start == b200);  // made by the bottom face, from c1 to c0
-  EXPECT_TRUE(edge_record(bottom).end == a100);
+  EXPECT_TRUE(edge_ends(bottom).start == b200);  // made by the bottom face, from c1 to c0
+  EXPECT_TRUE(edge_ends(bottom).end == a100);
   EXPECT_TRUE(Shell::faces(store, sb)[4] == a_right);
   EXPECT_EQ(Face::cells(store, a_right), (std::vector<CellHandle>{a, b}));
   EXPECT_EQ(Face::shells(store, a_right), (std::vector<ShellHandle>{sa, sb}));
@@ -113,9 +118,8 @@ TEST_F(CellComplexTest, TheSameCellTwiceMergesNothing) {
   EXPECT_EQ(CellComplex::volume(store, cc), 2.0);
   // Each face lists the cell once, so the cell's faces are all boundary.
   EXPECT_EQ(CellComplex::area(store, cc), 6.0);
-  const auto listed = store.cells.read(a, [](const CellRecord& r) { return r.cell_complexes; });
-  ASSERT_EQ(listed.size(), 2u);
-  EXPECT_TRUE(listed[0] == cc && listed[1] == cc);
+  EXPECT_EQ(store.parents_of(a, &CellRecord::cell_complexes),
+            (std::vector<CellComplexHandle>{cc, cc}));
 }
 
 TEST_F(CellComplexTest, EmptyListGivesAnEmptyComplex) {
@@ -139,10 +143,10 @@ TEST_F(CellComplexTest, CloseVerticesWeldAndFacesBelowThreeVerticesNeverMerge) {
   const ShellHandle sb = Cell::outer_shell(store, b);
   const std::vector<FaceHandle> b_faces = Shell::faces(store, sb);
   (void)CellComplex::by_cells(store, {a, b});
-  EXPECT_TRUE(edge_record(short_edge).start == av[0]);
-  EXPECT_TRUE(edge_record(short_edge).end == av[0]);
+  EXPECT_TRUE(edge_ends(short_edge).start == av[0]);
+  EXPECT_TRUE(edge_ends(short_edge).end == av[0]);
   EXPECT_EQ(Shell::faces(store, sb), b_faces);
-  EXPECT_TRUE(edge_record(Cell::edges(store, b)[2]).start == av[2]);
+  EXPECT_TRUE(edge_ends(Cell::edges(store, b)[2]).start == av[2]);
 }
 
 TEST_F(CellComplexTest, BoxComplexIsOneUnchangedBox) {
@@ -160,7 +164,7 @@ TEST_F(CellComplexTest, CancelledMergeChangesNothing) {
   for (int i = 0; i < 300; ++i) cells.push_back(Cell::box_cell(store, {i * 1.0, 0, 0}, 1, 1, 1));
   const std::vector<FaceHandle> last_faces = Cell::faces(store, cells.back());
   const EdgeHandle last_edge = Cell::edges(store, cells.back())[0];
-  const EdgeRecord before = edge_record(last_edge);
+  const Ends before = edge_ends(last_edge);
   const auto rows = store.stats();
   g_asks = 0;
   set_cancel_hook(&stop_on_second_ask);
@@ -168,7 +172,7 @@ TEST_F(CellComplexTest, CancelledMergeChangesNothing) {
   set_cancel_hook(nullptr);
   EXPECT_EQ(store.stats(), rows);
   EXPECT_EQ(Cell::faces(store, cells.back()), last_faces);
-  EXPECT_TRUE(edge_record(last_edge).start == before.start);
+  EXPECT_TRUE(edge_ends(last_edge).start == before.start);
   EXPECT_EQ(Face::cells(store, Cell::faces(store, cells[0])[5]).size(), 1u);
   // Uncancelled, the 300 boxes share 299 faces.
   const CellComplexHandle cc = CellComplex::by_cells(store, cells);

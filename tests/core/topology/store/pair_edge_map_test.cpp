@@ -11,7 +11,8 @@ namespace quorvelid {
 namespace {
 
 PairEdge edge_entry(std::uint32_t row, bool lower_first = true, bool pending = false) {
-  return PairEdge{EdgeHandle{std::uint64_t{row} * 7 + 1, row}, lower_first, pending};
+  // A claim names no edge yet.
+  return PairEdge{pending ? 0 : row, lower_first, pending};
 }
 
 bool same(const PairEdge& a, const PairEdge& b) {
@@ -73,6 +74,29 @@ TEST(PairEdgeMap, TryEmplaceKeepsTheFirstEntryAndInsertOrAssignReplacesIt) {
   EXPECT_TRUE(map.empty());
 }
 
+// The last two rows a table can have are never recorded (their words mark
+// empty slots and claims); the row below them is, in either direction.
+TEST(PairEdgeMap, TheLastTwoEdgeRowsAreNotRecorded) {
+  PairEdgeMap map;
+  const std::uint64_t k = PairEdgeMap::key(4, 9);
+  for (const std::uint32_t row : {UINT32_MAX, UINT32_MAX - 1}) {
+    EXPECT_FALSE(map.try_emplace(k, edge_entry(row)).second);
+    EXPECT_FALSE(map.find(k).has_value());
+    map.insert_or_assign(k, edge_entry(7));
+    map.insert_or_assign(k, edge_entry(row));
+    EXPECT_FALSE(map.find(k).has_value());
+  }
+  for (const bool lower_first : {true, false}) {
+    map.insert_or_assign(k, edge_entry(UINT32_MAX - 2, lower_first));
+    EXPECT_TRUE(same(*map.find(k), edge_entry(UINT32_MAX - 2, lower_first)));
+  }
+  // A claim names no row and is kept.
+  const std::uint64_t other = PairEdgeMap::key(2, 2);
+  EXPECT_TRUE(map.try_emplace(other, edge_entry(0, true, true)).second);
+  EXPECT_TRUE(map.find(other)->pending);
+  EXPECT_EQ(map.size(), 2u);
+}
+
 TEST(PairEdgeMap, ReserveRebuildsOnlyWhenTheCountWouldNotFit) {
   PairEdgeMap map;
   map.reserve(100);
@@ -122,7 +146,7 @@ TEST(PairEdgeMap, LargeTableKeepsEveryEntry) {
   for (std::uint32_t i = 0; i < kCount; ++i) {
     ASSERT_TRUE(map.try_emplace(PairEdgeMap::key(i, i + 7), edge_entry(i)).second);
   }
-  EXPECT_GE(map.capacity() * 24, std::size_t{2} << 20);
+  EXPECT_GE(map.capacity() * 12, std::size_t{2} << 20);
   for (std::uint32_t i = 0; i < kCount; i += 2) ASSERT_TRUE(map.erase(PairEdgeMap::key(i + 7, i)));
   EXPECT_EQ(map.size(), kCount / 2);
   for (std::uint32_t i = 0; i < kCount; ++i) {
@@ -149,9 +173,12 @@ TEST_P(PairEdgeMapRandom, AgreesWithAReferenceMap) {
   PairEdgeMap map;
   std::map<std::uint64_t, PairEdge> reference;
   for (int step = 0; step < 20000; ++step) {
-    const std::uint64_t k =
-        hub ? PairEdgeMap::key(5000, row(rng)) : PairEdgeMap::key(row(rng), row(rng));
-    const PairEdge v = edge_entry(static_cast<std::uint32_t>(step), step % 3 == 0, step % 5 == 0);
+    const std::uint32_t a = hub ? 5000 : row(rng);
+    const std::uint32_t b = row(rng);
+    const std::uint64_t k = PairEdgeMap::key(a, b);
+    // A self-loop's start is always its lower row.
+    const PairEdge v =
+        edge_entry(static_cast<std::uint32_t>(step), step % 3 == 0 || a == b, step % 5 == 0);
     switch (op(rng)) {
       case 0:
       case 1:
@@ -174,7 +201,7 @@ TEST_P(PairEdgeMapRandom, AgreesWithAReferenceMap) {
         if (step % 97 == 0) {
           // As a truncation does: drop the settled entries of recent edges.
           const std::uint32_t limit = static_cast<std::uint32_t>(step / 2);
-          auto drop = [&](const PairEdge& p) { return !p.pending && p.edge.index >= limit; };
+          auto drop = [&](const PairEdge& p) { return !p.pending && p.edge >= limit; };
           map.erase_if([&](std::uint64_t, const PairEdge& p) { return drop(p); });
           std::erase_if(reference, [&](const auto& e) { return drop(e.second); });
         }

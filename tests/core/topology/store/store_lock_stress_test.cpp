@@ -10,6 +10,7 @@
 #include "support/shapes.h"
 #include "topology/store/store.h"
 #include "topology/vertex/vertex.h"
+#include "topology/wire/wire.h"
 
 namespace quorvelid {
 namespace {
@@ -88,8 +89,8 @@ TEST(StoreLockStress, ReadersAndWritersOnEveryTableLoseNothing) {
     EXPECT_EQ(store.wires.read(w, [](const WireRecord& r) { return r.faces.size(); }), 1u);
     EXPECT_EQ(store.faces.read(f, [](const FaceRecord& r) { return r.shells.size(); }), 1u);
     EXPECT_EQ(store.faces.read(f, [](const FaceRecord& r) { return r.cells.size(); }), 1u);
-    EXPECT_EQ(store.shells.read(s, [](const ShellRecord& r) { return r.cells.front(); }), c);
-    for (const EdgeHandle& e : store.wires.read(w, [](const WireRecord& r) { return r.edges; })) {
+    EXPECT_EQ(store.parents_of(s, &ShellRecord::cells).front(), c);
+    for (const EdgeHandle& e : Wire::edges(store, w)) {
       EXPECT_EQ(store.edges.read(e, [](const EdgeRecord& r) { return r.faces.size(); }), 1u);
     }
   }

@@ -9,6 +9,8 @@
 #include "support/shapes.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/cluster/cluster.h"
+#include "topology/edge/edge.h"
+#include "topology/face/face.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 
@@ -47,7 +49,7 @@ TEST_F(StoreTest, AddEdgeSharesEitherDirection) {
   const EdgeHandle ab = store.add_edge(a, b);
   const EdgeHandle ba = store.add_edge(b, a);
   EXPECT_EQ(ab, ba);
-  EXPECT_EQ(store.edges.read(ab, [](const EdgeRecord& r) { return r.start; }), a);
+  EXPECT_EQ(Edge::vertices(store, ab).first, a);
   EXPECT_EQ(store.stats()[1], 1u);
 }
 
@@ -82,11 +84,8 @@ TEST_F(StoreTest, WireNamingAnEdgeTwiceIsListedTwiceFaceOnce) {
   const EdgeHandle e = store.add_edge(a, b);
   const WireHandle w = store.add_wire({e, e}, {true, false}, true);
   const FaceHandle f = store.add_face(w, {});
-  store.edges.read(e, [&](const EdgeRecord& r) {
-    EXPECT_EQ(r.wires.size(), 2u);
-    ASSERT_EQ(r.faces.size(), 1u);
-    EXPECT_EQ(r.faces[0], f);
-  });
+  EXPECT_EQ(Edge::wires(store, e), (std::vector<WireHandle>{w, w}));
+  EXPECT_EQ(Edge::faces(store, e), std::vector<FaceHandle>{f});
   EXPECT_EQ(Wire::faces(store, w), std::vector<FaceHandle>{f});
 }
 
@@ -99,7 +98,7 @@ TEST_F(StoreTest, HoleRepeatingTheOuterWireListsTheFaceTwice) {
 TEST_F(StoreTest, OutOfRangeChildrenAreStoredButSkipped) {
   const VertexHandle ghost{999, 77};
   const EdgeHandle e = store.add_edge(a, ghost);
-  EXPECT_EQ(store.edges.read(e, [](const EdgeRecord& r) { return r.end; }), ghost);
+  EXPECT_EQ(store.edges.read(e, [](const EdgeRecord& r) { return r.end; }), ghost.index);
   EXPECT_EQ(Vertex::edges(store, a), std::vector<EdgeHandle>{e});
   const WireHandle w = store.add_wire({EdgeHandle{1, 500}}, {true}, false);
   store.add_face(w, {WireHandle{1, 900}});
@@ -118,10 +117,7 @@ TEST_F(StoreTest, CellListsItselfOnShellsAndFacesOfItsShells) {
   }
   const CellHandle cell = store.add_cell(s, {s});
   store.shells.read(s, [](const ShellRecord& r) { EXPECT_EQ(r.cells.size(), 2u); });
-  store.faces.read(f, [&](const FaceRecord& r) {
-    ASSERT_EQ(r.cells.size(), 1u);
-    EXPECT_EQ(r.cells[0], cell);
-  });
+  EXPECT_EQ(Face::cells(store, f), std::vector<CellHandle>{cell});
 }
 
 TEST_F(StoreTest, ClustersKeepMembersAsGiven) {
@@ -255,9 +251,7 @@ TEST(StoreStress, ConcurrentInsertionKeepsParentListsConsistent) {
   // Every edge is listed on both of its vertices; every wire on each of its edges.
   for (std::uint32_t e = 0; e < counts[1]; ++e) {
     const EdgeHandle h = testing::handle_at<TopologyKind::Edge>(store, e);
-    const auto [s, t] = store.edges.read(h, [](const EdgeRecord& r) {
-      return std::pair{r.start, r.end};
-    });
+    const auto [s, t] = Edge::vertices(store, h);
     for (VertexHandle v : {s, t}) {
       const auto list = Vertex::edges(store, v);
       EXPECT_EQ(std::count(list.begin(), list.end(), h), 1);
@@ -306,7 +300,7 @@ TEST_F(StoreTest, RollbackTakesBackRowsParentEntriesAndPairs) {
   // The pair (b, c) is no longer recorded: it gets a new edge at the freed row.
   const EdgeHandle again = store.add_edge(c, b);
   EXPECT_EQ(again.index, 1u);
-  EXPECT_EQ(store.edges.read(again, [](const EdgeRecord& r) { return r.start; }), c);
+  EXPECT_EQ(Edge::vertices(store, again).first, c);
   // The old pair still resolves to its edge.
   EXPECT_EQ(store.add_edge(b, a), ab);
 }
@@ -319,10 +313,10 @@ std::vector<std::vector<TopologyId>> upper_parent_lists(const TopologyStore& sto
     for (const auto& h : list) out.push_back(h.id);
     return out;
   };
-  return {store.faces.read(f, [&](const FaceRecord& r) { return ids(r.shells); }),
-          store.faces.read(f, [&](const FaceRecord& r) { return ids(r.cells); }),
-          store.shells.read(s, [&](const ShellRecord& r) { return ids(r.cells); }),
-          store.cells.read(c, [&](const CellRecord& r) { return ids(r.cell_complexes); })};
+  return {ids(store.parents_of(f, &FaceRecord::shells)),
+          ids(store.parents_of(f, &FaceRecord::cells)),
+          ids(store.parents_of(s, &ShellRecord::cells)),
+          ids(store.parents_of(c, &CellRecord::cell_complexes))};
 }
 
 TEST_F(StoreTest, RollbackTakesNewShellsCellsAndComplexesOffOldParents) {

@@ -100,7 +100,7 @@ TEST_P(WireCopy, IsFaithful) {
   const auto rows = growth([&] { cw = TopologyTransform::transform_wire(store, w, kShift); });
   const WireRecord copy = wire_record(cw);
   EXPECT_EQ(copy.edges.size(), src.edges.size());
-  EXPECT_EQ(copy.orientations, src.orientations);
+  EXPECT_EQ(copy.edges.flags(), src.edges.flags());
   EXPECT_EQ(copy.closed, src.closed);
   EXPECT_EQ(rows[0], vertex_count(w));
   EXPECT_EQ(vertex_count(cw), vertex_count(w));
@@ -178,7 +178,7 @@ TEST_F(TransformTest, ShortFaceWiresAreCopiedFromTheirEdges) {
   const WireRecord outer = wire_record(wires[0]);
   EXPECT_EQ(outer.edges.size(), 1u);
   EXPECT_TRUE(outer.closed);
-  const auto [s, t] = Edge::vertices(store, outer.edges[0]);
+  const auto [s, t] = Edge::vertices(store, Wire::edges(store, wires[0])[0]);
   EXPECT_TRUE(same(at(s), {10, 0, 0}));
   EXPECT_TRUE(same(at(t), {11, 0, 0}));
   EXPECT_TRUE(wire_record(wires[1]).edges.empty());
