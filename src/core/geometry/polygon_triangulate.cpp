@@ -729,29 +729,43 @@ class BridgedRing {
   // it sees: ring ... X, M, hole..., M, X, ... Returns false (nothing
   // spliced) when none is found.
   bool splice(const std::vector<Entry>& hole) {
+    if (splice_at_shared_vertex(hole)) return true;
     std::size_t x = grid_ ? near_bridge_end(hole) : kNoNode;
     if (x == kNoNode) x = bridge_end(hole[0].uv);
     if (x == kNoNode) return false;
-    const std::size_t after = next_[x];
-    edges_[edge_from_[x]].alive = false;
-    std::size_t last = x;
-    auto link = [&](const Entry& e) {
-      const std::size_t node = push(e);
-      next_[last] = node;
-      prev_[node] = last;
-      add_edge(last);
-      last = node;
-    };
-    for (const Entry& e : hole) link(e);
-    link(hole[0]);
-    link(entries_[x]);
-    next_[last] = after;
-    prev_[after] = last;
-    add_edge(last);
+    std::vector<Entry> walk(hole);
+    walk.push_back(hole[0]);
+    walk.push_back(entries_[x]);
+    insert_after(x, walk);
     return true;
   }
 
   [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+
+  // A hole that shares a vertex V with the ring built so far hangs from it:
+  // ... P, V, hole after V ..., hole before V, V, N ... at the copy of V
+  // whose interior wedge holds the hole's two sides there. A bridge from the
+  // hole's top would leave V pinched twice, once on either side of the bridge,
+  // and the wedges the ring sweeps about V would overlap (the ear loop then
+  // cuts triangles across a hole). Returns false when the hole shares no
+  // vertex, or no copy's wedge holds it.
+  bool splice_at_shared_vertex(const std::vector<Entry>& hole) {
+    const std::size_t k = hole.size();
+    for (std::size_t i = 0; i < k; ++i) {
+      const Vec2 before = hole[i == 0 ? k - 1 : i - 1].uv;
+      const Vec2 after = hole[i + 1 == k ? 0 : i + 1].uv;
+      for (std::size_t x = first_copy(hole[i].h); x != kNoNode; x = next_copy_[x]) {
+        poll_.tick();
+        if (!wedge_holds(x, before) || !wedge_holds(x, after)) continue;
+        std::vector<Entry> walk;
+        walk.reserve(k);
+        for (std::size_t j = 1; j <= k; ++j) walk.push_back(hole[(i + j) % k]);
+        insert_after(x, walk);
+        return true;
+      }
+    }
+    return false;
+  }
 
   void emit(std::vector<std::uint32_t>& ring, std::vector<Point3>& points) const {
     std::size_t node = 0;
@@ -787,6 +801,23 @@ class BridgedRing {
     prev_.push_back(0);
     edge_from_.push_back(0);
     return node;
+  }
+
+  // Links the entries of walk, in order, between node x and its successor.
+  void insert_after(std::size_t x, const std::vector<Entry>& walk) {
+    const std::size_t after = next_[x];
+    edges_[edge_from_[x]].alive = false;
+    std::size_t last = x;
+    for (const Entry& e : walk) {
+      const std::size_t node = push(e);
+      next_[last] = node;
+      prev_[node] = last;
+      add_edge(last);
+      last = node;
+    }
+    next_[last] = after;
+    prev_[after] = last;
+    add_edge(last);
   }
 
   [[nodiscard]] std::size_t first_copy(std::uint32_t h) const {
@@ -1090,8 +1121,8 @@ class BridgedRing {
 
 // Whether two ring entries are one vertex (holes that touch each other or the
 // outline) or a coordinate is not finite. Such rings are joined by the ray
-// rule alone, on the plane's own axes: a pinched ring takes bridges that keep
-// its pinches apart only by the ray rule's choices.
+// rule alone, on the plane's own axes; a hole that touches the ring built
+// before it hangs from the vertex they share instead of taking a bridge.
 bool touching_or_not_finite(const std::vector<std::vector<std::uint32_t>>& rings,
                             const std::vector<std::vector<Point3>>& positions) {
   std::vector<std::uint32_t> labels;

@@ -77,7 +77,9 @@ enum class EmptinessTest {
 // holds the positions of rings[w]. Holes with fewer than 3 entries or no area
 // bound no material and are left out; a hole with no outer edge towards +u of
 // its top entry is left out too. The result lists m_outer + sum(m_hole) + 2h
-// entries for the h holes bridged. A face with few holes, or with rings that
+// entries for the h holes bridged; a hole that shares a vertex with the ring
+// built before it (holes in order of decreasing greatest u) hangs from that
+// vertex and takes no bridge, adding m_hole entries. A face with few holes, or with rings that
 // share a vertex, is joined by scans of the ring (O(h m)); past a few million
 // entry visits a grid over the plane finds each bridge near its hole, about
 // O(m log m) for holes spread over the face.

@@ -57,18 +57,52 @@ def test_forty_thousand_holes_turned_over_mesh_to_3360():
     assert math.isclose(mesh.Area(), 3360.0, rel_tol=1e-9)
 
 
-# Holes that share a vertex object with each other go the scanning route; their bridged ring
-# still folds over itself (a triangle turned against the face), found and left open.
-@pytest.mark.xfail(strict=True, reason="holes sharing a vertex: the ring folds at the pinch")
-def test_holes_sharing_a_corner_tile_the_face():
+# Holes that share a vertex object with each other or with the outline: the ring visits it
+# once per ring through it. The mesh and the triangles tile the face: areas add up, none
+# turns against the face, none covers a hole's inside (each hole's centroid).
+SQUARE = [(0, 0), (4, 0), (4, 4), (0, 4)]
+NOTCHED = [(0, 0), (4, 0), (4, 2), (4, 4), (0, 4)]
+
+
+@pytest.mark.parametrize("outline, holes", [
+    (SQUARE, [[(1, 1), (2, 1), (2, 2)], [(2, 1), (3, 1), (3, 2)]]),
+    (SQUARE, [[(1, 1), (2, 1), (2, 2), (1, 2)], [(2, 2), (3, 2), (3, 3), (2, 3)]]),
+    (SQUARE, [[(2, 2), (3, 1.5), (3, 2.5)], [(2, 2), (2.5, 3), (1.5, 3)],
+              [(2, 2), (1, 2.5), (1, 1.5)], [(2, 2), (1.5, 1), (2.5, 1)]]),
+    (NOTCHED, [[(2, 1), (4, 2), (2, 3)]]),
+    (NOTCHED, [[(2, 1), (4, 2), (2, 3)], [(1, 1), (2, 1), (1.5, 2)]]),
+], ids=["corner", "diagonal squares", "four about a vertex", "outline", "outline and hole"])
+@pytest.mark.parametrize("inverted", [False, True])
+def test_holes_sharing_a_vertex_tile_the_face(outline, holes, inverted):
     points = {}
 
     def corner(x, y):
         return points.setdefault((x, y), vertex(x, y))
 
-    def ring(*xy):
+    def ring(xy):
         return qf.Wire.ByVertices([corner(x, y) for x, y in xy], True)
 
-    face = qf.Face.ByWires([ring((0, 0), (4, 0), (4, 4), (0, 4)),
-                            ring((1, 1), (2, 1), (2, 2)), ring((2, 1), (3, 1), (3, 2))])
-    assert math.isclose(qf.Mesh.ByFace(face).Area(), face.Area(), rel_tol=1e-12)
+    face = qf.Face.ByWires([ring(outline)] + [ring(h) for h in holes])
+    if inverted:
+        face = face.Invert()
+    area = face.Area()
+    assert math.isclose(area, 16.0 - sum(hole_area(h) for h in holes), rel_tol=1e-12)
+    assert math.isclose(qf.Mesh.ByFace(face).Area(), area, rel_tol=1e-12)
+    normal = face.Normal()
+    triangles = face.Triangulate()
+    assert min(turned_area(t, normal) for t in triangles) > 0.0
+    assert math.isclose(sum(turned_area(t, normal) for t in triangles), area, rel_tol=1e-12)
+    for h in holes:
+        inside = [sum(c[i] for c in h[:3]) / 3 for i in (0, 1)]
+        for t in triangles:
+            a, b, c = (v.Coordinates() for v in t)
+            assert not all(turned_area_2d(p, q, inside, normal) > 0.0
+                           for p, q in ((a, b), (b, c), (c, a)))
+
+
+def hole_area(h):
+    return 0.5 * abs(sum(h[i][0] * h[i - 1][1] - h[i - 1][0] * h[i][1] for i in range(len(h))))
+
+
+def turned_area_2d(p, q, x, normal):
+    return 0.5 * normal[2] * ((q[0] - p[0]) * (x[1] - p[1]) - (q[1] - p[1]) * (x[0] - p[0]))

@@ -190,8 +190,10 @@ TEST_F(TriangulateHoles, HolesAlignedWithTheOuterCorners) {
 }
 
 // Two holes that share a corner: the shared vertex is one vertex wherever the
-// bridged ring lists it, so no triangle is refused for holding it. The
-// triangles are pinned from the loop that compared vertex handles.
+// ring lists it, so no triangle is refused for holding it, and the hole
+// spliced second hangs from it without a bridge. The ten triangles tile the
+// 15 square units of the face (a bridge from the shared corner gave twelve
+// covering 18, two of them across a hole).
 TEST_F(TriangulateHoles, HolesSharingACornerKeepOneVertex) {
   const auto p = vs({{0, 0, 0},
                      {4, 0, 0},
@@ -208,15 +210,13 @@ TEST_F(TriangulateHoles, HolesSharingACornerKeepOneVertex) {
   EXPECT_EQ(tri(face(outer, {a, b})), (Triangles{{p[0], p[5], p[4]},
                                                  {p[3], p[0], p[4]},
                                                  {p[3], p[4], p[6]},
-                                                 {p[5], p[0], p[7]},
-                                                 {p[6], p[5], p[7]},
+                                                 {p[6], p[5], p[8]},
+                                                 {p[3], p[6], p[8]},
+                                                 {p[7], p[5], p[0]},
                                                  {p[7], p[0], p[1]},
                                                  {p[8], p[7], p[1]},
                                                  {p[8], p[1], p[2]},
-                                                 {p[5], p[8], p[2]},
-                                                 {p[2], p[3], p[6]},
-                                                 {p[2], p[6], p[7]},
-                                                 {p[7], p[5], p[2]}}));
+                                                 {p[8], p[2], p[3]}}));
 }
 
 }  // namespace

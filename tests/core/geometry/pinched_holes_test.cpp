@@ -1,0 +1,144 @@
+// Holes that share a vertex with each other or with the outline: the ring
+// visits that vertex once per ring through it, and its triangles must still
+// tile the face once (none turned against it, none over a hole, areas adding
+// up to the face's).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "geometry/polygon_triangulate.h"
+#include "topology/face/face_measure.h"
+
+namespace quorvelid::testing {
+namespace {
+
+struct Corner {
+  double x;
+  double y;
+};
+
+struct PinchedCase {
+  const char* name;
+  std::vector<std::vector<Corner>> rings;  // the outline first, then the holes
+};
+
+void PrintTo(const PinchedCase& c, std::ostream* os) { *os << c.name; }
+
+double ring_area(const std::vector<Corner>& r) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const Corner a = r[i];
+    const Corner b = r[(i + 1) % r.size()];
+    s += a.x * b.y - b.x * a.y;
+  }
+  return 0.5 * std::fabs(s);
+}
+
+// The centroid of a hole's three first corners: inside it for the convex
+// holes used here.
+Point3 inside(const std::vector<Corner>& r) {
+  return {(r[0].x + r[1].x + r[2].x) / 3, (r[0].y + r[1].y + r[2].y) / 3, 0.0};
+}
+
+double turned(Point3 a, Point3 b, Point3 c, Point3 n) { return 0.5 * dot(n, cross(b - a, c - a)); }
+
+class PinchedHoles : public ::testing::TestWithParam<std::tuple<PinchedCase, bool>> {};
+
+// Equal coordinates are one vertex (one label), as Face::triangulate labels
+// the vertex objects rings share; turned over, the normal is -z and every ring
+// is walked the other way round.
+TEST_P(PinchedHoles, TileTheFace) {
+  const auto& [c, turned_over] = GetParam();
+  const Point3 n{0, 0, turned_over ? -1.0 : 1.0};
+  std::map<std::pair<double, double>, std::uint32_t> label;
+  std::vector<Point3> at;
+  std::vector<std::vector<std::uint32_t>> labels;
+  std::vector<std::vector<Point3>> positions;
+  double area = ring_area(c.rings[0]);
+  for (std::size_t w = 0; w < c.rings.size(); ++w) {
+    std::vector<Corner> r = c.rings[w];
+    if (turned_over) std::reverse(r.begin() + 1, r.end());
+    if (w > 0) area -= ring_area(r);
+    labels.emplace_back();
+    positions.emplace_back();
+    for (const Corner& q : r) {
+      const auto [it, added] = label.try_emplace({q.x, q.y}, static_cast<std::uint32_t>(at.size()));
+      if (added) at.push_back({q.x, q.y, 0.0});
+      labels.back().push_back(it->second);
+      positions.back().push_back({q.x, q.y, 0.0});
+    }
+  }
+  const Face::PlaneBasis b = Face::plane_basis(n);
+  const Polygon::Plane plane{n, b.u, b.v};
+  std::vector<std::uint32_t> ring;
+  std::vector<Point3> points;
+  Polygon::bridge_holes(labels, positions, plane, ring, points);
+  const std::vector<Polygon::Triangle> ts = Polygon::clip_ears(ring, points, plane);
+  EXPECT_EQ(ts, Polygon::detail::plain_clip_ears(ring, points, n));
+  double total = 0.0;
+  for (const Polygon::Triangle& t : ts) {
+    const double a = turned(at[t[0]], at[t[1]], at[t[2]], n);
+    EXPECT_GT(a, 0.0) << at[t[0]].x << "," << at[t[0]].y << " " << at[t[1]].x << "," << at[t[1]].y
+                      << " " << at[t[2]].x << "," << at[t[2]].y;
+    total += a;
+    for (std::size_t w = 1; w < c.rings.size(); ++w) {
+      const Point3 x = inside(c.rings[w]);
+      const bool covers = turned(at[t[0]], at[t[1]], x, n) > 0 &&
+                          turned(at[t[1]], at[t[2]], x, n) > 0 &&
+                          turned(at[t[2]], at[t[0]], x, n) > 0;
+      EXPECT_FALSE(covers) << "hole " << w;
+    }
+  }
+  EXPECT_NEAR(total, area, 1e-12 * area);
+}
+
+const std::vector<Corner> kSquare{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, PinchedHoles,
+    ::testing::Combine(
+        ::testing::Values(
+            PinchedCase{"two triangles, one corner",
+                        {kSquare, {{1, 1}, {2, 1}, {2, 2}}, {{2, 1}, {3, 1}, {3, 2}}}},
+            PinchedCase{
+                "two squares on a diagonal",
+                {kSquare, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {{2, 2}, {3, 2}, {3, 3}, {2, 3}}}},
+            PinchedCase{"a row of three",
+                        {kSquare,
+                         {{0.5, 1}, {1.5, 1}, {1, 2}},
+                         {{1.5, 1}, {2.5, 1}, {2, 2}},
+                         {{2.5, 1}, {3.5, 1}, {3, 2}}}},
+            PinchedCase{"four about one vertex",
+                        {kSquare,
+                         {{2, 2}, {3, 1.5}, {3, 2.5}},
+                         {{2, 2}, {2.5, 3}, {1.5, 3}},
+                         {{2, 2}, {1, 2.5}, {1, 1.5}},
+                         {{2, 2}, {1.5, 1}, {2.5, 1}}}},
+            PinchedCase{"one on the outline",
+                        {{{0, 0}, {4, 0}, {4, 2}, {4, 4}, {0, 4}}, {{2, 1}, {4, 2}, {2, 3}}}},
+            PinchedCase{"on the outline and each other",
+                        {{{0, 0}, {4, 0}, {4, 2}, {4, 4}, {0, 4}},
+                         {{2, 1}, {4, 2}, {2, 3}},
+                         {{1, 1}, {2, 1}, {1.5, 2}}}},
+            PinchedCase{"on the outline's far side",
+                        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}}, {{0, 2}, {2, 1}, {2, 3}}}}),
+        ::testing::Bool()),
+    [](const auto& p) {
+      std::string s = std::get<0>(p.param).name;
+      for (char& ch : s) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return s + (std::get<1>(p.param) ? "_turned_over" : "");
+    });
+
+}  // namespace
+}  // namespace quorvelid::testing
