@@ -1144,9 +1144,9 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
   const Point3 o = positions[0][0];
   std::size_t total = 0;
   for (const std::vector<std::uint32_t>& r : rings) total += r.size();
+  const bool touching = touching_or_not_finite(rings, positions);
   const bool turned =
-      static_cast<double>(rings.size() - 1) * static_cast<double>(total) > kScanWork &&
-      !touching_or_not_finite(rings, positions);
+      static_cast<double>(rings.size() - 1) * static_cast<double>(total) > kScanWork && !touching;
   Vec2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   Vec2 hi{-lo.u, -lo.v};
   std::size_t count = 0;
@@ -1199,7 +1199,49 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
   // Without the grid the ray rule joins every hole.
   if (!turned) lo = {std::numeric_limits<double>::quiet_NaN(), 0.0};
   BridgedRing bridged(std::move(outer), lo, hi, count + 2 * holes.size());
-  for (const Hole& h : holes) bridged.splice(h.entries);
+  if (!touching) {
+    for (const Hole& h : holes) bridged.splice(h.entries);
+    bridged.emit(ring, points);
+    return;
+  }
+  // Holes that touch splice as clusters: every hole that shares a vertex with
+  // the outline, or with a hole just spliced, hangs from it at once. A cluster
+  // so takes one bridge at most; two bridges into one cluster (or a bridge
+  // into a cluster that touches the outline) would close a loop of ring about
+  // the material between them, and the ring would cross itself at the touch.
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> holes_at;
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    for (const Entry& e : holes[i].entries) holes_at[e.h].push_back(i);
+  }
+  std::vector<char> spliced(holes.size(), 0);
+  std::vector<std::size_t> work;
+  CancelPoll poll(1u << 12);
+  const auto hang_touching = [&](std::uint32_t h) {
+    const auto it = holes_at.find(h);
+    if (it == holes_at.end()) return;
+    for (const std::size_t k : it->second) {
+      poll.tick();
+      if (spliced[k] || !bridged.splice_at_shared_vertex(holes[k].entries)) continue;
+      spliced[k] = 1;
+      work.push_back(k);
+    }
+  };
+  const auto hang_cluster = [&]() {
+    while (!work.empty()) {
+      const std::size_t j = work.back();
+      work.pop_back();
+      for (const Entry& e : holes[j].entries) hang_touching(e.h);
+    }
+  };
+  for (const std::uint32_t h : rings[0]) hang_touching(h);
+  hang_cluster();
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    if (spliced[i]) continue;
+    spliced[i] = 1;
+    if (!bridged.splice(holes[i].entries)) continue;
+    work.push_back(i);
+    hang_cluster();
+  }
   bridged.emit(ring, points);
 }
 

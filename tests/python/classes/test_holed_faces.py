@@ -71,7 +71,11 @@ NOTCHED = [(0, 0), (4, 0), (4, 2), (4, 4), (0, 4)]
               [(2, 2), (1, 2.5), (1, 1.5)], [(2, 2), (1.5, 1), (2.5, 1)]]),
     (NOTCHED, [[(2, 1), (4, 2), (2, 3)]]),
     (NOTCHED, [[(2, 1), (4, 2), (2, 3)], [(1, 1), (2, 1), (1.5, 2)]]),
-], ids=["corner", "diagonal squares", "four about a vertex", "outline", "outline and hole"])
+    ([(0, 0), (5, 0), (5, 5), (0, 5)],
+     [[(i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)] for i, j in
+      ((1, 1), (1, 3), (2, 2), (3, 1), (3, 3))]),
+], ids=["corner", "diagonal squares", "four about a vertex", "outline", "outline and hole",
+        "five in an X"])
 @pytest.mark.parametrize("inverted", [False, True])
 def test_holes_sharing_a_vertex_tile_the_face(outline, holes, inverted):
     points = {}
@@ -86,7 +90,8 @@ def test_holes_sharing_a_vertex_tile_the_face(outline, holes, inverted):
     if inverted:
         face = face.Invert()
     area = face.Area()
-    assert math.isclose(area, 16.0 - sum(hole_area(h) for h in holes), rel_tol=1e-12)
+    assert math.isclose(area, hole_area(outline) - sum(hole_area(h) for h in holes),
+                        rel_tol=1e-12)
     assert math.isclose(qf.Mesh.ByFace(face).Area(), area, rel_tol=1e-12)
     normal = face.Normal()
     triangles = face.Triangulate()
