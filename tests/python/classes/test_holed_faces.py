@@ -74,8 +74,14 @@ NOTCHED = [(0, 0), (4, 0), (4, 2), (4, 4), (0, 4)]
     ([(0, 0), (5, 0), (5, 5), (0, 5)],
      [[(i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)] for i, j in
       ((1, 1), (1, 3), (2, 2), (3, 1), (3, 3))]),
+    # Shared corners that close a loop leave material joined only through pinch points: no
+    # one ring describes such a face without crossing itself, and its triangles fold.
+    pytest.param([(0, 0), (6, 0), (6, 6), (0, 6)],
+                 [[(i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)]
+                  for i in range(1, 5) for j in range(1, 5) if (i + j) % 2 == 0],
+                 marks=pytest.mark.xfail(strict=True, reason="pinched loops of holes fold")),
 ], ids=["corner", "diagonal squares", "four about a vertex", "outline", "outline and hole",
-        "five in an X"])
+        "five in an X", "checkerboard 4 x 4"])
 @pytest.mark.parametrize("inverted", [False, True])
 def test_holes_sharing_a_vertex_tile_the_face(outline, holes, inverted):
     points = {}
