@@ -75,6 +75,12 @@ std::size_t member_count(const TopologyStore& store, ClusterHandle cluster) {
   return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members.size(); });
 }
 
+MemberCounts live_member_counts(const TopologyStore& store, GraphClusters graph) {
+  const auto count = [](const ClusterRecord& r) { return r.members.size(); };
+  const std::size_t vertices = store.clusters.read_live(graph.vertices, count);
+  return {vertices, store.clusters.read_live(graph.edges, count)};
+}
+
 Point3 point_of(const TopologyStore& store, VertexHandle vertex) {
   return store.vertices.read(vertex, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
 }

@@ -36,6 +36,13 @@ namespace quorvelid::GraphUtil {
 [[nodiscard]] std::vector<EdgeHandle> edge_list(const TopologyStore& store, ClusterHandle cluster);
 // Members as stored, repeats included (Order, Size, Density, IsComplete).
 [[nodiscard]] std::size_t member_count(const TopologyStore& store, ClusterHandle cluster);
+// The member counts of both clusters, each cluster checked live as it is read
+// (StaleHandleError, the vertex cluster first): one shared hold per cluster.
+struct MemberCounts {
+  std::size_t vertices;
+  std::size_t edges;
+};
+[[nodiscard]] MemberCounts live_member_counts(const TopologyStore& store, GraphClusters graph);
 
 // The coordinates of one vertex (any store vertex).
 [[nodiscard]] Point3 point_of(const TopologyStore& store, VertexHandle vertex);

@@ -1,8 +1,12 @@
 #include "graph/graph_queries.h"
 
+#include <tsl/robin_map.h>
+
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <limits>
+#include <mutex>
 
 #include "base/cancel.h"
 
@@ -26,11 +30,136 @@ bool any_coincides(const std::vector<EdgeEnds>& ends, const EdgeEnds& e, double 
                      [&](const EdgeEnds& f) { return coincide(f, e, tolerance); });
 }
 
+namespace {
+
+// The index answers for the view's own tolerance only (same bits).
+bool indexed_for(const GraphView& v, double tolerance) noexcept {
+  return std::bit_cast<std::uint64_t>(tolerance) == std::bit_cast<std::uint64_t>(v.tolerance());
+}
+
+constexpr std::uint32_t kLoose = UINT32_MAX;
+
+// The graph vertex each end is (kLoose: none), by end number.
+std::vector<std::uint32_t> owners_of_ends(const GraphView& v) {
+  tsl::robin_map<std::uint32_t, std::uint32_t> position_of;
+  position_of.reserve(v.vertices.size());
+  for (std::size_t k = 0; k < v.vertices.size(); ++k) {
+    position_of.try_emplace(v.vertices[k].index, static_cast<std::uint32_t>(k));
+  }
+  const auto owner = [&](VertexHandle end) {
+    const auto it = position_of.find(end.index);
+    if (it == position_of.end() || v.vertices[it->second].id != end.id) return kLoose;
+    return it->second;
+  };
+  std::vector<std::uint32_t> out(2 * v.ends.size());
+  CancelPoll poll;
+  for (std::size_t k = 0; k < v.ends.size(); ++k) {
+    poll.tick();
+    out[2 * k] = owner(v.ends[k].start);
+    out[2 * k + 1] = owner(v.ends[k].end);
+  }
+  return out;
+}
+
+// Calls f(end) for every end within tolerance of the target: the ends of the
+// graph vertices within it (in the matcher's order), then the loose ones.
+template <class F>
+void for_each_end_near(const GraphView& v, const EdgeIndex& index, Point3 target, F&& f) {
+  (void)v.matcher.any_within(target, [&](std::uint32_t i) {
+    for (std::uint32_t q = index.offsets[i]; q < index.offsets[i + 1]; ++q) f(index.entries[q]);
+    return false;
+  });
+  for (const std::uint32_t end : index.loose) {
+    const EdgeEnds& e = v.ends[end / 2];
+    if (within(end % 2 == 0 ? e.a : e.b, target, v.tolerance())) f(end);
+  }
+}
+
+// The number of ends within tolerance of the target.
+std::size_t ends_near_count(const GraphView& v, const EdgeIndex& index, Point3 target) {
+  std::size_t count = 0;
+  (void)v.matcher.any_within(target, [&](std::uint32_t i) {
+    count += index.offsets[i + 1] - index.offsets[i];
+    return false;
+  });
+  for (const std::uint32_t end : index.loose) {
+    const EdgeEnds& e = v.ends[end / 2];
+    if (within(end % 2 == 0 ? e.a : e.b, target, v.tolerance())) ++count;
+  }
+  return count;
+}
+
+// The edges to test: with the index, those with an end within tolerance of the
+// target, ascending; every edge otherwise (an edge with no end within
+// tolerance adds nothing).
+std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double tolerance) {
+  std::vector<std::uint32_t> out;
+  if (!indexed_for(v, tolerance)) {
+    out.resize(v.ends.size());
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::uint32_t>(k);
+    return out;
+  }
+  const std::shared_ptr<const EdgeIndex> index = edge_index(v);
+  for_each_end_near(v, *index, target, [&](std::uint32_t end) { out.push_back(end / 2); });
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
+EdgeIndex::EdgeIndex(const GraphView& view) {
+  const std::vector<std::uint32_t> owner = owners_of_ends(view);
+  offsets.assign(static_cast<std::size_t>(view.vertex_count()) + 1, 0);
+  for (const std::uint32_t i : owner) {
+    if (i != kLoose) ++offsets[i + 1];
+  }
+  for (std::size_t i = 0; i < view.vertex_count(); ++i) offsets[i + 1] += offsets[i];
+  entries.resize(offsets.back());
+  std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
+  for (std::size_t end = 0; end < owner.size(); ++end) {
+    const auto e = static_cast<std::uint32_t>(end);
+    if (owner[end] == kLoose) {
+      loose.push_back(e);
+    } else {
+      entries[fill[owner[end]]++] = e;
+    }
+  }
+}
+
+std::shared_ptr<const EdgeIndex> edge_index(const GraphView& v) {
+  EdgeIndexSlot& slot = *v.edge_slot;
+  {
+    std::lock_guard lock(slot.mutex);
+    if (slot.index) return slot.index;
+  }
+  // Built with no lock held: the build polls the cancellation hook, which may
+  // run Python code that queries the same view.
+  auto fresh = std::make_shared<const EdgeIndex>(v);
+  std::lock_guard lock(slot.mutex);
+  if (!slot.index) slot.index = std::move(fresh);
+  return slot.index;
+}
+
+bool any_coincides(const GraphView& v, const EdgeEnds& e, double tolerance) {
+  if (!indexed_for(v, tolerance)) return any_coincides(v.ends, e, tolerance);
+  // A coinciding edge has an end near each end of e: the ends near the end of
+  // e that fewer are near list every candidate.
+  const std::shared_ptr<const EdgeIndex> index = edge_index(v);
+  const Point3 rarer =
+      ends_near_count(v, *index, e.b) < ends_near_count(v, *index, e.a) ? e.b : e.a;
+  bool found = false;
+  for_each_end_near(v, *index, rarer, [&](std::uint32_t end) {
+    found = found || coincide(v.ends[end / 2], e, tolerance);
+  });
+  return found;
+}
+
 std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double tolerance) {
   std::vector<VertexHandle> out;
   CancelPoll poll(1024);
   const bool matched = v.end_match.size() == v.ends.size();
-  for (std::size_t k = 0; k < v.ends.size(); ++k) {
+  for (const std::uint32_t k : edges_near(v, target, tolerance)) {
     poll.tick();
     const EdgeEnds& e = v.ends[k];
     std::optional<std::uint32_t> other;

@@ -287,7 +287,7 @@ bool contains_vertex(const TopologyStore& store, GraphClusters graph, VertexHand
 bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,
                    double tolerance) {
   const EdgeEnds e = ends_of(store, {edge}).front();
-  return any_coincides(ends_of(store, edge_list(store, graph.edges)), e, tolerance);
+  return any_coincides(*kept_view(store, graph, tolerance), e, tolerance);
 }
 
 std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, GraphClusters graph,

@@ -57,17 +57,30 @@ PyObject* edges(PyObject* self) {
   return wrap_list(list);
 }
 
-PyObject* order(PyObject* self) {
-  return PyLong_FromSize_t(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::member_count(s, g.vertices);
-  }));
+// Both member counts, the clusters checked as they are read: a read of two
+// records, so a counted frame (no rollback snapshot, no operation token).
+GraphUtil::MemberCounts counts_of(PyObject* self) {
+  const GraphClusters g = graph_of(self);
+  StoreReadFrame frame;
+  return GraphUtil::live_member_counts(frame.store(), g);
 }
 
-PyObject* size(PyObject* self) {
-  return PyLong_FromSize_t(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::member_count(s, g.edges);
-  }));
+// Runs a query f(store, self's clusters) in a read frame after the stale
+// check: a query creates nothing, so it keeps no rollback snapshot; it is an
+// operation of its own (reading the graph may run long and poll).
+template <class F>
+decltype(auto) query_graph(PyObject* self, F&& f) {
+  const GraphClusters g = graph_of(self);
+  CancelScope operation;
+  StoreReadFrame frame;
+  frame.store().check(g.vertices);
+  frame.store().check(g.edges);
+  return f(frame.store(), g);
 }
+
+PyObject* order(PyObject* self) { return PyLong_FromSize_t(counts_of(self).vertices); }
+
+PyObject* size(PyObject* self) { return PyLong_FromSize_t(counts_of(self).edges); }
 
 PyObject* topology(PyObject* self) {
   const ClusterHandle c = with_graph(
@@ -110,7 +123,7 @@ PyObject* repr(PyObject* self) {
 // A query of one entity argument and a tolerance: f(store, graph, handle, tolerance).
 template <TopologyKind K, class F>
 decltype(auto) entity_query(PyObject* self, Handle<K> h, double tolerance, F&& f) {
-  return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+  return query_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     s.check(h);
     return f(s, g, h, tolerance);
   });
@@ -135,7 +148,7 @@ PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double toleranc
 // The graph's view with the call's tolerance (kept between calls: plain data,
 // read after the frame closes).
 std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double tolerance) {
-  return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+  return query_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     return GraphUtil::kept_view(s, g, tolerance);
   });
 }
@@ -199,17 +212,13 @@ PyObject* adjacency_matrix(PyObject* self, double tolerance) {
 }
 
 PyObject* density(PyObject* self) {
-  return PyFloat_FromDouble(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::density(GraphUtil::member_count(s, g.vertices),
-                              GraphUtil::member_count(s, g.edges));
-  }));
+  const GraphUtil::MemberCounts c = counts_of(self);
+  return PyFloat_FromDouble(GraphUtil::density(c.vertices, c.edges));
 }
 
 PyObject* is_complete(PyObject* self) {
-  return PyBool_FromLong(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::is_complete(GraphUtil::member_count(s, g.vertices),
-                                  GraphUtil::member_count(s, g.edges));
-  }));
+  const GraphUtil::MemberCounts c = counts_of(self);
+  return PyBool_FromLong(GraphUtil::is_complete(c.vertices, c.edges));
 }
 
 constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
