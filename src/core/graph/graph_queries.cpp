@@ -100,8 +100,16 @@ std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double 
     return out;
   }
   const std::shared_ptr<const EdgeIndex> index = edge_index(v);
-  for_each_end_near(v, *index, target, [&](std::uint32_t end) { out.push_back(end / 2); });
-  std::sort(out.begin(), out.end());
+  // Each run of ends (one graph vertex's, then the loose ones) ascends: a
+  // single run needs no sort.
+  std::size_t runs = 0;
+  std::uint32_t last = 0;
+  for_each_end_near(v, *index, target, [&](std::uint32_t end) {
+    if (out.empty() || end < last) ++runs;
+    last = end;
+    out.push_back(end / 2);
+  });
+  if (runs > 1) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
@@ -143,13 +151,19 @@ std::shared_ptr<const EdgeIndex> edge_index(const GraphView& v) {
 
 bool any_coincides(const GraphView& v, const EdgeEnds& e, double tolerance) {
   if (!indexed_for(v, tolerance)) return any_coincides(v.ends, e, tolerance);
-  // A coinciding edge has an end near each end of e: the ends near the end of
-  // e that fewer are near list every candidate.
+  // A coinciding edge has an end near each end of e, so the ends near either
+  // end of e list every candidate. Past kFewEnds near the start, the end of e
+  // with fewer near ends is walked (an edge from a hub to a leaf costs the
+  // leaf's degree).
+  constexpr std::size_t kFewEnds = 64;
   const std::shared_ptr<const EdgeIndex> index = edge_index(v);
-  const Point3 rarer =
-      ends_near_count(v, *index, e.b) < ends_near_count(v, *index, e.a) ? e.b : e.a;
+  Point3 walked = e.a;
+  if (ends_near_count(v, *index, e.a) > kFewEnds &&
+      ends_near_count(v, *index, e.b) < ends_near_count(v, *index, e.a)) {
+    walked = e.b;
+  }
   bool found = false;
-  for_each_end_near(v, *index, rarer, [&](std::uint32_t end) {
+  for_each_end_near(v, *index, walked, [&](std::uint32_t end) {
     found = found || coincide(v.ends[end / 2], e, tolerance);
   });
   return found;

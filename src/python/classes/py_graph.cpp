@@ -73,8 +73,7 @@ decltype(auto) query_graph(PyObject* self, F&& f) {
   const GraphClusters g = graph_of(self);
   CancelScope operation;
   StoreReadFrame frame;
-  frame.store().check(g.vertices);
-  frame.store().check(g.edges);
+  GraphUtil::check(frame.store(), g);
   return f(frame.store(), g);
 }
 
@@ -133,16 +132,24 @@ PyObject* contains_vertex(PyObject* self, VertexHandle vertex, double tolerance)
   return PyBool_FromLong(entity_query(self, vertex, tolerance, GraphUtil::contains_vertex));
 }
 
+// A query whose kernel function checks the entity itself, in the hold that
+// reads it: f(store, graph, handle, tolerance).
+template <TopologyKind K, class F>
+decltype(auto) checked_query(PyObject* self, Handle<K> h, double tolerance, F&& f) {
+  return query_graph(
+      self, [&](const TopologyStore& s, GraphClusters g) { return f(s, g, h, tolerance); });
+}
+
 PyObject* contains_edge(PyObject* self, EdgeHandle edge, double tolerance) {
-  return PyBool_FromLong(entity_query(self, edge, tolerance, GraphUtil::contains_edge));
+  return PyBool_FromLong(checked_query(self, edge, tolerance, GraphUtil::contains_edge));
 }
 
 PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
-  return PyLong_FromSize_t(entity_query(self, vertex, tolerance, GraphUtil::vertex_degree));
+  return PyLong_FromSize_t(checked_query(self, vertex, tolerance, GraphUtil::vertex_degree));
 }
 
 PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double tolerance) {
-  return wrap_list(entity_query(self, vertex, tolerance, GraphUtil::adjacent_vertices));
+  return wrap_list(checked_query(self, vertex, tolerance, GraphUtil::adjacent_vertices));
 }
 
 // The graph's view with the call's tolerance (kept between calls: plain data,
