@@ -40,15 +40,10 @@ bool indexed_for(const GraphView& v, double tolerance) noexcept {
 constexpr std::uint32_t kLoose = UINT32_MAX;
 
 // The graph vertex each end is (kLoose: none), by end number.
-std::vector<std::uint32_t> owners_of_ends(const GraphView& v) {
-  tsl::robin_map<std::uint32_t, std::uint32_t> position_of;
-  position_of.reserve(v.vertices.size());
-  for (std::size_t k = 0; k < v.vertices.size(); ++k) {
-    position_of.try_emplace(v.vertices[k].index, static_cast<std::uint32_t>(k));
-  }
+std::vector<std::uint32_t> owners_of_ends(const GraphView& v, const EdgeIndex& index) {
   const auto owner = [&](VertexHandle end) {
-    const auto it = position_of.find(end.index);
-    if (it == position_of.end() || v.vertices[it->second].id != end.id) return kLoose;
+    const auto it = index.position_of.find(end.index);
+    if (it == index.position_of.end() || v.vertices[it->second].id != end.id) return kLoose;
     return it->second;
   };
   std::vector<std::uint32_t> out(2 * v.ends.size());
@@ -117,7 +112,15 @@ std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double 
 }  // namespace
 
 EdgeIndex::EdgeIndex(const GraphView& view) {
-  const std::vector<std::uint32_t> owner = owners_of_ends(view);
+  position_of.reserve(view.vertices.size());
+  first_match.resize(view.vertices.size());
+  CancelPoll poll(1024);
+  for (std::size_t k = 0; k < view.vertices.size(); ++k) {
+    poll.tick();
+    position_of.try_emplace(view.vertices[k].index, static_cast<std::uint32_t>(k));
+    first_match[k] = view.match(view.points[k]).value_or(kNoVertex);
+  }
+  const std::vector<std::uint32_t> owner = owners_of_ends(view, *this);
   offsets.assign(static_cast<std::size_t>(view.vertex_count()) + 1, 0);
   for (const std::uint32_t i : owner) {
     if (i != kLoose) ++offsets[i + 1];
@@ -133,6 +136,12 @@ EdgeIndex::EdgeIndex(const GraphView& view) {
       entries[fill[owner[end]]++] = e;
     }
   }
+}
+
+std::uint32_t EdgeIndex::known_match(const GraphView& view, VertexHandle vertex) const {
+  const auto it = position_of.find(vertex.index);
+  if (it == position_of.end() || view.vertices[it->second].id != vertex.id) return kNotInGraph;
+  return first_match[it->second];  // the same entity has the same coordinates
 }
 
 std::shared_ptr<const EdgeIndex> edge_index(const GraphView& v) {

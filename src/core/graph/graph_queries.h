@@ -4,6 +4,8 @@
 // topology_io).
 #pragma once
 
+#include <tsl/robin_map.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +38,17 @@ struct EdgeIndex {
   std::vector<std::uint32_t> offsets;
   std::vector<std::uint32_t> entries;
   std::vector<std::uint32_t> loose;  // ascending
+  // The graph vertex index of each graph vertex entity, by row (id checked).
+  tsl::robin_map<std::uint32_t, std::uint32_t> position_of;
+  // The view's match of each graph vertex's own coordinates (kNoVertex: none).
+  static constexpr std::uint32_t kNoVertex = UINT32_MAX;
+  static constexpr std::uint32_t kNotInGraph = UINT32_MAX - 1;
+  std::vector<std::uint32_t> first_match;
+
+  // The graph vertex that the coordinates of the store vertex match when it is
+  // itself a graph vertex (kNoVertex: none); kNotInGraph when it is not (ask
+  // the view's matcher).
+  [[nodiscard]] std::uint32_t known_match(const GraphView& view, VertexHandle vertex) const;
 };
 // The view's edge index, built at the first call on the view (threads that
 // race may each build one; the first published is kept).

@@ -300,7 +300,11 @@ std::size_t vertex_degree(const TopologyStore& store, GraphClusters graph, Verte
                           double tolerance) {
   const Point3 p = live_point_of(store, vertex);
   const std::shared_ptr<const GraphView> v = kept_view(store, graph, tolerance);
-  const std::optional<std::uint32_t> k = v->match(p);
+  // A graph vertex's match is kept with the view's edge index.
+  const std::uint32_t known = edge_index(*v)->known_match(*v, vertex);
+  if (known == EdgeIndex::kNoVertex) return 0;
+  const std::optional<std::uint32_t> k =
+      known == EdgeIndex::kNotInGraph ? v->match(p) : std::optional<std::uint32_t>(known);
   return k ? v->adjacency.degree(*k) : 0;
 }
 
