@@ -58,12 +58,21 @@ std::vector<std::uint32_t> owners_of_ends(const GraphView& v, const EdgeIndex& i
 
 // Calls f(end) for every end within tolerance of the target: the ends of the
 // graph vertices within it (in the matcher's order), then the loose ones.
+// A target that is graph vertex `lone` (kNotInGraph: none known), the only
+// graph vertex within tolerance of its own coordinates, has only that vertex's
+// ends among the graph vertices' ends near it.
 template <class F>
-void for_each_end_near(const GraphView& v, const EdgeIndex& index, Point3 target, F&& f) {
-  (void)v.matcher.any_within(target, [&](std::uint32_t i) {
+void for_each_end_near(const GraphView& v, const EdgeIndex& index, Point3 target,
+                       std::uint32_t lone, F&& f) {
+  const auto ends_of_vertex = [&](std::uint32_t i) {
     for (std::uint32_t q = index.offsets[i]; q < index.offsets[i + 1]; ++q) f(index.entries[q]);
     return false;
-  });
+  };
+  if (lone != EdgeIndex::kNotInGraph) {
+    ends_of_vertex(lone);
+  } else {
+    (void)v.matcher.any_within(target, ends_of_vertex);
+  }
   for (const std::uint32_t end : index.loose) {
     const EdgeEnds& e = v.ends[end / 2];
     if (within(end % 2 == 0 ? e.a : e.b, target, v.tolerance())) f(end);
@@ -71,12 +80,18 @@ void for_each_end_near(const GraphView& v, const EdgeIndex& index, Point3 target
 }
 
 // The number of ends within tolerance of the target.
-std::size_t ends_near_count(const GraphView& v, const EdgeIndex& index, Point3 target) {
+std::size_t ends_near_count(const GraphView& v, const EdgeIndex& index, Point3 target,
+                            std::uint32_t lone) {
   std::size_t count = 0;
-  (void)v.matcher.any_within(target, [&](std::uint32_t i) {
+  const auto count_vertex = [&](std::uint32_t i) {
     count += index.offsets[i + 1] - index.offsets[i];
     return false;
-  });
+  };
+  if (lone != EdgeIndex::kNotInGraph) {
+    count_vertex(lone);
+  } else {
+    (void)v.matcher.any_within(target, count_vertex);
+  }
   for (const std::uint32_t end : index.loose) {
     const EdgeEnds& e = v.ends[end / 2];
     if (within(end % 2 == 0 ? e.a : e.b, target, v.tolerance())) ++count;
@@ -87,7 +102,8 @@ std::size_t ends_near_count(const GraphView& v, const EdgeIndex& index, Point3 t
 // The edges to test: with the index, those with an end within tolerance of the
 // target, ascending; every edge otherwise (an edge with no end within
 // tolerance adds nothing).
-std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double tolerance) {
+std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double tolerance,
+                                      std::optional<VertexHandle> entity) {
   std::vector<std::uint32_t> out;
   if (!indexed_for(v, tolerance)) {
     out.resize(v.ends.size());
@@ -99,7 +115,8 @@ std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double 
   // single run needs no sort.
   std::size_t runs = 0;
   std::uint32_t last = 0;
-  for_each_end_near(v, *index, target, [&](std::uint32_t end) {
+  const std::uint32_t lone = entity ? index->lone_vertex(v, *entity) : EdgeIndex::kNotInGraph;
+  for_each_end_near(v, *index, target, lone, [&](std::uint32_t end) {
     if (out.empty() || end < last) ++runs;
     last = end;
     out.push_back(end / 2);
@@ -113,12 +130,28 @@ std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double 
 
 EdgeIndex::EdgeIndex(const GraphView& view) {
   position_of.reserve(view.vertices.size());
-  first_match.resize(view.vertices.size());
-  CancelPoll poll(1024);
   for (std::size_t k = 0; k < view.vertices.size(); ++k) {
-    poll.tick();
     position_of.try_emplace(view.vertices[k].index, static_cast<std::uint32_t>(k));
-    first_match[k] = view.match(view.points[k]).value_or(kNoVertex);
+  }
+  // Each vertex's graph vertices within tolerance through the grid; without
+  // one (a tolerance the grid cannot serve) that would be a scan per vertex,
+  // so the matcher answers each query instead.
+  first_match.assign(view.vertices.size(), kNotInGraph);
+  alone.assign(view.vertices.size(), 0);
+  if (view.matcher.indexed()) {
+    CancelPoll poll(1024);
+    for (std::size_t k = 0; k < view.vertices.size(); ++k) {
+      poll.tick();
+      std::uint32_t first = kNoVertex;
+      std::size_t count = 0;
+      (void)view.matcher.any_within(view.points[k], [&](std::uint32_t i) {
+        first = std::min(first, i);
+        ++count;
+        return false;
+      });
+      first_match[k] = first;
+      alone[k] = count == 1 && first == k;
+    }
   }
   const std::vector<std::uint32_t> owner = owners_of_ends(view, *this);
   offsets.assign(static_cast<std::size_t>(view.vertex_count()) + 1, 0);
@@ -144,6 +177,12 @@ std::uint32_t EdgeIndex::known_match(const GraphView& view, VertexHandle vertex)
   return first_match[it->second];  // the same entity has the same coordinates
 }
 
+std::uint32_t EdgeIndex::lone_vertex(const GraphView& view, VertexHandle vertex) const {
+  const auto it = position_of.find(vertex.index);
+  if (it == position_of.end() || view.vertices[it->second].id != vertex.id) return kNotInGraph;
+  return alone[it->second] ? it->second : kNotInGraph;
+}
+
 std::shared_ptr<const EdgeIndex> edge_index(const GraphView& v) {
   EdgeIndexSlot& slot = *v.edge_slot;
   {
@@ -166,23 +205,28 @@ bool any_coincides(const GraphView& v, const EdgeEnds& e, double tolerance) {
   // leaf's degree).
   constexpr std::size_t kFewEnds = 64;
   const std::shared_ptr<const EdgeIndex> index = edge_index(v);
+  const std::uint32_t lone_a = index->lone_vertex(v, e.start);
+  const std::uint32_t lone_b = index->lone_vertex(v, e.end);
   Point3 walked = e.a;
-  if (ends_near_count(v, *index, e.a) > kFewEnds &&
-      ends_near_count(v, *index, e.b) < ends_near_count(v, *index, e.a)) {
+  std::uint32_t lone = lone_a;
+  const std::size_t near_a = ends_near_count(v, *index, e.a, lone_a);
+  if (near_a > kFewEnds && ends_near_count(v, *index, e.b, lone_b) < near_a) {
     walked = e.b;
+    lone = lone_b;
   }
   bool found = false;
-  for_each_end_near(v, *index, walked, [&](std::uint32_t end) {
+  for_each_end_near(v, *index, walked, lone, [&](std::uint32_t end) {
     found = found || coincide(v.ends[end / 2], e, tolerance);
   });
   return found;
 }
 
-std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double tolerance) {
+std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double tolerance,
+                                      std::optional<VertexHandle> entity) {
   std::vector<VertexHandle> out;
   CancelPoll poll(1024);
   const bool matched = v.end_match.size() == v.ends.size();
-  for (const std::uint32_t k : edges_near(v, target, tolerance)) {
+  for (const std::uint32_t k : edges_near(v, target, tolerance, entity)) {
     poll.tick();
     const EdgeEnds& e = v.ends[k];
     std::optional<std::uint32_t> other;

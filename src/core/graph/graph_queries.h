@@ -44,17 +44,23 @@ struct EdgeIndex {
   static constexpr std::uint32_t kNoVertex = UINT32_MAX;
   static constexpr std::uint32_t kNotInGraph = UINT32_MAX - 1;
   std::vector<std::uint32_t> first_match;
+  // Whether graph vertex k is the only graph vertex within tolerance of its
+  // own coordinates (0 where the matcher has no grid: unknown).
+  std::vector<std::uint8_t> alone;
 
   // The graph vertex that the coordinates of the store vertex match when it is
   // itself a graph vertex (kNoVertex: none); kNotInGraph when it is not (ask
   // the view's matcher).
   [[nodiscard]] std::uint32_t known_match(const GraphView& view, VertexHandle vertex) const;
+  // The graph vertex the store vertex is when it is alone, else kNotInGraph.
+  [[nodiscard]] std::uint32_t lone_vertex(const GraphView& view, VertexHandle vertex) const;
 };
 // The view's edge index, built at the first call on the view (threads that
 // race may each build one; the first published is kept).
 [[nodiscard]] std::shared_ptr<const EdgeIndex> edge_index(const GraphView& view);
 
-// Some edge of the view coincides with the edge e: any_coincides over the
+// Some edge of the view coincides with the edge e (whose handles are the
+// vertices at its coordinates, as ends_of reads them): any_coincides over the
 // view's ends; with the view's tolerance only the edges with an end near the
 // end of e that fewer ends are near are tested (a hub costs its leaf's degree).
 [[nodiscard]] bool any_coincides(const GraphView& view, const EdgeEnds& e, double tolerance);
@@ -64,9 +70,11 @@ struct EdgeIndex {
 // Repeats kept, in graph edge order. The view holds the vertex and edge sides;
 // the ends' matches, when it holds them, are read instead of matched again,
 // and with the view's tolerance only the edges its edge index lists near the
-// target are tested.
-[[nodiscard]] std::vector<VertexHandle> adjacent_to(const GraphView& view, Point3 target,
-                                                    double tolerance);
+// target are tested. `entity`: the store vertex whose coordinates the target
+// are, when there is one (a graph vertex alone at its place needs no search).
+[[nodiscard]] std::vector<VertexHandle> adjacent_to(
+    const GraphView& view, Point3 target, double tolerance,
+    std::optional<VertexHandle> entity = std::nullopt);
 
 // Degrees sorted from largest to smallest.
 [[nodiscard]] std::vector<std::size_t> degree_sequence(const Adjacency& adjacency);

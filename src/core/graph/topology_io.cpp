@@ -293,7 +293,7 @@ bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle e
 std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, GraphClusters graph,
                                             VertexHandle vertex, double tolerance) {
   const Point3 target = live_point_of(store, vertex);
-  return adjacent_to(*kept_view(store, graph, tolerance), target, tolerance);
+  return adjacent_to(*kept_view(store, graph, tolerance), target, tolerance, vertex);
 }
 
 std::size_t vertex_degree(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,

@@ -82,6 +82,12 @@ TEST_P(EdgeIndexAgrees, WithTheScansOfTheEdgeList) {
       ASSERT_EQ(GraphUtil::adjacent_to(v, t, tolerance), adjacent_by_scan(v, t, tolerance))
           << "tolerance " << tolerance;
     }
+    // A graph vertex named as the target (alone at its place or not).
+    for (std::size_t k = 0; k < v.vertices.size(); ++k) {
+      ASSERT_EQ(GraphUtil::adjacent_to(v, v.points[k], tolerance, v.vertices[k]),
+                adjacent_by_scan(v, v.points[k], tolerance))
+          << "tolerance " << tolerance;
+    }
     std::vector<EdgeEnds> queries(v.ends);
     for (const EdgeEnds& e : v.ends) queries.push_back({e.end, e.start, e.b, e.a});
     for (std::size_t k = 0; k + 1 < v.ends.size(); k += 3) {
