@@ -56,46 +56,50 @@ std::vector<std::uint32_t> owners_of_ends(const GraphView& v, const EdgeIndex& i
   return out;
 }
 
-// Calls f(end) for every end within tolerance of the target: the ends of the
-// graph vertices within it (in the matcher's order), then the loose ones.
+// Calls on_vertex(i) for the graph vertices within tolerance of the target
+// (in the matcher's order), then on_loose(end) for the loose ends within it.
 // A target that is graph vertex `lone` (kNotInGraph: none known), the only
-// graph vertex within tolerance of its own coordinates, has only that vertex's
-// ends among the graph vertices' ends near it.
-template <class F>
-void for_each_end_near(const GraphView& v, const EdgeIndex& index, Point3 target,
-                       std::uint32_t lone, F&& f) {
-  const auto ends_of_vertex = [&](std::uint32_t i) {
-    for (std::uint32_t q = index.offsets[i]; q < index.offsets[i + 1]; ++q) f(index.entries[q]);
+// graph vertex within tolerance of its own coordinates, needs no search.
+template <class OnVertex, class OnLoose>
+void visit_near(const GraphView& v, const EdgeIndex& index, Point3 target, std::uint32_t lone,
+                OnVertex&& on_vertex, OnLoose&& on_loose) {
+  const auto visit = [&](std::uint32_t i) {
+    on_vertex(i);
     return false;
   };
   if (lone != EdgeIndex::kNotInGraph) {
-    ends_of_vertex(lone);
+    visit(lone);
   } else {
-    (void)v.matcher.any_within(target, ends_of_vertex);
+    (void)v.matcher.any_within(target, visit);
   }
   for (const std::uint32_t end : index.loose) {
     const EdgeEnds& e = v.ends[end / 2];
-    if (within(end % 2 == 0 ? e.a : e.b, target, v.tolerance())) f(end);
+    if (within(end % 2 == 0 ? e.a : e.b, target, v.tolerance())) on_loose(end);
   }
+}
+
+// Calls f(end) for every end within tolerance of the target.
+template <class F>
+void for_each_end_near(const GraphView& v, const EdgeIndex& index, Point3 target,
+                       std::uint32_t lone, F&& f) {
+  visit_near(
+      v, index, target, lone,
+      [&](std::uint32_t i) {
+        for (std::uint32_t q = index.offsets[i]; q < index.offsets[i + 1]; ++q) {
+          f(index.entries[q]);
+        }
+      },
+      f);
 }
 
 // The number of ends within tolerance of the target.
 std::size_t ends_near_count(const GraphView& v, const EdgeIndex& index, Point3 target,
                             std::uint32_t lone) {
   std::size_t count = 0;
-  const auto count_vertex = [&](std::uint32_t i) {
-    count += index.offsets[i + 1] - index.offsets[i];
-    return false;
-  };
-  if (lone != EdgeIndex::kNotInGraph) {
-    count_vertex(lone);
-  } else {
-    (void)v.matcher.any_within(target, count_vertex);
-  }
-  for (const std::uint32_t end : index.loose) {
-    const EdgeEnds& e = v.ends[end / 2];
-    if (within(end % 2 == 0 ? e.a : e.b, target, v.tolerance())) ++count;
-  }
+  visit_near(
+      v, index, target, lone,
+      [&](std::uint32_t i) { count += index.offsets[i + 1] - index.offsets[i]; },
+      [&](std::uint32_t) { ++count; });
   return count;
 }
 
