@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -245,9 +244,13 @@ std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double 
 }
 
 std::vector<std::size_t> degree_sequence(const Adjacency& adjacency) {
-  std::vector<std::size_t> out(adjacency.vertex_count());
-  for (std::uint32_t v = 0; v < adjacency.vertex_count(); ++v) out[v] = adjacency.degree(v);
-  std::sort(out.begin(), out.end(), std::greater<>());
+  // Degrees are integers below the entry count: counted, then written from the
+  // largest down (the order a descending sort gives, in O(n + max degree)).
+  std::vector<std::size_t> count(maximum_degree(adjacency) + 1, 0);
+  for (std::uint32_t v = 0; v < adjacency.vertex_count(); ++v) ++count[adjacency.degree(v)];
+  std::vector<std::size_t> out;
+  out.reserve(adjacency.vertex_count());
+  for (std::size_t d = count.size(); d-- > 0;) out.insert(out.end(), count[d], d);
   return out;
 }
 
