@@ -8,7 +8,7 @@ reads the two clusters and matches every edge end, and the view it builds is
 kept for the next queries with that tolerance. The peers are handed vertex
 numbers. Each line prints the best of a few runs in milliseconds: "first" is
 the first call after the graph is made (the read included), "best" the best of
-the repeats, and igraph's nearest call with the ratio ours / igraph (below 1:
+the repeats (calls under 2 ms timed in batches), and igraph's nearest call with the ratio ours / igraph (below 1:
 faster than igraph). AdjacencyMatrix is left out: its result alone would hold
 n * n = 2.5e9 entries on the large grid.
 
@@ -28,13 +28,22 @@ GRIDS = [(224, 225), (60, 60)]
 REPEATS = 5
 
 
+BATCH_MS = 2.0  # a call shorter than this is timed in a batch of calls
+
+
 def best_ms(fn, repeats=REPEATS):
-    best = float("inf")
-    result = None
+    """Best time of one call in ms; calls far below a millisecond are timed in
+    batches (the clock's own cost would otherwise be most of the figure)."""
+    t0 = time.perf_counter()
+    result = fn()
+    once = time.perf_counter() - t0
+    batch = max(1, min(100_000, int(BATCH_MS / 1000.0 / max(once, 1e-9))))
+    best = once
     for _ in range(repeats):
         t0 = time.perf_counter()
-        result = fn()
-        best = min(best, time.perf_counter() - t0)
+        for _ in range(batch):
+            result = fn()
+        best = min(best, (time.perf_counter() - t0) / batch)
     return best * 1000.0, result
 
 
@@ -133,7 +142,7 @@ def before_rows():
 
 
 def fmt(t, width=9):
-    return f"{t:{width}.3f}" if t is not None else f"{'-':>{width}}"
+    return f"{t:{width}.4f}" if t is not None else f"{'-':>{width}}"
 
 
 def main():

@@ -75,8 +75,52 @@ std::size_t member_count(const TopologyStore& store, ClusterHandle cluster) {
   return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members.size(); });
 }
 
+namespace {
+
+void check_locked(const TopologyStore& store, GraphClusters graph) {
+  if (!store.clusters.contains_locked(graph.vertices)) throw StaleHandleError();
+  if (!store.clusters.contains_locked(graph.edges)) throw StaleHandleError();
+}
+
+Point3 point_in(const VertexRecord& r) noexcept { return Point3{r.x, r.y, r.z}; }
+
+}  // namespace
+
+void check(const TopologyStore& store, GraphClusters graph) {
+  std::shared_lock lock(store.clusters.mutex);
+  check_locked(store, graph);
+}
+
+MemberCounts live_member_counts(const TopologyStore& store, GraphClusters graph) {
+  std::shared_lock lock(store.clusters.mutex);
+  check_locked(store, graph);
+  return {store.clusters.at_locked(graph.vertices).members.size(),
+          store.clusters.at_locked(graph.edges).members.size()};
+}
+
 Point3 point_of(const TopologyStore& store, VertexHandle vertex) {
-  return store.vertices.read(vertex, [](const VertexRecord& r) { return Point3{r.x, r.y, r.z}; });
+  return store.vertices.read(vertex, point_in);
+}
+
+Point3 live_point_of(const TopologyStore& store, VertexHandle vertex) {
+  return store.vertices.read_live(vertex, point_in);
+}
+
+EdgeEnds live_ends_of(const TopologyStore& store, EdgeHandle edge) {
+  EdgeEnds out{};
+  store.edges.read_live(edge, [&](const EdgeRecord& r) {
+    out.start = VertexHandle{0, r.start};
+    out.end = VertexHandle{0, r.end};
+  });
+  // The vertex table is read after the edge table is released (one lock at a time).
+  std::shared_lock lock(store.vertices.mutex);
+  const VertexRecord& a = store.vertices.at_locked(out.start);
+  out.start.id = a.id;
+  out.a = point_in(a);
+  const VertexRecord& b = store.vertices.at_locked(out.end);
+  out.end.id = b.id;
+  out.b = point_in(b);
+  return out;
 }
 
 std::vector<Point3> points_of(const TopologyStore& store,

@@ -36,9 +36,20 @@ namespace quorvelid::GraphUtil {
 [[nodiscard]] std::vector<EdgeHandle> edge_list(const TopologyStore& store, ClusterHandle cluster);
 // Members as stored, repeats included (Order, Size, Density, IsComplete).
 [[nodiscard]] std::size_t member_count(const TopologyStore& store, ClusterHandle cluster);
+// The stale check of both clusters (StaleHandleError, the vertex cluster
+// first) under one shared hold.
+void check(const TopologyStore& store, GraphClusters graph);
+// The member counts of both clusters, checked as check() does, in the same hold.
+struct MemberCounts {
+  std::size_t vertices;
+  std::size_t edges;
+};
+[[nodiscard]] MemberCounts live_member_counts(const TopologyStore& store, GraphClusters graph);
 
 // The coordinates of one vertex (any store vertex).
 [[nodiscard]] Point3 point_of(const TopologyStore& store, VertexHandle vertex);
+// The same after the stale check of the vertex, in the same hold.
+[[nodiscard]] Point3 live_point_of(const TopologyStore& store, VertexHandle vertex);
 // Coordinates of the given vertices, in order.
 [[nodiscard]] std::vector<Point3> points_of(const TopologyStore& store,
                                             const std::vector<VertexHandle>& vertices);
@@ -46,6 +57,9 @@ namespace quorvelid::GraphUtil {
 // The stored ends of the edges and their coordinates.
 [[nodiscard]] std::vector<EdgeEnds> ends_of(const TopologyStore& store,
                                             const std::vector<EdgeHandle>& edges);
+// The ends of one edge after its stale check: one hold of the edge table, then
+// one of the vertex table.
+[[nodiscard]] EdgeEnds live_ends_of(const TopologyStore& store, EdgeHandle edge);
 
 // ---- the per-call view ----
 

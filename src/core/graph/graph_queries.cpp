@@ -1,8 +1,11 @@
 #include "graph/graph_queries.h"
 
+#include <tsl/robin_map.h>
+
 #include <algorithm>
-#include <functional>
+#include <bit>
 #include <limits>
+#include <mutex>
 
 #include "base/cancel.h"
 
@@ -26,11 +29,207 @@ bool any_coincides(const std::vector<EdgeEnds>& ends, const EdgeEnds& e, double 
                      [&](const EdgeEnds& f) { return coincide(f, e, tolerance); });
 }
 
-std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double tolerance) {
+namespace {
+
+// The index answers for the view's own tolerance only (same bits).
+bool indexed_for(const GraphView& v, double tolerance) noexcept {
+  return std::bit_cast<std::uint64_t>(tolerance) == std::bit_cast<std::uint64_t>(v.tolerance());
+}
+
+constexpr std::uint32_t kLoose = UINT32_MAX;
+
+// The graph vertex each end is (kLoose: none), by end number.
+std::vector<std::uint32_t> owners_of_ends(const GraphView& v, const EdgeIndex& index) {
+  const auto owner = [&](VertexHandle end) {
+    const auto it = index.position_of.find(end.index);
+    if (it == index.position_of.end() || v.vertices[it->second].id != end.id) return kLoose;
+    return it->second;
+  };
+  std::vector<std::uint32_t> out(2 * v.ends.size());
+  CancelPoll poll;
+  for (std::size_t k = 0; k < v.ends.size(); ++k) {
+    poll.tick();
+    out[2 * k] = owner(v.ends[k].start);
+    out[2 * k + 1] = owner(v.ends[k].end);
+  }
+  return out;
+}
+
+// Calls on_vertex(i) for the graph vertices within tolerance of the target
+// (in the matcher's order), then on_loose(end) for the loose ends within it.
+// A target that is graph vertex `lone` (kNotInGraph: none known), the only
+// graph vertex within tolerance of its own coordinates, needs no search.
+template <class OnVertex, class OnLoose>
+void visit_near(const GraphView& v, const EdgeIndex& index, Point3 target, std::uint32_t lone,
+                OnVertex&& on_vertex, OnLoose&& on_loose) {
+  const auto visit = [&](std::uint32_t i) {
+    on_vertex(i);
+    return false;
+  };
+  if (lone != EdgeIndex::kNotInGraph) {
+    visit(lone);
+  } else {
+    (void)v.matcher.any_within(target, visit);
+  }
+  for (const std::uint32_t end : index.loose) {
+    const EdgeEnds& e = v.ends[end / 2];
+    if (within(end % 2 == 0 ? e.a : e.b, target, v.tolerance())) on_loose(end);
+  }
+}
+
+// Calls f(end) for every end within tolerance of the target.
+template <class F>
+void for_each_end_near(const GraphView& v, const EdgeIndex& index, Point3 target,
+                       std::uint32_t lone, F&& f) {
+  visit_near(
+      v, index, target, lone,
+      [&](std::uint32_t i) {
+        for (std::uint32_t q = index.offsets[i]; q < index.offsets[i + 1]; ++q) {
+          f(index.entries[q]);
+        }
+      },
+      f);
+}
+
+// The number of ends within tolerance of the target.
+std::size_t ends_near_count(const GraphView& v, const EdgeIndex& index, Point3 target,
+                            std::uint32_t lone) {
+  std::size_t count = 0;
+  visit_near(
+      v, index, target, lone,
+      [&](std::uint32_t i) { count += index.offsets[i + 1] - index.offsets[i]; },
+      [&](std::uint32_t) { ++count; });
+  return count;
+}
+
+// The edges to test: with the index, those with an end within tolerance of the
+// target, ascending; every edge otherwise (an edge with no end within
+// tolerance adds nothing).
+std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double tolerance,
+                                      std::optional<VertexHandle> entity) {
+  std::vector<std::uint32_t> out;
+  if (!indexed_for(v, tolerance)) {
+    out.resize(v.ends.size());
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::uint32_t>(k);
+    return out;
+  }
+  const std::shared_ptr<const EdgeIndex> index = edge_index(v);
+  // Each run of ends (one graph vertex's, then the loose ones) ascends: a
+  // single run needs no sort.
+  std::size_t runs = 0;
+  std::uint32_t last = 0;
+  const std::uint32_t lone = entity ? index->lone_vertex(v, *entity) : EdgeIndex::kNotInGraph;
+  for_each_end_near(v, *index, target, lone, [&](std::uint32_t end) {
+    if (out.empty() || end < last) ++runs;
+    last = end;
+    out.push_back(end / 2);
+  });
+  if (runs > 1) std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
+EdgeIndex::EdgeIndex(const GraphView& view) {
+  position_of.reserve(view.vertices.size());
+  for (std::size_t k = 0; k < view.vertices.size(); ++k) {
+    position_of.try_emplace(view.vertices[k].index, static_cast<std::uint32_t>(k));
+  }
+  // Each vertex's graph vertices within tolerance through the grid; without
+  // one (a tolerance the grid cannot serve) that would be a scan per vertex,
+  // so the matcher answers each query instead.
+  first_match.assign(view.vertices.size(), kNotInGraph);
+  alone.assign(view.vertices.size(), 0);
+  if (view.matcher.indexed()) {
+    CancelPoll poll(1024);
+    for (std::size_t k = 0; k < view.vertices.size(); ++k) {
+      poll.tick();
+      std::uint32_t first = kNoVertex;
+      std::size_t count = 0;
+      (void)view.matcher.any_within(view.points[k], [&](std::uint32_t i) {
+        first = std::min(first, i);
+        ++count;
+        return false;
+      });
+      first_match[k] = first;
+      alone[k] = count == 1 && first == k;
+    }
+  }
+  const std::vector<std::uint32_t> owner = owners_of_ends(view, *this);
+  offsets.assign(static_cast<std::size_t>(view.vertex_count()) + 1, 0);
+  for (const std::uint32_t i : owner) {
+    if (i != kLoose) ++offsets[i + 1];
+  }
+  for (std::size_t i = 0; i < view.vertex_count(); ++i) offsets[i + 1] += offsets[i];
+  entries.resize(offsets.back());
+  std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
+  for (std::size_t end = 0; end < owner.size(); ++end) {
+    const auto e = static_cast<std::uint32_t>(end);
+    if (owner[end] == kLoose) {
+      loose.push_back(e);
+    } else {
+      entries[fill[owner[end]]++] = e;
+    }
+  }
+}
+
+std::uint32_t EdgeIndex::known_match(const GraphView& view, VertexHandle vertex) const {
+  const auto it = position_of.find(vertex.index);
+  if (it == position_of.end() || view.vertices[it->second].id != vertex.id) return kNotInGraph;
+  return first_match[it->second];  // the same entity has the same coordinates
+}
+
+std::uint32_t EdgeIndex::lone_vertex(const GraphView& view, VertexHandle vertex) const {
+  const auto it = position_of.find(vertex.index);
+  if (it == position_of.end() || view.vertices[it->second].id != vertex.id) return kNotInGraph;
+  return alone[it->second] ? it->second : kNotInGraph;
+}
+
+std::shared_ptr<const EdgeIndex> edge_index(const GraphView& v) {
+  EdgeIndexSlot& slot = *v.edge_slot;
+  {
+    std::lock_guard lock(slot.mutex);
+    if (slot.index) return slot.index;
+  }
+  // Built with no lock held: the build polls the cancellation hook, which may
+  // run Python code that queries the same view.
+  auto fresh = std::make_shared<const EdgeIndex>(v);
+  std::lock_guard lock(slot.mutex);
+  if (!slot.index) slot.index = std::move(fresh);
+  return slot.index;
+}
+
+bool any_coincides(const GraphView& v, const EdgeEnds& e, double tolerance) {
+  if (!indexed_for(v, tolerance)) return any_coincides(v.ends, e, tolerance);
+  // A coinciding edge has an end near each end of e, so the ends near either
+  // end of e list every candidate. Past kFewEnds near the start, the end of e
+  // with fewer near ends is walked (an edge from a hub to a leaf costs the
+  // leaf's degree).
+  constexpr std::size_t kFewEnds = 64;
+  const std::shared_ptr<const EdgeIndex> index = edge_index(v);
+  const std::uint32_t lone_a = index->lone_vertex(v, e.start);
+  const std::uint32_t lone_b = index->lone_vertex(v, e.end);
+  Point3 walked = e.a;
+  std::uint32_t lone = lone_a;
+  const std::size_t near_a = ends_near_count(v, *index, e.a, lone_a);
+  if (near_a > kFewEnds && ends_near_count(v, *index, e.b, lone_b) < near_a) {
+    walked = e.b;
+    lone = lone_b;
+  }
+  bool found = false;
+  for_each_end_near(v, *index, walked, lone, [&](std::uint32_t end) {
+    found = found || coincide(v.ends[end / 2], e, tolerance);
+  });
+  return found;
+}
+
+std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double tolerance,
+                                      std::optional<VertexHandle> entity) {
   std::vector<VertexHandle> out;
   CancelPoll poll(1024);
   const bool matched = v.end_match.size() == v.ends.size();
-  for (std::size_t k = 0; k < v.ends.size(); ++k) {
+  for (const std::uint32_t k : edges_near(v, target, tolerance, entity)) {
     poll.tick();
     const EdgeEnds& e = v.ends[k];
     std::optional<std::uint32_t> other;
@@ -45,9 +244,13 @@ std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double 
 }
 
 std::vector<std::size_t> degree_sequence(const Adjacency& adjacency) {
-  std::vector<std::size_t> out(adjacency.vertex_count());
-  for (std::uint32_t v = 0; v < adjacency.vertex_count(); ++v) out[v] = adjacency.degree(v);
-  std::sort(out.begin(), out.end(), std::greater<>());
+  // Degrees are integers below the entry count: counted, then written from the
+  // largest down (the order a descending sort gives, in O(n + max degree)).
+  std::vector<std::size_t> count(maximum_degree(adjacency) + 1, 0);
+  for (std::uint32_t v = 0; v < adjacency.vertex_count(); ++v) ++count[adjacency.degree(v)];
+  std::vector<std::size_t> out;
+  out.reserve(adjacency.vertex_count());
+  for (std::size_t d = count.size(); d-- > 0;) out.insert(out.end(), count[d], d);
   return out;
 }
 

@@ -4,7 +4,10 @@
 // topology_io).
 #pragma once
 
+#include <tsl/robin_map.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,12 +26,55 @@ namespace quorvelid::GraphUtil {
 [[nodiscard]] bool any_coincides(const std::vector<EdgeEnds>& ends, const EdgeEnds& e,
                                  double tolerance);
 
+// The view's edge ends grouped by the graph vertex they are (the same entity,
+// so the same coordinates): the ends within tolerance of a point are those of
+// the graph vertices the view's matcher finds within tolerance of it, plus the
+// loose ends (no graph vertex) that lie within it. End 2k is the start of graph
+// edge k, end 2k + 1 its end. Built in O(n + m) and kept with the view.
+struct EdgeIndex {
+  explicit EdgeIndex(const GraphView& view);
+
+  // The ends of graph vertex i at entries[offsets[i], offsets[i + 1]), ascending.
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::uint32_t> entries;
+  std::vector<std::uint32_t> loose;  // ascending
+  // The graph vertex index of each graph vertex entity, by row (id checked).
+  tsl::robin_map<std::uint32_t, std::uint32_t> position_of;
+  // The view's match of each graph vertex's own coordinates (kNoVertex: none).
+  static constexpr std::uint32_t kNoVertex = UINT32_MAX;
+  static constexpr std::uint32_t kNotInGraph = UINT32_MAX - 1;
+  std::vector<std::uint32_t> first_match;
+  // Whether graph vertex k is the only graph vertex within tolerance of its
+  // own coordinates (0 where the matcher has no grid: unknown).
+  std::vector<std::uint8_t> alone;
+
+  // The graph vertex that the coordinates of the store vertex match when it is
+  // itself a graph vertex (kNoVertex: none); kNotInGraph when it is not (ask
+  // the view's matcher).
+  [[nodiscard]] std::uint32_t known_match(const GraphView& view, VertexHandle vertex) const;
+  // The graph vertex the store vertex is when it is alone, else kNotInGraph.
+  [[nodiscard]] std::uint32_t lone_vertex(const GraphView& view, VertexHandle vertex) const;
+};
+// The view's edge index, built at the first call on the view (threads that
+// race may each build one; the first published is kept).
+[[nodiscard]] std::shared_ptr<const EdgeIndex> edge_index(const GraphView& view);
+
+// Some edge of the view coincides with the edge e (whose handles are the
+// vertices at its coordinates, as ends_of reads them): any_coincides over the
+// view's ends; with the view's tolerance only the edges with an end near the
+// end of e that fewer ends are near are tested (a hub costs its leaf's degree).
+[[nodiscard]] bool any_coincides(const GraphView& view, const EdgeEnds& e, double tolerance);
+
 // For each graph edge with one end within tolerance of the target (the start
 // tested first): the graph vertex the other end matches, when it matches one.
 // Repeats kept, in graph edge order. The view holds the vertex and edge sides;
-// the ends' matches, when it holds them, are read instead of matched again.
-[[nodiscard]] std::vector<VertexHandle> adjacent_to(const GraphView& view, Point3 target,
-                                                    double tolerance);
+// the ends' matches, when it holds them, are read instead of matched again,
+// and with the view's tolerance only the edges its edge index lists near the
+// target are tested. `entity`: the store vertex whose coordinates the target
+// are, when there is one (a graph vertex alone at its place needs no search).
+[[nodiscard]] std::vector<VertexHandle> adjacent_to(
+    const GraphView& view, Point3 target, double tolerance,
+    std::optional<VertexHandle> entity = std::nullopt);
 
 // Degrees sorted from largest to smallest.
 [[nodiscard]] std::vector<std::size_t> degree_sequence(const Adjacency& adjacency);

@@ -286,20 +286,25 @@ bool contains_vertex(const TopologyStore& store, GraphClusters graph, VertexHand
 
 bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,
                    double tolerance) {
-  const EdgeEnds e = ends_of(store, {edge}).front();
-  return any_coincides(ends_of(store, edge_list(store, graph.edges)), e, tolerance);
+  const EdgeEnds e = live_ends_of(store, edge);
+  return any_coincides(*kept_view(store, graph, tolerance), e, tolerance);
 }
 
 std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, GraphClusters graph,
                                             VertexHandle vertex, double tolerance) {
-  const Point3 target = point_of(store, vertex);
-  return adjacent_to(*kept_view(store, graph, tolerance), target, tolerance);
+  const Point3 target = live_point_of(store, vertex);
+  return adjacent_to(*kept_view(store, graph, tolerance), target, tolerance, vertex);
 }
 
 std::size_t vertex_degree(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                           double tolerance) {
+  const Point3 p = live_point_of(store, vertex);
   const std::shared_ptr<const GraphView> v = kept_view(store, graph, tolerance);
-  const std::optional<std::uint32_t> k = match(store, *v, vertex);
+  // A graph vertex's match is kept with the view's edge index.
+  const std::uint32_t known = edge_index(*v)->known_match(*v, vertex);
+  if (known == EdgeIndex::kNoVertex) return 0;
+  const std::optional<std::uint32_t> k =
+      known == EdgeIndex::kNotInGraph ? v->match(p) : std::optional<std::uint32_t>(known);
   return k ? v->adjacency.degree(*k) : 0;
 }
 

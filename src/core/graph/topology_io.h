@@ -99,7 +99,8 @@ GraphClusters symmetric_difference(TopologyStore& store, GraphClusters graph1, G
 [[nodiscard]] bool contains_vertex(const TopologyStore& store, GraphClusters graph,
                                    VertexHandle vertex, double tolerance);
 // Some graph edge coincides with the edge (either direction), whether or not
-// its ends match graph vertices.
+// its ends match graph vertices. This and the next two check the entity
+// argument (StaleHandleError) before anything else is read.
 [[nodiscard]] bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,
                                  double tolerance);
 // adjacent_to at the vertex's coordinates.

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +45,14 @@ struct EdgeEnds {
          (within(e.a, f.b, tolerance) && within(e.b, f.a, tolerance));
 }
 
+// The indexes that look graph edges up by the positions of their ends
+// (graph_queries.h), built by the first query that needs them.
+struct EdgeIndex;
+struct EdgeIndexSlot {
+  std::mutex mutex;  // held only to read or publish `index`, never while it is built
+  std::shared_ptr<const EdgeIndex> index;
+};
+
 // Which parts a GraphView reads: the vertex side (list, coordinates, matcher)
 // always; the edge side (list and ends) and the adjacency on request.
 enum class ViewParts { Vertices, VerticesEdges, Adjacency };
@@ -60,6 +70,9 @@ struct GraphView {
   std::vector<std::optional<std::uint32_t>> end_match;
   Adjacency adjacency;
   VertexMatcher matcher;
+  // Filled on demand by edge_index() (graph_queries.h); a view kept between
+  // calls builds it once.
+  std::unique_ptr<EdgeIndexSlot> edge_slot = std::make_unique<EdgeIndexSlot>();
 
   GraphView(std::vector<VertexHandle> vs, std::vector<Point3> ps, double tolerance)
       : vertices(std::move(vs)), points(std::move(ps)), matcher(points, tolerance) {}

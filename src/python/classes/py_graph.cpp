@@ -57,17 +57,29 @@ PyObject* edges(PyObject* self) {
   return wrap_list(list);
 }
 
-PyObject* order(PyObject* self) {
-  return PyLong_FromSize_t(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::member_count(s, g.vertices);
-  }));
+// Both member counts, the clusters checked as they are read: a read of two
+// records, so a counted frame (no rollback snapshot, no operation token).
+GraphUtil::MemberCounts counts_of(PyObject* self) {
+  const GraphClusters g = graph_of(self);
+  StoreReadFrame frame;
+  return GraphUtil::live_member_counts(frame.store(), g);
 }
 
-PyObject* size(PyObject* self) {
-  return PyLong_FromSize_t(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::member_count(s, g.edges);
-  }));
+// Runs a query f(store, self's clusters) in a read frame after the stale
+// check: a query creates nothing, so it keeps no rollback snapshot; it is an
+// operation of its own (reading the graph may run long and poll).
+template <class F>
+decltype(auto) query_graph(PyObject* self, F&& f) {
+  const GraphClusters g = graph_of(self);
+  CancelScope operation;
+  StoreReadFrame frame;
+  GraphUtil::check(frame.store(), g);
+  return f(frame.store(), g);
 }
+
+PyObject* order(PyObject* self) { return PyLong_FromSize_t(counts_of(self).vertices); }
+
+PyObject* size(PyObject* self) { return PyLong_FromSize_t(counts_of(self).edges); }
 
 PyObject* topology(PyObject* self) {
   const ClusterHandle c = with_graph(
@@ -110,7 +122,7 @@ PyObject* repr(PyObject* self) {
 // A query of one entity argument and a tolerance: f(store, graph, handle, tolerance).
 template <TopologyKind K, class F>
 decltype(auto) entity_query(PyObject* self, Handle<K> h, double tolerance, F&& f) {
-  return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+  return query_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     s.check(h);
     return f(s, g, h, tolerance);
   });
@@ -120,22 +132,30 @@ PyObject* contains_vertex(PyObject* self, VertexHandle vertex, double tolerance)
   return PyBool_FromLong(entity_query(self, vertex, tolerance, GraphUtil::contains_vertex));
 }
 
+// A query whose kernel function checks the entity itself, in the hold that
+// reads it: f(store, graph, handle, tolerance).
+template <TopologyKind K, class F>
+decltype(auto) checked_query(PyObject* self, Handle<K> h, double tolerance, F&& f) {
+  return query_graph(
+      self, [&](const TopologyStore& s, GraphClusters g) { return f(s, g, h, tolerance); });
+}
+
 PyObject* contains_edge(PyObject* self, EdgeHandle edge, double tolerance) {
-  return PyBool_FromLong(entity_query(self, edge, tolerance, GraphUtil::contains_edge));
+  return PyBool_FromLong(checked_query(self, edge, tolerance, GraphUtil::contains_edge));
 }
 
 PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
-  return PyLong_FromSize_t(entity_query(self, vertex, tolerance, GraphUtil::vertex_degree));
+  return PyLong_FromSize_t(checked_query(self, vertex, tolerance, GraphUtil::vertex_degree));
 }
 
 PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double tolerance) {
-  return wrap_list(entity_query(self, vertex, tolerance, GraphUtil::adjacent_vertices));
+  return wrap_list(checked_query(self, vertex, tolerance, GraphUtil::adjacent_vertices));
 }
 
 // The graph's view with the call's tolerance (kept between calls: plain data,
 // read after the frame closes).
 std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double tolerance) {
-  return with_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+  return query_graph(self, [&](const TopologyStore& s, GraphClusters g) {
     return GraphUtil::kept_view(s, g, tolerance);
   });
 }
@@ -199,17 +219,13 @@ PyObject* adjacency_matrix(PyObject* self, double tolerance) {
 }
 
 PyObject* density(PyObject* self) {
-  return PyFloat_FromDouble(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::density(GraphUtil::member_count(s, g.vertices),
-                              GraphUtil::member_count(s, g.edges));
-  }));
+  const GraphUtil::MemberCounts c = counts_of(self);
+  return PyFloat_FromDouble(GraphUtil::density(c.vertices, c.edges));
 }
 
 PyObject* is_complete(PyObject* self) {
-  return PyBool_FromLong(with_graph(self, [](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::is_complete(GraphUtil::member_count(s, g.vertices),
-                                  GraphUtil::member_count(s, g.edges));
-  }));
+  const GraphUtil::MemberCounts c = counts_of(self);
+  return PyBool_FromLong(GraphUtil::is_complete(c.vertices, c.edges));
 }
 
 constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
