@@ -88,11 +88,13 @@ def test_a_handler_that_calls_the_module_does_not_hang_a_boolean(handler, timer,
 # store as it was and the next result identical to the one computed before any stop.
 # With "fork" it then forks (the pool's threads do not survive: loops run on the one
 # thread) and does the same in the child, which reports through a pipe.
+# The Union takes some 0.16 s warm on eight idle cores (0.06 s at 160 x 80, too close to the
+# last alarm): every alarm must land inside the call.
 ROUNDS_CHILD = """
     import json, os, resource, signal
     import quorvelid_fast as qf
-    a = qf.Cell.Sphere(0, 0, 0, 1, 160, 80)
-    b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 160, 80)
+    a = qf.Cell.Sphere(0, 0, 0, 1, 256, 128)
+    b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 256, 128)
     disc = qf.Face.Circle(sides=200000)
 
     def union():
