@@ -18,13 +18,6 @@ namespace {
 using Triangles = std::vector<Polygon::Triangle>;
 using Polygon::EmptinessTest;
 
-// Distinct labels 0..n-1: every entry its own vertex.
-std::vector<std::uint32_t> distinct_labels(std::size_t n) {
-  std::vector<std::uint32_t> l(n);
-  std::iota(l.begin(), l.end(), 0u);
-  return l;
-}
-
 Polygon::Plane plane_of(Point3 n) {
   const Face::PlaneBasis b = Face::plane_basis(n);
   return {n, b.u, b.v};

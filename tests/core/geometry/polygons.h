@@ -1,10 +1,13 @@
 // Polygon coordinate lists shared by the triangulation tests: random star
-// polygons and the large rings on which ear clipping builds long fans.
+// polygons and the large rings on which ear clipping builds long fans, and
+// the labels of a ring whose entries are all distinct vertices.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +15,13 @@
 #include "base/vec3.h"
 
 namespace quorvelid::testing {
+
+// Distinct labels 0..n-1: every entry its own vertex.
+inline std::vector<std::uint32_t> distinct_labels(std::size_t n) {
+  std::vector<std::uint32_t> l(n);
+  std::iota(l.begin(), l.end(), 0u);
+  return l;
+}
 
 // Random star-shaped polygon about the origin (simple by construction).
 inline std::vector<Point3> star_polygon(std::mt19937_64& rng, std::size_t n, double jitter) {

@@ -21,12 +21,6 @@ namespace {
 using Triangles = std::vector<Polygon::Triangle>;
 using Polygon::EmptinessTest;
 
-std::vector<std::uint32_t> labels_for(std::size_t n) {
-  std::vector<std::uint32_t> l(n);
-  std::iota(l.begin(), l.end(), 0u);
-  return l;
-}
-
 // A frame for the normal n (unit), as a face's plane has one.
 Polygon::Plane plane_for(Point3 n) {
   const Point3 a = std::fabs(n.x) < 0.9 ? Point3{1, 0, 0} : Point3{0, 1, 0};
@@ -77,7 +71,7 @@ TEST_P(KnownRings, KeepTheirTriangles) {
   const KnownRing& r = GetParam();
   const std::vector<Point3> pts = known_ring(r.name, r.n);
   const Triangles t =
-      Polygon::clip_ears(labels_for(pts.size()), pts, plane_for(known_normal(r.name)));
+      Polygon::clip_ears(distinct_labels(pts.size()), pts, plane_for(known_normal(r.name)));
   EXPECT_EQ(t.size(), pts.size() - 2);
   EXPECT_EQ(fingerprint(t), r.fingerprint) << r.name << " " << r.n;
 }
@@ -156,7 +150,7 @@ TEST_P(SliverRings, AreCutCompletelyAndAlikeByEveryRoute) {
   const std::vector<Point3> pts = sliver_ring(r);
   const Point3 n = sliver_normal(r);
   const Polygon::Plane plane = plane_for(n);
-  const std::vector<std::uint32_t> labels = labels_for(pts.size());
+  const std::vector<std::uint32_t> labels = distinct_labels(pts.size());
   const Triangles fast = Polygon::clip_ears(labels, pts, plane);
   EXPECT_EQ(fast, Polygon::detail::plain_clip_ears(labels, pts, n));
   EXPECT_EQ(fast, Polygon::clip_ears(labels, pts, plane, EmptinessTest::Scan));
@@ -211,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Rings, SliverRings,
 TEST(SliverRingsLong, LongFlatEllipseIsCutCompletely) {
   const std::vector<Point3> pts = sliver_ring({"flat ellipse", 200000, 0.0, false});
   const Point3 n{0.0, 0.0, 1.0};
-  const Triangles t = Polygon::clip_ears(labels_for(pts.size()), pts, plane_for(n));
+  const Triangles t = Polygon::clip_ears(distinct_labels(pts.size()), pts, plane_for(n));
   ASSERT_EQ(t.size(), pts.size() - 2);
   double sum = 0.0;
   for (const Polygon::Triangle& tri : t)
