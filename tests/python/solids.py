@@ -1,4 +1,4 @@
-"""Solid shapes shared by the shell, cell and mesh tests."""
+"""Solid shapes shared by the shell, cell, mesh and Boolean tests."""
 import quorvelid_fast as qf
 from helpers import holed_square, vertex, wire
 
@@ -22,3 +22,16 @@ def unshared_box_faces():
              [(0, 0, 0), (0, 0, 1), (0, 1, 1), (0, 1, 0)], [(1, 0, 0), (1, 1, 0), (1, 1, 1), (1, 0, 1)]]
     return [qf.Face.ByVertices([vertex(*p) for p in q]) for q in quads]
 
+
+def comb(teeth):
+    """The prism (height 1) of a comb: a spine -1 <= y <= 0 under teeth 2k <= x <= 2k + 1 up
+    to y = 10."""
+    points = [(0, -1, 0), (2 * teeth - 1, -1, 0)]
+    for k in reversed(range(teeth)):
+        x0, x1 = 2 * k, 2 * k + 1
+        points += [(x1, 10, 0), (x0, 10, 0)] if k == teeth - 1 else [(x1, 0, 0), (x1, 10, 0),
+                                                                      (x0, 10, 0)]
+        if k > 0:
+            points.append((x0, 0, 0))
+    face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in points])
+    return qf.Cell.Prism(face, 1.0)

@@ -7,20 +7,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import assert_closed_solid, assert_shells_closed
-
-
-def comb(teeth):
-    """The prism (height 1) of a comb: a spine -1 <= y <= 0 under teeth 2k <= x <= 2k + 1 up
-    to y = 10."""
-    points = [(0, -1, 0), (2 * teeth - 1, -1, 0)]
-    for k in reversed(range(teeth)):
-        x0, x1 = 2 * k, 2 * k + 1
-        points += [(x1, 10, 0), (x0, 10, 0)] if k == teeth - 1 else [(x1, 0, 0), (x1, 10, 0),
-                                                                      (x0, 10, 0)]
-        if k > 0:
-            points.append((x0, 0, 0))
-    face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in points])
-    return qf.Cell.Prism(face, 1.0)
+from solids import comb
 
 
 @pytest.mark.parametrize("teeth", [9, 64, 500])

@@ -6,7 +6,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import assert_closed_solid, holed_square, signed_volume, welded_surface
-from test_boolean_cliffs import comb
+from solids import comb
 from test_boolean_operands import uv_sphere
 
 
