@@ -1,7 +1,8 @@
-// Holes that share a vertex with each other or with the outline: the ring
-// visits that vertex once per ring through it, and its triangles must still
-// tile the face once (none turned against it, none over a hole, areas adding
-// up to the face's).
+// Holes that share a vertex with each other or with the outline (or an outline
+// through one vertex twice): the ring visits that vertex once per ring through
+// it, and its triangles must still tile the face once (none turned against it,
+// none over a hole, areas adding up to the face's, every side but the rings'
+// own met by one walked the other way).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "geometry/polygon_triangulate.h"
+#include "geometry/ring_cycles.h"
 #include "topology/face/face_measure.h"
 
 namespace quorvelid::testing {
@@ -27,7 +29,7 @@ struct Corner {
 };
 
 struct PinchedCase {
-  const char* name;
+  std::string name;
   std::vector<std::vector<Corner>> rings;  // the outline first, then the holes
 };
 
@@ -82,10 +84,44 @@ TEST_P(PinchedHoles, TileTheFace) {
   std::vector<std::uint32_t> ring;
   std::vector<Point3> points;
   Polygon::bridge_holes(labels, positions, plane, ring, points);
-  const std::vector<Polygon::Triangle> ts = Polygon::clip_ears(ring, points, plane);
-  EXPECT_EQ(ts, Polygon::detail::plain_clip_ears(ring, points, n));
+  // Each cycle is a ring of the ear loop's own: the fast loop gives the plain
+  // loop's triangles on it, m - 2 of them.
+  const std::vector<std::vector<std::uint32_t>> cycles = Polygon::pinch_cycles(ring, points, plane);
+  std::vector<Polygon::Triangle> expected;
+  for (const std::vector<std::uint32_t>& cycle : cycles) {
+    std::vector<std::uint32_t> l;
+    std::vector<Point3> p;
+    for (const std::uint32_t i : cycle) {
+      l.push_back(ring[i]);
+      p.push_back(points[i]);
+    }
+    const std::vector<Polygon::Triangle> t = Polygon::detail::plain_clip_ears(l, p, n);
+    EXPECT_EQ(t.size(), l.size() - 2);
+    expected.insert(expected.end(), t.begin(), t.end());
+  }
+  const std::vector<Polygon::Triangle> ts = Polygon::clip_cycles(ring, points, plane);
+  EXPECT_EQ(ts, expected);
+  // Closed with its neighbours: the triangles' sides not matched by a side
+  // walked the other way are the rings' own edges, once each.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> open;
+  for (std::size_t w = 0; w < labels.size(); ++w) {
+    const std::vector<std::uint32_t>& r = labels[w];
+    double wound = 0.0;
+    for (std::size_t i = 1; i + 1 < r.size(); ++i) {
+      wound += turned(at[r[0]], at[r[i]], at[r[i + 1]], n);
+    }
+    // The material lies left of every side: the outline counter-clockwise about
+    // n, the holes clockwise.
+    const bool along = (wound > 0.0) == (w == 0);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const std::uint32_t a = r[i];
+      const std::uint32_t z = r[(i + 1) % r.size()];
+      --open[along ? std::pair{a, z} : std::pair{z, a}];
+    }
+  }
   double total = 0.0;
   for (const Polygon::Triangle& t : ts) {
+    for (std::size_t k = 0; k < 3; ++k) ++open[{t[k], t[(k + 1) % 3]}];
     const double a = turned(at[t[0]], at[t[1]], at[t[2]], n);
     EXPECT_GT(a, 0.0) << at[t[0]].x << "," << at[t[0]].y << " " << at[t[1]].x << "," << at[t[1]].y
                       << " " << at[t[2]].x << "," << at[t[2]].y;
@@ -98,10 +134,37 @@ TEST_P(PinchedHoles, TileTheFace) {
       EXPECT_FALSE(covers) << "hole " << w;
     }
   }
+  for (const auto& [side, count] : open) {
+    const auto back = open.find({side.second, side.first});
+    EXPECT_EQ(count, back == open.end() ? 0 : back->second)
+        << at[side.first].x << "," << at[side.first].y << " " << at[side.second].x << ","
+        << at[side.second].y;
+  }
   EXPECT_NEAR(total, area, 1e-12 * area);
 }
 
 const std::vector<Corner> kSquare{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+
+std::vector<Corner> unit_square(double x, double y) {
+  return {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+}
+
+// A k x k block of unit cells in a square one cell wider all round, the cells
+// whose coordinates add up to an even number cut out. From k = 4 on, the holes'
+// shared corners close loops about cells of material that meet the rest only
+// at those corners.
+PinchedCase checkerboard(int k) {
+  const std::string n = std::to_string(k);
+  PinchedCase c{"checkerboard " + n + " x " + n, {}};
+  const double side = k + 2;
+  c.rings.push_back({{0, 0}, {side, 0}, {side, side}, {0, side}});
+  for (int i = 1; i <= k; ++i) {
+    for (int j = 1; j <= k; ++j) {
+      if ((i + j) % 2 == 0) c.rings.push_back(unit_square(i, j));
+    }
+  }
+  return c;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Shared, PinchedHoles,
@@ -137,7 +200,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {{3, 1}, {4, 1}, {4, 2}, {3, 2}},
                          {{3, 3}, {4, 3}, {4, 4}, {3, 4}}}},
             PinchedCase{"on the outline's far side",
-                        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}}, {{0, 2}, {2, 1}, {2, 3}}}}),
+                        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}}, {{0, 2}, {2, 1}, {2, 3}}}},
+            PinchedCase{"an outline through one corner twice",
+                        {{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}}},
+            checkerboard(3), checkerboard(4), checkerboard(6),
+            PinchedCase{"a loop of four about a square",
+                        {{{0, 0}, {5, 0}, {5, 5}, {0, 5}},
+                         unit_square(1, 2),
+                         unit_square(2, 1),
+                         unit_square(3, 2),
+                         unit_square(2, 3)}}),
         ::testing::Bool()),
     [](const auto& p) {
       std::string s = std::get<0>(p.param).name;
