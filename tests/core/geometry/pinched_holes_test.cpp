@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -53,13 +54,10 @@ Point3 inside(const std::vector<Corner>& r) {
 
 double turned(Point3 a, Point3 b, Point3 c, Point3 n) { return 0.5 * dot(n, cross(b - a, c - a)); }
 
-class PinchedHoles : public ::testing::TestWithParam<std::tuple<PinchedCase, bool>> {};
-
 // Equal coordinates are one vertex (one label), as Face::triangulate labels
 // the vertex objects rings share; turned over, the normal is -z and every ring
 // is walked the other way round.
-TEST_P(PinchedHoles, TileTheFace) {
-  const auto& [c, turned_over] = GetParam();
+void expect_tiling(const PinchedCase& c, bool turned_over) {
   const Point3 n{0, 0, turned_over ? -1.0 : 1.0};
   std::map<std::pair<double, double>, std::uint32_t> label;
   std::vector<Point3> at;
@@ -143,6 +141,13 @@ TEST_P(PinchedHoles, TileTheFace) {
   EXPECT_NEAR(total, area, 1e-12 * area);
 }
 
+class PinchedHoles : public ::testing::TestWithParam<std::tuple<PinchedCase, bool>> {};
+
+TEST_P(PinchedHoles, TileTheFace) {
+  const auto& [c, turned_over] = GetParam();
+  expect_tiling(c, turned_over);
+}
+
 const std::vector<Corner> kSquare{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
 
 std::vector<Corner> unit_square(double x, double y) {
@@ -218,6 +223,23 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return s + (std::get<1>(p.param) ? "_turned_over" : "");
     });
+
+// Checkerboards with holes left out at random: loops of shared corners closed
+// and open, islands joined to the rest by one to four corners, in every mix.
+TEST(PinchedHoles, RandomCheckerboardsTileTheFace) {
+  std::mt19937_64 rng(37);
+  std::bernoulli_distribution keep(0.75);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int k = 4 + trial % 5;
+    const PinchedCase board = checkerboard(k);
+    PinchedCase c{board.name + " trial " + std::to_string(trial), {board.rings[0]}};
+    for (std::size_t w = 1; w < board.rings.size(); ++w) {
+      if (keep(rng)) c.rings.push_back(board.rings[w]);
+    }
+    SCOPED_TRACE(c.name);
+    expect_tiling(c, trial % 2 == 1);
+  }
+}
 
 }  // namespace
 }  // namespace quorvelid::testing
