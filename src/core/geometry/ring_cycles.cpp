@@ -63,8 +63,9 @@ class PinchSplit {
   std::vector<std::vector<std::uint32_t>> run() {
     std::vector<std::uint32_t> whole(m_);
     std::iota(whole.begin(), whole.end(), 0u);
+    // A finite area means finite positions, and so angles that order.
     const double area = twice_area(whole, uv_);
-    if (!(area != 0.0)) return {std::move(whole)};
+    if (!std::isfinite(area) || area == 0.0) return {std::move(whole)};
     // Mirrored, a clockwise ring is counter-clockwise: its material on the left.
     if (area < 0.0) {
       for (Vec2& q : uv_) q.v = -q.v;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <random>
@@ -148,6 +149,14 @@ TEST_P(PinchedHoles, TileTheFace) {
   expect_tiling(c, turned_over);
 }
 
+// A case's name as a test name: letters and digits, the rest '_'.
+std::string test_name(std::string s) {
+  for (char& ch : s) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return s;
+}
+
 const std::vector<Corner> kSquare{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
 
 std::vector<Corner> unit_square(double x, double y) {
@@ -208,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}}, {{0, 2}, {2, 1}, {2, 3}}}},
             PinchedCase{"an outline through one corner twice",
                         {{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}}},
-            checkerboard(3), checkerboard(4), checkerboard(6),
+            checkerboard(3), checkerboard(4), checkerboard(6), checkerboard(40),
             PinchedCase{"a loop of four about a square",
                         {{{0, 0}, {5, 0}, {5, 5}, {0, 5}},
                          unit_square(1, 2),
@@ -217,12 +226,67 @@ INSTANTIATE_TEST_SUITE_P(
                          unit_square(2, 3)}}),
         ::testing::Bool()),
     [](const auto& p) {
-      std::string s = std::get<0>(p.param).name;
-      for (char& ch : s) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return s + (std::get<1>(p.param) ? "_turned_over" : "");
+      return test_name(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "_turned_over" : "");
     });
+
+// One ring cut at its pinch vertices: the cycles as ring positions.
+struct CycleCase {
+  std::string name;
+  std::vector<Corner> ring;
+  std::vector<std::vector<std::uint32_t>> cycles;
+};
+
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
+
+class RingCycles : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(RingCycles, CutAtPinches) {
+  const CycleCase& c = GetParam();
+  std::map<std::pair<double, double>, std::uint32_t> label;
+  std::vector<std::uint32_t> labels;
+  std::vector<Point3> points;
+  for (const Corner& q : c.ring) {
+    labels.push_back(
+        label.try_emplace({q.x, q.y}, static_cast<std::uint32_t>(label.size())).first->second);
+    points.push_back({q.x, q.y, 0.0});
+  }
+  const Point3 n{0, 0, 1};
+  const Face::PlaneBasis b = Face::plane_basis(n);
+  EXPECT_EQ(Polygon::pinch_cycles(labels, points, {n, b.u, b.v}), c.cycles);
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rings, RingCycles,
+    ::testing::Values(
+        // Each visit of (1, 1) claims three quarters about it: re-paired, the
+        // two squares are rings of their own.
+        CycleCase{"two squares through one corner",
+                  {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}},
+                  {{0, 1, 2, 7}, {3, 4, 5, 6}}},
+        CycleCase{"the same wound clockwise",
+                  {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 0}},
+                  {{0, 1, 2, 7}, {3, 4, 5, 6}}},
+        // A bridge's two ends are visited twice with wedges apart: kept whole.
+        CycleCase{"a hole bridged in",
+                  {{0, 0},
+                   {4, 0},
+                   {4, 2},
+                   {3, 2},
+                   {3, 1},
+                   {1, 1},
+                   {1, 3},
+                   {3, 3},
+                   {3, 2},
+                   {4, 2},
+                   {4, 4},
+                   {0, 4}},
+                  {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}},
+        CycleCase{"a corner not a number",
+                  {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, kNaN}, {1, 2}, {1, 1}, {0, 1}},
+                  {{0, 1, 2, 3, 4, 5, 6, 7}}}),
+    [](const auto& p) { return test_name(p.param.name); });
 
 // Checkerboards with holes left out at random: loops of shared corners closed
 // and open, islands joined to the rest by one to four corners, in every mix.
