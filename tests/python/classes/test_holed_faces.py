@@ -136,7 +136,8 @@ def shared_corner_face(outline, holes, z=0.0):
 # A prism on such a face, built face by face: its bottom (the face turned over), its top,
 # and a quad along each side, the material left of it. Their meshes, welded by position,
 # close a surface of the face's volume: every side of a triangle meets one walked the
-# other way (at a shared corner the side faces of two holes meet along one edge).
+# other way (at a shared corner the side faces of two holes meet along one edge), and the
+# triangles' areas add up to the surface's (a fold would add its triangles twice).
 @pytest.mark.parametrize("outline, holes", [checkerboard(3), checkerboard(4), checkerboard(6),
                                             LOOP_OF_FOUR],
                          ids=["checkerboard 3 x 3", "checkerboard 4 x 4", "checkerboard 6 x 6",
@@ -155,6 +156,8 @@ def test_holes_sharing_a_vertex_close_a_prism(outline, holes):
     assert unpaired_edges(triangles, touching=True) == []
     area = hole_area(outline) - sum(hole_area(h) for h in holes)
     assert math.isclose(signed_volume(list(ids), triangles), area, rel_tol=1e-12)
+    sides = sum(math.dist(p, q) for r in [outline] + holes for p, q in zip(r, r[1:] + r[:1]))
+    assert math.isclose(sum(m.Area() for m in meshes), 2 * area + sides, rel_tol=1e-12)
 
 
 def hole_area(h):
