@@ -55,34 +55,49 @@ Point3 inside(const std::vector<Corner>& r) {
 
 double turned(Point3 a, Point3 b, Point3 c, Point3 n) { return 0.5 * dot(n, cross(b - a, c - a)); }
 
+// A case's rings as Face::triangulate hands them to bridge_holes, and the
+// bridged ring it makes.
+struct Bridged {
+  Point3 n;
+  Polygon::Plane plane;
+  std::vector<Point3> at;  // by label
+  std::vector<std::vector<std::uint32_t>> labels;
+  double area = 0.0;  // outline minus holes
+  std::vector<std::uint32_t> ring;
+  std::vector<Point3> points;
+};
+
 // Equal coordinates are one vertex (one label), as Face::triangulate labels
 // the vertex objects rings share; turned over, the normal is -z and every ring
 // is walked the other way round.
-void expect_tiling(const PinchedCase& c, bool turned_over) {
-  const Point3 n{0, 0, turned_over ? -1.0 : 1.0};
+Bridged bridge(const PinchedCase& c, bool turned_over) {
+  Bridged f;
+  f.n = {0, 0, turned_over ? -1.0 : 1.0};
+  const Face::PlaneBasis b = Face::plane_basis(f.n);
+  f.plane = {f.n, b.u, b.v};
   std::map<std::pair<double, double>, std::uint32_t> label;
-  std::vector<Point3> at;
-  std::vector<std::vector<std::uint32_t>> labels;
   std::vector<std::vector<Point3>> positions;
-  double area = ring_area(c.rings[0]);
+  f.area = ring_area(c.rings[0]);
   for (std::size_t w = 0; w < c.rings.size(); ++w) {
     std::vector<Corner> r = c.rings[w];
     if (turned_over) std::reverse(r.begin() + 1, r.end());
-    if (w > 0) area -= ring_area(r);
-    labels.emplace_back();
+    if (w > 0) f.area -= ring_area(r);
+    f.labels.emplace_back();
     positions.emplace_back();
     for (const Corner& q : r) {
-      const auto [it, added] = label.try_emplace({q.x, q.y}, static_cast<std::uint32_t>(at.size()));
-      if (added) at.push_back({q.x, q.y, 0.0});
-      labels.back().push_back(it->second);
+      const auto [it, added] =
+          label.try_emplace({q.x, q.y}, static_cast<std::uint32_t>(f.at.size()));
+      if (added) f.at.push_back({q.x, q.y, 0.0});
+      f.labels.back().push_back(it->second);
       positions.back().push_back({q.x, q.y, 0.0});
     }
   }
-  const Face::PlaneBasis b = Face::plane_basis(n);
-  const Polygon::Plane plane{n, b.u, b.v};
-  std::vector<std::uint32_t> ring;
-  std::vector<Point3> points;
-  Polygon::bridge_holes(labels, positions, plane, ring, points);
+  Polygon::bridge_holes(f.labels, positions, f.plane, f.ring, f.points);
+  return f;
+}
+
+void expect_tiling(const PinchedCase& c, bool turned_over) {
+  const auto [n, plane, at, labels, area, ring, points] = bridge(c, turned_over);
   // Each cycle is a ring of the ear loop's own: the fast loop gives the plain
   // loop's triangles on it, m - 2 of them.
   const std::vector<std::vector<std::uint32_t>> cycles = Polygon::pinch_cycles(ring, points, plane);
@@ -288,20 +303,56 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 1, 2, 3, 4, 5, 6, 7}}}),
     [](const auto& p) { return test_name(p.param.name); });
 
-// Checkerboards with holes left out at random: loops of shared corners closed
-// and open, islands joined to the rest by one to four corners, in every mix.
+// A checkerboard of 4 to 8 cells a side (by trial), each hole kept at odds of
+// 3 in 4: loops of shared corners closed and open, islands joined to the rest
+// by one to four corners, in every mix.
+PinchedCase random_board(std::mt19937_64& rng, int trial) {
+  std::bernoulli_distribution keep(0.75);
+  const PinchedCase board = checkerboard(4 + trial % 5);
+  PinchedCase c{board.name + " trial " + std::to_string(trial), {board.rings[0]}};
+  for (std::size_t w = 1; w < board.rings.size(); ++w) {
+    if (keep(rng)) c.rings.push_back(board.rings[w]);
+  }
+  return c;
+}
+
 TEST(PinchedHoles, RandomCheckerboardsTileTheFace) {
   std::mt19937_64 rng(37);
-  std::bernoulli_distribution keep(0.75);
   for (int trial = 0; trial < 200; ++trial) {
-    const int k = 4 + trial % 5;
-    const PinchedCase board = checkerboard(k);
-    PinchedCase c{board.name + " trial " + std::to_string(trial), {board.rings[0]}};
-    for (std::size_t w = 1; w < board.rings.size(); ++w) {
-      if (keep(rng)) c.rings.push_back(board.rings[w]);
-    }
+    const PinchedCase c = random_board(rng, trial);
     SCOPED_TRACE(c.name);
     expect_tiling(c, trial % 2 == 1);
+  }
+}
+
+// Turned in their plane, the boards' corners lie on their diagonals only to
+// within rounding, and a bridge along a diagonal passed a corner by a few
+// units of rounding instead of ending there. The bridged ring may touch itself
+// at its vertices only: no entry lies on a side it is not an end of.
+TEST(PinchedHoles, TurnedCheckerboardsBridgeClearOfCorners) {
+  std::mt19937_64 rng(37);
+  const double cs = std::cos(0.3);
+  const double sn = std::sin(0.3);
+  for (int trial = 0; trial < 200; ++trial) {
+    PinchedCase c = random_board(rng, trial);
+    for (std::vector<Corner>& r : c.rings) {
+      for (Corner& q : r) q = {cs * q.x - sn * q.y, sn * q.x + cs * q.y};
+    }
+    SCOPED_TRACE(c.name);
+    const Bridged f = bridge(c, trial % 2 == 1);
+    const std::size_t m = f.ring.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::size_t j = i + 1 == m ? 0 : i + 1;
+      const Point3 side = f.points[j] - f.points[i];
+      for (std::size_t k = 0; k < m; ++k) {
+        if (f.ring[k] == f.ring[i] || f.ring[k] == f.ring[j]) continue;
+        const Point3 d = f.points[k] - f.points[i];
+        const double along = dot(d, side) / dot(side, side);
+        const double off = length(cross(d, side)) / dot(side, side);
+        EXPECT_FALSE(along > 0.0 && along < 1.0 && off < 1e-9)
+            << "entry " << k << " on the side from entry " << i;
+      }
+    }
   }
 }
 
