@@ -82,7 +82,9 @@ enum class EmptinessTest {
 // vertex and takes no bridge, adding m_hole entries. A face with few holes, or with rings that
 // share a vertex, is joined by scans of the ring (O(h m)); past a few million
 // entry visits a grid over the plane finds each bridge near its hole, about
-// O(m log m) for holes spread over the face.
+// O(m log m) for holes spread over the face. Where holes' shared corners close
+// a loop, the material inside meets the rest only at corners and the ring
+// crosses itself there: clip_cycles (ring_cycles.h) cuts it into rings first.
 void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
                   const std::vector<std::vector<Point3>>& positions, const Plane& plane,
                   std::vector<std::uint32_t>& ring, std::vector<Point3>& points);

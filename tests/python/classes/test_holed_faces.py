@@ -4,7 +4,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import vertex, wire
+from helpers import signed_volume, unpaired_edges, vertex, welded_surface, wire
 
 SIDE = 0.0774596669  # a hole's side: 40,000 holes take 240 of the 3,600 square units
 
@@ -64,6 +64,24 @@ SQUARE = [(0, 0), (4, 0), (4, 4), (0, 4)]
 NOTCHED = [(0, 0), (4, 0), (4, 2), (4, 4), (0, 4)]
 
 
+def unit_square(i, j):
+    return [(i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)]
+
+
+def checkerboard(k):
+    """A k x k block of unit cells in a square one cell wider all round, the cells whose
+    coordinates add up to an even number cut out. From k = 4 on, the holes' shared corners
+    close loops about cells of material that meet the rest only at those corners."""
+    return ([(0, 0), (k + 2, 0), (k + 2, k + 2), (0, k + 2)],
+            [unit_square(i, j) for i in range(1, k + 1) for j in range(1, k + 1)
+             if (i + j) % 2 == 0])
+
+
+# Four holes about a square of material, each touching the next at a corner.
+LOOP_OF_FOUR = ([(0, 0), (5, 0), (5, 5), (0, 5)],
+                [unit_square(1, 2), unit_square(2, 1), unit_square(3, 2), unit_square(2, 3)])
+
+
 @pytest.mark.parametrize("outline, holes", [
     (SQUARE, [[(1, 1), (2, 1), (2, 2)], [(2, 1), (3, 1), (3, 2)]]),
     (SQUARE, [[(1, 1), (2, 1), (2, 2), (1, 2)], [(2, 2), (3, 2), (3, 3), (2, 3)]]),
@@ -74,25 +92,19 @@ NOTCHED = [(0, 0), (4, 0), (4, 2), (4, 4), (0, 4)]
     ([(0, 0), (5, 0), (5, 5), (0, 5)],
      [[(i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)] for i, j in
       ((1, 1), (1, 3), (2, 2), (3, 1), (3, 3))]),
-    # Shared corners that close a loop leave material joined only through pinch points: no
-    # one ring describes such a face without crossing itself, and its triangles fold.
-    pytest.param([(0, 0), (6, 0), (6, 6), (0, 6)],
-                 [[(i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)]
-                  for i in range(1, 5) for j in range(1, 5) if (i + j) % 2 == 0],
-                 marks=pytest.mark.xfail(strict=True, reason="pinched loops of holes fold")),
+    # Shared corners that close a loop leave material joined to the rest only at corners:
+    # each such piece is a ring of its own.
+    checkerboard(4),
+    checkerboard(6),
+    LOOP_OF_FOUR,
+    # One outline through a corner twice: two squares meeting there (meshed to 3 once).
+    ([(0, 0), (1, 0), (1, 1), (2, 1), (2, 2), (1, 2), (1, 1), (0, 1)], []),
 ], ids=["corner", "diagonal squares", "four about a vertex", "outline", "outline and hole",
-        "five in an X", "checkerboard 4 x 4"])
+        "five in an X", "checkerboard 4 x 4", "checkerboard 6 x 6", "loop of four",
+        "outline through a corner twice"])
 @pytest.mark.parametrize("inverted", [False, True])
 def test_holes_sharing_a_vertex_tile_the_face(outline, holes, inverted):
-    points = {}
-
-    def corner(x, y):
-        return points.setdefault((x, y), vertex(x, y))
-
-    def ring(xy):
-        return qf.Wire.ByVertices([corner(x, y) for x, y in xy], True)
-
-    face = qf.Face.ByWires([ring(outline)] + [ring(h) for h in holes])
+    face = shared_corner_face(outline, holes)
     if inverted:
         face = face.Invert()
     area = face.Area()
@@ -109,6 +121,43 @@ def test_holes_sharing_a_vertex_tile_the_face(outline, holes, inverted):
             a, b, c = (v.Coordinates() for v in t)
             assert not all(turned_area_2d(p, q, inside, normal) > 0.0
                            for p, q in ((a, b), (b, c), (c, a)))
+
+
+def shared_corner_face(outline, holes, z=0.0):
+    """The face of the rings at height z, equal corners one Vertex object."""
+    points = {}
+
+    def ring(xy):
+        return qf.Wire.ByVertices([points.setdefault(p, vertex(*p, z)) for p in xy], True)
+
+    return qf.Face.ByWires([ring(outline)] + [ring(h) for h in holes])
+
+
+# A prism on such a face, built face by face: its bottom (the face turned over), its top,
+# and a quad along each side, the material left of it. Their meshes, welded by position,
+# close a surface of the face's volume: every side of a triangle meets one walked the
+# other way (at a shared corner the side faces of two holes meet along one edge), and the
+# triangles' areas add up to the surface's (a fold would add its triangles twice).
+@pytest.mark.parametrize("outline, holes", [checkerboard(3), checkerboard(4), checkerboard(6),
+                                            LOOP_OF_FOUR],
+                         ids=["checkerboard 3 x 3", "checkerboard 4 x 4", "checkerboard 6 x 6",
+                              "loop of four"])
+def test_holes_sharing_a_vertex_close_a_prism(outline, holes):
+    meshes = [qf.Mesh.ByFace(shared_corner_face(outline, holes).Invert()),
+              qf.Mesh.ByFace(shared_corner_face(outline, holes, 1.0))]
+    for r in [outline] + [h[::-1] for h in holes]:
+        for (ax, ay), (bx, by) in zip(r, r[1:] + r[:1]):
+            meshes.append(qf.Mesh.ByFace(qf.Face.ByVertices(
+                [vertex(ax, ay, 0), vertex(bx, by, 0), vertex(bx, by, 1), vertex(ax, ay, 1)])))
+    ids, triangles = {}, []
+    for mesh in meshes:
+        _, tris, welded = welded_surface(mesh)
+        triangles += [tuple(ids.setdefault(welded[i], len(ids)) for i in t) for t in tris]
+    assert unpaired_edges(triangles, touching=True) == []
+    area = hole_area(outline) - sum(hole_area(h) for h in holes)
+    assert math.isclose(signed_volume(list(ids), triangles), area, rel_tol=1e-12)
+    sides = sum(math.dist(p, q) for r in [outline] + holes for p, q in zip(r, r[1:] + r[:1]))
+    assert math.isclose(sum(m.Area() for m in meshes), 2 * area + sides, rel_tol=1e-12)
 
 
 def hole_area(h):

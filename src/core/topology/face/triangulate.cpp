@@ -11,6 +11,7 @@
 #include "base/cancel.h"
 #include "base/hash.h"
 #include "geometry/polygon_triangulate.h"
+#include "geometry/ring_cycles.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/vertex/vertex.h"
@@ -170,6 +171,9 @@ std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
   std::vector<VertexHandle> vertices = rings.empty() ? std::vector<VertexHandle>{} : rings[0];
   std::vector<std::vector<std::uint32_t>> labels;
   const bool revisited = rings.size() == 1 && revisits(rings[0]);
+  // Some vertex is visited more than once: a ring passes it twice, or rings
+  // share it. Only then can material meet the rest at a single point.
+  bool pinched = false;
   if (rings.size() > 1 || revisited) {
     tsl::robin_map<VertexHandle, std::uint32_t, detail::HandleHash> label_of;
     label_of.reserve(vertices.size());
@@ -190,6 +194,9 @@ std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
         labels[w].push_back(it->second);
       }
     }
+    std::size_t visits = 0;
+    for (const std::vector<VertexHandle>& r : rings) visits += r.size();
+    pinched = label_of.size() < visits;
   }
   const std::size_t m = vertices.size();
   if (m < 3) return {};
@@ -210,7 +217,8 @@ std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
     }
     const std::vector<Point3> points = Vertex::points(store, vertices);
     check_cancel();
-    std::vector<Polygon::Triangle> tris = Polygon::clip_ears(ring, points, plane);
+    std::vector<Polygon::Triangle> tris = pinched ? Polygon::clip_cycles(ring, points, plane)
+                                                  : Polygon::clip_ears(ring, points, plane);
     unfold(tris, points, *n);
     return to_handles(tris, vertices);
   }
@@ -223,7 +231,11 @@ std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
   std::vector<std::uint32_t> ring;
   std::vector<Point3> points;
   Polygon::bridge_holes(labels, positions, plane, ring, points);
-  std::vector<Polygon::Triangle> tris = Polygon::clip_ears(ring, points, plane);
+  // Holes whose shared corners close a loop leave material that meets the rest
+  // only at those corners: the ring is cut into a cycle per such piece there.
+  // Rings that share no vertex meet only at their bridges: one ring, as built.
+  std::vector<Polygon::Triangle> tris =
+      pinched ? Polygon::clip_cycles(ring, points, plane) : Polygon::clip_ears(ring, points, plane);
   // The bridged ring lists the two ends of each bridge twice: positions by label.
   std::vector<Point3> at(vertices.size());
   for (std::size_t i = 0; i < ring.size(); ++i) at[ring[i]] = points[i];
