@@ -365,7 +365,7 @@ bool reduce_ring(const std::vector<Point3>& positions, const std::vector<std::ui
 }  // namespace
 
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces) {
+                   std::vector<std::vector<std::uint32_t>>& faces, Sources& source) {
   constexpr std::size_t kGrain = 1024;
   // Per ring: bit 0 set when it changed, bit 1 when it is kept.
   std::vector<std::uint8_t> state(faces.size(), 0);
@@ -385,16 +385,20 @@ bool remove_spikes(const std::vector<Point3>& positions,
   for (std::size_t f = 0; f < faces.size(); ++f) {
     any = any || (state[f] & 1) != 0;
     if ((state[f] & 2) == 0) continue;
-    if (write != f) faces[write] = std::move(faces[f]);
+    if (write != f) {
+      faces[write] = std::move(faces[f]);
+      source[write] = source[f];
+    }
     ++write;
   }
   faces.resize(write);
+  source.resize(write);
   return any;
 }
 
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll,
-                   WalkTracker& walks, const std::vector<std::uint32_t>& only) {
+                   std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                   CancelPoll& poll, WalkTracker& walks, const std::vector<std::uint32_t>& only) {
   std::vector<std::uint32_t> kept;
   std::vector<Point3> points;
   bool any = false;
@@ -414,12 +418,8 @@ bool remove_spikes(const std::vector<Point3>& positions,
     face.assign(kept.begin(), kept.end());
     walks.touch_ring(face);
   }
-  if (dropped) {
-    // Kept rings have at least 3 vertices.
-    faces.erase(std::remove_if(faces.begin(), faces.end(),
-                               [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
-                faces.end());
-  }
+  // Kept rings have at least 3 vertices.
+  if (dropped) drop_empty_rings(faces, source, poll);
   return any;
 }
 
