@@ -367,33 +367,26 @@ bool reduce_ring(const std::vector<Point3>& positions, const std::vector<std::ui
 bool remove_spikes(const std::vector<Point3>& positions,
                    std::vector<std::vector<std::uint32_t>>& faces, Sources& source) {
   constexpr std::size_t kGrain = 1024;
-  // Per ring: bit 0 set when it changed, bit 1 when it is kept.
-  std::vector<std::uint8_t> state(faces.size(), 0);
+  // Per ring, 1 when it changed; a ring dropped is left empty (a kept one has
+  // at least 3 vertices).
+  std::vector<std::uint8_t> changed(faces.size(), 0);
   parallel_pieces(faces.size(), kGrain, [&](std::size_t begin, std::size_t end) {
     std::vector<std::uint32_t> kept;
     std::vector<Point3> points;
     for (std::size_t f = begin; f != end; ++f) {
       std::vector<std::uint32_t>& face = faces[f];
       const bool keep = reduce_ring(positions, face, kept, points);
-      const bool changed = kept.size() != face.size() || !keep;
-      if (kept.size() != face.size()) face.assign(kept.begin(), kept.end());
-      state[f] = static_cast<std::uint8_t>((changed ? 1 : 0) | (keep ? 2 : 0));
+      changed[f] = kept.size() != face.size() || !keep ? 1 : 0;
+      if (!keep) {
+        face.clear();
+      } else if (kept.size() != face.size()) {
+        face.assign(kept.begin(), kept.end());
+      }
     }
   });
-  bool any = false;
-  std::size_t write = 0;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    any = any || (state[f] & 1) != 0;
-    if ((state[f] & 2) == 0) continue;
-    if (write != f) {
-      faces[write] = std::move(faces[f]);
-      source[write] = source[f];
-    }
-    ++write;
-  }
-  faces.resize(write);
-  source.resize(write);
-  return any;
+  CancelPoll poll;
+  drop_empty_rings(faces, source, poll);
+  return std::find(changed.begin(), changed.end(), 1) != changed.end();
 }
 
 bool remove_spikes(const std::vector<Point3>& positions,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RejoinCase>& param) {
       return std::string(param.param.name);
     });
+
+// Two faces of z = 0 meeting along y = 0 from x = 0 to 2, the one above walking 0 1 2, the one
+// below 2 1 0; vertex 1 is the middle of that seam.
+std::vector<Point3> seam_plan(Point3 middle) {
+  return {{0, 0, 0}, middle, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {2, -1, 0}, {0, -1, 0}, {1, 0, 1}};
+}
+
+struct SeamCase {
+  const char* name;
+  Point3 middle;
+  bool operand_vertex;
+  Rings rings;
+  Rings expected;
+};
+
+class SeamVertices : public ::testing::TestWithParam<SeamCase> {};
+
+TEST_P(SeamVertices, DropsOnlyStraightSeamVerticesOfTwoFaces) {
+  const SeamCase& c = GetParam();
+  const std::vector<Point3> positions = seam_plan(c.middle);
+  std::vector<std::optional<VertexHandle>> existing(positions.size());
+  if (c.operand_vertex) existing[1] = VertexHandle{1, 1};
+  Rings rings = c.rings;
+  CancelPoll poll;
+  const bool dropped = Boolean::weld_detail::drop_seam_vertices(positions, existing, rings, poll);
+  EXPECT_EQ(dropped, c.expected != c.rings);
+  EXPECT_EQ(rings, c.expected);
+}
+
+const Rings kSeam = {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeamVertices,
+    ::testing::Values(SeamCase{"Straight", {1, 0, 0}, false, kSeam, {{0, 2, 3, 4}, {2, 0, 6, 5}}},
+                      // Off the chord by 5e-7 of its length: a corner, not a cut point.
+                      SeamCase{"Bent", {1, 1e-6, 0}, false, kSeam, kSeam},
+                      SeamCase{"OperandVertex", {1, 0, 0}, true, kSeam, kSeam},
+                      // A third face reaches the middle: its edge to it would be left open.
+                      SeamCase{"ThirdFace",
+                               {1, 0, 0},
+                               false,
+                               {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}, {1, 7, 0}},
+                               {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}, {1, 7, 0}}},
+                      // The other face walks the seam from another vertex: not one seam.
+                      SeamCase{"NotTheSameNeighbours",
+                               {1, 0, 0},
+                               false,
+                               {{0, 1, 2, 3, 4}, {2, 1, 6, 5}},
+                               {{0, 1, 2, 3, 4}, {2, 1, 6, 5}}}),
+    [](const ::testing::TestParamInfo<SeamCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace quorvelid

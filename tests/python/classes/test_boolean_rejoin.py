@@ -77,3 +77,16 @@ def test_a_union_with_joined_faces_as_an_operand(op):
     r = getattr(qf.Topology, op)(ab, c)
     assert_closed_solid(r)
     assert volume(r) == pytest.approx(expected, rel=1e-9)
+
+
+def test_a_chain_of_unions_keeps_fewer_faces_than_its_input():
+    # Each union joins again what the next one's partition cuts: the faces stay below the
+    # input's (they were 2.6 times the input after 25 unions when the pieces stayed apart).
+    acc = spiral_sphere(0)
+    inputs = len(acc.Faces())
+    for k in range(1, 26):
+        s = spiral_sphere(k)
+        inputs += len(s.Faces())
+        acc = qf.Topology.Union(acc, s)
+    assert_closed_solid(acc)
+    assert len(acc.Faces()) < inputs
