@@ -90,3 +90,4 @@ def test_a_chain_of_unions_keeps_fewer_faces_than_its_input():
         acc = qf.Topology.Union(acc, s)
     assert_closed_solid(acc)
     assert len(acc.Faces()) < inputs
+
