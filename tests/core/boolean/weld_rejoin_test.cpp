@@ -92,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                    grid(4, {4}),
                    Sources(8, 7),
                    {{0, 1, 2, 3, 7, 11, 15, 14, 10, 6, 5, 9, 13, 12, 8, 4}, {9, 10, 14, 13}}},
+        // A hook of six squares round (2, 1), from (2, 2) to (1, 0); the square
+        // (1, 1) shares an edge with its end and a corner with its start, so it
+        // would pinch the outline there and stays apart.
+        RejoinCase{"PinchAtACorner",
+                   {cell(5, 2, 2), cell(5, 3, 2), cell(5, 3, 1), cell(5, 3, 0), cell(5, 2, 0),
+                    cell(5, 1, 0), cell(5, 1, 1)},
+                   Sources(7, 7),
+                   {{12, 13, 8, 7, 6, 1, 2, 3, 4, 9, 14, 19, 18, 17}, cell(5, 1, 1)}},
         // Two squares touching at one corner only, listed first: both join
         // through the third, and the corner is walked once.
         RejoinCase{"CornerTouchJoinedThroughAThird",
