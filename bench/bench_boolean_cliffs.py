@@ -1,11 +1,16 @@
 """Growth tables for Booleans that used to cost the square of the work, or 10-50x after one
-change of shape: two tall cylinders intersected (against the same at height 0.01), and the
-prism of a comb of n teeth intersected with a box over every tooth (against a box over one).
+change of shape: two tall cylinders intersected (against the same at height 0.01), the prism
+of a comb of n teeth intersected with a box over every tooth (against a box over one), and a
+chain of sphere unions (the faces of the accumulated solid, and the time of one union, at n
+unions).
 
 Each row times one operation at n, 2n, 4n and 8n (best of a few runs, in this process) and
 prints the growth per doubling, log2(time(2n) / time(n)): 1.0 is linear, 2.0 quadratic. The
 shape-change rows print the ratio of the two shapes at each size, measured in the same run.
 """
+import math
+import time
+
 import quorvelid_fast as qf
 from bench_cliffs import best, ratio_row, row, sizes_from
 
@@ -37,6 +42,32 @@ def comb(teeth):
     return qf.Cell.Prism(face, 1.0)
 
 
+def spiral_sphere(k):
+    """The k-th sphere (12 x 6) of a spiral, each overlapping the last few."""
+    angle, reach = 0.6 * k, 0.7 * math.sqrt(k)
+    return qf.Cell.Sphere(reach * math.cos(angle), reach * math.sin(angle), 0.03 * k, 1, 12, 6)
+
+
+# Unions timed at each size: the mean of the last few before it.
+CHAIN_WINDOW = 5
+
+
+def sphere_chain(sizes):
+    """The faces after sizes[i] unions and the mean time of the unions just before."""
+    acc = spiral_sphere(0)
+    times = []
+    faces, per_union = [], []
+    for k in range(1, sizes[-1] + 1):
+        s = spiral_sphere(k)
+        t = time.perf_counter()
+        acc = qf.Topology.Union(acc, s)
+        times.append(time.perf_counter() - t)
+        if k in sizes:
+            faces.append(len(acc.Faces()))
+            per_union.append(sum(times[-CHAIN_WINDOW:]) / CHAIN_WINDOW)
+    return faces, per_union
+
+
 def main():
     print("Intersection of two cylinders (n = segments)")
     sizes = sizes_from(16_000)
@@ -53,6 +84,18 @@ def main():
     one = [time_intersection((combs[n], qf.Cell.Box(-0.5, 2, -1, 2, 4, 3))) for n in sizes]
     row("comb, box over every tooth", sizes, every)
     row("comb, box over one tooth", sizes, one)
+
+    print("\nA chain of unions of 12 x 6 spheres along a spiral (n = unions)")
+    sizes = sizes_from(25)
+    faces, per_union = sphere_chain(sizes)
+    print(f"{'faces of the result':<34} " + "  ".join(f"{n:>8}: {f:9d}" for n, f in
+                                                       zip(sizes, faces)))
+    row("time of one union", sizes, per_union)
+    for segments in (32, 64):
+        union = qf.Topology.Union(qf.Cell.Sphere(0, 0, 0, 1, segments, segments // 2),
+                                  qf.Cell.Sphere(0.5, 0.3, 0.2, 1, segments, segments // 2))
+        print(f"union of two {segments} x {segments // 2} spheres: {len(union.Faces())} faces "
+              f"({2 * segments * segments // 2} input faces)")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <optional>
@@ -102,6 +103,7 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   Pieces kept_a;
   Pieces kept_b;
   std::vector<std::vector<Point3>> rings;
+  std::vector<std::uint32_t> sources;
   std::vector<std::pair<VertexHandle, Point3>> reuse;
   WeldedBoundary welded;
   // Millions of small blocks among these: a stop frees them on a background
@@ -173,11 +175,17 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
     if (op == BooleanOperation::Difference) std::reverse(rings.back().begin(), rings.back().end());
   }
   if (rings.empty()) return BooleanResult::err();
+  // Each ring's polygon, B's numbered after A's: pieces of one polygon that
+  // the other operand's partition cut apart are joined again in the weld.
+  sources.reserve(rings.size());
+  const auto a_polygons = static_cast<std::uint32_t>(oa.polygons.size());
+  sources.insert(sources.end(), kept_a.polygon.begin(), kept_a.polygon.end());
+  for (std::uint32_t p : kept_b.polygon) sources.push_back(a_polygons + p);
 
   reuse.reserve(oa.vertices.size() + ob.vertices.size());
   reuse.insert(reuse.end(), oa.vertices.begin(), oa.vertices.end());
   reuse.insert(reuse.end(), ob.vertices.begin(), ob.vertices.end());
-  welded = weld(rings, reuse);
+  welded = weld(rings, reuse, sources);
   if (welded.faces.empty()) return BooleanResult::err();
   check_cancel();
   return BooleanResult::of(insert_welded(store, welded));

@@ -35,8 +35,28 @@ struct Pending {
   bool front_of_parent = false;
 };
 
+// True when the ring encloses area: twice its area above kBridgeArea times
+// the square of its box's diagonal. A face that is not convex splits into
+// rings joined along the cut line by bridges walked out and back (split_ring
+// keeps one ring a side); a later cut can leave a part that is nothing but
+// such bridges. Its area cancels to rounding (about 1e-16 of the square), and
+// were it kept, its plane would split a cell the face does not reach and call
+// one side inside.
+constexpr double kBridgeArea = 1e-13;
+
+bool encloses_area(const std::vector<Point3>& ring, const Box& box) {
+  Point3 twice{0.0, 0.0, 0.0};
+  for (std::size_t i = 1; i + 1 < ring.size(); ++i) {
+    twice = twice + cross(ring[i] - ring[0], ring[i + 1] - ring[0]);
+  }
+  const Point3 diagonal{box[3] - box[0], box[4] - box[1], box[5] - box[2]};
+  return length(twice) > kBridgeArea * dot(diagonal, diagonal);
+}
+
 void append_piece(Pending& to, std::vector<Point3>&& ring, const Plane& plane) {
-  to.boxes.push_back(ring_box(ring));
+  const Box box = ring_box(ring);
+  if (!encloses_area(ring, box)) return;
+  to.boxes.push_back(box);
   to.polygons.push_back(Polygon{std::move(ring), plane});
 }
 

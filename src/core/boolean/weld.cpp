@@ -17,6 +17,7 @@
 #include "boolean/weld_detail.h"
 #include "boolean/weld_edges.h"
 #include "boolean/weld_junctions.h"
+#include "boolean/weld_rejoin.h"
 #include "boolean/weld_repair.h"
 #include "boolean/weld_sheets.h"
 #include "geometry/point_grid.h"
@@ -26,13 +27,17 @@ namespace quorvelid::Boolean {
 
 using weld_detail::close_open_loops;
 using weld_detail::collapse_crowded_edges;
+using weld_detail::drop_empty_rings;
+using weld_detail::drop_seam_vertices;
 using weld_detail::EdgeIndex;
 using weld_detail::grow_polled;
 using weld_detail::kMerge;
 using weld_detail::merge_crowded_folds;
 using weld_detail::parallel_pieces;
+using weld_detail::rejoin_pieces;
 using weld_detail::remove_spikes;
 using weld_detail::separate_sheets;
+using weld_detail::Sources;
 using weld_detail::split_at_t_junctions;
 using weld_detail::split_bridges;
 using weld_detail::WalkTracker;
@@ -462,7 +467,9 @@ WeldedPoints weld_points(const std::vector<std::vector<Point3>>& rings,
 // least 3 vertices, in their order.
 std::vector<std::vector<std::uint32_t>> welded_faces(const std::vector<std::vector<Point3>>& rings,
                                                      const WeldedPoints& w,
-                                                     const std::vector<Point3>& positions) {
+                                                     const std::vector<Point3>& positions,
+                                                     const Sources& ring_source, Sources& source,
+                                                     CancelPoll& poll) {
   std::vector<std::vector<std::uint32_t>> faces(rings.size());
   parallel_pieces(rings.size(), kRingGrain, [&](std::size_t begin, std::size_t end) {
     std::vector<Point3> points;
@@ -482,9 +489,12 @@ std::vector<std::vector<std::uint32_t>> welded_faces(const std::vector<std::vect
       face.clear();
     }
   });
-  faces.erase(std::remove_if(faces.begin(), faces.end(),
-                             [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
-              faces.end());
+  if (ring_source.size() == rings.size()) {
+    source = ring_source;
+  } else {
+    source.assign(rings.size(), weld_detail::kNoSource);
+  }
+  drop_empty_rings(faces, source, poll);
   return faces;
 }
 
@@ -493,34 +503,34 @@ std::vector<std::vector<std::uint32_t>> welded_faces(const std::vector<std::vect
 // to read only the rings the last pass grew. True when it settled: no
 // half-edge open, no ring changed since `walks` counted them.
 bool settle_junctions(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces,
-                      WalkTracker& walks, CancelPoll& poll) {
+                      Sources& source, WalkTracker& walks, CancelPoll& poll) {
   merge_close_vertices(out.positions, out.existing, faces);
   std::vector<std::uint32_t> grown;
   std::size_t open_count = 0;
-  remove_spikes(out.positions, faces);
+  remove_spikes(out.positions, faces, source);
   for (int pass = 0;; ++pass) {
     if (!split_at_t_junctions(out.positions, faces, walks, grown, open_count, poll)) {
       return open_count == 0;
     }
-    remove_spikes(out.positions, faces, poll, walks, grown);
+    remove_spikes(out.positions, faces, source, poll, walks, grown);
     if (pass + 1 == kMaxPasses) return false;
   }
 }
 
 // Repairs what is still open or crowded once the junction passes stopped.
 void repair_open(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>& faces,
-                 CancelPoll& poll) {
+                 Sources& source, CancelPoll& poll) {
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     bool crowded = false;
     const bool collapsed =
         collapse_crowded_edges(out.positions, out.existing, faces, crowded, poll);
-    if (collapsed) remove_spikes(out.positions, faces);
-    for (int fold = 0;
-         crowded && fold < kMaxFoldPasses && merge_crowded_folds(out.positions, faces, poll);
+    if (collapsed) remove_spikes(out.positions, faces, source);
+    for (int fold = 0; crowded && fold < kMaxFoldPasses &&
+                       merge_crowded_folds(out.positions, faces, source, poll);
          ++fold) {
-      remove_spikes(out.positions, faces);
+      remove_spikes(out.positions, faces, source);
     }
-    if (!close_open_loops(out.positions, faces, poll) && !collapsed) break;
+    if (!close_open_loops(out.positions, faces, source, poll) && !collapsed) break;
   }
 }
 
@@ -765,26 +775,34 @@ void fan_faces_without_normal(const std::vector<Point3>& positions,
 std::int64_t merge_key(double x) noexcept { return round_saturated(x * 1000000.0); }
 
 WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
-                    const std::vector<std::pair<VertexHandle, Point3>>& reuse) {
+                    const std::vector<std::pair<VertexHandle, Point3>>& reuse,
+                    const std::vector<std::uint32_t>& ring_sources) {
   WeldedBoundary out;
   WeldedPoints points;
   std::vector<std::vector<std::uint32_t>> faces;
+  Sources source;
   WalkTracker walks;
   // A stop frees the rings (a million small blocks) on a background thread.
   const ReleaseOnUnwind release(out, points, faces, walks);
   CancelPoll poll(4096);
   points = weld_points(rings, reuse, out, poll);
-  faces = welded_faces(rings, points, out.positions);
-  const bool settled = settle_junctions(out, faces, walks, poll);
+  faces = welded_faces(rings, points, out.positions, ring_sources, source, poll);
+  const bool settled = settle_junctions(out, faces, source, walks, poll);
   // Nothing to repair when the last pass found every edge matched.
-  if (!settled) repair_open(out, faces, poll);
+  if (!settled) repair_open(out, faces, source, poll);
   std::uint32_t edge_count = 0;
   std::vector<std::uint32_t> numbers =
       half_edge_numbers(faces, out.positions.size(), settled ? &walks : nullptr, poll, edge_count);
-  if (split_bridges(out.positions, faces, numbers, edge_count, poll)) {
+  if (split_bridges(out.positions, faces, source, numbers, edge_count, poll)) {
     numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
   }
   if (separate_sheets(out.positions, out.existing, faces, numbers, edge_count, poll)) {
+    numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
+  }
+  // The joined outlines keep their edges' numbers; dropping the cut points
+  // left on their sides does not.
+  if (rejoin_pieces(faces, source, numbers, edge_count, out.positions.size(), poll) &&
+      drop_seam_vertices(out.positions, out.existing, faces, poll)) {
     numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
   }
   std::vector<std::uint32_t> roots;

@@ -24,10 +24,12 @@
 // assign_shells: rings that share an edge form components; a component without volume (mean
 // thickness below one key step) is dropped; each other is a shell of the result, the outer boundary
 // when its signed volume is not negative (all such components form the outer shell) and a void
-// otherwise. A ring of more than three vertices too small for a normal (a filler at a crossing of
-// nearly coincident boundaries) is cut into triangles whose diagonals are new edges, as it would
-// otherwise be a face that does not mesh. Vertices no ring uses are dropped, the others keep their
-// order.
+// otherwise. Before the shells, rejoin_pieces (weld_rejoin.h) joins again the pieces of one
+// operand polygon that meet along a cut only they walk, and drop_seam_vertices then drops the cut
+// points left on a straight seam that only two rings walk. A ring of more than three vertices too
+// small for a normal (a filler at a crossing of nearly coincident boundaries) is cut into triangles
+// whose diagonals are new edges, as it would otherwise be a face that does not mesh. Vertices no
+// ring uses are dropped, the others keep their order.
 //
 // Nothing here reads or writes the store.
 #pragma once
@@ -59,7 +61,13 @@ struct WeldedBoundary {
 // Polls the cancellation hook. Cost: O(P log P) for P points, plus the
 // T-junction search, which reads the vertices of unmatched edges through a tree
 // of boxes.
+//
+// `ring_sources` gives per ring the operand polygon it is a piece of (any
+// numbering, one number per polygon of either operand): pieces of one polygon
+// that meet along a cut no other ring walks are joined into one face again
+// (weld_rejoin.h). Empty: no ring is joined.
 [[nodiscard]] WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
-                                  const std::vector<std::pair<VertexHandle, Point3>>& reuse);
+                                  const std::vector<std::pair<VertexHandle, Point3>>& reuse,
+                                  const std::vector<std::uint32_t>& ring_sources = {});
 
 }  // namespace quorvelid::Boolean

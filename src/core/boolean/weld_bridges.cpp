@@ -80,7 +80,7 @@ bool split_once(const std::vector<Point3>& positions, const std::vector<std::uin
 }  // namespace
 
 bool split_bridges(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces,
+                   std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
                    const std::vector<std::uint32_t>& numbers, std::uint32_t edge_count,
                    CancelPoll& poll) {
   // Per edge its walks and the one ring that walks it (kNone once two do).
@@ -113,7 +113,9 @@ bool split_bridges(const std::vector<Point3>& positions,
   }
   if (bridges.empty()) return false;
   std::vector<std::vector<std::uint32_t>> out;
+  Sources out_source;
   out.reserve(faces.size());
+  out_source.reserve(faces.size());
   std::vector<std::vector<std::uint32_t>> work;
   std::vector<std::uint32_t> a;
   std::vector<std::uint32_t> b;
@@ -121,6 +123,7 @@ bool split_bridges(const std::vector<Point3>& positions,
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
     if (!bridged[f]) {
       out.push_back(std::move(faces[f]));
+      out_source.push_back(source[f]);
       continue;
     }
     work.push_back(std::move(faces[f]));
@@ -129,6 +132,8 @@ bool split_bridges(const std::vector<Point3>& positions,
       work.pop_back();
       if (!split_once(positions, ring, bridges, a, b, poll)) {
         out.push_back(std::move(ring));
+        // Pieces of a bridged ring are not joined again across its bridge.
+        out_source.push_back(kNoSource);
         continue;
       }
       any = true;
@@ -139,6 +144,7 @@ bool split_bridges(const std::vector<Point3>& positions,
     }
   }
   faces = std::move(out);
+  source = std::move(out_source);
   return any;
 }
 

@@ -16,6 +16,7 @@
 
 #include "base/cancel.h"
 #include "base/vec3.h"
+#include "boolean/weld_detail.h"
 
 namespace quorvelid::Boolean::weld_detail {
 
@@ -23,10 +24,11 @@ namespace quorvelid::Boolean::weld_detail {
 // both times by one ring (`numbers` gives per half-edge, rings in order and
 // entries in order, the number of its undirected edge, below edge_count).
 // Each split ring is replaced in place by its pieces, the one holding its first
-// vertex first. True when a ring was split (the numbers are then stale). Cost:
+// vertex first; a ring that was split, or took part in a split, has no source
+// (kNoSource) afterwards. True when a ring was split (the numbers are then stale). Cost:
 // linear in the half-edges, plus the length of a bridged ring per bridge.
 bool split_bridges(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces,
+                   std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
                    const std::vector<std::uint32_t>& numbers, std::uint32_t edge_count,
                    CancelPoll& poll);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/cancel.h"
@@ -31,6 +32,29 @@ struct Uses {
   std::uint32_t count = 0;
   std::int32_t balance = 0;  // +1 per walk from the lower row, -1 per walk from the higher
 };
+
+// Per ring the operand polygon it came from (see weld_rejoin.h), or kNoSource
+// for a ring the weld made; every phase that adds, drops, merges or splits
+// rings keeps it parallel to them.
+using Sources = std::vector<std::uint32_t>;
+constexpr std::uint32_t kNoSource = UINT32_MAX;
+
+// Drops the empty rings with their sources, keeping the others in order.
+inline void drop_empty_rings(std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                             CancelPoll& poll) {
+  std::size_t write = 0;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    poll.tick();
+    if (faces[f].empty()) continue;
+    if (write != f) {
+      faces[write] = std::move(faces[f]);
+      source[write] = source[f];
+    }
+    ++write;
+  }
+  faces.resize(write);
+  source.resize(write);
+}
 
 // The phases run their pieces through the pool's one piece loop.
 using WorkerPool::parallel_pieces;

@@ -365,36 +365,33 @@ bool reduce_ring(const std::vector<Point3>& positions, const std::vector<std::ui
 }  // namespace
 
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces) {
+                   std::vector<std::vector<std::uint32_t>>& faces, Sources& source) {
   constexpr std::size_t kGrain = 1024;
-  // Per ring: bit 0 set when it changed, bit 1 when it is kept.
-  std::vector<std::uint8_t> state(faces.size(), 0);
+  // Per ring, 1 when it changed; a ring dropped is left empty (a kept one has
+  // at least 3 vertices).
+  std::vector<std::uint8_t> changed(faces.size(), 0);
   parallel_pieces(faces.size(), kGrain, [&](std::size_t begin, std::size_t end) {
     std::vector<std::uint32_t> kept;
     std::vector<Point3> points;
     for (std::size_t f = begin; f != end; ++f) {
       std::vector<std::uint32_t>& face = faces[f];
       const bool keep = reduce_ring(positions, face, kept, points);
-      const bool changed = kept.size() != face.size() || !keep;
-      if (kept.size() != face.size()) face.assign(kept.begin(), kept.end());
-      state[f] = static_cast<std::uint8_t>((changed ? 1 : 0) | (keep ? 2 : 0));
+      changed[f] = kept.size() != face.size() || !keep ? 1 : 0;
+      if (!keep) {
+        face.clear();
+      } else if (kept.size() != face.size()) {
+        face.assign(kept.begin(), kept.end());
+      }
     }
   });
-  bool any = false;
-  std::size_t write = 0;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    any = any || (state[f] & 1) != 0;
-    if ((state[f] & 2) == 0) continue;
-    if (write != f) faces[write] = std::move(faces[f]);
-    ++write;
-  }
-  faces.resize(write);
-  return any;
+  CancelPoll poll;
+  drop_empty_rings(faces, source, poll);
+  return std::find(changed.begin(), changed.end(), 1) != changed.end();
 }
 
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll,
-                   WalkTracker& walks, const std::vector<std::uint32_t>& only) {
+                   std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                   CancelPoll& poll, WalkTracker& walks, const std::vector<std::uint32_t>& only) {
   std::vector<std::uint32_t> kept;
   std::vector<Point3> points;
   bool any = false;
@@ -414,12 +411,8 @@ bool remove_spikes(const std::vector<Point3>& positions,
     face.assign(kept.begin(), kept.end());
     walks.touch_ring(face);
   }
-  if (dropped) {
-    // Kept rings have at least 3 vertices.
-    faces.erase(std::remove_if(faces.begin(), faces.end(),
-                               [](const std::vector<std::uint32_t>& face) { return face.empty(); }),
-                faces.end());
-  }
+  // Kept rings have at least 3 vertices.
+  if (dropped) drop_empty_rings(faces, source, poll);
   return any;
 }
 

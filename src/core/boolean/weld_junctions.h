@@ -26,12 +26,13 @@ bool split_at_t_junctions(const std::vector<Point3>& positions,
 
 // Removes from each ring every spike (a step to a vertex and straight back,
 // x y x becoming x) and the repeated neighbours that leaves, cyclically; then
-// drops rings left with fewer than 3 vertices or no area. A sliver the weld
+// drops rings left with fewer than 3 vertices or no area (and
+// their sources). A sliver the weld
 // flattened onto a line ends as such a ring once its long side carries the
 // vertices of its other sides. True when a ring changed. The rings are
 // reduced on the worker pool.
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces);
+                   std::vector<std::vector<std::uint32_t>>& faces, Sources& source);
 
 // The same for the rings `only` names (rows in order), the others being left
 // as they are: a ring remove_spikes left is free of spikes and repeated
@@ -39,7 +40,7 @@ bool remove_spikes(const std::vector<Point3>& positions,
 // `only` may name just the rings changed since the last call. The edges of
 // every ring changed or dropped, before and after, are touched in `walks`.
 bool remove_spikes(const std::vector<Point3>& positions,
-                   std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll,
-                   WalkTracker& walks, const std::vector<std::uint32_t>& only);
+                   std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                   CancelPoll& poll, WalkTracker& walks, const std::vector<std::uint32_t>& only);
 
 }  // namespace quorvelid::Boolean::weld_detail

@@ -175,7 +175,8 @@ void clip_ears(const std::vector<Point3>& positions, std::vector<std::uint32_t> 
 }  // namespace
 
 bool close_open_loops(const std::vector<Point3>& positions,
-                      std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+                      std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                      CancelPoll& poll) {
   const auto open = open_half_edges(faces, positions.size(), poll);
   if (open.empty()) return false;
   const auto loops = open_loops(open, poll);
@@ -229,6 +230,7 @@ bool close_open_loops(const std::vector<Point3>& positions,
       const std::array<Point3, 3> corners{positions[t[0]], positions[t[1]], positions[t[2]]};
       if (ring_plane(corners)) {
         faces.push_back({t[0], t[1], t[2]});
+        source.push_back(kNoSource);
       } else {
         // The faces walk this flat triangle the other way.
         flat.push_back({t[2], t[1], t[0]});
@@ -250,7 +252,8 @@ constexpr double kFoldCosine = 0.99;
 }  // namespace
 
 bool merge_crowded_folds(const std::vector<Point3>& positions,
-                         std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll) {
+                         std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                         CancelPoll& poll) {
   const EdgeIndex uses(faces, positions.size(), poll);
   tsl::robin_map<std::uint64_t, std::vector<std::uint32_t>, Mix64Hash> walkers;
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
@@ -280,6 +283,7 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
   bool any = false;
   std::vector<std::uint32_t> merged;
   std::vector<std::vector<std::uint32_t>> split;
+  Sources split_source;
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
     poll.tick();
     if (touched[f]) continue;
@@ -302,6 +306,7 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
         }
         faces[f] = merged;
         split.push_back(std::move(rest));
+        split_source.push_back(source[f]);
         touched[f] = true;
         any = true;
         break;
@@ -321,6 +326,8 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
         for (std::size_t k = 2; k < y.size(); ++k) merged.push_back(y[(j + k) % y.size()]);
         faces[f] = merged;
         faces[g].clear();
+        // A fold of two polygons is neither's piece.
+        if (source[g] != source[f]) source[f] = kNoSource;
         touched[f] = true;
         touched[g] = true;
         any = true;
@@ -330,14 +337,8 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
   }
   if (!any) return false;
   for (auto& ring : split) faces.push_back(std::move(ring));
-  std::size_t write = 0;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    poll.tick();
-    if (faces[f].empty()) continue;
-    if (write != f) faces[write] = std::move(faces[f]);
-    ++write;
-  }
-  faces.resize(write);
+  source.insert(source.end(), split_source.begin(), split_source.end());
+  drop_empty_rings(faces, source, poll);
   return true;
 }
 

@@ -8,17 +8,20 @@
 
 #include "base/cancel.h"
 #include "base/vec3.h"
+#include "boolean/weld_detail.h"
 #include "topology/store/handles.h"
 
 namespace quorvelid::Boolean::weld_detail {
 
 // Closes what the earlier phases left open: the open half-edges are linked
 // into loops (slivers of near-zero area between a cut and the faces beside
-// it) and each loop is filled, walked the other way, with triangles. A loop
+// it) and each loop is filled, walked the other way, with triangles (of no
+// source). A loop
 // or triangle of no area is instead closed by putting its middle vertices
 // into the edge that spans them. True when a face changed or was added.
 bool close_open_loops(const std::vector<Point3>& positions,
-                      std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll);
+                      std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                      CancelPoll& poll);
 
 // Merges, across every edge more than two rings walk, pairs of rings that walk
 // it in opposite directions and lie in nearly one plane: the tips of thin
@@ -32,7 +35,8 @@ bool close_open_loops(const std::vector<Point3>& positions,
 // keeps its balance of walks each way. Each ring changes at most once per
 // call, in face order. True when a ring changed.
 bool merge_crowded_folds(const std::vector<Point3>& positions,
-                         std::vector<std::vector<std::uint32_t>>& faces, CancelPoll& poll);
+                         std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                         CancelPoll& poll);
 
 // Merges the ends of every edge shorter than kCollapse that more than two
 // faces walk; the end kept is an operand vertex when one is, else the lower

@@ -56,7 +56,8 @@ TEST_P(WeldBridges, SplitsPiecesJoinedAlongACutAndKeepsHoles) {
   std::uint32_t count = 0;
   const std::vector<std::uint32_t> n = numbers(rings, count);
   CancelPoll poll;
-  const bool split = Boolean::weld_detail::split_bridges(plan(), rings, n, count, poll);
+  Boolean::weld_detail::Sources sources(rings.size(), 0);
+  const bool split = Boolean::weld_detail::split_bridges(plan(), rings, sources, n, count, poll);
   EXPECT_EQ(split, GetParam().expected != GetParam().rings);
   EXPECT_EQ(rings, GetParam().expected);
 }

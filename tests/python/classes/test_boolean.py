@@ -93,11 +93,14 @@ CHILD = r"""
 import sys
 sys.path.insert(0, sys.argv[1])
 import quorvelid_fast as qf
-a = qf.Cell.Cylinder(0, 0, 0, 1, 2, 48)
-b = qf.Cell.Cylinder(0.5, 0.2, 0.5, 1, 2, 40)
-for op in (qf.Topology.Union, qf.Topology.Intersection, qf.Topology.Difference):
-    r = op(a, b)
-    print(r.Volume(mantissa=None), [tuple(v.Coordinates()) for v in r.Vertices()])
+pairs = [(qf.Cell.Cylinder(0, 0, 0, 1, 2, 48), qf.Cell.Cylinder(0.5, 0.2, 0.5, 1, 2, 40)),
+         (qf.Cell.Sphere(0, 0, 0, 1, 32, 16), qf.Cell.Sphere(0.5, 0.3, 0.2, 1, 32, 16))]
+for a, b in pairs:
+    for op in (qf.Topology.Union, qf.Topology.Intersection, qf.Topology.Difference):
+        r = op(a, b)
+        print(r.Volume(mantissa=None), [tuple(v.Coordinates()) for v in r.Vertices()])
+        # The faces too: the pieces a face was cut into are joined again in one order.
+        print([[tuple(v.Coordinates()) for v in f.Vertices()] for f in r.Faces()])
 print(qf.store_stats())
 """
 
