@@ -133,18 +133,22 @@ class PointGrid {
   struct Axis {
     Axis() = default;
     Axis(double lo, double extent, int cells)
-        : origin(lo), cell(extent > 0.0 ? extent / cells : 1.0), inv(1.0 / cell), count(cells) {}
+        : origin(lo),
+          cell(extent > 0.0 ? extent / cells : 1.0),
+          inv(1.0 / cell),
+          last(cells - 1),
+          count(cells) {}
     // The cell of x. Only monotony matters (an entry between two query
     // bounds lies between their cells) and the same function places the
     // entries, so a product with the reciprocal serves; NaN goes to 0.
     [[nodiscard]] int index(double x) const {
-      const double t = (x - origin) * inv;
-      if (!(t > 0.0)) return 0;
-      return t < count ? static_cast<int>(t) : count - 1;
+      const double t = std::min((x - origin) * inv, last);
+      return t > 0.0 ? static_cast<int>(t) : 0;
     }
     double origin = 0.0;
     double cell = 1.0;
     double inv = 1.0;
+    double last = 0.0;  // count - 1
     int count = 1;
   };
 
@@ -273,24 +277,21 @@ class PointGrid {
                   std::max(a.x, std::max(b.x, c.x)) + pad_x);
     }
     // The long side a c bounds the triangle on one hand at every y, the
-    // chain a b c on the other: a band's part of the triangle reaches its
-    // extremes in x on the two where they cross the band's edges, or at b.
-    // The chain takes a b up to b.y (unless a b lies along a line) and b c
-    // above it. Each x is taken from the lower end of its side, at most the
-    // side's height above it: the slope's rounding moves it by a few ulps of
-    // the grid's extent, far inside the 1e-9 of a cell that every query adds.
+    // chain a b c on the other, whose distance from it along x grows from
+    // nothing at a to w at b and falls back to nothing at c: a band's part of
+    // the triangle lies between the long side's x at the band's edges, the
+    // range widened by w towards b. For the thin triangles of fans, w is
+    // their width. Each x is taken from a, at most the side's height above
+    // it: the slope's rounding moves it by a few ulps of the grid's extent,
+    // far inside the 1e-9 of a cell that every query adds.
     const double s_ac = (c.x - a.x) / (c.y - a.y);
-    const double s_ab = (b.x - a.x) / (b.y - a.y);
-    const double s_bc = (c.x - b.x) / (c.y - b.y);
-    const bool rises = b.y > a.y;
-    if (!std::isfinite(s_ac) || (rises && !std::isfinite(s_ab)) ||
-        (c.y > b.y && !std::isfinite(s_bc))) {
+    if (!std::isfinite(s_ac)) {
       return spans_by_sides(lines, along, across, a, b, c, r0, r1, y_lo, y_hi, pad_x, pad_y, near,
                             g);
     }
-    const auto chain = [&](double y) {
-      return y <= b.y && rises ? a.x + (y - a.y) * s_ab : b.x + (y - b.y) * s_bc;
-    };
+    const double w = b.x - (a.x + (b.y - a.y) * s_ac);
+    const double below = pad_x - std::min(w, 0.0);
+    const double above = pad_x + std::max(w, 0.0);
     for (int r = r0; r <= r1; ++r) {
       // The band of this line, grown by the margin: a point of the line
       // within the margin of the triangle is within it of the triangle's
@@ -301,15 +302,7 @@ class PointGrid {
           std::clamp(std::min(y_hi, across.origin + (r + 1) * across.cell) + pad_y, a.y, c.y);
       const double l0 = a.x + (y0 - a.y) * s_ac;
       const double l1 = a.x + (y1 - a.y) * s_ac;
-      const double c0 = chain(y0);
-      const double c1 = chain(y1);
-      double lo = std::min(std::min(l0, l1), std::min(c0, c1));
-      double hi = std::max(std::max(l0, l1), std::max(c0, c1));
-      if (y0 < b.y && b.y < y1) {
-        lo = std::min(lo, b.x);
-        hi = std::max(hi, b.x);
-      }
-      if (span(r, lo - pad_x, hi + pad_x)) return true;
+      if (span(r, std::min(l0, l1) - below, std::max(l0, l1) + above)) return true;
     }
     return false;
   }
@@ -484,9 +477,10 @@ void accept_bounds(const Corner& c, AcceptBounds& b);
 
 class RingIndex {
  public:
-  // Whether the bounds hold for these positions: every coordinate finite and
-  // small enough that no product of the test overflows.
-  [[nodiscard]] static bool applies(const std::vector<Point3>& points);
+  // Whether the bounds hold for positions whose largest coordinate magnitude
+  // is `largest` (NaN when some coordinate is): no product of the test
+  // overflows.
+  [[nodiscard]] static bool applies(double largest);
 
   // uv: the entries' plane coordinates, or empty when the ring has none.
   RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>& uv);
