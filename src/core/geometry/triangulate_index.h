@@ -90,15 +90,17 @@ class PointGrid {
   // About how many cells a query visits: one per row and column the triangle
   // (sides du, dv, area) spans, grown by the margin, plus those it covers.
   [[nodiscard]] double cells(double du, double dv, double area, double margin) const {
-    return (du + 2.0 * margin) / u_.cell + (dv + 2.0 * margin) / v_.cell + 2.0 +
-           (area + 2.0 * (du + dv) * margin) / (u_.cell * v_.cell);
+    return (du + 2.0 * margin) * u_.inv + (dv + 2.0 * margin) * v_.inv + 2.0 +
+           (area + 2.0 * (du + dv) * margin) * (u_.inv * v_.inv);
   }
 
   // Calls f(entry) for every entry not removed within `margin` (per axis) of
-  // the triangle abc, and for some others of the cells around it, until f
-  // returns true; returns whether it did. On each line the entries that lie
-  // beyond the triangle's part there are passed over: a sliver crosses its
-  // cells along a small fraction of their width.
+  // the triangle abc, and for some others near it, until f returns true;
+  // returns whether it did. The margin must hold at least 4e-15 of the
+  // largest coordinate magnitude (the ear loop's always do), which covers the
+  // rounding of the side lines that pass over the entries beyond the
+  // triangle: on each line those beyond its part there are not even tested
+  // against them, as a sliver crosses its cells along a small part of them.
   template <class F>
   bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
     return for_each_span(a, b, c, margin,
