@@ -427,7 +427,10 @@ class EarLoop {
     const std::uint32_t old = blocker_[k];
     if (old != kNone && !removed_[old] && inside(c, old)) return Tip::Blocked;
     std::uint32_t found = kNone;
-    auto test = [&](std::uint32_t i) {
+    // Inlined into each query's innermost loop: the grid calls it for the
+    // three corners of every triangle, and a call there costs as much as
+    // the test.
+    auto test = [&](std::uint32_t i) __attribute__((always_inline)) {
       ++probes_;
       if (removed_[i] || !inside(c, i)) return false;
       found = i;
