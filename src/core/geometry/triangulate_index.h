@@ -68,15 +68,20 @@ class PointGrid {
     const double cell = w > 0.0 && h > 0.0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
     u_ = Axis(u_lo, w, cells_along(w, cell, count));
     v_ = Axis(v_lo, h, cells_along(h, cell, count));
-    std::vector<std::uint32_t> col_of(count);
-    std::vector<std::uint32_t> row_of(count);
+    // The cell of each entry as numbered along the rows and along the columns.
+    std::vector<std::uint32_t> in_row(count);
+    std::vector<std::uint32_t> in_col(count);
+    const auto nu = static_cast<std::uint32_t>(u_.count);
+    const auto nv = static_cast<std::uint32_t>(v_.count);
     for (std::size_t i = 0; i < count; ++i) {
       poll.tick();
-      col_of[i] = static_cast<std::uint32_t>(u_.index(p[i].u));
-      row_of[i] = static_cast<std::uint32_t>(v_.index(p[i].v));
+      const auto col = static_cast<std::uint32_t>(u_.index(p[i].u));
+      const auto row = static_cast<std::uint32_t>(v_.index(p[i].v));
+      in_row[i] = row * nu + col;
+      in_col[i] = col * nv + row;
     }
-    rows_.fill(p, row_of, col_of, u_.count, v_.count, &Vec2::u, &Vec2::v, poll);
-    cols_.fill(p, col_of, row_of, v_.count, u_.count, &Vec2::v, &Vec2::u, poll);
+    rows_.fill(p, in_row, std::size_t{nu} * nv, &Vec2::u, &Vec2::v);
+    cols_.fill(p, in_col, std::size_t{nu} * nv, &Vec2::v, &Vec2::u);
   }
 
   // Drops a clipped entry: its coordinate along each line becomes NaN, which
@@ -168,14 +173,14 @@ class PointGrid {
     std::vector<Point> at;
     std::vector<std::uint32_t> slot;  // the position of each entry in items
 
-    void fill(const std::vector<Vec2>& p, const std::vector<std::uint32_t>& line_of,
-              const std::vector<std::uint32_t>& cell_of, int per_line, int lines,
-              double Vec2::*along, double Vec2::*across, CancelPoll& poll) {
+    void fill(const std::vector<Vec2>& p, const std::vector<std::uint32_t>& cell_of,
+              std::size_t cells, double Vec2::*along, double Vec2::*across) {
       const std::size_t count = p.size();
-      start.assign(static_cast<std::size_t>(per_line) * lines + 1, 0);
+      CancelPoll poll(1u << 16);
+      start.assign(cells + 1, 0);
       for (std::size_t i = 0; i < count; ++i) {
         poll.tick();
-        ++start[line_of[i] * static_cast<std::size_t>(per_line) + cell_of[i] + 1];
+        ++start[cell_of[i] + 1];
       }
       for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
       items.resize(count);
@@ -183,8 +188,7 @@ class PointGrid {
       slot.resize(count);
       for (std::size_t i = 0; i < count; ++i) {
         poll.tick();
-        const std::uint32_t s =
-            start[line_of[i] * static_cast<std::size_t>(per_line) + cell_of[i]]++;
+        const std::uint32_t s = start[cell_of[i]]++;
         items[s] = static_cast<std::uint32_t>(i);
         at[s] = {p[i].*along, p[i].*across};
         slot[i] = s;
