@@ -47,7 +47,8 @@ std::vector<Query> queries(std::mt19937_64& rng) {
   }
   for (int i = 0; i < 20; ++i) {
     // A side along a row, a side along a column, a side whose height is a
-    // few ulps (its slope overflows or nearly), a triangle within one line.
+    // few ulps (its slope overflows or nearly), a triangle within one line,
+    // a triangle of no area.
     const Vec2 a = at();
     const Vec2 b = at();
     out.push_back({a, {b.u, a.v}, b});
@@ -55,6 +56,8 @@ std::vector<Query> queries(std::mt19937_64& rng) {
     out.push_back({a, {b.u, std::nextafter(a.v, 2.0)}, b});
     out.push_back({a, {std::nextafter(a.u, 2.0), b.v}, b});
     out.push_back({a, {a.u + 1e-3, a.v + 1e-9}, {a.u + 2e-3, a.v}});
+    // Three points on one line: no orientation to trust.
+    out.push_back({a, {0.5 * (a.u + b.u), 0.5 * (a.v + b.v)}, b});
   }
   return out;
 }
