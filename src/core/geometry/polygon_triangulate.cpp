@@ -526,7 +526,7 @@ class EarLoop {
         direct = grid_is_cheaper(cells);
       }
       if (direct) {
-        grid_->any_near(a, b, d, margin, test);
+        grid_->any_near(a, b, d, margin, test, {p, k, q});
         answered = true;
       } else {
         bounds.window_lo = {std::min({a.u, b.u, d.u}) - margin, std::min({a.v, b.v, d.v}) - margin};
@@ -557,7 +557,7 @@ class EarLoop {
         });
         windowed_tested_ += tested;
         ++windowed_queries_;
-        if (gave_up) grid_->any_near(a, b, d, margin, test);
+        if (gave_up) grid_->any_near(a, b, d, margin, test, {p, k, q});
       } else {
         index.any_candidate(bounds, test);
       }

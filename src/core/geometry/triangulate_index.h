@@ -21,6 +21,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -101,25 +102,30 @@ class PointGrid {
 
   // Calls f(entry) for every entry not removed within `margin` (per axis) of
   // the triangle abc, and for some others near it, until f returns true;
-  // returns whether it did. The margin must hold at least 4e-15 of the
-  // largest coordinate magnitude (the ear loop's always do), which covers the
-  // rounding of the side lines that pass over the entries beyond the
+  // returns whether it did. The entries in `own` (the triangle's own, which
+  // f would refuse) are passed over. The margin must hold at least 4e-15 of
+  // the largest coordinate magnitude (the ear loop's always do), which covers
+  // the rounding of the side lines that pass over the entries beyond the
   // triangle: on each line those beyond its part there are not even tested
   // against them, as a sliver crosses its cells along a small part of them.
   template <class F>
-  bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
+  bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f,
+                std::array<std::uint32_t, 3> own = {kNoEntry, kNoEntry, kNoEntry}) const {
     return for_each_span(a, b, c, margin,
                          [&](const Lines& lines, std::uint32_t first, std::uint32_t last, double lo,
-                             double hi, const Near& near) {
+                             double hi, Near& near) {
                            for (std::uint32_t k = first; k < last; ++k) {
                              const Point x = lines.at[k];
-                             if (x.x >= lo && x.x <= hi && near.holds(x) && f(lines.items[k])) {
-                               return true;
-                             }
+                             if (!(x.x >= lo && x.x <= hi)) continue;
+                             const std::uint32_t i = lines.items[k];
+                             if (i == own[0] || i == own[1] || i == own[2]) continue;
+                             if (near.holds(x) && f(i)) return true;
                            }
                            return false;
                          });
   }
+
+  static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 
   // The number of entries in the cells any_near visits for the triangle: the
   // grid's cost for it, for the cells' geometry alone.
@@ -127,7 +133,7 @@ class PointGrid {
     std::size_t count = 0;
     for_each_span(
         a, b, c, margin,
-        [&](const Lines&, std::uint32_t first, std::uint32_t last, double, double, const Near&) {
+        [&](const Lines&, std::uint32_t first, std::uint32_t last, double, double, Near&) {
           count += last - first;
           return false;
         });
@@ -208,16 +214,31 @@ class PointGrid {
   // two more margins, since every margin holds 4e-15 of the extent. A
   // triangle whose orientation its rounded area does not settle keeps every
   // point.
-  struct Near {
-    double sx[3], sy[3], k[3], reach[3];
+  // The side lines are worked out when the first entry is tested: most
+  // triangles of a fan have none near them but their own corners.
+  class Near {
+   public:
+    Near(Point a, Point b, Point c, double margin) : a_(a), b_(b), c_(c), margin_(margin) {}
 
-    Near(Point a, Point b, Point c, double margin) {
+    [[nodiscard]] bool holds(Point x) {
+      if (!ready_) prepare();
+      return sx_[0] * x.y - sy_[0] * x.x - k_[0] >= reach_[0] &&
+             sx_[1] * x.y - sy_[1] * x.x - k_[1] >= reach_[1] &&
+             sx_[2] * x.y - sy_[2] * x.x - k_[2] >= reach_[2];
+    }
+
+   private:
+    void prepare() {
+      ready_ = true;
+      const Point a = a_;
+      const Point b = b_;
+      const Point c = c_;
       const double ab1 = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
       const double ac1 = std::fabs(c.x - a.x) + std::fabs(c.y - a.y);
       const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
       const bool settled = std::fabs(area) > kSettledArea * ab1 * ac1;
       const double sign = area > 0.0 ? 1.0 : -1.0;
-      const double allowance = settled ? -3.0 * margin : -std::numeric_limits<double>::infinity();
+      const double allowance = settled ? -3.0 * margin_ : -std::numeric_limits<double>::infinity();
       side(0, a, b, sign, allowance);
       side(1, b, c, sign, allowance);
       side(2, c, a, sign, allowance);
@@ -226,17 +247,16 @@ class PointGrid {
     void side(int i, Point from, Point to, double sign, double allowance) {
       const double dx = to.x - from.x;
       const double dy = to.y - from.y;
-      sx[i] = sign * dx;
-      sy[i] = sign * dy;
-      k[i] = sx[i] * from.y - sy[i] * from.x;
-      reach[i] = allowance * (std::fabs(dx) + std::fabs(dy));
+      sx_[i] = sign * dx;
+      sy_[i] = sign * dy;
+      k_[i] = sx_[i] * from.y - sy_[i] * from.x;
+      reach_[i] = allowance * (std::fabs(dx) + std::fabs(dy));
     }
 
-    [[nodiscard]] bool holds(Point x) const {
-      return sx[0] * x.y - sy[0] * x.x - k[0] >= reach[0] &&
-             sx[1] * x.y - sy[1] * x.x - k[1] >= reach[1] &&
-             sx[2] * x.y - sy[2] * x.x - k[2] >= reach[2];
-    }
+    Point a_, b_, c_;
+    double margin_;
+    bool ready_ = false;
+    double sx_[3], sy_[3], k_[3], reach_[3];
   };
   // The rounded area of a triangle is within a few ulps of ab1 ac1 of its own.
   static constexpr double kSettledArea = 1e-12;
@@ -271,7 +291,7 @@ class PointGrid {
     const double pad_y = margin + across.cell * 1e-9;
     const int r0 = across.index(y_lo - across.cell * 1e-9);
     const int r1 = across.index(y_hi + across.cell * 1e-9);
-    const Near near(a, b, c, margin);
+    Near near(a, b, c, margin);
     const auto span = [&](int r, double lo, double hi) {
       const std::size_t base = static_cast<std::size_t>(r) * along.count;
       return g(lines, lines.start[base + along.index(lo)], lines.start[base + along.index(hi) + 1],
@@ -348,7 +368,7 @@ class PointGrid {
   template <class G>
   static bool spans_by_sides(const Lines& lines, const Axis& along, const Axis& across, Point a,
                              Point b, Point c, int r0, int r1, double y_lo, double y_hi,
-                             double pad_x, double pad_y, const Near& near, G& g) {
+                             double pad_x, double pad_y, Near& near, G& g) {
     const Side sides[3] = {side(a, b), side(b, c), side(c, a)};
     for (int r = r0; r <= r1; ++r) {
       const double band_lo = std::max(y_lo, across.origin + r * across.cell) - pad_y;

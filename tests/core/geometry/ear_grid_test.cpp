@@ -153,6 +153,22 @@ TEST(EarGrid, AVisitStopsWhenTheCallbackSaysSo) {
   EXPECT_EQ(calls, 1);
 }
 
+// The triangle's own entries are passed over, however near; the others are
+// not.
+TEST(EarGrid, OwnEntriesArePassedOver) {
+  const std::vector<Vec2> points{{0, 0}, {1, 0}, {0, 1}, {0.2, 0.2}, {0, 0}, {0.5, 0.5}};
+  PointGrid grid(points);
+  std::vector<std::uint32_t> seen;
+  grid.any_near({0, 0}, {1, 0}, {0, 1}, 1e-9,
+                [&](std::uint32_t i) {
+                  seen.push_back(i);
+                  return false;
+                },
+                {0, 1, 2});
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{3, 4, 5}));
+}
+
 Polygon::Plane plane_z() { return {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}; }
 
 // Rings snapped to a lattice, then turned by an angle: entries exactly on the
