@@ -1,11 +1,14 @@
 """Cost of the Python call path for the cheapest methods, against the floor of a
 C function call from Python (math.hypot with three floats), timed in
-alternation with each measure; and the growth of a hub (n edges at one vertex, AdjacentEdges on it)."""
+alternation with each measure; Mesh.ByFace of a 1,000-vertex random star against
+earcut's triangulate_float64 on a ready array (bench_triangulate.py), timed in
+alternation too; and the growth of a hub (n edges at one vertex, AdjacentEdges on it)."""
 import math
 import time
 import timeit
 
 import quorvelid_fast as qf
+from bench_triangulate import mesh_star_against_earcut
 
 # The goal for each measure, as a ratio to the floor.
 GOALS = {
@@ -107,6 +110,7 @@ def main():
         verdict = "" if goal is None else f"   goal <= {goal:.1f}x: {'met' if ratio <= goal else 'NOT met'}"
         print(f"{name:40} {ns:8.1f} ns  floor {floor:6.1f} ns  {ratio:5.2f}x{verdict}")
 
+    mesh_star_against_earcut()
     print("hub: n edges at one vertex (goal: n log n or better, each doubling ~2x)")
     previous = None
     for n in (20_000, 40_000, 80_000, 160_000):

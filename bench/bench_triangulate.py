@@ -100,32 +100,45 @@ def star_against_circle(n=STAR_VERTICES):
 
 # Mesh.ByFace of a 1,000-vertex random star against earcut's triangulate_float64
 # on a ready float64 array: both get their input ready-made (ours reads it from
-# the store). Goal 1.0x.
+# the store). Goal 1.0x. Batches of the two calls alternate, so that both see
+# the same load on a shared machine; each keeps its best batch.
 MESH_STAR = 1_000
-MESH_STAR_REPEATS = 2_000
+MESH_STAR_BATCH = 100
+MESH_STAR_ROUNDS = 20
 
 
-def mesh_star_against_earcut():
+def mesh_star_against_earcut_us():
+    """(Mesh.ByFace us, earcut us) per call, or None without earcut."""
     try:
         import mapbox_earcut
         import numpy
     except ImportError:
-        print("note: python3-mapbox-earcut (or numpy) is not installed; "
-              "Mesh.ByFace of the star is not compared")
-        return
+        return None
     qf.clear_store()
     pts = star_polygon(MESH_STAR, seed=MESH_STAR)
     face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(x, y, 0.0) for x, y in pts])
     array = numpy.array(pts, dtype=numpy.float64).reshape(-1, 2)
     rings = numpy.array([len(pts)], dtype=numpy.uint32)
-    t_mesh = best_ns(lambda: qf.Mesh.ByFace(face), MESH_STAR_REPEATS)
-    t_earcut = best_ns(lambda: mapbox_earcut.triangulate_float64(array, rings),
-                       MESH_STAR_REPEATS)
-    ratio = t_mesh / t_earcut
-    print(f"Mesh.ByFace (random star {MESH_STAR} vertices): {t_mesh / 1e3:8.1f} us"
-          f"   earcut on a ready array: {t_earcut / 1e3:8.1f} us   ratio {ratio:5.2f}"
-          f" (goal <= 1: {'met' if ratio <= 1 else 'NOT met'})")
+    mesh, earcut = math.inf, math.inf
+    for _ in range(MESH_STAR_ROUNDS):
+        mesh = min(mesh, best_ns(lambda: qf.Mesh.ByFace(face), MESH_STAR_BATCH))
+        earcut = min(earcut, best_ns(lambda: mapbox_earcut.triangulate_float64(array, rings),
+                                     MESH_STAR_BATCH))
     qf.clear_store()
+    return mesh / 1e3, earcut / 1e3
+
+
+def mesh_star_against_earcut():
+    measured = mesh_star_against_earcut_us()
+    if measured is None:
+        print("note: python3-mapbox-earcut (or numpy) is not installed; "
+              "Mesh.ByFace of the star is not compared")
+        return
+    t_mesh, t_earcut = measured
+    ratio = t_mesh / t_earcut
+    print(f"Mesh.ByFace (random star {MESH_STAR} vertices): {t_mesh:8.1f} us"
+          f"   earcut on a ready array: {t_earcut:8.1f} us   ratio {ratio:5.2f}"
+          f" (goal <= 1: {'met' if ratio <= 1 else 'NOT met'})")
 
 
 def main():

@@ -144,9 +144,25 @@ bool on_cut_side(const detail::Corner& c, Point3 x) {
   return along > 0.0 && along < c.ff;
 }
 
-bool lists_a_vertex_twice(std::vector<std::uint32_t> labels) {
-  std::sort(labels.begin(), labels.end());
-  return std::adjacent_find(labels.begin(), labels.end()) != labels.end();
+// Labels are usually numbered from 0 with few gaps: up to this many times the
+// entries (and kLabelSlack more) a table of the labels seen serves, past it
+// a sort.
+constexpr std::size_t kLabelTable = 4;
+constexpr std::size_t kLabelSlack = 64;
+
+bool lists_a_vertex_twice(const std::vector<std::uint32_t>& labels) {
+  const std::uint32_t top = labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end());
+  if (top < kLabelTable * labels.size() + kLabelSlack) {
+    std::vector<std::uint8_t> seen(std::size_t{top} + 1, 0);
+    for (const std::uint32_t l : labels) {
+      if (seen[l] != 0) return true;
+      seen[l] = 1;
+    }
+    return false;
+  }
+  std::vector<std::uint32_t> sorted = labels;
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
 // Whether some entry of the ring (l, p) other than the corner's, and not the
@@ -291,9 +307,8 @@ class EarLoop {
     grid_first_ = test == EmptinessTest::GridFirst;
     slivers_ = m_ >= kIndexMinimum;
     if (indexed && m_ >= kIndexMinimum) {
-      prepare_grid();
+      tree_applies_ = detail::RingIndex::applies(prepare_grid());
       check_cancel();
-      tree_applies_ = detail::RingIndex::applies(points);
     }
   }
 
@@ -412,7 +427,10 @@ class EarLoop {
     const std::uint32_t old = blocker_[k];
     if (old != kNone && !removed_[old] && inside(c, old)) return Tip::Blocked;
     std::uint32_t found = kNone;
-    auto test = [&](std::uint32_t i) {
+    // Inlined into each query's innermost loop: the grid calls it for the
+    // three corners of every triangle, and a call there costs as much as
+    // the test.
+    auto test = [&](std::uint32_t i) __attribute__((always_inline)) {
       ++probes_;
       if (removed_[i] || !inside(c, i)) return false;
       found = i;
@@ -508,7 +526,7 @@ class EarLoop {
         direct = grid_is_cheaper(cells);
       }
       if (direct) {
-        grid_->any_near(a, b, d, margin, test);
+        grid_->any_near(a, b, d, margin, test, {p, k, q});
         answered = true;
       } else {
         bounds.window_lo = {std::min({a.u, b.u, d.u}) - margin, std::min({a.v, b.v, d.v}) - margin};
@@ -539,7 +557,7 @@ class EarLoop {
         });
         windowed_tested_ += tested;
         ++windowed_queries_;
-        if (gave_up) grid_->any_near(a, b, d, margin, test);
+        if (gave_up) grid_->any_near(a, b, d, margin, test, {p, k, q});
       } else {
         index.any_candidate(bounds, test);
       }
@@ -567,15 +585,21 @@ class EarLoop {
   }
 
   // Plane coordinates and the grid, when the ring allows the exact shortcut.
-  void prepare_grid() {
+  // Returns the largest coordinate magnitude of the ring (NaN when a
+  // coordinate is NaN), which also decides whether the run tree serves it.
+  double prepare_grid() {
     CancelPoll poll(1u << 16);
+    double largest = 0.0;
     for (const Point3& q : p_) {
       poll.tick();
-      if (!(std::fabs(q.x) <= kHugeCoordinate && std::fabs(q.y) <= kHugeCoordinate &&
-            std::fabs(q.z) <= kHugeCoordinate)) {
-        return;
+      for (const double x : {q.x, q.y, q.z}) {
+        const double a = std::fabs(x);
+        if (a <= largest) continue;
+        if (std::isnan(a)) return a;
+        largest = a;
       }
     }
+    if (!(largest <= kHugeCoordinate)) return largest;
     const Point3 o = p_[0];
     uv_.resize(m_);
     double off_plane = 0.0;
@@ -587,10 +611,11 @@ class EarLoop {
       off_plane = std::max(off_plane, std::fabs(dot(d, plane_.n)));
       extent = std::max(extent, length(d));
     }
-    if (!(extent > 0.0) || !(off_plane <= kPlanarFraction * extent)) return;
+    if (!(extent > 0.0) || !(off_plane <= kPlanarFraction * extent)) return largest;
     // Entries lie within off_plane of the plane through o on either side.
     margin_floor_ = kMarginPlane * 2.0 * off_plane + kMarginRound * extent;
     grid_.emplace(uv_);
+    return largest;
   }
 
   // Labels (equal for entries that are the same vertex) and positions.

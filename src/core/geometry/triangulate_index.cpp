@@ -207,15 +207,7 @@ SideBounds side_bounds(const SideCorner& c) {
   return b;
 }
 
-bool RingIndex::applies(const std::vector<Point3>& points) {
-  for (const Point3& q : points) {
-    if (!(std::fabs(q.x) <= kLargestCoordinate && std::fabs(q.y) <= kLargestCoordinate &&
-          std::fabs(q.z) <= kLargestCoordinate)) {
-      return false;
-    }
-  }
-  return true;
-}
+bool RingIndex::applies(double largest) { return largest <= kLargestCoordinate; }
 
 RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>& uv)
     : count_(static_cast<std::uint32_t>(points.size())) {

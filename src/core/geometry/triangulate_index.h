@@ -21,6 +21,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -40,163 +41,349 @@ struct Vec2 {
 
 // A uniform grid over plane coordinates, about one entry per cell. It answers
 // small, well-shaped triangles faster than the run tree; the ear loop bounds
-// its margins.
+// its margins. The entries are listed twice, cell by cell along the rows and
+// along the columns, so that a query walks whichever lines cross the triangle
+// fewer times: a thin triangle standing up the plane crosses many rows and
+// few columns, and each line crossed costs about as much as a few entries.
 class PointGrid {
  public:
   explicit PointGrid(const std::vector<Vec2>& p) {
     const std::size_t count = p.size();
+    double u_lo = p[0].u;
+    double v_lo = p[0].v;
     double u_hi = p[0].u;
     double v_hi = p[0].v;
-    u0_ = p[0].u;
-    v0_ = p[0].v;
     // A grid over millions of entries takes tens of milliseconds: its passes poll.
     CancelPoll poll(1u << 16);
     for (const Vec2& q : p) {
       poll.tick();
-      u0_ = std::min(u0_, q.u);
-      v0_ = std::min(v0_, q.v);
+      u_lo = std::min(u_lo, q.u);
+      v_lo = std::min(v_lo, q.v);
       u_hi = std::max(u_hi, q.u);
       v_hi = std::max(v_hi, q.v);
     }
-    const double w = u_hi - u0_;
-    const double h = v_hi - v0_;
+    const double w = u_hi - u_lo;
+    const double h = v_hi - v_lo;
     // About one entry per cell.
     const double n = static_cast<double>(count);
     const double cell = w > 0.0 && h > 0.0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
-    nu_ = cells_along(w, cell, count);
-    nv_ = cells_along(h, cell, count);
-    cu_ = w > 0.0 ? w / nu_ : 1.0;
-    cv_ = h > 0.0 ? h / nv_ : 1.0;
-    inv_cu_ = 1.0 / cu_;
-    inv_cv_ = 1.0 / cv_;
-    start_.assign(static_cast<std::size_t>(nu_) * nv_ + 1, 0);
-    std::vector<std::uint32_t> cell_of(count);
+    u_ = Axis(u_lo, w, cells_along(w, cell, count));
+    v_ = Axis(v_lo, h, cells_along(h, cell, count));
+    // The cell of each entry as numbered along the rows and along the columns.
+    std::vector<std::uint32_t> in_row(count);
+    std::vector<std::uint32_t> in_col(count);
+    const auto nu = static_cast<std::uint32_t>(u_.count);
+    const auto nv = static_cast<std::uint32_t>(v_.count);
     for (std::size_t i = 0; i < count; ++i) {
       poll.tick();
-      cell_of[i] = static_cast<std::uint32_t>(row(p[i].v) * nu_ + col(p[i].u));
-      ++start_[cell_of[i] + 1];
+      const auto col = static_cast<std::uint32_t>(u_.index(p[i].u));
+      const auto row = static_cast<std::uint32_t>(v_.index(p[i].v));
+      in_row[i] = row * nu + col;
+      in_col[i] = col * nv + row;
     }
-    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    items_.resize(count);
-    items_u_.resize(count);
-    slot_.resize(count);
-    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-      poll.tick();
-      const std::uint32_t slot = fill[cell_of[i]]++;
-      items_[slot] = static_cast<std::uint32_t>(i);
-      items_u_[slot] = p[i].u;
-      slot_[i] = slot;
-    }
+    rows_.fill(p, in_row, std::size_t{nu} * nv, &Vec2::u, &Vec2::v);
+    cols_.fill(p, in_col, std::size_t{nu} * nv, &Vec2::v, &Vec2::u);
   }
 
-  // Drops a clipped entry: its u becomes NaN, which no query range holds, so
-  // a query passes over it as cheaply as over an entry beyond the triangle.
+  // Drops a clipped entry: its coordinate along each line becomes NaN, which
+  // no query range holds, so a query passes over it as cheaply as over an
+  // entry beyond the triangle.
   void remove(std::uint32_t entry) {
-    items_u_[slot_[entry]] = std::numeric_limits<double>::quiet_NaN();
+    rows_.at[rows_.slot[entry]].x = std::numeric_limits<double>::quiet_NaN();
+    cols_.at[cols_.slot[entry]].x = std::numeric_limits<double>::quiet_NaN();
   }
 
   // About how many cells a query visits: one per row and column the triangle
   // (sides du, dv, area) spans, grown by the margin, plus those it covers.
   [[nodiscard]] double cells(double du, double dv, double area, double margin) const {
-    return (du + 2.0 * margin) / cu_ + (dv + 2.0 * margin) / cv_ + 2.0 +
-           (area + 2.0 * (du + dv) * margin) / (cu_ * cv_);
+    return (du + 2.0 * margin) * u_.inv + (dv + 2.0 * margin) * v_.inv + 2.0 +
+           (area + 2.0 * (du + dv) * margin) * (u_.inv * v_.inv);
   }
 
   // Calls f(entry) for every entry not removed within `margin` (per axis) of
-  // the triangle abc, and for some others of the cells around it, until f
-  // returns true; returns whether it did. In each row the entries whose u lies
-  // beyond the triangle's part there are passed over: a sliver crosses its
-  // cells' width along a small fraction of it.
+  // the triangle abc, and for some others near it, until f returns true;
+  // returns whether it did. The entries in `own` (the triangle's own, which
+  // f would refuse) are passed over. The margin must hold at least 4e-15 of
+  // the largest coordinate magnitude (the ear loop's always do), which covers
+  // the rounding of the side lines that pass over the entries beyond the
+  // triangle: on each line those beyond its part there are not even tested
+  // against them, as a sliver crosses its cells along a small part of them.
   template <class F>
-  bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f) const {
-    return for_each_row_span(a, b, c, margin,
-                             [&](std::uint32_t first, std::uint32_t last, double lo, double hi) {
-                               for (std::uint32_t k = first; k < last; ++k) {
-                                 const double u = items_u_[k];
-                                 if (u >= lo && u <= hi && f(items_[k])) return true;
-                               }
-                               return false;
-                             });
+  bool any_near(Vec2 a, Vec2 b, Vec2 c, double margin, F&& f,
+                std::array<std::uint32_t, 3> own = {kNoEntry, kNoEntry, kNoEntry}) const {
+    return for_each_span(a, b, c, margin,
+                         [&](const Lines& lines, std::uint32_t first, std::uint32_t last, double lo,
+                             double hi, Near& near) {
+                           for (std::uint32_t k = first; k < last; ++k) {
+                             const Point x = lines.at[k];
+                             if (!(x.x >= lo && x.x <= hi)) continue;
+                             const std::uint32_t i = lines.items[k];
+                             if (i == own[0] || i == own[1] || i == own[2]) continue;
+                             if (near.holds(x) && f(i)) return true;
+                           }
+                           return false;
+                         });
   }
+
+  static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 
   // The number of entries in the cells any_near visits for the triangle: the
   // grid's cost for it, for the cells' geometry alone.
   [[nodiscard]] std::size_t count_near(Vec2 a, Vec2 b, Vec2 c, double margin) const {
     std::size_t count = 0;
-    for_each_row_span(a, b, c, margin,
-                      [&](std::uint32_t first, std::uint32_t last, double, double) {
-                        count += last - first;
-                        return false;
-                      });
+    for_each_span(
+        a, b, c, margin,
+        [&](const Lines&, std::uint32_t first, std::uint32_t last, double, double, Near&) {
+          count += last - first;
+          return false;
+        });
     return count;
   }
 
  private:
-  // One side of a query triangle, lower end first: the rows meet it between
-  // v_min and v_max, where its u runs from u_low at v_min with slope du/dv. A
-  // side along a row, or too steep in u for the slope to be finite, stands for
-  // its whole u range [u_min, u_max] in every band it meets.
+  // Cells along one axis of the plane: count cells of width `cell` from
+  // `origin`.
+  struct Axis {
+    Axis() = default;
+    Axis(double lo, double extent, int cells)
+        : origin(lo),
+          cell(extent > 0.0 ? extent / cells : 1.0),
+          inv(1.0 / cell),
+          last(cells - 1),
+          count(cells) {}
+    // The cell of x. Only monotony matters (an entry between two query
+    // bounds lies between their cells) and the same function places the
+    // entries, so a product with the reciprocal serves; NaN goes to 0.
+    [[nodiscard]] int index(double x) const {
+      const double t = std::min((x - origin) * inv, last);
+      return t > 0.0 ? static_cast<int>(t) : 0;
+    }
+    double origin = 0.0;
+    double cell = 1.0;
+    double inv = 1.0;
+    double last = 0.0;  // count - 1
+    int count = 1;
+  };
+
+  // A point seen from one family of lines: x along the lines, y across them.
+  struct Point {
+    double x, y;
+  };
+
+  // The entries cell by cell along one family of lines (rows or columns):
+  // the cells of line r are r * per_line + i, their entries items[start[c]
+  // .. start[c + 1]), with their coordinates (x NaN once removed).
+  struct Lines {
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> items;
+    std::vector<Point> at;
+    std::vector<std::uint32_t> slot;  // the position of each entry in items
+
+    void fill(const std::vector<Vec2>& p, const std::vector<std::uint32_t>& cell_of,
+              std::size_t cells, double Vec2::*along, double Vec2::*across) {
+      const std::size_t count = p.size();
+      CancelPoll poll(1u << 16);
+      start.assign(cells + 1, 0);
+      for (std::size_t i = 0; i < count; ++i) {
+        poll.tick();
+        ++start[cell_of[i] + 1];
+      }
+      for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+      items.resize(count);
+      at.resize(count);
+      slot.resize(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        poll.tick();
+        const std::uint32_t s = start[cell_of[i]]++;
+        items[s] = static_cast<std::uint32_t>(i);
+        at[s] = {p[i].*along, p[i].*across};
+        slot[i] = s;
+      }
+      // Each cell's counter now holds the next cell's start: shift back.
+      for (std::size_t c = start.size() - 1; c > 0; --c) start[c] = start[c - 1];
+      start[0] = 0;
+    }
+  };
+
+  // The triangle abc grown by the margin per axis, as three half-planes: a
+  // point within the margin of the triangle lies on the inner side of each
+  // side line or within margin |side|_1 of it (the margin in x and y moves a
+  // side's value by at most that). A side's value is taken as s.x y - s.y x -
+  // k, k = s.x from.y - s.y from.x; its rounding, and that of the side
+  // vector, come to some ten ulps of |side|_1 times the ring's extent, under
+  // two more margins, since every margin holds 4e-15 of the extent. A
+  // triangle whose orientation its rounded area does not settle keeps every
+  // point.
+  // The side lines are worked out when the first entry is tested: most
+  // triangles of a fan have none near them but their own corners.
+  class Near {
+   public:
+    Near(Point a, Point b, Point c, double margin) : a_(a), b_(b), c_(c), margin_(margin) {}
+
+    [[nodiscard]] bool holds(Point x) {
+      if (!ready_) prepare();
+      return sx_[0] * x.y - sy_[0] * x.x - k_[0] >= reach_[0] &&
+             sx_[1] * x.y - sy_[1] * x.x - k_[1] >= reach_[1] &&
+             sx_[2] * x.y - sy_[2] * x.x - k_[2] >= reach_[2];
+    }
+
+   private:
+    void prepare() {
+      ready_ = true;
+      const Point a = a_;
+      const Point b = b_;
+      const Point c = c_;
+      const double ab1 = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
+      const double ac1 = std::fabs(c.x - a.x) + std::fabs(c.y - a.y);
+      const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+      const bool settled = std::fabs(area) > kSettledArea * ab1 * ac1;
+      const double sign = area > 0.0 ? 1.0 : -1.0;
+      const double allowance = settled ? -3.0 * margin_ : -std::numeric_limits<double>::infinity();
+      side(0, a, b, sign, allowance);
+      side(1, b, c, sign, allowance);
+      side(2, c, a, sign, allowance);
+    }
+
+    void side(int i, Point from, Point to, double sign, double allowance) {
+      const double dx = to.x - from.x;
+      const double dy = to.y - from.y;
+      sx_[i] = sign * dx;
+      sy_[i] = sign * dy;
+      k_[i] = sx_[i] * from.y - sy_[i] * from.x;
+      reach_[i] = allowance * (std::fabs(dx) + std::fabs(dy));
+    }
+
+    Point a_, b_, c_;
+    double margin_;
+    bool ready_ = false;
+    double sx_[3], sy_[3], k_[3], reach_[3];
+  };
+  // The rounded area of a triangle is within a few ulps of ab1 ac1 of its own.
+  static constexpr double kSettledArea = 1e-12;
+
+  // Calls g(lines, first, last, lo, hi, near) with the span of lines.items of
+  // the cells of each line that any_near visits, the range [lo, hi] along the
+  // line within which its entries near the triangle lie and the half-planes
+  // that hold them, until g returns true; returns whether it did. The lines are the rows, or the
+  // columns when the triangle spans more rows than columns.
+  template <class G>
+  bool for_each_span(Vec2 a, Vec2 b, Vec2 c, double margin, G&& g) const {
+    const double du = std::max(a.u, std::max(b.u, c.u)) - std::min(a.u, std::min(b.u, c.u));
+    const double dv = std::max(a.v, std::max(b.v, c.v)) - std::min(a.v, std::min(b.v, c.v));
+    if (dv * v_.inv > du * u_.inv) {
+      return spans(cols_, v_, u_, {a.v, a.u}, {b.v, b.u}, {c.v, c.u}, margin, g);
+    }
+    return spans(rows_, u_, v_, {a.u, a.v}, {b.u, b.v}, {c.u, c.v}, margin, g);
+  }
+
+  // for_each_span on one family of lines: `along` divides each line into
+  // cells, `across` the plane into lines.
+  template <class G>
+  static bool spans(const Lines& lines, const Axis& along, const Axis& across, Point a, Point b,
+                    Point c, double margin, G& g) {
+    // Corners by y: a lowest, c highest.
+    if (b.y < a.y) std::swap(a, b);
+    if (c.y < b.y) std::swap(b, c);
+    if (b.y < a.y) std::swap(a, b);
+    const double y_lo = a.y - margin;
+    const double y_hi = c.y + margin;
+    const double pad_x = margin + along.cell * 1e-9;
+    const double pad_y = margin + across.cell * 1e-9;
+    const int r0 = across.index(y_lo - across.cell * 1e-9);
+    const int r1 = across.index(y_hi + across.cell * 1e-9);
+    Near near(a, b, c, margin);
+    const auto span = [&](int r, double lo, double hi) {
+      const std::size_t base = static_cast<std::size_t>(r) * along.count;
+      return g(lines, lines.start[base + along.index(lo)], lines.start[base + along.index(hi) + 1],
+               lo, hi, near);
+    };
+    if (r0 == r1) {
+      // One line: the triangle's whole x range.
+      return span(r0, std::min(a.x, std::min(b.x, c.x)) - pad_x,
+                  std::max(a.x, std::max(b.x, c.x)) + pad_x);
+    }
+    // The long side a c bounds the triangle on one hand at every y, the
+    // chain a b c on the other, whose distance from it along x grows from
+    // nothing at a to w at b and falls back to nothing at c: a band's part of
+    // the triangle lies between the long side's x at the band's edges, the
+    // range widened by w towards b. For the thin triangles of fans, w is
+    // their width. Each x is taken from a, at most the side's height above
+    // it: the slope's rounding moves it by a few ulps of the grid's extent,
+    // far inside the 1e-9 of a cell that every query adds.
+    const double s_ac = (c.x - a.x) / (c.y - a.y);
+    if (!std::isfinite(s_ac)) {
+      return spans_by_sides(lines, along, across, a, b, c, r0, r1, y_lo, y_hi, pad_x, pad_y, near,
+                            g);
+    }
+    const double w = b.x - (a.x + (b.y - a.y) * s_ac);
+    const double below = pad_x - std::min(w, 0.0);
+    const double above = pad_x + std::max(w, 0.0);
+    for (int r = r0; r <= r1; ++r) {
+      // The band of this line, grown by the margin: a point of the line
+      // within the margin of the triangle is within it of the triangle's
+      // part there.
+      const double y0 =
+          std::clamp(std::max(y_lo, across.origin + r * across.cell) - pad_y, a.y, c.y);
+      const double y1 =
+          std::clamp(std::min(y_hi, across.origin + (r + 1) * across.cell) + pad_y, a.y, c.y);
+      const double l0 = a.x + (y0 - a.y) * s_ac;
+      const double l1 = a.x + (y1 - a.y) * s_ac;
+      if (span(r, std::min(l0, l1) - below, std::max(l0, l1) + above)) return true;
+    }
+    return false;
+  }
+
+  // One side of a query triangle, lower end first: the lines meet it between
+  // y_min and y_max, where its x runs from x_low at y_min with slope dx/dy. A
+  // side along a line, or too steep in x for the slope to be finite, stands
+  // for its whole x range [x_min, x_max] in every band it meets.
   struct Side {
-    double v_min, v_max, u_low, slope, u_min, u_max;
+    double y_min, y_max, x_low, slope, x_min, x_max;
     bool flat;
   };
 
-  static Side side(Vec2 a, Vec2 b) {
-    if (b.v < a.v) std::swap(a, b);
-    const double slope = (b.u - a.u) / (b.v - a.v);
-    return {a.v, b.v, a.u, slope, std::min(a.u, b.u), std::max(a.u, b.u), !std::isfinite(slope)};
+  static Side side(Point a, Point b) {
+    if (b.y < a.y) std::swap(a, b);
+    const double slope = (b.x - a.x) / (b.y - a.y);
+    return {a.y, b.y, a.x, slope, std::min(a.x, b.x), std::max(a.x, b.x), !std::isfinite(slope)};
   }
 
-  // Widens [lo, hi] by the u values of the side's part with v in [band_lo,
-  // band_hi]. The slope's rounding moves them by a few ulps of the grid's
-  // extent, far inside the 1e-9 of a cell that every query adds.
+  // Widens [lo, hi] by the x values of the side's part with y in [band_lo,
+  // band_hi].
   static void clip_to_band(const Side& s, double band_lo, double band_hi, double& lo, double& hi) {
-    if (s.v_max < band_lo || s.v_min > band_hi) return;
+    if (s.y_max < band_lo || s.y_min > band_hi) return;
     if (s.flat) {
-      lo = std::min(lo, s.u_min);
-      hi = std::max(hi, s.u_max);
+      lo = std::min(lo, s.x_min);
+      hi = std::max(hi, s.x_max);
       return;
     }
-    const double u0 = s.u_low + (std::max(band_lo, s.v_min) - s.v_min) * s.slope;
-    const double u1 = s.u_low + (std::min(band_hi, s.v_max) - s.v_min) * s.slope;
-    lo = std::min(lo, std::min(u0, u1));
-    hi = std::max(hi, std::max(u0, u1));
+    const double x0 = s.x_low + (std::max(band_lo, s.y_min) - s.y_min) * s.slope;
+    const double x1 = s.x_low + (std::min(band_hi, s.y_max) - s.y_min) * s.slope;
+    lo = std::min(lo, std::min(x0, x1));
+    hi = std::max(hi, std::max(x0, x1));
   }
 
-  // Calls g(first, last, lo, hi) with the span of items_ of the cells of each
-  // row that any_near visits and the u range [lo, hi] within which the row's
-  // entries near the triangle lie, until g returns true; returns whether it did.
+  // The lines r0..r1 of spans for a triangle with a side too steep for its
+  // slope: each side's part in the band widens the range.
   template <class G>
-  bool for_each_row_span(Vec2 a, Vec2 b, Vec2 c, double margin, G&& g) const {
-    const double v_lo = std::min(a.v, std::min(b.v, c.v)) - margin;
-    const double v_hi = std::max(a.v, std::max(b.v, c.v)) + margin;
-    const double pad_u = margin + cu_ * 1e-9;
-    const double pad_v = margin + cv_ * 1e-9;
-    const int r0 = row(v_lo - cv_ * 1e-9);
-    const int r1 = row(v_hi + cv_ * 1e-9);
-    if (r0 == r1) {
-      // One row: the triangle's whole u range.
-      const std::size_t base = static_cast<std::size_t>(r0) * nu_;
-      const double lo = std::min(a.u, std::min(b.u, c.u)) - pad_u;
-      const double hi = std::max(a.u, std::max(b.u, c.u)) + pad_u;
-      return g(start_[base + col(lo)], start_[base + col(hi) + 1], lo, hi);
-    }
+  static bool spans_by_sides(const Lines& lines, const Axis& along, const Axis& across, Point a,
+                             Point b, Point c, int r0, int r1, double y_lo, double y_hi,
+                             double pad_x, double pad_y, Near& near, G& g) {
     const Side sides[3] = {side(a, b), side(b, c), side(c, a)};
     for (int r = r0; r <= r1; ++r) {
-      // The band of this row, grown by the margin: a point of the row within
-      // the margin of the triangle is within it of the triangle's part there.
-      const double band_lo = std::max(v_lo, v0_ + r * cv_) - pad_v;
-      const double band_hi = std::min(v_hi, v0_ + (r + 1) * cv_) + pad_v;
+      const double band_lo = std::max(y_lo, across.origin + r * across.cell) - pad_y;
+      const double band_hi = std::min(y_hi, across.origin + (r + 1) * across.cell) + pad_y;
       double lo = std::numeric_limits<double>::infinity();
       double hi = -lo;
       clip_to_band(sides[0], band_lo, band_hi, lo, hi);
       clip_to_band(sides[1], band_lo, band_hi, lo, hi);
       clip_to_band(sides[2], band_lo, band_hi, lo, hi);
       if (lo > hi) continue;
-      const std::size_t base = static_cast<std::size_t>(r) * nu_;
-      if (g(start_[base + col(lo - pad_u)], start_[base + col(hi + pad_u) + 1], lo - pad_u,
-            hi + pad_u)) {
+      lo -= pad_x;
+      hi += pad_x;
+      const std::size_t base = static_cast<std::size_t>(r) * along.count;
+      if (g(lines, lines.start[base + along.index(lo)], lines.start[base + along.index(hi) + 1], lo,
+            hi, near)) {
         return true;
       }
     }
@@ -209,28 +396,11 @@ class PointGrid {
     return static_cast<int>(
         std::clamp(k, 1.0, static_cast<double>(std::min<std::size_t>(count, 1u << 15))));
   }
-  // The cell column of u, and the row of v. Only monotony matters (an entry
-  // between two query bounds lies between their cells) and the same function
-  // places the entries, so a product with the reciprocal serves; NaN goes to 0.
-  [[nodiscard]] int col(double u) const { return index_of((u - u0_) * inv_cu_, nu_); }
-  [[nodiscard]] int row(double v) const { return index_of((v - v0_) * inv_cv_, nv_); }
-  static int index_of(double x, int count) {
-    if (!(x > 0.0)) return 0;
-    return x < count ? static_cast<int>(x) : count - 1;
-  }
 
-  double u0_ = 0.0;
-  double v0_ = 0.0;
-  double cu_ = 1.0;
-  double cv_ = 1.0;
-  double inv_cu_ = 1.0;
-  double inv_cv_ = 1.0;
-  int nu_ = 1;
-  int nv_ = 1;
-  std::vector<std::uint32_t> start_;
-  std::vector<std::uint32_t> items_;
-  std::vector<double> items_u_;      // the u of each entry of items_, NaN once removed
-  std::vector<std::uint32_t> slot_;  // the position of each entry in items_
+  Axis u_;
+  Axis v_;
+  Lines rows_;  // cells of row r: r * u_.count + column
+  Lines cols_;  // cells of column c: c * v_.count + row
 };
 
 // A candidate ear (prev p, tip k, next q) and the constants of its test:
@@ -333,9 +503,10 @@ void accept_bounds(const Corner& c, AcceptBounds& b);
 
 class RingIndex {
  public:
-  // Whether the bounds hold for these positions: every coordinate finite and
-  // small enough that no product of the test overflows.
-  [[nodiscard]] static bool applies(const std::vector<Point3>& points);
+  // Whether the bounds hold for positions whose largest coordinate magnitude
+  // is `largest` (NaN when some coordinate is): no product of the test
+  // overflows.
+  [[nodiscard]] static bool applies(double largest);
 
   // uv: the entries' plane coordinates, or empty when the ring has none.
   RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>& uv);

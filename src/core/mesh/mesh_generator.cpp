@@ -2,6 +2,7 @@
 
 #include <tsl/robin_map.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/cancel.h"
@@ -14,29 +15,96 @@
 
 namespace quorvelid::MeshGenerator {
 
-TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
-  const std::vector<Face::Triangle> triangles = Face::triangulate(store, face);
-  TriangleMesh mesh;
-  // Room for the worst case: three new corners per triangle.
-  std::vector<VertexHandle> distinct;
-  distinct.reserve(triangles.size() * 3);
-  mesh.triangles.reserve(triangles.size());
+namespace {
+
+constexpr std::uint32_t kUnnumbered = 0xFFFFFFFFu;
+// A face's vertices are usually created together, so their rows span a
+// range not much longer than their count: up to this many rows per corner
+// (and kDenseSlack more) a table over the range numbers them, one read per
+// corner, where a hash map costs a hash and a probe.
+constexpr std::size_t kDenseRowsPerCorner = 4;
+constexpr std::size_t kDenseSlack = 64;
+
+// Numbers the triangles' corners in order of first use: distinct receives
+// each vertex once, corners the triangles as positions in it. The position of
+// a new vertex is the count before its append; rows are 32-bit, so the
+// distinct vertices of one face always fit the index type.
+void number_by_map(const std::vector<Face::Triangle>& triangles,
+                   std::vector<VertexHandle>& distinct,
+                   std::vector<std::array<std::uint32_t, 3>>& corners) {
   tsl::robin_map<VertexHandle, std::uint32_t, Face::detail::HandleHash> position_of;
   position_of.reserve(triangles.size() * 3);
   CancelPoll poll;
   for (const Face::Triangle& t : triangles) {
     poll.tick();
-    std::array<std::uint32_t, 3> corners{};
+    std::array<std::uint32_t, 3> c{};
     for (std::size_t k = 0; k < 3; ++k) {
-      // The position of a new vertex is the count before its append; rows are
-      // 32-bit, so the distinct vertices of one face always fit the index type.
       const auto [it, inserted] =
           position_of.try_emplace(t[k], static_cast<std::uint32_t>(distinct.size()));
       if (inserted) distinct.push_back(t[k]);
-      corners[k] = it->second;
+      c[k] = it->second;
     }
-    mesh.triangles.push_back(corners);
+    corners.push_back(c);
   }
+}
+
+// The same through a table over the rows from `first`, `rows` long. A row
+// holds one entity, so one row met with two ids (never in one face's
+// triangles, whose vertices are all live) sends the numbering to the map.
+bool number_by_rows(const std::vector<Face::Triangle>& triangles, std::uint32_t first,
+                    std::size_t rows, std::vector<VertexHandle>& distinct,
+                    std::vector<std::array<std::uint32_t, 3>>& corners) {
+  std::vector<std::uint32_t> position_of(rows, kUnnumbered);
+  CancelPoll poll;
+  for (const Face::Triangle& t : triangles) {
+    poll.tick();
+    std::array<std::uint32_t, 3> c{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::uint32_t& position = position_of[t[k].index - first];
+      if (position == kUnnumbered) {
+        position = static_cast<std::uint32_t>(distinct.size());
+        distinct.push_back(t[k]);
+      } else if (!(distinct[position] == t[k])) {
+        return false;
+      }
+      c[k] = position;
+    }
+    corners.push_back(c);
+  }
+  return true;
+}
+
+void number_corners(const std::vector<Face::Triangle>& triangles,
+                    std::vector<VertexHandle>& distinct,
+                    std::vector<std::array<std::uint32_t, 3>>& corners) {
+  distinct.reserve(triangles.size() + 2);
+  corners.reserve(triangles.size());
+  if (triangles.empty()) return;
+  std::uint32_t lo = triangles[0][0].index;
+  std::uint32_t hi = lo;
+  for (const Face::Triangle& t : triangles) {
+    for (const VertexHandle& v : t) {
+      lo = std::min(lo, v.index);
+      hi = std::max(hi, v.index);
+    }
+  }
+  const std::size_t rows = std::size_t{hi} - lo + 1;
+  if (rows <= kDenseRowsPerCorner * 3 * triangles.size() + kDenseSlack &&
+      number_by_rows(triangles, lo, rows, distinct, corners)) {
+    return;
+  }
+  distinct.clear();
+  corners.clear();
+  number_by_map(triangles, distinct, corners);
+}
+
+}  // namespace
+
+TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
+  const std::vector<Face::Triangle> triangles = Face::triangulate(store, face);
+  TriangleMesh mesh;
+  std::vector<VertexHandle> distinct;
+  number_corners(triangles, distinct, mesh.triangles);
   // Positions never change once written, so one shared hold of the vertex table
   // reads what the walk would have read corner by corner.
   mesh.vertices = Vertex::points(store, distinct);

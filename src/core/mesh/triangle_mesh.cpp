@@ -8,12 +8,6 @@
 
 namespace quorvelid {
 
-Point3 triangle_cross(Point3 a, Point3 b, Point3 c) noexcept {
-  const Point3 e1 = b - a;
-  const Point3 e2 = c - a;
-  return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-}
-
 void TriangleMesh::compute_normals() {
   std::vector<Point3> acc(vertices.size(), Point3{0.0, 0.0, 0.0});
   CancelPoll poll(1u << 16);

@@ -30,6 +30,10 @@ struct TriangleMesh {
 };
 
 // (b - a) x (c - a) with components in the fixed order of the normal step.
-[[nodiscard]] Point3 triangle_cross(Point3 a, Point3 b, Point3 c) noexcept;
+[[nodiscard]] inline Point3 triangle_cross(Point3 a, Point3 b, Point3 c) noexcept {
+  const Point3 e1 = b - a;
+  const Point3 e2 = c - a;
+  return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+}
 
 }  // namespace quorvelid
