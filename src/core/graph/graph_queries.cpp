@@ -308,6 +308,15 @@ bool adjacent_to_member(const GraphView& v, VertexHandle vertex, double toleranc
   return true;
 }
 
+std::optional<std::size_t> member_degree(const GraphView& v, VertexHandle vertex) {
+  const EdgeIndex* index = v.edge_slot->published.load(std::memory_order_acquire);
+  if (index == nullptr) return std::nullopt;
+  const std::uint32_t known = index->known_match(v, vertex);
+  if (known == EdgeIndex::kNotInGraph) return std::nullopt;
+  if (known == EdgeIndex::kNoVertex) return 0;
+  return v.adjacency.degree(known);
+}
+
 std::vector<std::size_t> degree_sequence(const Adjacency& adjacency) {
   // Degrees are integers below the entry count: counted, then written from the
   // largest down (the order a descending sort gives, in O(n + max degree)).

@@ -87,6 +87,11 @@ struct EdgeIndex {
 inline constexpr std::uint32_t kMemberWalk = 256;
 [[nodiscard]] bool adjacent_to_member(const GraphView& view, VertexHandle vertex, double tolerance,
                                       std::vector<VertexHandle>& out);
+// The degree of the graph vertex that a store vertex, one of the view's graph
+// vertices, matches (0 for none), from the view alone: the match kept with the
+// edge index. Only once the index is built and where it holds that match;
+// nullopt in any other case. Constant cost, never polls.
+[[nodiscard]] std::optional<std::size_t> member_degree(const GraphView& view, VertexHandle vertex);
 
 // Degrees sorted from largest to smallest.
 [[nodiscard]] std::vector<std::size_t> degree_sequence(const Adjacency& adjacency);

@@ -242,8 +242,21 @@ PyObject* contains_edge(PyObject* self, EdgeHandle edge, double tolerance) {
   return PyBool_FromLong(checked_query(self, edge, tolerance, GraphUtil::contains_edge));
 }
 
+// A vertex of the graph itself needs no read, as in AdjacentVertices: its
+// match is kept with the remembered view's edge index.
 PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
-  return PyLong_FromSize_t(checked_query(self, vertex, tolerance, GraphUtil::vertex_degree));
+  const GraphUtil::GraphView* kept = borrowed_view(self, tolerance);
+  if (kept != nullptr) {
+    if (const std::optional<std::size_t> d = GraphUtil::member_degree(*kept, vertex)) {
+      return PyLong_FromSize_t(*d);
+    }
+  }
+  return PyLong_FromSize_t(
+      query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
+        const std::size_t d = GraphUtil::vertex_degree(s, g, vertex, tolerance);
+        remember_view(self, revision, GraphUtil::kept_view(s, g, tolerance), tolerance);
+        return d;
+      }));
 }
 
 // The graph's view with the call's tolerance, kept between calls (plain data,

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Graphs, EdgeIndexAgrees,
 // The walk of a graph vertex's own ends answers as the scan wherever it
 // answers: only for a vertex alone at its place, with the view's tolerance,
 // once the index is built, and up to kMemberWalk ends (the hubs of 2 vertices
-// and 600 edges have more).
+// and 600 edges have more). The degree of a graph vertex's match answers as
+// the matcher and the adjacency do.
 class MemberWalk : public ::testing::TestWithParam<std::tuple<std::uint64_t, int, int>> {};
 
 TEST_P(MemberWalk, AnswersAsTheScan) {
@@ -148,11 +149,25 @@ TEST_P(MemberWalk, AnswersAsTheScan) {
     EXPECT_FALSE(GraphUtil::adjacent_to_member(v, v.vertices.front(), tolerance * 2, out));
     // A view with loose ends is left to the general search.
     const GraphView w = GraphUtil::view(store, loose, tolerance);
+    EXPECT_FALSE(GraphUtil::member_degree(w, w.vertices.front()));
     (void)GraphUtil::edge_index(w);
     for (const VertexHandle& vertex : w.vertices) {
       EXPECT_FALSE(GraphUtil::adjacent_to_member(w, vertex, tolerance, out));
     }
     EXPECT_EQ(out, untouched);
+    // The degree of a member's match, loose ends or not, wherever the grid
+    // kept the match: as the matcher and the adjacency give it.
+    for (const GraphView* view : {&v, &w}) {
+      for (std::size_t k = 0; k < view->vertices.size(); ++k) {
+        const std::optional<std::size_t> d = GraphUtil::member_degree(*view, view->vertices[k]);
+        ASSERT_EQ(d.has_value(), tolerance > 1e-150) << "tolerance " << tolerance;
+        const std::optional<std::uint32_t> i = view->match(view->points[k]);
+        if (d) {
+          ASSERT_EQ(*d, i ? view->adjacency.degree(*i) : 0) << "tolerance " << tolerance;
+        }
+      }
+      EXPECT_FALSE(GraphUtil::member_degree(*view, outsider));
+    }
   }
   EXPECT_EQ(answered_any > 0, n != 2);  // hubs of 600 ends on 2 vertices: never walked
 }

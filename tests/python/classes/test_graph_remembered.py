@@ -64,6 +64,21 @@ def test_a_remembered_graph_is_refused_after_clear_store(name):
     assert call(h, ws) == first
 
 
+@pytest.mark.parametrize("name", ["AdjacentVertices", "VertexDegree"])
+def test_a_stale_vertex_on_a_row_of_the_graph_is_refused(name):
+    _, old = star()
+    qf.clear_store()
+    g, vs = star()  # the same rows, new entities
+    call = CALLS[name]
+    first = call(g, vs)
+    assert call(g, vs) == first
+    with raises_exactly(ValueError, STALE):
+        call(g, old)
+    # A vertex of another graph at a graph vertex's place answers as that one.
+    h, ws = star()
+    assert call(g, ws) == first
+
+
 def test_remembered_answers_are_the_same_objects_as_before():
     g, vs = star()
     for _ in range(3):
