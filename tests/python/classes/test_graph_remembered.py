@@ -26,18 +26,6 @@ def star():
     return qf.Graph.ByVerticesEdges(vs, es), vs
 
 
-def run_script(code, timeout=120):
-    """Runs /usr/bin/python3 on the code (dedented); its last stdout line, parsed as JSON."""
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    try:
-        done = subprocess.run(["/usr/bin/python3", "-c", textwrap.dedent(code)], env=env,
-                              capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        pytest.fail(f"the child did not finish within {timeout} s (hung)")
-    assert done.returncode == 0, done.stderr
-    return json.loads(done.stdout.splitlines()[-1])
-
-
 CALLS = {
     "Order": lambda g, vs: g.Order(),
     "Size": lambda g, vs: g.Size(),
@@ -75,11 +63,11 @@ def test_a_stale_vertex_on_a_row_of_the_graph_is_refused(name):
     with raises_exactly(ValueError, STALE):
         call(g, old)
     # A vertex of another graph at a graph vertex's place answers as that one.
-    h, ws = star()
+    _, ws = star()
     assert call(g, ws) == first
 
 
-def test_remembered_answers_are_the_same_objects_as_before():
+def test_remembered_answers_are_new_objects_of_the_same_types():
     g, vs = star()
     for _ in range(3):
         got = g.AdjacentVertices(vs[0])
@@ -89,15 +77,19 @@ def test_remembered_answers_are_the_same_objects_as_before():
         assert type(g.Order()) is int and g.Order() == 4
 
 
-# A signal handler inside a long Union makes a graph and asks it everything,
-# then stops the Union: its frame takes back every row appended since it
-# opened, the handler's graph included.
-ROLLED_BACK_CHILD = """
-    import json, signal
+# Two scenarios in a child process (a timeout fails a hang instead of hanging
+# the suite). First, a signal handler inside a long Union makes a graph and asks
+# it everything, then stops the Union: its frame takes back every row appended
+# since it opened, the handler's graph included. Then a forked child asks a
+# graph the parent asked, clears its own store and asks again.
+CHILD = """
+    import json, os, signal
     import quorvelid_fast as qf
-    a = qf.Cell.Sphere(0, 0, 0, 1, 200, 100)
-    b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 200, 100)
-    made = []
+
+    def path_graph(n):
+        vs = [qf.Vertex.ByCoordinates(float(k), 0.0, 0.0) for k in range(n)]
+        es = [qf.Edge.ByStartVertexEndVertex(vs[k], vs[k + 1]) for k in range(n - 1)]
+        return qf.Graph.ByVerticesEdges(vs, es), vs
 
     def asked(g, vs):
         out = []
@@ -111,13 +103,14 @@ ROLLED_BACK_CHILD = """
                 out.append(str(e))
         return out
 
+    a = qf.Cell.Sphere(0, 0, 0, 1, 200, 100)
+    b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 200, 100)
+    made = []
+
     def handler(*_):
         if made:
             return
-        vs = [qf.Vertex.ByCoordinates(float(k), 0.0, 0.0) for k in range(3)]
-        es = [qf.Edge.ByStartVertexEndVertex(vs[0], vs[1]),
-              qf.Edge.ByStartVertexEndVertex(vs[1], vs[2])]
-        g = qf.Graph.ByVerticesEdges(vs, es)
+        g, vs = path_graph(3)
         made.append((g, vs, [asked(g, vs), asked(g, vs)]))
         raise KeyboardInterrupt
 
@@ -131,56 +124,45 @@ ROLLED_BACK_CHILD = """
         stopped = True
     signal.setitimer(signal.ITIMER_REAL, 0)
     g, vs, inside = made[0]
-    print(json.dumps({"stopped": stopped, "taken_back": qf.store_stats() == before,
-                      "inside": inside, "after": asked(g, vs)}))
-"""
+    out = {"stopped": stopped, "taken_back": qf.store_stats() == before, "inside": inside,
+           "after": asked(g, vs)}
 
-
-def test_a_graph_taken_back_by_a_failed_operation_is_refused():
-    out = run_script(ROLLED_BACK_CHILD)
-    assert out["stopped"] and out["taken_back"]
-    ends = [[0.0, 0.0, 0.0], [2.0, 0.0, 0.0]]
-    assert out["inside"] == [[3, 2, 2 / 3, ends, 2, [2, 1, 1]]] * 2
-    assert out["after"] == [STALE] * 6
-
-
-FORK_CHILD = """
-    import json, os
-    import quorvelid_fast as qf
-    vs = [qf.Vertex.ByCoordinates(float(k), 0.0, 0.0) for k in range(4)]
-    es = [qf.Edge.ByStartVertexEndVertex(vs[k], vs[k + 1]) for k in range(3)]
-    g = qf.Graph.ByVerticesEdges(vs, es)
-
-    def asked():
-        out = []
-        for call in (g.Order, g.Size, lambda: g.AdjacentVertices(vs[1]), g.DegreeSequence):
-            try:
-                r = call()
-                out.append([v.Coordinates() for v in r] if isinstance(r, list) and r
-                           and type(r[0]) is qf.Vertex else r)
-            except ValueError as e:
-                out.append(str(e))
-        return out
-
-    parent_before = [asked(), asked()]
+    g, vs = path_graph(4)
+    parent = [asked(g, vs), asked(g, vs)]
     read, write = os.pipe()
     pid = os.fork()
     if pid == 0:
         os.close(read)
-        child = [asked()]
+        child = [asked(g, vs)]
         qf.clear_store()
-        child.append(asked())
+        child.append(asked(g, vs))
         os.write(write, json.dumps(child).encode())
         os._exit(0)
     os.close(write)
-    child = json.loads(os.read(read, 1 << 16).decode())
+    out["forked"] = json.loads(os.read(read, 1 << 16).decode())
     os.waitpid(pid, 0)
-    print(json.dumps({"parent": parent_before + [asked()], "child": child}))
+    out["parent"] = parent + [asked(g, vs)]
+    print(json.dumps(out))
 """
 
 
-def test_a_forked_child_answers_as_the_parent_until_it_clears_its_store():
-    out = run_script(FORK_CHILD)
-    answer = [4, 3, [[0.0, 0.0, 0.0], [2.0, 0.0, 0.0]], [2, 2, 1, 1]]
-    assert out["parent"] == [answer] * 3
-    assert out["child"] == [answer, [STALE] * 4]
+@pytest.fixture(scope="module")
+def child():
+    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
+    done = subprocess.run(["/usr/bin/python3", "-c", textwrap.dedent(CHILD)], env=env,
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout.splitlines()[-1])
+
+
+def test_a_graph_taken_back_by_a_failed_operation_is_refused(child):
+    assert child["stopped"] and child["taken_back"]
+    ends = [[0.0, 0.0, 0.0], [2.0, 0.0, 0.0]]
+    assert child["inside"] == [[3, 2, 2 / 3, ends, 2, [2, 1, 1]]] * 2
+    assert child["after"] == [STALE] * 6
+
+
+def test_a_forked_child_answers_as_the_parent_until_it_clears_its_store(child):
+    answer = [4, 3, 0.5, [[0.0, 0.0, 0.0], [2.0, 0.0, 0.0]], 2, [2, 2, 1, 1]]
+    assert child["parent"] == [answer] * 3
+    assert child["forked"] == [answer, [STALE] * 6]
