@@ -80,10 +80,17 @@ const GraphUtil::GraphView* borrowed_view(PyObject* self, double tolerance) noex
   return memo.view_address;
 }
 
+// Remembers the view read at `revision`, when the clusters are known to exist
+// then; else lets go of the one remembered before (what the weak count keeps of
+// a dropped view goes back with it).
 void remember_view(PyObject* self, std::uint64_t revision,
                    const std::shared_ptr<const GraphUtil::GraphView>& view, double tolerance) {
   GraphUtil::GraphMemo& memo = memo_of(self);
-  if (memo.live_at != revision) return;
+  if (memo.live_at != revision) {
+    memo.view.reset();
+    memo.view_address = nullptr;
+    return;
+  }
   memo.view = view;
   memo.view_address = view.get();
   memo.view_at = revision;
