@@ -83,7 +83,8 @@ struct EdgeIndex {
 // list, found from the view alone (the same entity has the view's coordinates)
 // in a walk of at most kMemberWalk ends that never polls. Only once the view's
 // edge index is built and when the view has no loose ends; false, with out
-// untouched, in any other case.
+// untouched, in any other case. 256 ends take about a microsecond, far below
+// the time between polls; a larger hub takes the general way, which polls.
 inline constexpr std::uint32_t kMemberWalk = 256;
 [[nodiscard]] bool adjacent_to_member(const GraphView& view, VertexHandle vertex, double tolerance,
                                       std::vector<VertexHandle>& out);

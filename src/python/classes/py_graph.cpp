@@ -73,7 +73,7 @@ std::shared_ptr<const GraphUtil::GraphView> remembered_view(PyObject* self,
 // The same view borrowed, without a count: valid only until Python code runs.
 // A kept view is dropped only by calls of this module (the cache evicting it,
 // clear_store()), and every such call holds the interpreter lock, which this
-// thread keeps until it runs Python code.
+// thread keeps until it runs Python code (no call of the module releases it).
 const GraphUtil::GraphView* borrowed_view(PyObject* self, double tolerance) noexcept {
   const GraphUtil::GraphMemo& memo = memo_of(self);
   if (!remembers_view(memo, tolerance) || memo.view.expired()) return nullptr;
