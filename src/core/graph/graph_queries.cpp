@@ -102,31 +102,48 @@ std::size_t ends_near_count(const GraphView& v, const EdgeIndex& index, Point3 t
   return count;
 }
 
-// The edges to test: with the index, those with an end within tolerance of the
-// target, ascending; every edge otherwise (an edge with no end within
-// tolerance adds nothing).
-std::vector<std::uint32_t> edges_near(const GraphView& v, Point3 target, double tolerance,
-                                      std::optional<VertexHandle> entity) {
-  std::vector<std::uint32_t> out;
+// Calls f(k) for each graph edge k to test, ascending, each once: with the
+// index, those with an end within tolerance of the target; every edge
+// otherwise (an edge with no end within tolerance adds nothing). expect(n) is
+// called first with the number of calls to come, or a bound of it.
+template <class Expect, class F>
+void for_each_edge_near(const GraphView& v, Point3 target, double tolerance,
+                        const std::optional<VertexHandle>& entity, Expect&& expect, F&& f) {
   if (!indexed_for(v, tolerance)) {
-    out.resize(v.ends.size());
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::uint32_t>(k);
-    return out;
+    expect(v.ends.size());
+    for (std::size_t k = 0; k < v.ends.size(); ++k) f(static_cast<std::uint32_t>(k));
+    return;
   }
-  const std::shared_ptr<const EdgeIndex> index = edge_index(v);
+  const EdgeIndex& index = edge_index_of(v);
+  const std::uint32_t lone = entity ? index.lone_vertex(v, *entity) : EdgeIndex::kNotInGraph;
+  if (lone != EdgeIndex::kNotInGraph && index.loose.empty()) {
+    // The lone vertex's ends alone, one ascending run: the two ends of a loop
+    // there come one after the other.
+    const std::uint32_t first = index.offsets[lone];
+    const std::uint32_t stop = index.offsets[lone + 1];
+    expect(stop - first);
+    std::uint32_t last = UINT32_MAX;
+    for (std::uint32_t q = first; q < stop; ++q) {
+      const std::uint32_t k = index.entries[q] / 2;
+      if (k != last) f(k);
+      last = k;
+    }
+    return;
+  }
   // Each run of ends (one graph vertex's, then the loose ones) ascends: a
   // single run needs no sort.
+  std::vector<std::uint32_t> edges;
   std::size_t runs = 0;
   std::uint32_t last = 0;
-  const std::uint32_t lone = entity ? index->lone_vertex(v, *entity) : EdgeIndex::kNotInGraph;
-  for_each_end_near(v, *index, target, lone, [&](std::uint32_t end) {
-    if (out.empty() || end < last) ++runs;
+  for_each_end_near(v, index, target, lone, [&](std::uint32_t end) {
+    if (edges.empty() || end < last) ++runs;
     last = end;
-    out.push_back(end / 2);
+    edges.push_back(end / 2);
   });
-  if (runs > 1) std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  if (runs > 1) std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  expect(edges.size());
+  for (const std::uint32_t k : edges) f(k);
 }
 
 }  // namespace
@@ -196,8 +213,16 @@ std::shared_ptr<const EdgeIndex> edge_index(const GraphView& v) {
   // run Python code that queries the same view.
   auto fresh = std::make_shared<const EdgeIndex>(v);
   std::lock_guard lock(slot.mutex);
-  if (!slot.index) slot.index = std::move(fresh);
+  if (!slot.index) {
+    slot.index = std::move(fresh);
+    slot.published.store(slot.index.get(), std::memory_order_release);
+  }
   return slot.index;
+}
+
+const EdgeIndex& edge_index_of(const GraphView& v) {
+  const EdgeIndex* index = v.edge_slot->published.load(std::memory_order_acquire);
+  return index != nullptr ? *index : *edge_index(v);
 }
 
 bool any_coincides(const GraphView& v, const EdgeEnds& e, double tolerance) {
@@ -207,40 +232,89 @@ bool any_coincides(const GraphView& v, const EdgeEnds& e, double tolerance) {
   // with fewer near ends is walked (an edge from a hub to a leaf costs the
   // leaf's degree).
   constexpr std::size_t kFewEnds = 64;
-  const std::shared_ptr<const EdgeIndex> index = edge_index(v);
-  const std::uint32_t lone_a = index->lone_vertex(v, e.start);
-  const std::uint32_t lone_b = index->lone_vertex(v, e.end);
+  const EdgeIndex& index = edge_index_of(v);
+  const std::uint32_t lone_a = index.lone_vertex(v, e.start);
+  const std::uint32_t lone_b = index.lone_vertex(v, e.end);
   Point3 walked = e.a;
   std::uint32_t lone = lone_a;
-  const std::size_t near_a = ends_near_count(v, *index, e.a, lone_a);
-  if (near_a > kFewEnds && ends_near_count(v, *index, e.b, lone_b) < near_a) {
+  const std::size_t near_a = ends_near_count(v, index, e.a, lone_a);
+  if (near_a > kFewEnds && ends_near_count(v, index, e.b, lone_b) < near_a) {
     walked = e.b;
     lone = lone_b;
   }
   bool found = false;
-  for_each_end_near(v, *index, walked, lone, [&](std::uint32_t end) {
+  for_each_end_near(v, index, walked, lone, [&](std::uint32_t end) {
     found = found || coincide(v.ends[end / 2], e, tolerance);
   });
   return found;
 }
 
+namespace {
+
+// The graph vertex the other end of graph edge k matches when one end of it
+// is within tolerance of the target (the start tested first).
+std::optional<std::uint32_t> other_end(const GraphView& v, std::uint32_t k, Point3 target,
+                                       double tolerance, bool matched) {
+  const EdgeEnds& e = v.ends[k];
+  if (within(e.a, target, tolerance)) return matched ? v.end_match[k] : v.match(e.b);
+  if (within(e.b, target, tolerance)) return matched ? v.start_match[k] : v.match(e.a);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<VertexHandle> adjacent_to(const GraphView& v, Point3 target, double tolerance,
-                                      std::optional<VertexHandle> entity) {
+                                      const std::optional<VertexHandle>& entity) {
   std::vector<VertexHandle> out;
   CancelPoll poll(1024);
   const bool matched = v.end_match.size() == v.ends.size();
-  for (const std::uint32_t k : edges_near(v, target, tolerance, entity)) {
+  // A few candidates are room reserved at once; past that the list grows as
+  // matches are found (most of a full scan's edges add nothing).
+  constexpr std::size_t kReserved = 64;
+  const auto expect = [&](std::size_t n) {
+    if (n > 0) out.reserve(std::min(n, kReserved));
+  };
+  for_each_edge_near(v, target, tolerance, entity, expect, [&](std::uint32_t k) {
     poll.tick();
-    const EdgeEnds& e = v.ends[k];
-    std::optional<std::uint32_t> other;
-    if (within(e.a, target, tolerance)) {
-      other = matched ? v.end_match[k] : v.match(e.b);
-    } else if (within(e.b, target, tolerance)) {
-      other = matched ? v.start_match[k] : v.match(e.a);
+    if (const std::optional<std::uint32_t> other = other_end(v, k, target, tolerance, matched)) {
+      out.push_back(v.vertices[*other]);
     }
-    if (other) out.push_back(v.vertices[*other]);
-  }
+  });
   return out;
+}
+
+bool adjacent_to_member(const GraphView& v, VertexHandle vertex, double tolerance,
+                        std::vector<VertexHandle>& out) {
+  const EdgeIndex* index = v.edge_slot->published.load(std::memory_order_acquire);
+  if (index == nullptr || !indexed_for(v, tolerance) || !index->loose.empty()) return false;
+  const std::uint32_t lone = index->lone_vertex(v, vertex);
+  if (lone == EdgeIndex::kNotInGraph) return false;
+  const std::uint32_t first = index->offsets[lone];
+  const std::uint32_t stop = index->offsets[lone + 1];
+  if (stop - first > kMemberWalk || v.end_match.size() != v.ends.size()) return false;
+  // The walk of for_each_edge_near for a lone vertex, with its coordinates.
+  const Point3 target = v.points[lone];
+  out.clear();
+  out.reserve(stop - first);
+  std::uint32_t last = UINT32_MAX;
+  for (std::uint32_t q = first; q < stop; ++q) {
+    const std::uint32_t k = index->entries[q] / 2;
+    if (k == last) continue;
+    last = k;
+    if (const std::optional<std::uint32_t> other = other_end(v, k, target, tolerance, true)) {
+      out.push_back(v.vertices[*other]);
+    }
+  }
+  return true;
+}
+
+std::optional<std::size_t> member_degree(const GraphView& v, VertexHandle vertex) {
+  const EdgeIndex* index = v.edge_slot->published.load(std::memory_order_acquire);
+  if (index == nullptr) return std::nullopt;
+  const std::uint32_t known = index->known_match(v, vertex);
+  if (known == EdgeIndex::kNotInGraph) return std::nullopt;
+  if (known == EdgeIndex::kNoVertex) return 0;
+  return v.adjacency.degree(known);
 }
 
 std::vector<std::size_t> degree_sequence(const Adjacency& adjacency) {

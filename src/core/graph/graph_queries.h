@@ -58,6 +58,9 @@ struct EdgeIndex {
 // The view's edge index, built at the first call on the view (threads that
 // race may each build one; the first published is kept).
 [[nodiscard]] std::shared_ptr<const EdgeIndex> edge_index(const GraphView& view);
+// The same for a caller that holds the view (which owns its index): after the
+// first build, one load.
+[[nodiscard]] const EdgeIndex& edge_index_of(const GraphView& view);
 
 // Some edge of the view coincides with the edge e (whose handles are the
 // vertices at its coordinates, as ends_of reads them): any_coincides over the
@@ -74,7 +77,22 @@ struct EdgeIndex {
 // are, when there is one (a graph vertex alone at its place needs no search).
 [[nodiscard]] std::vector<VertexHandle> adjacent_to(
     const GraphView& view, Point3 target, double tolerance,
-    std::optional<VertexHandle> entity = std::nullopt);
+    const std::optional<VertexHandle>& entity = std::nullopt);
+// adjacent_to for a store vertex that is one of the view's graph vertices,
+// alone within tolerance of its place, with the view's tolerance: the same
+// list, found from the view alone (the same entity has the view's coordinates)
+// in a walk of at most kMemberWalk ends that never polls. Only once the view's
+// edge index is built and when the view has no loose ends; false, with out
+// untouched, in any other case. 256 ends take about a microsecond, far below
+// the time between polls; a larger hub takes the general way, which polls.
+inline constexpr std::uint32_t kMemberWalk = 256;
+[[nodiscard]] bool adjacent_to_member(const GraphView& view, VertexHandle vertex, double tolerance,
+                                      std::vector<VertexHandle>& out);
+// The degree of the graph vertex that a store vertex, one of the view's graph
+// vertices, matches (0 for none), from the view alone: the match kept with the
+// edge index. Only once the index is built and where it holds that match;
+// nullopt in any other case. Constant cost, never polls.
+[[nodiscard]] std::optional<std::size_t> member_degree(const GraphView& view, VertexHandle vertex);
 
 // Degrees sorted from largest to smallest.
 [[nodiscard]] std::vector<std::size_t> degree_sequence(const Adjacency& adjacency);

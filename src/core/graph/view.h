@@ -6,6 +6,7 @@
 // description into entities.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,7 +51,10 @@ struct EdgeEnds {
 struct EdgeIndex;
 struct EdgeIndexSlot {
   std::mutex mutex;  // held only to read or publish `index`, never while it is built
-  std::shared_ptr<const EdgeIndex> index;
+  std::shared_ptr<const EdgeIndex> index;  // set once, never replaced
+  // The same index once published, for a reader that holds the view (which
+  // owns the index): one load instead of the mutex and a counted copy.
+  std::atomic<const EdgeIndex*> published{nullptr};
 };
 
 // Which parts a GraphView reads: the vertex side (list, coordinates, matcher)
@@ -88,6 +92,24 @@ struct GraphView {
   [[nodiscard]] std::optional<std::uint32_t> match(Point3 p) const {
     return matcher.first_within(p);
   }
+};
+
+// What a graph handle remembers of its clusters between calls. The clusters
+// never change, so their member counts hold for as long as they exist; that
+// they still exist, and the view kept of them, hold while the store's revision
+// stays the one recorded (the caller decides when a revision may be recorded:
+// only where nothing could take the clusters back afterwards). The view is held
+// weakly: its memory stays the kept-view cache's to drop.
+struct GraphMemo {
+  static constexpr std::uint64_t kNever = UINT64_MAX;
+  std::uint64_t live_at = kNever;  // a revision at which the clusters were seen to exist
+  bool counted = false;            // the member counts below were read
+  std::size_t vertex_members = 0;
+  std::size_t edge_members = 0;
+  std::uint64_t view_at = kNever;    // the revision the view was kept at
+  std::uint64_t view_tolerance = 0;  // the bits of the view's tolerance
+  std::weak_ptr<const GraphView> view;
+  const GraphView* view_address = nullptr;  // the view's, while `view` has not expired
 };
 
 using IndexPair = std::pair<std::uint32_t, std::uint32_t>;

@@ -2,6 +2,7 @@
 // method reads the clusters, or the view the kernel kept of them from an
 // earlier call; no method changes them: editing and combining return a new
 // Graph on two new clusters.
+#include <bit>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,78 @@ namespace {
 
 struct PyGraph {
   PyObject_HEAD GraphClusters graph;
+  GraphUtil::GraphMemo memo;
+  // Order() and Size() as made by their first calls (ints never change, and
+  // neither do the counts).
+  Ref order;
+  Ref size;
 };
 
 // Set once when the module creates the class.
 PyTypeObject* g_graph_type = nullptr;
+
+GraphUtil::GraphMemo& memo_of(PyObject* self) noexcept {
+  return reinterpret_cast<PyGraph*>(self)->memo;
+}
+
+// The clusters were seen to exist at the store's present revision: they exist
+// now. Only clear() and a failed frame's rollback take rows away; clear()
+// moves the revision, and a revision is recorded only where no rollback can
+// reach the clusters (remember_live).
+bool known_live(const GraphUtil::GraphMemo& memo) noexcept {
+  return memo.live_at == global_store().revision();
+}
+
+// Records that the clusters exist at `revision`, read in the frame that found
+// them. A rollback takes back rows appended since its frame opened, and only
+// when no other thread's frame opened meanwhile: with this frame the only one
+// active, a frame open now (of this thread: a call made from a signal handler
+// inside an operation) or opened later cannot take the clusters back.
+void remember_live(GraphUtil::GraphMemo& memo, std::uint64_t revision) noexcept {
+  if (active_frames() == 1) memo.live_at = revision;
+}
+
+// The memo holds the view kept for the graph with this tolerance at the
+// present revision.
+bool remembers_view(const GraphUtil::GraphMemo& memo, double tolerance) noexcept {
+  return known_live(memo) && memo.view_at == memo.live_at &&
+         memo.view_tolerance == std::bit_cast<std::uint64_t>(tolerance);
+}
+
+// That view, shared (nullptr when the memo holds none, or the cache dropped it).
+std::shared_ptr<const GraphUtil::GraphView> remembered_view(PyObject* self,
+                                                            double tolerance) noexcept {
+  const GraphUtil::GraphMemo& memo = memo_of(self);
+  if (!remembers_view(memo, tolerance)) return nullptr;
+  return memo.view.lock();
+}
+
+// The same view borrowed, without a count: valid only until Python code runs.
+// A kept view is dropped only by calls of this module (the cache evicting it,
+// clear_store()), and every such call holds the interpreter lock, which this
+// thread keeps until it runs Python code (no call of the module releases it).
+const GraphUtil::GraphView* borrowed_view(PyObject* self, double tolerance) noexcept {
+  const GraphUtil::GraphMemo& memo = memo_of(self);
+  if (!remembers_view(memo, tolerance) || memo.view.expired()) return nullptr;
+  return memo.view_address;
+}
+
+// Remembers the view read at `revision`, when the clusters are known to exist
+// then; else lets go of the one remembered before (what the weak count keeps of
+// a dropped view goes back with it).
+void remember_view(PyObject* self, std::uint64_t revision,
+                   const std::shared_ptr<const GraphUtil::GraphView>& view, double tolerance) {
+  GraphUtil::GraphMemo& memo = memo_of(self);
+  if (memo.live_at != revision) {
+    memo.view.reset();
+    memo.view_address = nullptr;
+    return;
+  }
+  memo.view = view;
+  memo.view_address = view.get();
+  memo.view_at = revision;
+  memo.view_tolerance = std::bit_cast<std::uint64_t>(tolerance);
+}
 
 // ---- construction and basic reads ----
 
@@ -58,28 +127,64 @@ PyObject* edges(PyObject* self) {
 }
 
 // Both member counts, the clusters checked as they are read: a read of two
-// records, so a counted frame (no rollback snapshot, no operation token).
+// records, so a counted frame (no rollback snapshot, no operation token). The
+// counts never change, so once read they answer while the clusters exist.
 GraphUtil::MemberCounts counts_of(PyObject* self) {
+  GraphUtil::GraphMemo& memo = memo_of(self);
+  if (memo.counted && known_live(memo)) return {memo.vertex_members, memo.edge_members};
   const GraphClusters g = graph_of(self);
   StoreReadFrame frame;
-  return GraphUtil::live_member_counts(frame.store(), g);
+  const std::uint64_t revision = frame.store().revision();
+  const GraphUtil::MemberCounts counts = GraphUtil::live_member_counts(frame.store(), g);
+  remember_live(memo, revision);
+  memo.counted = true;
+  memo.vertex_members = counts.vertices;
+  memo.edge_members = counts.edges;
+  return counts;
 }
 
-// Runs a query f(store, self's clusters) in a read frame after the stale
-// check: a query creates nothing, so it keeps no rollback snapshot; it is an
-// operation of its own (reading the graph may run long and poll).
+// Runs a query f(store, self's clusters, revision) in a read frame after the
+// stale check (skipped while the memo knows the clusters exist): a query
+// creates nothing, so it keeps no rollback snapshot; it is an operation of its
+// own (reading the graph may run long and poll). `revision`: the store's,
+// read before the check.
 template <class F>
-decltype(auto) query_graph(PyObject* self, F&& f) {
+decltype(auto) query_graph_at(PyObject* self, F&& f) {
   const GraphClusters g = graph_of(self);
   CancelScope operation;
   StoreReadFrame frame;
-  GraphUtil::check(frame.store(), g);
-  return f(frame.store(), g);
+  const std::uint64_t revision = frame.store().revision();
+  GraphUtil::GraphMemo& memo = memo_of(self);
+  if (memo.live_at != revision) {
+    GraphUtil::check(frame.store(), g);
+    remember_live(memo, revision);
+  }
+  return f(frame.store(), g, revision);
 }
 
-PyObject* order(PyObject* self) { return PyLong_FromSize_t(counts_of(self).vertices); }
+// The same for f(store, self's clusters).
+template <class F>
+decltype(auto) query_graph(PyObject* self, F&& f) {
+  return query_graph_at(
+      self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t) { return f(s, g); });
+}
 
-PyObject* size(PyObject* self) { return PyLong_FromSize_t(counts_of(self).edges); }
+// The count as an int, the one made at the first call.
+PyObject* count_object(Ref& kept, std::size_t count) {
+  if (!kept) {
+    kept = Ref::steal(PyLong_FromSize_t(count));
+    if (!kept) throw PyErrSet{};
+  }
+  return Ref(kept).release();
+}
+
+PyObject* order(PyObject* self) {
+  return count_object(reinterpret_cast<PyGraph*>(self)->order, counts_of(self).vertices);
+}
+
+PyObject* size(PyObject* self) {
+  return count_object(reinterpret_cast<PyGraph*>(self)->size, counts_of(self).edges);
+}
 
 PyObject* topology(PyObject* self) {
   const ClusterHandle c = with_graph(
@@ -144,20 +249,50 @@ PyObject* contains_edge(PyObject* self, EdgeHandle edge, double tolerance) {
   return PyBool_FromLong(checked_query(self, edge, tolerance, GraphUtil::contains_edge));
 }
 
+// A vertex of the graph itself needs no read, as in AdjacentVertices: its
+// match is kept with the remembered view's edge index.
 PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
-  return PyLong_FromSize_t(checked_query(self, vertex, tolerance, GraphUtil::vertex_degree));
+  const GraphUtil::GraphView* kept = borrowed_view(self, tolerance);
+  if (kept != nullptr) {
+    if (const std::optional<std::size_t> d = GraphUtil::member_degree(*kept, vertex)) {
+      return PyLong_FromSize_t(*d);
+    }
+  }
+  return PyLong_FromSize_t(
+      query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
+        const std::size_t d = GraphUtil::vertex_degree(s, g, vertex, tolerance);
+        remember_view(self, revision, GraphUtil::kept_view(s, g, tolerance), tolerance);
+        return d;
+      }));
 }
 
-PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double tolerance) {
-  return wrap_list(checked_query(self, vertex, tolerance, GraphUtil::adjacent_vertices));
-}
-
-// The graph's view with the call's tolerance (kept between calls: plain data,
-// read after the frame closes).
+// The graph's view with the call's tolerance, kept between calls (plain data,
+// read after the frame closes); the graph remembers it for the next call.
 std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double tolerance) {
-  return query_graph(self, [&](const TopologyStore& s, GraphClusters g) {
-    return GraphUtil::kept_view(s, g, tolerance);
+  if (std::shared_ptr<const GraphUtil::GraphView> v = remembered_view(self, tolerance)) return v;
+  return query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
+    std::shared_ptr<const GraphUtil::GraphView> v = GraphUtil::kept_view(s, g, tolerance);
+    remember_view(self, revision, v, tolerance);
+    return v;
   });
+}
+
+// A vertex of the graph itself, with few edges, needs no read: the view holds
+// its coordinates (the same entity), it exists while the clusters do, and the
+// walk never polls, so no Python code runs while the view is borrowed.
+PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double tolerance) {
+  std::vector<VertexHandle> list;
+  const GraphUtil::GraphView* kept = borrowed_view(self, tolerance);
+  if (kept != nullptr && GraphUtil::adjacent_to_member(*kept, vertex, tolerance, list)) {
+    return wrap_list(list);
+  }
+  list = query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
+    const Point3 target = GraphUtil::live_point_of(s, vertex);
+    const std::shared_ptr<const GraphUtil::GraphView> v = GraphUtil::kept_view(s, g, tolerance);
+    remember_view(self, revision, v, tolerance);
+    return GraphUtil::adjacent_to(*v, target, tolerance, vertex);
+  });
+  return wrap_list(list);
 }
 
 PyObject* degree_sequence(PyObject* self, double tolerance) {
@@ -240,7 +375,9 @@ GraphClusters to_graph(const Args& a, int i) {
   return graph_of(obj);
 }
 
-PyObject* wrap_graph(GraphClusters graph) { return new_object<PyGraph>(g_graph_type, graph); }
+PyObject* wrap_graph(GraphClusters graph) {
+  return new_object<PyGraph>(g_graph_type, graph, GraphUtil::GraphMemo{}, Ref(), Ref());
+}
 
 void check_graph(const StoreFrame& frame, GraphClusters graph) {
   frame.check(graph.vertices);

@@ -23,8 +23,10 @@ using GraphUtil::GraphView;
 
 // Lattice coordinates half a millimetre apart, some shifted by 2e-4 (within
 // 0.0006 of two lattice points at once). n < 0: -n vertices make the edges,
-// but the graph has none (every end is loose).
-GraphClusters lattice_graph(TopologyStore& store, std::uint64_t seed, int n, int m) {
+// but the graph has none (every end is loose). Without loose_ends every edge
+// joins two graph vertices.
+GraphClusters lattice_graph(TopologyStore& store, std::uint64_t seed, int n, int m,
+                            bool loose_ends = true) {
   const bool loose_only = n < 0;
   n = std::abs(n);
   std::mt19937_64 rng(seed);
@@ -37,8 +39,8 @@ GraphClusters lattice_graph(TopologyStore& store, std::uint64_t seed, int n, int
   for (int k = 0; k < m; ++k) {
     VertexHandle a = vs[rng() % vs.size()];
     VertexHandle b = vs[rng() % vs.size()];
-    if (rng() % 6 == 0) a = store.add_vertex(coord(), coord(), 0.0);  // a loose end
-    if (rng() % 9 == 0) b = a;                                        // a loop
+    if (rng() % 6 == 0 && loose_ends) a = store.add_vertex(coord(), coord(), 0.0);
+    if (rng() % 9 == 0) b = a;  // a loop
     es.push_back(store.add_edge_no_share(a, b));
   }
   for (int k = 0; k < n / 4; ++k) vs.push_back(vs[rng() % vs.size()]);
@@ -105,6 +107,74 @@ INSTANTIATE_TEST_SUITE_P(Graphs, EdgeIndexAgrees,
                          ::testing::Values(std::make_tuple(1, 60, 80), std::make_tuple(2, 30, 200),
                                            std::make_tuple(3, 4, 300), std::make_tuple(4, 1, 150),
                                            std::make_tuple(5, -20, 40)));
+
+// The walk of a graph vertex's own ends answers as the scan wherever it
+// answers: only for a vertex alone at its place, with the view's tolerance,
+// once the index is built, and up to kMemberWalk ends (the hubs of 2 vertices
+// and 600 edges have more). The degree of a graph vertex's match answers as
+// the matcher and the adjacency do.
+class MemberWalk : public ::testing::TestWithParam<std::tuple<std::uint64_t, int, int>> {};
+
+TEST_P(MemberWalk, AnswersAsTheScan) {
+  const auto [seed, n, m] = GetParam();
+  TopologyStore store;
+  const GraphClusters g = lattice_graph(store, seed, n, m, false);
+  const GraphClusters loose = lattice_graph(store, seed, n, m, true);
+  const VertexHandle outsider = store.add_vertex(0.0, 0.0, 0.0);
+  const std::vector<VertexHandle> untouched{outsider};
+  std::size_t answered_any = 0;
+  for (const double tolerance : {0.001, 0.0006, 0.0002, 0.0, 1e-200}) {
+    const GraphView v = GraphUtil::view(store, g, tolerance);
+    std::vector<VertexHandle> out = untouched;
+    ASSERT_FALSE(GraphUtil::adjacent_to_member(v, v.vertices.front(), tolerance, out));
+    (void)GraphUtil::edge_index(v);
+    std::size_t answered = 0;
+    for (std::size_t k = 0; k < v.vertices.size(); ++k) {
+      out = untouched;
+      const Point3 p = v.points[k];
+      if (GraphUtil::adjacent_to_member(v, v.vertices[k], tolerance, out)) {
+        ASSERT_EQ(out, adjacent_by_scan(v, p, tolerance)) << "tolerance " << tolerance;
+        ++answered;
+      } else {
+        ASSERT_EQ(out, untouched);
+      }
+    }
+    // Without a grid (tolerance 0, 1e-200) no vertex is known to be alone.
+    if (!(tolerance > 1e-150)) {
+      EXPECT_EQ(answered, 0u) << "tolerance " << tolerance;
+    }
+    answered_any += answered;
+    out = untouched;
+    EXPECT_FALSE(GraphUtil::adjacent_to_member(v, outsider, tolerance, out));
+    EXPECT_FALSE(GraphUtil::adjacent_to_member(v, v.vertices.front(), tolerance * 2, out));
+    // A view with loose ends is left to the general search.
+    const GraphView w = GraphUtil::view(store, loose, tolerance);
+    EXPECT_FALSE(GraphUtil::member_degree(w, w.vertices.front()));
+    (void)GraphUtil::edge_index(w);
+    for (const VertexHandle& vertex : w.vertices) {
+      EXPECT_FALSE(GraphUtil::adjacent_to_member(w, vertex, tolerance, out));
+    }
+    EXPECT_EQ(out, untouched);
+    // The degree of a member's match, loose ends or not, wherever the grid
+    // kept the match: as the matcher and the adjacency give it.
+    for (const GraphView* view : {&v, &w}) {
+      for (std::size_t k = 0; k < view->vertices.size(); ++k) {
+        const std::optional<std::size_t> d = GraphUtil::member_degree(*view, view->vertices[k]);
+        ASSERT_EQ(d.has_value(), tolerance > 1e-150) << "tolerance " << tolerance;
+        const std::optional<std::uint32_t> i = view->match(view->points[k]);
+        if (d) {
+          ASSERT_EQ(*d, i ? view->adjacency.degree(*i) : 0) << "tolerance " << tolerance;
+        }
+      }
+      EXPECT_FALSE(GraphUtil::member_degree(*view, outsider));
+    }
+  }
+  EXPECT_EQ(answered_any > 0, n != 2);  // hubs of 600 ends on 2 vertices: never walked
+}
+
+INSTANTIATE_TEST_SUITE_P(Graphs, MemberWalk,
+                         ::testing::Values(std::make_tuple(1, 60, 80), std::make_tuple(2, 30, 200),
+                                           std::make_tuple(3, 4, 300), std::make_tuple(6, 2, 600)));
 
 // A tolerance other than the view's is answered by the scans, not the index
 // built for the view's.
