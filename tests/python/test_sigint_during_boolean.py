@@ -25,13 +25,21 @@ CHILD = """
     def outcome(c):
         return [len(c.Faces()), len(c.Vertices()), c.Volume()]
 
+    # The killer starts, says so, and only then is told when to send SIGINT: its start-up
+    # (a tenth of a second, far more on a loaded machine) is not part of the delay.
     KILLER = ("import os, signal, sys, time\\n"
-              "time.sleep(max(0.0, float(sys.argv[2]) - time.monotonic()))\\n"
+              "print('ready', flush=True)\\n"
+              "at = float(sys.stdin.readline())\\n"
+              "time.sleep(max(0.0, at - time.monotonic()))\\n"
               "os.kill(int(sys.argv[1]), signal.SIGINT)\\n")
 
     def sigint_at(seconds_from_now):
-        return subprocess.Popen([sys.executable, "-c", KILLER, str(os.getpid()),
-                                 str(time.monotonic() + seconds_from_now)])
+        killer = subprocess.Popen([sys.executable, "-c", KILLER, str(os.getpid())],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        killer.stdout.readline()
+        killer.stdin.write(repr(time.monotonic() + seconds_from_now) + "\\n")
+        killer.stdin.flush()
+        return killer
 
     start = time.monotonic()
     plain = outcome(qf.Topology.Union(a, b))
@@ -39,16 +47,14 @@ CHILD = """
     {scenario}
 """
 
-# SIGINT at several points of the Union, the later ones inside the result's append. The
-# killer needs ~0.1 s to start, so each Union begins 0.15 s after it is launched. On a loaded
-# machine a Union can take half the time of the one measured, so the first SIGINT comes early
-# enough to land inside any of them.
+# SIGINT at several points of the Union, the later ones inside the result's append. On a
+# loaded machine a Union can take half the time of the one measured, so the first SIGINT comes
+# early enough to land inside any of them.
 DEFAULT_HANDLER = """
     runs = []
     for share in (0.3, 0.5, 0.75, 0.85, 0.92):
         before = qf.store_stats()
-        killer = sigint_at(0.15 + share * took)
-        time.sleep(0.15)
+        killer = sigint_at(share * took)
         try:
             try:
                 qf.Topology.Union(a, b)
@@ -69,8 +75,7 @@ COUNTING_HANDLER = """
     signal.signal(signal.SIGINT, lambda *_: calls.append(1))
     runs = []
     for share in (0.5, 0.85, 0.92):
-        killer = sigint_at(0.15 + share * took)
-        time.sleep(0.15)
+        killer = sigint_at(share * took)
         same = outcome(qf.Topology.Union(a, b)) == plain
         killer.wait()
         for _ in range(1000):  # the handler runs by now wherever SIGINT landed
