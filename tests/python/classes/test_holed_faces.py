@@ -166,3 +166,23 @@ def hole_area(h):
 
 def turned_area_2d(p, q, x, normal):
     return 0.5 * normal[2] * ((q[0] - p[0]) * (x[1] - p[1]) - (q[1] - p[1]) * (x[0] - p[0]))
+
+
+# The same outline with every side cut in four: more visits than are compared pairwise, its
+# vertices made next to each other in the store or far apart (a table over their rows, or a
+# set, finds the corner visited twice).
+@pytest.mark.parametrize("spread", [0, 50], ids=["rows together", "rows apart"])
+def test_a_long_outline_through_a_corner_twice_meshes_whole(spread):
+    corners = [(0, 0), (1, 0), (1, 1), (2, 1), (2, 2), (1, 2), (1, 1), (0, 1)]
+    ring = [(p[0] + (q[0] - p[0]) * k / 4, p[1] + (q[1] - p[1]) * k / 4)
+            for p, q in zip(corners, corners[1:] + corners[:1]) for k in range(4)]
+    made = {}
+    for p in ring:
+        if p not in made:
+            made[p] = qf.Vertex.ByCoordinates(p[0], p[1], 0.0)
+            for _ in range(spread):
+                qf.Vertex.ByCoordinates(9.0, 9.0, 9.0)
+    face = qf.Face.ByVertices([made[p] for p in ring])
+    assert math.isclose(face.Area(), 2.0, rel_tol=1e-12)
+    assert math.isclose(qf.Mesh.ByFace(face).Area(), 2.0, rel_tol=1e-12)
+    assert len(face.Triangulate()) == len(ring) - 4  # two cycles of 16 visits

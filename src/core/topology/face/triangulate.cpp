@@ -138,6 +138,10 @@ std::vector<std::vector<VertexHandle>> walks(const TopologyStore& store, FaceHan
 
 // Rings up to this size are checked pairwise: cheaper than a set.
 constexpr std::size_t kPairwiseRevisits = 16;
+// Rows per visit (and a few more) up to which a table over the ring's rows
+// finds a revisit.
+constexpr std::size_t kDenseRowsPerVisit = 4;
+constexpr std::size_t kDenseSlack = 64;
 
 // Whether the ring visits some vertex twice.
 bool revisits(const std::vector<VertexHandle>& ring) {
@@ -148,6 +152,35 @@ bool revisits(const std::vector<VertexHandle>& ring) {
       }
     }
     return false;
+  }
+  // A face's vertices are usually created together: when their rows span
+  // little more than the ring, a table over the rows answers with one read per
+  // visit where the set costs a hash and a probe.
+  std::uint32_t lo = ring[0].index;
+  std::uint32_t hi = lo;
+  for (const VertexHandle& v : ring) {
+    lo = std::min(lo, v.index);
+    hi = std::max(hi, v.index);
+  }
+  const std::size_t rows = std::size_t{hi} - lo + 1;
+  if (rows <= kDenseRowsPerVisit * ring.size() + kDenseSlack) {
+    // Per row, one more than the position of its first visit (0: not met).
+    std::vector<std::uint32_t> first_visit(rows, 0);
+    bool row_reused = false;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      std::uint32_t& at = first_visit[ring[i].index - lo];
+      if (at == 0) {
+        at = static_cast<std::uint32_t>(i + 1);
+      } else if (ring[at - 1] == ring[i]) {
+        return true;
+      } else {
+        // One row with two ids (a stale handle beside a live one): the set
+        // decides by the whole handle.
+        row_reused = true;
+        break;
+      }
+    }
+    if (!row_reused) return false;
   }
   detail::HandleSet<TopologyKind::Vertex> seen;
   seen.reserve(ring.size());
