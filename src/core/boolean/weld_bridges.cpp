@@ -47,10 +47,10 @@ struct Sum {
 // the step it had in the ring: cutting at a bridge u -> v ... v -> u drops its
 // two steps and closes each piece onto the vertex the dropped step reached.
 // So a piece's area is the sum of its entries' steps, found once.
-class BridgedRing {
+class RingPieces {
  public:
-  BridgedRing(const std::vector<Point3>& positions, const std::vector<std::uint32_t>& ring,
-              const std::vector<std::uint32_t>& partner)
+  RingPieces(const std::vector<Point3>& positions, const std::vector<std::uint32_t>& ring,
+             const std::vector<std::uint32_t>& partner)
       : ring_(ring), partner_(partner) {
     const auto m = static_cast<std::uint32_t>(ring.size());
     const Point3 o = positions[ring[0]];
@@ -267,7 +267,7 @@ bool split_bridges(const std::vector<Point3>& positions,
       out_source.push_back(source[f]);
       continue;
     }
-    BridgedRing ring(positions, faces[f], partner[f]);
+    RingPieces ring(positions, faces[f], partner[f]);
     if (ring.split(out, out_source, poll)) any = true;
   }
   faces = std::move(out);
