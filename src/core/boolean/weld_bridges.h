@@ -23,10 +23,14 @@ namespace quorvelid::Boolean::weld_detail {
 // Splits the rings at their bridges, as above: an edge walked exactly twice,
 // both times by one ring (`numbers` gives per half-edge, rings in order and
 // entries in order, the number of its undirected edge, below edge_count).
-// Each split ring is replaced in place by its pieces, the one holding its first
-// vertex first; a ring that was split, or took part in a split, has no source
-// (kNoSource) afterwards. True when a ring was split (the numbers are then stale). Cost:
-// linear in the half-edges, plus the length of a bridged ring per bridge.
+// A ring is split at its first bridge (from its first entry) that parts it, and
+// its pieces split alike; it is replaced in place by its pieces, the one
+// holding its first vertex first; a ring that walks a bridge has no source
+// (kNoSource) afterwards. A bridge that does not part a ring is not tried
+// again on its pieces (it could only come to part one at the rounding of its
+// area test). True when a ring was split (the numbers are then stale). Cost:
+// linear in the half-edges, plus per bridge tried the length of the smaller
+// piece it parts (m log m over the splits of a ring of m entries).
 bool split_bridges(const std::vector<Point3>& positions,
                    std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
                    const std::vector<std::uint32_t>& numbers, std::uint32_t edge_count,
