@@ -143,14 +143,10 @@ std::size_t splitter(const std::vector<Polygon>& polygons) {
   return middle->second;
 }
 
-}  // namespace
-
-namespace {
-
-// Planes next in a chain whose unit normals differ by less than this turn by
-// a fine step: a sliver cut off between two such planes, a few steps from
-// where a face was cut along a third, is thinner than the weld's merge step
-// (1e-6) over a unit of length.
+// Two planes next in a chain turn by a fine step when their unit normals
+// differ by less than this: a sliver cut off between two such planes, a few
+// steps from where a face was cut along a third, is thinner than the weld's
+// merge step (1e-6) over a unit of length.
 constexpr double kFineTurn = 1e-3;
 
 // The chain's planes turned to start after the widest turn between the

@@ -302,9 +302,9 @@ namespace {
 // A seam vertex lies on its chord to within this fraction of the chord's
 // length, or of the magnitude of its coordinates: cut points are computed on
 // the cut edge, off it by rounding only. The crossings a plane cuts are off
-// by the rounding of its offset, averaged over the points of its polygon: a
-// thousand rounding steps of the coordinates on a ring of 48k points, where
-// the sides a fine cylinder's cap is cut into are only 1e-4 long.
+// by the rounding of its offset, averaged over the points of its polygon:
+// thousands of rounding steps of the coordinates on a ring of 48k points,
+// where the sides a fine cylinder's cap is cut along are only 1e-4 long.
 constexpr double kSeamStraight = 1e-9;
 constexpr double kSeamRounding = 1e-10;
 
