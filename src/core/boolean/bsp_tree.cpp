@@ -143,6 +143,45 @@ std::size_t splitter(const std::vector<Polygon>& polygons) {
   return middle->second;
 }
 
+// Two planes next in a chain turn by a fine step when their unit normals
+// differ by less than this: a sliver cut off between two such planes, a few
+// steps from where a face was cut along a third, is thinner than the weld's
+// merge step (1e-6) over a unit of length.
+constexpr double kFineTurn = 1e-3;
+
+// The chain's planes turned to start after the widest turn between the
+// normals of two planes next in it that a fine step follows, when that turn is
+// wider than the one from the last plane back to the first. The outside
+// pieces a chain cuts depend on its order, each cut off by the planes before
+// it; its inside is the same in any order. The box leaves out the sides of a
+// fine cylinder far from the other operand, so those kept make one run of a
+// fan of planes, with a wide turn where the others were. A chain that starts
+// inside that run (where the cylinder's sides start) cuts a face across the
+// fan along its first plane, and every piece cut later on the far side of the
+// fan ends on that cut, those next to it thinner than the weld's merge step:
+// the weld folds them into a sheet and the result opens. Started at the run's
+// end, each piece lies between two neighbouring planes. A chain without fine
+// steps (coarser faceting) is left as it is.
+void start_after_widest_turn(std::vector<Plane>& chain) {
+  const std::size_t n = chain.size();
+  if (n < 3) return;
+  const auto turn = [&](std::size_t from, std::size_t to) {
+    const Point3 d = chain[to].normal - chain[from].normal;
+    return dot(d, d);
+  };
+  const double fine = kFineTurn * kFineTurn;
+  std::size_t start = 0;
+  double widest = turn(n - 1, 0);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const double t = turn(i - 1, i);
+    if (t > widest && turn(i, i + 1) < fine) {
+      widest = t;
+      start = i;
+    }
+  }
+  std::rotate(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(start), chain.end());
+}
+
 }  // namespace
 
 std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
@@ -166,6 +205,7 @@ std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
       }
     }
     if (chain.empty()) return std::nullopt;
+    start_after_widest_turn(chain);
     parent = head_with_box(tree, planes);
   } else {
     chain.reserve(polygons.size());

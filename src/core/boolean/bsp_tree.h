@@ -73,6 +73,12 @@ struct BspTree {
 
 // The tree build_tree(polygons, box, /*convex=*/true) makes, read
 // from the polygons in place: a ring is copied only where a box plane cuts it.
+// The chain is in polygon order, except that with a box it starts after the widest turn
+// between the normals of two polygons next in it that a fine step (below a
+// thousandth of a radian) follows, when that turn is wider than the one from
+// the last polygon back to the first: the sides of a fine cylinder the box
+// leaves make one run of a fan, walked from its end (the outside pieces a
+// chain cuts depend on its order; its inside does not).
 [[nodiscard]] std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
                                                  const std::optional<Box>& box);
 

@@ -111,9 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Two faces of z = 0 meeting along y = 0 from x = 0 to 2, the one above walking 0 1 2, the one
-// below 2 1 0; vertex 1 is the middle of that seam.
-std::vector<Point3> seam_plan(Point3 middle) {
-  return {{0, 0, 0}, middle, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {2, -1, 0}, {0, -1, 0}, {1, 0, 1}};
+// below 2 1 0; vertex 1 is the middle of that seam. The plan is scaled by `size` and moved by
+// `shift`.
+std::vector<Point3> seam_plan(Point3 middle, Point3 shift, double size) {
+  std::vector<Point3> plan = {{0, 0, 0}, middle,     {2, 0, 0},  {2, 1, 0},
+                              {0, 1, 0}, {2, -1, 0}, {0, -1, 0}, {1, 0, 1}};
+  for (Point3& p : plan) p = shift + p * size;
+  return plan;
 }
 
 struct SeamCase {
@@ -122,13 +126,15 @@ struct SeamCase {
   bool operand_vertex;
   Rings rings;
   Rings expected;
+  Point3 shift{0, 0, 0};
+  double size = 1.0;
 };
 
 class SeamVertices : public ::testing::TestWithParam<SeamCase> {};
 
 TEST_P(SeamVertices, DropsOnlyStraightSeamVerticesOfTwoFaces) {
   const SeamCase& c = GetParam();
-  const std::vector<Point3> positions = seam_plan(c.middle);
+  const std::vector<Point3> positions = seam_plan(c.middle, c.shift, c.size);
   std::vector<std::optional<VertexHandle>> existing(positions.size());
   if (c.operand_vertex) existing[1] = VertexHandle{1, 1};
   Rings rings = c.rings;
@@ -146,6 +152,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // Off the chord by 5e-7 of its length: a corner, not a cut point.
                       SeamCase{"Bent", {1, 1e-6, 0}, false, kSeam, kSeam},
                       SeamCase{"OperandVertex", {1, 0, 0}, true, kSeam, kSeam},
+                      // A seam 1e-4 long at coordinates near 1 (a side of a fine cylinder's
+                      // cap): its middle off the chord by 1e-12, a cut point computed with a
+                      // plane offset rounded over a long ring.
+                      SeamCase{"ShortAndFarOffByRounding",
+                               {1, 0, 2e-8},
+                               false,
+                               kSeam,
+                               {{0, 2, 3, 4}, {2, 0, 6, 5}},
+                               {1, 1, 1},
+                               5e-5},
+                      // Off by 1e-9 there: ten times what the rounding reaches, a corner.
+                      SeamCase{
+                          "ShortAndFarBent", {1, 0, 2e-5}, false, kSeam, kSeam, {1, 1, 1}, 5e-5},
                       // A third face reaches the middle: its edge to it would be left open.
                       SeamCase{"ThirdFace",
                                {1, 0, 0},
