@@ -129,17 +129,26 @@ double squared_sine(const detail::Corner& c) {
 
 // ---- finishing a stalled ring -------------------------------------------------
 
-// On a bridged ring (one listing a vertex twice) an entry exactly on the side
-// that clipping a tip would cut (P N, ends excluded) also blocks the tip. The
+// On a bridged ring (one listing a vertex twice) an entry on the side that
+// clipping a tip would cut (P N, ends excluded) also blocks the tip. The
 // rounded barycentric test decides such an entry by the last bit of a + b, and
-// rows of holes put hole corners exactly on the sides cut between them: an ear
-// taken across one leaves a ring that folds over the hole. Exact collinearity
-// (a zero cross product) only ever holds on such rows, so other rings keep
-// the rounded answer; rings without holes are not asked.
+// rows of holes put hole corners on the sides cut between them: an ear taken
+// across one leaves a ring that folds over the hole. Turned in the plane, those
+// corners lie off the side by the rounding of their coordinates, so "on" means
+// within kCutReach of |f| |g| (the rounding of the cross product's own terms,
+// a few units of it): only entries that rounding alone keeps off the side
+// count, and other rings keep the rounded answer; rings without holes are not
+// asked.
+constexpr double kCutReach = 8.0 * std::numeric_limits<double>::epsilon() / 2.0;
+
 bool on_cut_side(const detail::Corner& c, Point3 x) {
   const Point3 g = x - c.origin;
   const Point3 s = cross(c.f, g);
-  if (s.x != 0.0 || s.y != 0.0 || s.z != 0.0) return false;
+  // Where the squared bound overflows or underflows only an exact zero counts.
+  const double reach = kCutReach * kCutReach * c.ff * dot(g, g);
+  const bool on_line =
+      std::isnormal(reach) ? dot(s, s) <= reach : s.x == 0.0 && s.y == 0.0 && s.z == 0.0;
+  if (!on_line) return false;
   const double along = dot(c.f, g);
   return along > 0.0 && along < c.ff;
 }
