@@ -87,10 +87,12 @@ constexpr double kMaxTilt2 = 1e-6;
 // answers from a few boxes near the triangle; shorter rings, whose scan costs
 // little whatever the test, keep the barycentric test throughout.
 constexpr double kSliverSine2 = 1e-12;
-// A sliver corner whose squared sine lies below this is straight to within
-// the rounding of its sides (a sine of some hundred ulps): its tip would cut a
-// triangle of no area, so it is no ear. Three corners of holes on one line,
-// met by bridges, are such corners.
+// A corner whose squared sine lies below this is straight to within the
+// rounding of its sides (a sine of some hundred ulps): its tip would cut a
+// triangle of no area, so it is no ear, in rings that take the side test and
+// in bridged rings (one listing a vertex twice). Three corners of holes on one
+// line, met by bridges, are such corners; turned in the plane they turn left
+// or right by rounding alone, and the one clipped there left a ring that folded.
 constexpr double kStraightSine2 = 1e-28;
 // Squared lengths below this lose precision to subnormals: scanned.
 constexpr double kTinyProduct = 1e-280;
@@ -279,8 +281,8 @@ bool ear_holds_entry(const std::vector<std::uint32_t>& l, const std::vector<Poin
                      std::size_t prev, std::size_t k, std::size_t next, Point3 n, bool slivers,
                      bool bridged) {
   const double sine2 = squared_sine(detail::make_corner(0, 0, 0, p[prev], p[k], p[next]));
+  if ((slivers || bridged) && sine2 < kStraightSine2) return true;
   if (!slivers || !(sine2 < kSliverSine2)) return holds_other_entry(l, p, prev, k, next, bridged);
-  if (sine2 < kStraightSine2) return true;
   const detail::SideCorner c =
       detail::make_side_corner(static_cast<std::uint32_t>(prev), static_cast<std::uint32_t>(k),
                                static_cast<std::uint32_t>(next), p[prev], p[k], p[next], n);
@@ -491,8 +493,8 @@ class EarLoop {
     const double xx = dot(x, x);
     const double ee_ff = c.ee * c.ff;
     const double sine2 = xx / ee_ff;
+    if ((slivers_ || bridged_) && sine2 < kStraightSine2) return Tip::Reflex;
     if (slivers_ && sine2 < kSliverSine2) {
-      if (sine2 < kStraightSine2) return Tip::Reflex;
       return evaluate_sliver(k, detail::make_side_corner(p, k, q, P, C, N, plane_.n));
     }
     return answer(k, c, [&](auto& test) { query(c, x, xx, ee_ff, sine2, test); });

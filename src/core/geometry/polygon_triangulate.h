@@ -12,14 +12,16 @@
 // bridge's two ends twice, and the same ear loop runs on that ring.
 //
 // The ear loop: scan the ring from its first entry for a tip k whose corner
-// (prev, k, next) turns strictly left about the normal and whose closed
-// triangle holds no other ring entry (entries with the label of a corner are
-// skipped; on a bridged ring an entry on the side the clip cuts, to within a
-// few units of the rounding of its cross product, counts as held); clip it, emitting (prev, k,
-// next), and scan again from the first entry. With three entries left their triangle closes the
-// list. A scan that finds no ear leaves straight runs the rule cannot cut (a side carrying extra
-// vertices); when the ring bounds area the remainder is finished (straight
-// tips first, then a fan), so that a mesh made of the faces has no holes.
+// (prev, k, next) turns strictly left about the normal (on a bridged ring, by
+// more than the rounding of its sides) and whose closed triangle holds no
+// other ring entry (entries with the label of a corner are skipped; on a
+// bridged ring an entry on the side the clip cuts, to within a few units of
+// the rounding of its cross product, counts as held); clip it, emitting
+// (prev, k, next), and scan again from the first entry. With three entries
+// left their triangle closes the list. A scan that finds no ear leaves
+// straight runs the rule cannot cut (a side carrying extra vertices); when the
+// ring bounds area the remainder is finished (straight tips first, then a
+// fan), so that a mesh made of the faces has no holes.
 #pragma once
 
 #include <array>

@@ -367,8 +367,9 @@ PinchedCase turned_board(PinchedCase c, double angle) {
 }
 
 // Random boards turned by random angles: their hole corners lie a few units of
-// rounding off the sides an ear across them would cut, and each of these once
-// folded over a hole.
+// rounding off the sides an ear across them would cut, and three corners along
+// a row of holes off their line; each of these once folded over a hole or cut a
+// triangle of no area.
 struct TurnedBoard {
   int trial;  // the random board's trial number (its size is 4 + trial % 5)
   double angle;
@@ -389,16 +390,15 @@ TEST_P(TurnedCheckerboards, TileTheFace) {
   expect_tiling(turned_board(c, b.angle), b.turned_over);
 }
 
-INSTANTIATE_TEST_SUITE_P(Random, TurnedCheckerboards,
-                         ::testing::Values(TurnedBoard{2, 1.4155297508904865, true},
-                                           TurnedBoard{3, 4.247007176161155, true},
-                                           TurnedBoard{4, 0.56779191308722854, false},
-                                           TurnedBoard{4, 0.56779191308722854, true},
-                                           TurnedBoard{9, 1.3795186596490572, false},
-                                           TurnedBoard{12, 1.7573535040369785, true},
-                                           TurnedBoard{40, 1.7369190452079577, true},
-                                           TurnedBoard{61, 0.16513822750520604, false},
-                                           TurnedBoard{125, 2.4343689705018212, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Random, TurnedCheckerboards,
+    ::testing::Values(
+        TurnedBoard{2, 1.4155297508904865, true}, TurnedBoard{3, 4.247007176161155, true},
+        TurnedBoard{4, 0.56779191308722854, false}, TurnedBoard{5, 0.60533733420091995, false},
+        TurnedBoard{6, 0.8157184303169791, false}, TurnedBoard{6, 0.8157184303169791, true},
+        TurnedBoard{4, 0.56779191308722854, true}, TurnedBoard{9, 1.3795186596490572, false},
+        TurnedBoard{12, 1.7573535040369785, true}, TurnedBoard{40, 1.7369190452079577, true},
+        TurnedBoard{61, 0.16513822750520604, false}, TurnedBoard{125, 2.4343689705018212, true}));
 
 }  // namespace
 }  // namespace quorvelid::testing
