@@ -105,8 +105,12 @@ LOOP_OF_FOUR = ([(0, 0), (5, 0), (5, 5), (0, 5)],
 @pytest.mark.parametrize("inverted", [False, True])
 def test_holes_sharing_a_vertex_tile_the_face(outline, holes, inverted):
     face = shared_corner_face(outline, holes)
-    if inverted:
-        face = face.Invert()
+    assert_tiled(face.Invert() if inverted else face, outline, holes)
+
+
+def assert_tiled(face, outline, holes):
+    """The face of these rings (its corners in the z = 0 plane) has its rings' area, and
+    its mesh and its triangles tile it: none turned against it, none over a hole."""
     area = face.Area()
     assert math.isclose(area, hole_area(outline) - sum(hole_area(h) for h in holes),
                         rel_tol=1e-12)
@@ -205,11 +209,4 @@ def test_turned_checkerboard_meshes_to_its_area(k, angle, inverted, kept_out):
     c, s = math.cos(angle), math.sin(angle)
     outline, *holes = [[(c * x - s * y, s * x + c * y) for x, y in r] for r in [outline] + holes]
     face = shared_corner_face(outline, holes)
-    if inverted:
-        face = face.Invert()
-    area = face.Area()
-    assert math.isclose(area, hole_area(outline) - sum(hole_area(h) for h in holes),
-                        rel_tol=1e-12)
-    assert math.isclose(qf.Mesh.ByFace(face).Area(), area, rel_tol=1e-12)
-    normal = face.Normal()
-    assert min(turned_area(t, normal) for t in face.Triangulate()) > 0.0
+    assert_tiled(face.Invert() if inverted else face, outline, holes)
