@@ -297,12 +297,12 @@ bool ear_holds_entry(const std::vector<std::uint32_t>& l, const std::vector<Poin
 class EarLoop {
  public:
   EarLoop(const std::vector<std::uint32_t>& labels, const std::vector<Point3>& points,
-          const Plane& plane, EmptinessTest test)
+          const Plane& plane, EmptinessTest test, bool cut_from_bridged)
       : h_(labels),
         p_(points),
         plane_(plane),
         m_(static_cast<std::uint32_t>(labels.size())),
-        bridged_(lists_a_vertex_twice(labels)) {
+        bridged_(cut_from_bridged || lists_a_vertex_twice(labels)) {
     prev_.resize(m_);
     next_.resize(m_);
     for (std::uint32_t i = 0; i < m_; ++i) {
@@ -1292,25 +1292,25 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
 
 std::vector<Triangle> clip_ears(const std::vector<std::uint32_t>& labels,
                                 const std::vector<Point3>& points, const Plane& plane,
-                                EmptinessTest test) {
+                                EmptinessTest test, bool cut_from_bridged) {
   const std::size_t m = labels.size();
   if (m < 3) return {};
   if (m == 3) return {{labels[0], labels[1], labels[2]}};
   if (m > kNone - 1)
     throw OverflowError("a ring of more than 4294967294 entries cannot be triangulated");
-  return EarLoop(labels, points, plane, test).run();
+  return EarLoop(labels, points, plane, test, cut_from_bridged).run();
 }
 
 namespace detail {
 
-std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<Point3> p,
-                                      Point3 n) {
+std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
+                                      bool cut_from_bridged) {
   std::vector<Triangle> out;
   if (l.size() < 3) return out;
   if (l.size() == 3) return {{l[0], l[1], l[2]}};
   const bool area = bounds_area(p, n);
   const bool slivers = l.size() >= kIndexMinimum;
-  const bool bridged = lists_a_vertex_twice(l);
+  const bool bridged = cut_from_bridged || lists_a_vertex_twice(l);
   for (;;) {
     bool clipped = false;
     const std::size_t m = l.size();

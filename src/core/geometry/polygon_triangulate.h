@@ -69,10 +69,13 @@ enum class EmptinessTest {
 // or a tree of boxes over runs of ring entries (long fans) for the entries the
 // rounded test could accept, so circles, stars and straight rows cost about
 // O(m log m) and not O(m^3). The triangles are those of the plain scan, with
-// every EmptinessTest.
+// every EmptinessTest. A ring cut from a bridged ring (cut_from_bridged: a
+// cycle of clip_cycles) takes the bridged rules though it may list no vertex
+// twice: its corners lie on the sides cut between the holes all the same.
 [[nodiscard]] std::vector<Triangle> clip_ears(const std::vector<std::uint32_t>& labels,
                                               const std::vector<Point3>& points, const Plane& plane,
-                                              EmptinessTest test = EmptinessTest::Indexed);
+                                              EmptinessTest test = EmptinessTest::Indexed,
+                                              bool cut_from_bridged = false);
 
 // The outer ring (rings[0], at least 3 entries) with every hole (rings[1..])
 // bridged in, appended to ring and points as the ear loop's ring; positions[w]
@@ -98,7 +101,8 @@ namespace detail {
 // a stalled ring as clip_ears does. The answer clip_ears must give, at O(m^3);
 // for checking the fast loop.
 [[nodiscard]] std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> labels,
-                                                    std::vector<Point3> points, Point3 n);
+                                                    std::vector<Point3> points, Point3 n,
+                                                    bool cut_from_bridged = false);
 
 }  // namespace detail
 

@@ -109,7 +109,8 @@ void expect_tiling(const PinchedCase& c, bool turned_over) {
       l.push_back(ring[i]);
       p.push_back(points[i]);
     }
-    const std::vector<Polygon::Triangle> t = Polygon::detail::plain_clip_ears(l, p, n);
+    const std::vector<Polygon::Triangle> t =
+        Polygon::detail::plain_clip_ears(l, p, n, cycles.size() > 1);
     EXPECT_EQ(t.size(), l.size() - 2);
     expected.insert(expected.end(), t.begin(), t.end());
   }
@@ -368,8 +369,9 @@ PinchedCase turned_board(PinchedCase c, double angle) {
 
 // Random boards turned by random angles: their hole corners lie a few units of
 // rounding off the sides an ear across them would cut, and three corners along
-// a row of holes off their line; each of these once folded over a hole or cut a
-// triangle of no area.
+// a row of holes off their line, also in the rings cut out where shared corners
+// close a loop; each of these once folded over a hole or cut a triangle of no
+// area.
 struct TurnedBoard {
   int trial;  // the random board's trial number (its size is 4 + trial % 5)
   double angle;
