@@ -87,10 +87,12 @@ constexpr double kMaxTilt2 = 1e-6;
 // answers from a few boxes near the triangle; shorter rings, whose scan costs
 // little whatever the test, keep the barycentric test throughout.
 constexpr double kSliverSine2 = 1e-12;
-// A sliver corner whose squared sine lies below this is straight to within
-// the rounding of its sides (a sine of some hundred ulps): its tip would cut a
-// triangle of no area, so it is no ear. Three corners of holes on one line,
-// met by bridges, are such corners.
+// A corner whose squared sine lies below this is straight to within the
+// rounding of its sides (a sine of some hundred ulps): its tip would cut a
+// triangle of no area, so it is no ear, in rings that take the side test and
+// in bridged rings (one listing a vertex twice). Three corners of holes on one
+// line, met by bridges, are such corners; turned in the plane they turn left
+// or right by rounding alone, and the one clipped there left a ring that folded.
 constexpr double kStraightSine2 = 1e-28;
 // Squared lengths below this lose precision to subnormals: scanned.
 constexpr double kTinyProduct = 1e-280;
@@ -129,17 +131,26 @@ double squared_sine(const detail::Corner& c) {
 
 // ---- finishing a stalled ring -------------------------------------------------
 
-// On a bridged ring (one listing a vertex twice) an entry exactly on the side
-// that clipping a tip would cut (P N, ends excluded) also blocks the tip. The
+// On a bridged ring (one listing a vertex twice) an entry on the side that
+// clipping a tip would cut (P N, ends excluded) also blocks the tip. The
 // rounded barycentric test decides such an entry by the last bit of a + b, and
-// rows of holes put hole corners exactly on the sides cut between them: an ear
-// taken across one leaves a ring that folds over the hole. Exact collinearity
-// (a zero cross product) only ever holds on such rows, so other rings keep
-// the rounded answer; rings without holes are not asked.
+// rows of holes put hole corners on the sides cut between them: an ear taken
+// across one leaves a ring that folds over the hole. Turned in the plane, those
+// corners lie off the side by the rounding of their coordinates, so "on" means
+// within kCutReach of |f| |g| (the rounding of the cross product's own terms,
+// a few units of it): only entries that rounding alone keeps off the side
+// count, and other rings keep the rounded answer; rings without holes are not
+// asked.
+constexpr double kCutReach = 8.0 * std::numeric_limits<double>::epsilon() / 2.0;
+
 bool on_cut_side(const detail::Corner& c, Point3 x) {
   const Point3 g = x - c.origin;
   const Point3 s = cross(c.f, g);
-  if (s.x != 0.0 || s.y != 0.0 || s.z != 0.0) return false;
+  // Where the squared bound overflows or underflows only an exact zero counts.
+  const double reach = kCutReach * kCutReach * c.ff * dot(g, g);
+  const bool on_line =
+      std::isnormal(reach) ? dot(s, s) <= reach : s.x == 0.0 && s.y == 0.0 && s.z == 0.0;
+  if (!on_line) return false;
   const double along = dot(c.f, g);
   return along > 0.0 && along < c.ff;
 }
@@ -270,8 +281,8 @@ bool ear_holds_entry(const std::vector<std::uint32_t>& l, const std::vector<Poin
                      std::size_t prev, std::size_t k, std::size_t next, Point3 n, bool slivers,
                      bool bridged) {
   const double sine2 = squared_sine(detail::make_corner(0, 0, 0, p[prev], p[k], p[next]));
+  if ((slivers || bridged) && sine2 < kStraightSine2) return true;
   if (!slivers || !(sine2 < kSliverSine2)) return holds_other_entry(l, p, prev, k, next, bridged);
-  if (sine2 < kStraightSine2) return true;
   const detail::SideCorner c =
       detail::make_side_corner(static_cast<std::uint32_t>(prev), static_cast<std::uint32_t>(k),
                                static_cast<std::uint32_t>(next), p[prev], p[k], p[next], n);
@@ -286,12 +297,12 @@ bool ear_holds_entry(const std::vector<std::uint32_t>& l, const std::vector<Poin
 class EarLoop {
  public:
   EarLoop(const std::vector<std::uint32_t>& labels, const std::vector<Point3>& points,
-          const Plane& plane, EmptinessTest test)
+          const Plane& plane, EmptinessTest test, bool cut_from_bridged)
       : h_(labels),
         p_(points),
         plane_(plane),
         m_(static_cast<std::uint32_t>(labels.size())),
-        bridged_(lists_a_vertex_twice(labels)) {
+        bridged_(cut_from_bridged || lists_a_vertex_twice(labels)) {
     prev_.resize(m_);
     next_.resize(m_);
     for (std::uint32_t i = 0; i < m_; ++i) {
@@ -482,8 +493,8 @@ class EarLoop {
     const double xx = dot(x, x);
     const double ee_ff = c.ee * c.ff;
     const double sine2 = xx / ee_ff;
+    if ((slivers_ || bridged_) && sine2 < kStraightSine2) return Tip::Reflex;
     if (slivers_ && sine2 < kSliverSine2) {
-      if (sine2 < kStraightSine2) return Tip::Reflex;
       return evaluate_sliver(k, detail::make_side_corner(p, k, q, P, C, N, plane_.n));
     }
     return answer(k, c, [&](auto& test) { query(c, x, xx, ee_ff, sine2, test); });
@@ -1281,25 +1292,25 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
 
 std::vector<Triangle> clip_ears(const std::vector<std::uint32_t>& labels,
                                 const std::vector<Point3>& points, const Plane& plane,
-                                EmptinessTest test) {
+                                EmptinessTest test, bool cut_from_bridged) {
   const std::size_t m = labels.size();
   if (m < 3) return {};
   if (m == 3) return {{labels[0], labels[1], labels[2]}};
   if (m > kNone - 1)
     throw OverflowError("a ring of more than 4294967294 entries cannot be triangulated");
-  return EarLoop(labels, points, plane, test).run();
+  return EarLoop(labels, points, plane, test, cut_from_bridged).run();
 }
 
 namespace detail {
 
-std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<Point3> p,
-                                      Point3 n) {
+std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> l, std::vector<Point3> p, Point3 n,
+                                      bool cut_from_bridged) {
   std::vector<Triangle> out;
   if (l.size() < 3) return out;
   if (l.size() == 3) return {{l[0], l[1], l[2]}};
   const bool area = bounds_area(p, n);
   const bool slivers = l.size() >= kIndexMinimum;
-  const bool bridged = lists_a_vertex_twice(l);
+  const bool bridged = cut_from_bridged || lists_a_vertex_twice(l);
   for (;;) {
     bool clipped = false;
     const std::size_t m = l.size();

@@ -12,14 +12,16 @@
 // bridge's two ends twice, and the same ear loop runs on that ring.
 //
 // The ear loop: scan the ring from its first entry for a tip k whose corner
-// (prev, k, next) turns strictly left about the normal and whose closed
-// triangle holds no other ring entry (entries with the label of a corner are
-// skipped; on a bridged ring an entry exactly on the side the clip cuts counts
-// as held); clip it, emitting (prev, k, next), and scan again from the first
-// entry. With three entries left their triangle closes the list. A scan that
-// finds no ear leaves straight runs the rule cannot cut (a side carrying extra
-// vertices); when the ring bounds area the remainder is finished (straight
-// tips first, then a fan), so that a mesh made of the faces has no holes.
+// (prev, k, next) turns strictly left about the normal (on a bridged ring, by
+// more than the rounding of its sides) and whose closed triangle holds no
+// other ring entry (entries with the label of a corner are skipped; on a
+// bridged ring an entry on the side the clip cuts, to within a few units of
+// the rounding of its cross product, counts as held); clip it, emitting
+// (prev, k, next), and scan again from the first entry. With three entries
+// left their triangle closes the list. A scan that finds no ear leaves
+// straight runs the rule cannot cut (a side carrying extra vertices); when the
+// ring bounds area the remainder is finished (straight tips first, then a
+// fan), so that a mesh made of the faces has no holes.
 #pragma once
 
 #include <array>
@@ -67,10 +69,13 @@ enum class EmptinessTest {
 // or a tree of boxes over runs of ring entries (long fans) for the entries the
 // rounded test could accept, so circles, stars and straight rows cost about
 // O(m log m) and not O(m^3). The triangles are those of the plain scan, with
-// every EmptinessTest.
+// every EmptinessTest. A ring cut from a bridged ring (cut_from_bridged: a
+// cycle of clip_cycles) takes the bridged rules though it may list no vertex
+// twice: its corners lie on the sides cut between the holes all the same.
 [[nodiscard]] std::vector<Triangle> clip_ears(const std::vector<std::uint32_t>& labels,
                                               const std::vector<Point3>& points, const Plane& plane,
-                                              EmptinessTest test = EmptinessTest::Indexed);
+                                              EmptinessTest test = EmptinessTest::Indexed,
+                                              bool cut_from_bridged = false);
 
 // The outer ring (rings[0], at least 3 entries) with every hole (rings[1..])
 // bridged in, appended to ring and points as the ear loop's ring; positions[w]
@@ -96,7 +101,8 @@ namespace detail {
 // a stalled ring as clip_ears does. The answer clip_ears must give, at O(m^3);
 // for checking the fast loop.
 [[nodiscard]] std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> labels,
-                                                    std::vector<Point3> points, Point3 n);
+                                                    std::vector<Point3> points, Point3 n,
+                                                    bool cut_from_bridged = false);
 
 }  // namespace detail
 

@@ -188,7 +188,7 @@ std::vector<Triangle> clip_cycles(const std::vector<std::uint32_t>& labels,
       l.push_back(labels[i]);
       p.push_back(points[i]);
     }
-    const std::vector<Triangle> t = clip_ears(l, p, plane);
+    const std::vector<Triangle> t = clip_ears(l, p, plane, EmptinessTest::Indexed, true);
     out.insert(out.end(), t.begin(), t.end());
   }
   return out;

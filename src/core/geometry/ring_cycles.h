@@ -33,9 +33,9 @@ namespace quorvelid::Polygon {
     const std::vector<std::uint32_t>& labels, const std::vector<Point3>& points,
     const Plane& plane);
 
-// clip_ears on each cycle of pinch_cycles, the triangles of the cycles in
-// their order: m - 2c triangles for c cycles on a ring that bounds area. A
-// ring of one cycle gives clip_ears's own triangles (and errors).
+// clip_ears on each cycle of pinch_cycles (as cut from a bridged ring), the
+// triangles of the cycles in their order: m - 2c triangles for c cycles on a ring that bounds area.
+// A ring of one cycle gives clip_ears's own triangles (and errors).
 [[nodiscard]] std::vector<Triangle> clip_cycles(const std::vector<std::uint32_t>& labels,
                                                 const std::vector<Point3>& points,
                                                 const Plane& plane);

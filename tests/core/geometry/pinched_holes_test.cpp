@@ -109,7 +109,8 @@ void expect_tiling(const PinchedCase& c, bool turned_over) {
       l.push_back(ring[i]);
       p.push_back(points[i]);
     }
-    const std::vector<Polygon::Triangle> t = Polygon::detail::plain_clip_ears(l, p, n);
+    const std::vector<Polygon::Triangle> t =
+        Polygon::detail::plain_clip_ears(l, p, n, cycles.size() > 1);
     EXPECT_EQ(t.size(), l.size() - 2);
     expected.insert(expected.end(), t.begin(), t.end());
   }
@@ -355,6 +356,51 @@ TEST(PinchedHoles, TurnedCheckerboardsBridgeClearOfCorners) {
     }
   }
 }
+
+// A board turned in its plane by a given angle about the origin.
+PinchedCase turned_board(PinchedCase c, double angle) {
+  const double cs = std::cos(angle);
+  const double sn = std::sin(angle);
+  for (std::vector<Corner>& r : c.rings) {
+    for (Corner& q : r) q = {cs * q.x - sn * q.y, sn * q.x + cs * q.y};
+  }
+  return c;
+}
+
+// Random boards turned by random angles: their hole corners lie a few units of
+// rounding off the sides an ear across them would cut, and three corners along
+// a row of holes off their line, also in the rings cut out where shared corners
+// close a loop; each of these once folded over a hole or cut a triangle of no
+// area.
+struct TurnedBoard {
+  int trial;  // the random board's trial number (its size is 4 + trial % 5)
+  double angle;
+  bool turned_over;
+};
+
+void PrintTo(const TurnedBoard& b, std::ostream* os) {
+  *os << "trial " << b.trial << " angle " << b.angle << (b.turned_over ? " turned over" : "");
+}
+
+class TurnedCheckerboards : public ::testing::TestWithParam<TurnedBoard> {};
+
+TEST_P(TurnedCheckerboards, TileTheFace) {
+  const TurnedBoard& b = GetParam();
+  std::mt19937_64 rng(37);
+  PinchedCase c = random_board(rng, 0);
+  for (int t = 1; t <= b.trial; ++t) c = random_board(rng, t);
+  expect_tiling(turned_board(c, b.angle), b.turned_over);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Random, TurnedCheckerboards,
+    ::testing::Values(
+        TurnedBoard{2, 1.4155297508904865, true}, TurnedBoard{3, 4.247007176161155, true},
+        TurnedBoard{4, 0.56779191308722854, false}, TurnedBoard{5, 0.60533733420091995, false},
+        TurnedBoard{6, 0.8157184303169791, false}, TurnedBoard{6, 0.8157184303169791, true},
+        TurnedBoard{4, 0.56779191308722854, true}, TurnedBoard{9, 1.3795186596490572, false},
+        TurnedBoard{12, 1.7573535040369785, true}, TurnedBoard{40, 1.7369190452079577, true},
+        TurnedBoard{61, 0.16513822750520604, false}, TurnedBoard{125, 2.4343689705018212, true}));
 
 }  // namespace
 }  // namespace quorvelid::testing

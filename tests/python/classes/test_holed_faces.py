@@ -105,8 +105,12 @@ LOOP_OF_FOUR = ([(0, 0), (5, 0), (5, 5), (0, 5)],
 @pytest.mark.parametrize("inverted", [False, True])
 def test_holes_sharing_a_vertex_tile_the_face(outline, holes, inverted):
     face = shared_corner_face(outline, holes)
-    if inverted:
-        face = face.Invert()
+    assert_tiled(face.Invert() if inverted else face, outline, holes)
+
+
+def assert_tiled(face, outline, holes):
+    """The face of these rings (its corners in the z = 0 plane) has its rings' area, and
+    its mesh and its triangles tile it: none turned against it, none over a hole."""
     area = face.Area()
     assert math.isclose(area, hole_area(outline) - sum(hole_area(h) for h in holes),
                         rel_tol=1e-12)
@@ -186,3 +190,23 @@ def test_a_long_outline_through_a_corner_twice_meshes_whole(spread):
     assert math.isclose(face.Area(), 2.0, rel_tol=1e-12)
     assert math.isclose(qf.Mesh.ByFace(face).Area(), 2.0, rel_tol=1e-12)
     assert len(face.Triangulate()) == len(ring) - 4  # two cycles of 16 visits
+
+
+# Checkerboards with some holes left out, turned in their plane: the holes' corners lie off
+# the sides cut between them by the rounding of their coordinates, and these meshes once
+# folded over a hole (mesh areas 52, 89, 66 and 150 for faces of 50, 80, 63 and 81).
+@pytest.mark.parametrize("k, angle, inverted, kept_out", [
+    (6, 3.3499999999999996, True, [(2, 2), (2, 4), (3, 1), (5, 1)]),
+    (8, 1.4, True, [(1, 1), (2, 6), (2, 8), (3, 5), (4, 2), (5, 1), (6, 6), (7, 3), (7, 5),
+                    (7, 7), (8, 4), (8, 6)]),
+    (7, 5.75, True, [(2, 2), (3, 3), (3, 7), (5, 3), (6, 2), (6, 6), (7, 7)]),
+    (8, 2.9, False, [(1, 3), (2, 2), (2, 8), (3, 5), (3, 7), (5, 1), (5, 3), (6, 4), (7, 1),
+                     (7, 5), (8, 2), (8, 4), (8, 8)]),
+], ids=["6 x 6 turned over", "8 x 8 turned over", "7 x 7 turned over", "8 x 8"])
+def test_turned_checkerboard_meshes_to_its_area(k, angle, inverted, kept_out):
+    outline, holes = checkerboard(k)
+    holes = [h for h in holes if h[0] not in kept_out]
+    c, s = math.cos(angle), math.sin(angle)
+    outline, *holes = [[(c * x - s * y, s * x + c * y) for x, y in r] for r in [outline] + holes]
+    face = shared_corner_face(outline, holes)
+    assert_tiled(face.Invert() if inverted else face, outline, holes)
