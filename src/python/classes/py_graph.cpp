@@ -2,7 +2,6 @@
 // method reads the clusters, or the view the kernel kept of them from an
 // earlier call; no method changes them: editing and combining return a new
 // Graph on two new clusters.
-#include <bit>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/graph_memo.h"
 #include "support/results.h"
 
 namespace quorvelid::py {
@@ -36,65 +36,6 @@ PyTypeObject* g_graph_type = nullptr;
 
 GraphUtil::GraphMemo& memo_of(PyObject* self) noexcept {
   return reinterpret_cast<PyGraph*>(self)->memo;
-}
-
-// The clusters were seen to exist at the store's present revision: they exist
-// now. Only clear() and a failed frame's rollback take rows away; clear()
-// moves the revision, and a revision is recorded only where no rollback can
-// reach the clusters (remember_live).
-bool known_live(const GraphUtil::GraphMemo& memo) noexcept {
-  return memo.live_at == global_store().revision();
-}
-
-// Records that the clusters exist at `revision`, read in the frame that found
-// them. A rollback takes back rows appended since its frame opened, and only
-// when no other thread's frame opened meanwhile: with this frame the only one
-// active, a frame open now (of this thread: a call made from a signal handler
-// inside an operation) or opened later cannot take the clusters back.
-void remember_live(GraphUtil::GraphMemo& memo, std::uint64_t revision) noexcept {
-  if (active_frames() == 1) memo.live_at = revision;
-}
-
-// The memo holds the view kept for the graph with this tolerance at the
-// present revision.
-bool remembers_view(const GraphUtil::GraphMemo& memo, double tolerance) noexcept {
-  return known_live(memo) && memo.view_at == memo.live_at &&
-         memo.view_tolerance == std::bit_cast<std::uint64_t>(tolerance);
-}
-
-// That view, shared (nullptr when the memo holds none, or the cache dropped it).
-std::shared_ptr<const GraphUtil::GraphView> remembered_view(PyObject* self,
-                                                            double tolerance) noexcept {
-  const GraphUtil::GraphMemo& memo = memo_of(self);
-  if (!remembers_view(memo, tolerance)) return nullptr;
-  return memo.view.lock();
-}
-
-// The same view borrowed, without a count: valid only until Python code runs.
-// A kept view is dropped only by calls of this module (the cache evicting it,
-// clear_store()), and every such call holds the interpreter lock, which this
-// thread keeps until it runs Python code (no call of the module releases it).
-const GraphUtil::GraphView* borrowed_view(PyObject* self, double tolerance) noexcept {
-  const GraphUtil::GraphMemo& memo = memo_of(self);
-  if (!remembers_view(memo, tolerance) || memo.view.expired()) return nullptr;
-  return memo.view_address;
-}
-
-// Remembers the view read at `revision`, when the clusters are known to exist
-// then; else lets go of the one remembered before (what the weak count keeps of
-// a dropped view goes back with it).
-void remember_view(PyObject* self, std::uint64_t revision,
-                   const std::shared_ptr<const GraphUtil::GraphView>& view, double tolerance) {
-  GraphUtil::GraphMemo& memo = memo_of(self);
-  if (memo.live_at != revision) {
-    memo.view.reset();
-    memo.view_address = nullptr;
-    return;
-  }
-  memo.view = view;
-  memo.view_address = view.get();
-  memo.view_at = revision;
-  memo.view_tolerance = std::bit_cast<std::uint64_t>(tolerance);
 }
 
 // ---- construction and basic reads ----
@@ -252,7 +193,7 @@ PyObject* contains_edge(PyObject* self, EdgeHandle edge, double tolerance) {
 // A vertex of the graph itself needs no read, as in AdjacentVertices: its
 // match is kept with the remembered view's edge index.
 PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
-  const GraphUtil::GraphView* kept = borrowed_view(self, tolerance);
+  const GraphUtil::GraphView* kept = borrowed_view(memo_of(self), tolerance);
   if (kept != nullptr) {
     if (const std::optional<std::size_t> d = GraphUtil::member_degree(*kept, vertex)) {
       return PyLong_FromSize_t(*d);
@@ -261,7 +202,7 @@ PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
   return PyLong_FromSize_t(
       query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
         const std::size_t d = GraphUtil::vertex_degree(s, g, vertex, tolerance);
-        remember_view(self, revision, GraphUtil::kept_view(s, g, tolerance), tolerance);
+        remember_view(memo_of(self), revision, GraphUtil::kept_view(s, g, tolerance), tolerance);
         return d;
       }));
 }
@@ -269,10 +210,11 @@ PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
 // The graph's view with the call's tolerance, kept between calls (plain data,
 // read after the frame closes); the graph remembers it for the next call.
 std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double tolerance) {
-  if (std::shared_ptr<const GraphUtil::GraphView> v = remembered_view(self, tolerance)) return v;
+  if (std::shared_ptr<const GraphUtil::GraphView> v = remembered_view(memo_of(self), tolerance))
+    return v;
   return query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
     std::shared_ptr<const GraphUtil::GraphView> v = GraphUtil::kept_view(s, g, tolerance);
-    remember_view(self, revision, v, tolerance);
+    remember_view(memo_of(self), revision, v, tolerance);
     return v;
   });
 }
@@ -282,14 +224,14 @@ std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double toler
 // walk never polls, so no Python code runs while the view is borrowed.
 PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double tolerance) {
   std::vector<VertexHandle> list;
-  const GraphUtil::GraphView* kept = borrowed_view(self, tolerance);
+  const GraphUtil::GraphView* kept = borrowed_view(memo_of(self), tolerance);
   if (kept != nullptr && GraphUtil::adjacent_to_member(*kept, vertex, tolerance, list)) {
     return wrap_list(list);
   }
   list = query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
     const Point3 target = GraphUtil::live_point_of(s, vertex);
     const std::shared_ptr<const GraphUtil::GraphView> v = GraphUtil::kept_view(s, g, tolerance);
-    remember_view(self, revision, v, tolerance);
+    remember_view(memo_of(self), revision, v, tolerance);
     return GraphUtil::adjacent_to(*v, target, tolerance, vertex);
   });
   return wrap_list(list);
