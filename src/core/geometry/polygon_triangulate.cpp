@@ -360,6 +360,7 @@ class EarLoop {
         continue;
       }
       out.push_back({h_[p], h_[k], h_[q]});
+      ++ears_;
       next_[p] = q;
       prev_[q] = p;
       removed_[k] = 1;
@@ -381,6 +382,9 @@ class EarLoop {
       }
     }
   }
+
+  // The triangles run() cut as ears (all but the closing one and a finish).
+  [[nodiscard]] std::size_t ears() const noexcept { return ears_; }
 
  private:
   enum class Tip : std::uint8_t { Unknown, Ear, Reflex, Blocked };
@@ -661,6 +665,7 @@ class EarLoop {
   // 50 microseconds of work (no lock is held here).
   CancelPoll poll_{4096};
   std::uint64_t probes_ = 0;
+  std::size_t ears_ = 0;
 
   // A long triangle goes to the tree, unless the tree has shown over enough
   // queries that it tests more entries per query than the grid would visit
@@ -1292,13 +1297,17 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
 
 std::vector<Triangle> clip_ears(const std::vector<std::uint32_t>& labels,
                                 const std::vector<Point3>& points, const Plane& plane,
-                                EmptinessTest test, bool cut_from_bridged) {
+                                EmptinessTest test, bool cut_from_bridged, std::size_t* ears) {
+  if (ears != nullptr) *ears = 0;
   const std::size_t m = labels.size();
   if (m < 3) return {};
   if (m == 3) return {{labels[0], labels[1], labels[2]}};
   if (m > kNone - 1)
     throw OverflowError("a ring of more than 4294967294 entries cannot be triangulated");
-  return EarLoop(labels, points, plane, test, cut_from_bridged).run();
+  EarLoop loop(labels, points, plane, test, cut_from_bridged);
+  std::vector<Triangle> out = loop.run();
+  if (ears != nullptr) *ears = loop.ears();
+  return out;
 }
 
 namespace detail {

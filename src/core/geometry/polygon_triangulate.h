@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,10 +73,16 @@ enum class EmptinessTest {
 // every EmptinessTest. A ring cut from a bridged ring (cut_from_bridged: a
 // cycle of clip_cycles) takes the bridged rules though it may list no vertex
 // twice: its corners lie on the sides cut between the holes all the same.
+//
+// When `ears` is given it receives the number of leading triangles cut as
+// ears: each turns strictly left about plane.n, as corner_turn measures it on
+// these positions (the closing triangle and a finished remainder are not
+// counted).
 [[nodiscard]] std::vector<Triangle> clip_ears(const std::vector<std::uint32_t>& labels,
                                               const std::vector<Point3>& points, const Plane& plane,
                                               EmptinessTest test = EmptinessTest::Indexed,
-                                              bool cut_from_bridged = false);
+                                              bool cut_from_bridged = false,
+                                              std::size_t* ears = nullptr);
 
 // The outer ring (rings[0], at least 3 entries) with every hole (rings[1..])
 // bridged in, appended to ring and points as the ear loop's ring; positions[w]

@@ -9,6 +9,7 @@
 
 #include "base/cancel.h"
 #include "geometry/polygons.h"
+#include "geometry/triangulate_index.h"
 #include "support/shapes.h"
 #include "topology/face/face_measure.h"
 
@@ -61,6 +62,15 @@ TEST_F(PolygonTriangulate, IndexedLoopMatchesThePlainScan) {
     ASSERT_EQ(fast, plain) << "trial " << trial;
     ASSERT_EQ(scan, plain) << "trial " << trial;
     ASSERT_EQ(grid, plain) << "trial " << trial;
+    // The leading triangles reported as ears all turn left about the normal.
+    std::size_t ears = pts.size();
+    ASSERT_EQ(Polygon::clip_ears(labels, pts, plane, EmptinessTest::Indexed, false, &ears), plain);
+    ASSERT_LT(ears, plain.size());
+    for (std::size_t t = 0; t < ears; ++t) {
+      const Polygon::Triangle& c = plain[t];
+      ASSERT_GT(Polygon::detail::corner_turn(pts[c[0]], pts[c[1]], pts[c[2]], normal), 0.0)
+          << "trial " << trial << " triangle " << t;
+    }
   }
 }
 
