@@ -525,7 +525,9 @@ class EarLoop {
     if (grid_ && ee_ff > kTinyProduct && sine2 >= kMinSine2 && dot(tilt, tilt) <= kMaxTilt2 * xx) {
       const double du = std::max({a.u, b.u, d.u}) - std::min({a.u, b.u, d.u});
       const double dv = std::max({a.v, b.v, d.v}) - std::min({a.v, b.v, d.v});
-      margin = (kMarginAngle / sine2 + kMarginTilt) * (du + dv) + margin_floor_;
+      // kMarginAngle / sine2, taken from xx and ee_ff with one division that
+      // does not wait for sine2's (the reserve covers the rounding).
+      margin = (kMarginAngle * ee_ff / xx + kMarginTilt) * (du + dv) + margin_floor_;
       const double cells = grid_->cells(du, dv, 0.5 * std::fabs(orient(a, b, d)), margin);
       // Few cells: the grid answers. A few hundred: the grid counts the
       // entries they hold; few per cell, and the grid answers, many (a crowded
