@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -55,13 +56,12 @@ class PointGrid {
     double v_hi = p[0].v;
     // A grid over millions of entries takes tens of milliseconds: its passes poll.
     CancelPoll poll(1u << 16);
-    for (const Vec2& q : p) {
-      poll.tick();
-      u_lo = std::min(u_lo, q.u);
-      v_lo = std::min(v_lo, q.v);
-      u_hi = std::max(u_hi, q.u);
-      v_hi = std::max(v_hi, q.v);
-    }
+    each_entry(count, poll, [&](std::size_t i) {
+      u_lo = std::min(u_lo, p[i].u);
+      v_lo = std::min(v_lo, p[i].v);
+      u_hi = std::max(u_hi, p[i].u);
+      v_hi = std::max(v_hi, p[i].v);
+    });
     const double w = u_hi - u_lo;
     const double h = v_hi - v_lo;
     // About one entry per cell.
@@ -70,19 +70,18 @@ class PointGrid {
     u_ = Axis(u_lo, w, cells_along(w, cell, count));
     v_ = Axis(v_lo, h, cells_along(h, cell, count));
     // The cell of each entry as numbered along the rows and along the columns.
-    std::vector<std::uint32_t> in_row(count);
-    std::vector<std::uint32_t> in_col(count);
+    const std::unique_ptr<std::uint32_t[]> in_row(new std::uint32_t[count]);
+    const std::unique_ptr<std::uint32_t[]> in_col(new std::uint32_t[count]);
     const auto nu = static_cast<std::uint32_t>(u_.count);
     const auto nv = static_cast<std::uint32_t>(v_.count);
-    for (std::size_t i = 0; i < count; ++i) {
-      poll.tick();
+    each_entry(count, poll, [&](std::size_t i) {
       const auto col = static_cast<std::uint32_t>(u_.index(p[i].u));
       const auto row = static_cast<std::uint32_t>(v_.index(p[i].v));
       in_row[i] = row * nu + col;
       in_col[i] = col * nv + row;
-    }
-    rows_.fill(p, in_row, std::size_t{nu} * nv, &Vec2::u, &Vec2::v);
-    cols_.fill(p, in_col, std::size_t{nu} * nv, &Vec2::v, &Vec2::u);
+    });
+    rows_.fill(p, in_row.get(), std::size_t{nu} * nv, &Vec2::u, &Vec2::v, poll);
+    cols_.fill(p, in_col.get(), std::size_t{nu} * nv, &Vec2::v, &Vec2::u, poll);
   }
 
   // Drops a clipped entry: its coordinate along each line becomes NaN, which
@@ -119,13 +118,21 @@ class PointGrid {
                              if (!(x.x >= lo && x.x <= hi)) continue;
                              const std::uint32_t i = lines.items[k];
                              if (i == own[0] || i == own[1] || i == own[2]) continue;
-                             if (near.holds(x) && f(i)) return true;
+                             if (near.holds(x) && test_entry(f, i)) return true;
                            }
                            return false;
                          });
   }
 
   static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+
+  // The exact test of an entry that passed the side lines: rare (most
+  // triangles meet only their own corners), so kept out of the walk over the
+  // lines, which then needs few registers.
+  template <class F>
+  __attribute__((noinline)) static bool test_entry(F& f, std::uint32_t i) {
+    return f(i);
+  }
 
   // The number of entries in the cells any_near visits for the triangle: the
   // grid's cost for it, for the cells' geometry alone.
@@ -155,8 +162,8 @@ class PointGrid {
     // bounds lies between their cells) and the same function places the
     // entries, so a product with the reciprocal serves; NaN goes to 0.
     [[nodiscard]] int index(double x) const {
-      const double t = std::min((x - origin) * inv, last);
-      return t > 0.0 ? static_cast<int>(t) : 0;
+      // std::min keeps a NaN, std::max with 0 first then drops it.
+      return static_cast<int>(std::max(0.0, std::min((x - origin) * inv, last)));
     }
     double origin = 0.0;
     double cell = 1.0;
@@ -175,35 +182,43 @@ class PointGrid {
   // .. start[c + 1]), with their coordinates (x NaN once removed).
   struct Lines {
     std::vector<std::uint32_t> start;
-    std::vector<std::uint32_t> items;
-    std::vector<Point> at;
-    std::vector<std::uint32_t> slot;  // the position of each entry in items
+    // Every slot is written by fill: left uninitialised until then.
+    std::unique_ptr<std::uint32_t[]> items;
+    std::unique_ptr<Point[]> at;
+    std::unique_ptr<std::uint32_t[]> slot;  // the position of each entry in items
 
-    void fill(const std::vector<Vec2>& p, const std::vector<std::uint32_t>& cell_of,
-              std::size_t cells, double Vec2::*along, double Vec2::*across) {
+    void fill(const std::vector<Vec2>& p, const std::uint32_t* cell_of, std::size_t cells,
+              double Vec2::*along, double Vec2::*across, CancelPoll& poll) {
       const std::size_t count = p.size();
-      CancelPoll poll(1u << 16);
-      start.assign(cells + 1, 0);
-      for (std::size_t i = 0; i < count; ++i) {
-        poll.tick();
-        ++start[cell_of[i] + 1];
-      }
-      for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-      items.resize(count);
-      at.resize(count);
-      slot.resize(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        poll.tick();
-        const std::uint32_t s = start[cell_of[i]]++;
+      // Counted two places up: after the sum start[c + 1] is where cell c
+      // begins, and after each entry is placed there it is where cell c + 1
+      // begins, which is start's meaning.
+      start.assign(cells + 2, 0);
+      each_entry(count, poll, [&](std::size_t i) { ++start[cell_of[i] + 2]; });
+      for (std::size_t c = 2; c < start.size(); ++c) start[c] += start[c - 1];
+      items.reset(new std::uint32_t[count]);
+      at.reset(new Point[count]);
+      slot.reset(new std::uint32_t[count]);
+      each_entry(count, poll, [&](std::size_t i) {
+        const std::uint32_t s = start[cell_of[i] + 1]++;
         items[s] = static_cast<std::uint32_t>(i);
         at[s] = {p[i].*along, p[i].*across};
         slot[i] = s;
-      }
-      // Each cell's counter now holds the next cell's start: shift back.
-      for (std::size_t c = start.size() - 1; c > 0; --c) start[c] = start[c - 1];
-      start[0] = 0;
+      });
+      start.pop_back();
     }
   };
+
+  // Calls body(i) for i = 0 .. count - 1, telling the poll about each block.
+  template <class Body>
+  static void each_entry(std::size_t count, CancelPoll& poll, Body&& body) {
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t first = 0; first < count; first += kBlock) {
+      const std::size_t last = std::min(count, first + kBlock);
+      poll.tick(last - first);
+      for (std::size_t i = first; i < last; ++i) body(i);
+    }
+  }
 
   // The triangle abc grown by the margin per axis, as three half-planes: a
   // point within the margin of the triangle lies on the inner side of each
@@ -228,7 +243,7 @@ class PointGrid {
     }
 
    private:
-    void prepare() {
+    __attribute__((noinline)) void prepare() {
       ready_ = true;
       const Point a = a_;
       const Point b = b_;
