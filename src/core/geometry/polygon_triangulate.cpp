@@ -162,6 +162,10 @@ constexpr std::size_t kLabelTable = 4;
 constexpr std::size_t kLabelSlack = 64;
 
 bool lists_a_vertex_twice(const std::vector<std::uint32_t>& labels) {
+  // A face without holes numbers its ring in order: one compare per entry.
+  bool in_order = true;
+  for (std::size_t i = 0; i < labels.size(); ++i) in_order &= labels[i] == i;
+  if (in_order) return false;
   const std::uint32_t top = labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end());
   if (top < kLabelTable * labels.size() + kLabelSlack) {
     std::vector<std::uint8_t> seen(std::size_t{top} + 1, 0);
