@@ -47,6 +47,11 @@ class FaceMesh : public FaceFixture {
     std::mt19937_64 rng(1000);
     return face(ring(star_polygon(rng, 1000, 0.8)));
   }
+  // Longer than the walk reads in one hold of the edge table.
+  FaceHandle long_star() {
+    std::mt19937_64 rng(9);
+    return face(ring(star_polygon(rng, 70000, 0.5)));
+  }
   // The same star on a plane turned about two axes: normals off the axes.
   FaceHandle tilted_star() {
     std::mt19937_64 rng(7);
@@ -177,6 +182,7 @@ TEST_P(FaceMeshOfHandles, IsTheMeshOfTheHandleTriangles) {
 INSTANTIATE_TEST_SUITE_P(
     Faces, FaceMeshOfHandles,
     ::testing::Values(FaceCase{"star", &FaceMesh::star, 998},
+                      FaceCase{"long star", &FaceMesh::long_star, 69998},
                       FaceCase{"tilted star", &FaceMesh::tilted_star, 298},
                       FaceCase{"star made apart", &FaceMesh::star_made_apart, 198},
                       FaceCase{"holed square", &FaceMesh::holed, 8},

@@ -57,6 +57,7 @@ std::vector<VertexHandle> walk_vertices(const TopologyStore& store, WireHandle w
     const WireRecord& w = store.wires.at_locked(wire);
     const std::size_t n = w.edges.size();
     out.reserve(n + 1);
+    if (points != nullptr) points->reserve(points->size() + n + 1);
     if (n <= kEdgeChunk) {
       std::shared_lock edge_lock(store.edges.mutex);
       std::shared_lock vertex_lock(store.vertices.mutex);
