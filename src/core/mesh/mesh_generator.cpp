@@ -12,7 +12,10 @@
 
 namespace quorvelid::MeshGenerator {
 
-TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
+namespace {
+
+// from_face without the normals (a cell computes them over all its faces).
+TriangleMesh face_mesh(const TopologyStore& store, FaceHandle face) {
   Face::LabelledTriangles t = Face::triangulate_labelled(store, face);
   TriangleMesh mesh;
   // A vertex has one label, so numbering labels by first use numbers the
@@ -39,11 +42,8 @@ TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
   }
   mesh.vertices.resize(used);
   mesh.triangles = std::move(t.triangles);
-  mesh.compute_normals();
   return mesh;
 }
-
-namespace {
 
 // Six times the signed volume enclosed by the triangles [first, end) of the
 // mesh, taken about their first corner so that a solid far from the origin
@@ -62,6 +62,12 @@ double six_volume(const TriangleMesh& mesh, std::size_t first) {
 
 }  // namespace
 
+TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
+  TriangleMesh mesh = face_mesh(store, face);
+  mesh.compute_normals();
+  return mesh;
+}
+
 TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   const std::vector<ShellHandle> shells = Cell::shells(store, cell);
   TriangleMesh mesh;
@@ -69,7 +75,7 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   for (std::size_t s = 0; s < shells.size(); ++s) {
     const std::size_t first = mesh.triangles.size();
     for (const FaceHandle& f : Shell::faces(store, shells[s])) {
-      const TriangleMesh part = from_face(store, f);
+      const TriangleMesh part = face_mesh(store, f);
       // Mesh indices are 32-bit: a cell whose faces add up to more vertices
       // than that cannot be meshed.
       if (mesh.vertices.size() + part.vertices.size() > std::uint64_t{0xFFFFFFFFu}) {
