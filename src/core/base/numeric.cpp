@@ -49,13 +49,6 @@ double round_to_mantissa(double x, std::int32_t m) noexcept {
   return std::round(scaled) / f;
 }
 
-Point3 normalize_or_zero(Point3 v) noexcept {
-  const double len = length(v);
-  const double inv = 1.0 / len;
-  if (std::isfinite(inv) && inv > 0.0) return v * inv;
-  return {0.0, 0.0, 0.0};
-}
-
 std::int64_t round_saturated(double v) noexcept {
   const double r = std::round(v);
   if (std::isnan(r)) return 0;

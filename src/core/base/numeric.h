@@ -1,6 +1,7 @@
 // Rounding and normalisation helpers shared by every measure of the kernel.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/vec3.h"
@@ -22,6 +23,11 @@ namespace quorvelid {
 [[nodiscard]] std::int64_t round_saturated(double v) noexcept;
 
 // v scaled by 1/|v| when that reciprocal is finite and positive, else the zero vector.
-[[nodiscard]] Point3 normalize_or_zero(Point3 v) noexcept;
+// Inline: meshes normalise one vector per vertex.
+[[nodiscard]] inline Point3 normalize_or_zero(Point3 v) noexcept {
+  const double inv = 1.0 / length(v);
+  if (std::isfinite(inv) && inv > 0.0) return v * inv;
+  return {0.0, 0.0, 0.0};
+}
 
 }  // namespace quorvelid

@@ -1,7 +1,5 @@
 #include "mesh/mesh_generator.h"
 
-#include <tsl/robin_map.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -11,108 +9,41 @@
 #include "topology/face/face.h"
 #include "topology/face/triangulate.h"
 #include "topology/shell/shell.h"
-#include "topology/vertex/vertex.h"
 
 namespace quorvelid::MeshGenerator {
 
 namespace {
 
-constexpr std::uint32_t kUnnumbered = 0xFFFFFFFFu;
-// A face's vertices are usually created together, so their rows span a
-// range not much longer than their count: up to this many rows per corner
-// (and kDenseSlack more) a table over the range numbers them, one read per
-// corner, where a hash map costs a hash and a probe.
-constexpr std::size_t kDenseRowsPerCorner = 4;
-constexpr std::size_t kDenseSlack = 64;
-
-// Numbers the triangles' corners in order of first use: distinct receives
-// each vertex once, corners the triangles as positions in it. The position of
-// a new vertex is the count before its append; rows are 32-bit, so the
-// distinct vertices of one face always fit the index type.
-void number_by_map(const std::vector<Face::Triangle>& triangles,
-                   std::vector<VertexHandle>& distinct,
-                   std::vector<std::array<std::uint32_t, 3>>& corners) {
-  tsl::robin_map<VertexHandle, std::uint32_t, Face::detail::HandleHash> position_of;
-  position_of.reserve(triangles.size() * 3);
-  CancelPoll poll;
-  for (const Face::Triangle& t : triangles) {
-    poll.tick();
-    std::array<std::uint32_t, 3> c{};
-    for (std::size_t k = 0; k < 3; ++k) {
-      const auto [it, inserted] =
-          position_of.try_emplace(t[k], static_cast<std::uint32_t>(distinct.size()));
-      if (inserted) distinct.push_back(t[k]);
-      c[k] = it->second;
-    }
-    corners.push_back(c);
-  }
-}
-
-// The same through a table over the rows from `first`, `rows` long. A row
-// holds one entity, so one row met with two ids (never in one face's
-// triangles, whose vertices are all live) sends the numbering to the map.
-bool number_by_rows(const std::vector<Face::Triangle>& triangles, std::uint32_t first,
-                    std::size_t rows, std::vector<VertexHandle>& distinct,
-                    std::vector<std::array<std::uint32_t, 3>>& corners) {
-  std::vector<std::uint32_t> position_of(rows, kUnnumbered);
-  CancelPoll poll;
-  for (const Face::Triangle& t : triangles) {
-    poll.tick();
-    std::array<std::uint32_t, 3> c{};
-    for (std::size_t k = 0; k < 3; ++k) {
-      std::uint32_t& position = position_of[t[k].index - first];
-      if (position == kUnnumbered) {
-        position = static_cast<std::uint32_t>(distinct.size());
-        distinct.push_back(t[k]);
-      } else if (!(distinct[position] == t[k])) {
-        return false;
-      }
-      c[k] = position;
-    }
-    corners.push_back(c);
-  }
-  return true;
-}
-
-void number_corners(const std::vector<Face::Triangle>& triangles,
-                    std::vector<VertexHandle>& distinct,
-                    std::vector<std::array<std::uint32_t, 3>>& corners) {
-  distinct.reserve(triangles.size() + 2);
-  corners.reserve(triangles.size());
-  if (triangles.empty()) return;
-  std::uint32_t lo = triangles[0][0].index;
-  std::uint32_t hi = lo;
-  for (const Face::Triangle& t : triangles) {
-    for (const VertexHandle& v : t) {
-      lo = std::min(lo, v.index);
-      hi = std::max(hi, v.index);
-    }
-  }
-  const std::size_t rows = std::size_t{hi} - lo + 1;
-  if (rows <= kDenseRowsPerCorner * 3 * triangles.size() + kDenseSlack &&
-      number_by_rows(triangles, lo, rows, distinct, corners)) {
-    return;
-  }
-  distinct.clear();
-  corners.clear();
-  number_by_map(triangles, distinct, corners);
-}
-
-}  // namespace
-
-TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
-  const std::vector<Face::Triangle> triangles = Face::triangulate(store, face);
+// from_face without the normals (a cell computes them over all its faces).
+TriangleMesh face_mesh(const TopologyStore& store, FaceHandle face) {
+  Face::LabelledTriangles t = Face::triangulate_labelled(store, face);
   TriangleMesh mesh;
-  std::vector<VertexHandle> distinct;
-  number_corners(triangles, distinct, mesh.triangles);
-  // Positions never change once written, so one shared hold of the vertex table
-  // reads what the walk would have read corner by corner.
-  mesh.vertices = Vertex::points(store, distinct);
-  mesh.compute_normals();
+  // A vertex has one label, so numbering labels by first use numbers the
+  // vertices as their handles would; positions never change once written, so
+  // those the triangulation read are the store's. Labels are 32-bit, so the
+  // distinct vertices of one face always fit the index type. The triangles
+  // are renumbered where they lie, the vertices written into room for every
+  // label and cut to those used.
+  constexpr std::uint32_t kUnnumbered = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> number(t.vertices.size(), kUnnumbered);
+  mesh.vertices.resize(t.vertices.size());
+  std::uint32_t used = 0;
+  CancelPoll poll;
+  for (std::array<std::uint32_t, 3>& corners : t.triangles) {
+    poll.tick();
+    for (std::uint32_t& c : corners) {
+      std::uint32_t& position = number[c];
+      if (position == kUnnumbered) {
+        mesh.vertices[used] = t.points[c];
+        position = used++;
+      }
+      c = position;
+    }
+  }
+  mesh.vertices.resize(used);
+  mesh.triangles = std::move(t.triangles);
   return mesh;
 }
-
-namespace {
 
 // Six times the signed volume enclosed by the triangles [first, end) of the
 // mesh, taken about their first corner so that a solid far from the origin
@@ -131,6 +62,12 @@ double six_volume(const TriangleMesh& mesh, std::size_t first) {
 
 }  // namespace
 
+TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
+  TriangleMesh mesh = face_mesh(store, face);
+  mesh.compute_normals();
+  return mesh;
+}
+
 TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   const std::vector<ShellHandle> shells = Cell::shells(store, cell);
   TriangleMesh mesh;
@@ -138,7 +75,7 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   for (std::size_t s = 0; s < shells.size(); ++s) {
     const std::size_t first = mesh.triangles.size();
     for (const FaceHandle& f : Shell::faces(store, shells[s])) {
-      const TriangleMesh part = from_face(store, f);
+      const TriangleMesh part = face_mesh(store, f);
       // Mesh indices are 32-bit: a cell whose faces add up to more vertices
       // than that cannot be meshed.
       if (mesh.vertices.size() + part.vertices.size() > std::uint64_t{0xFFFFFFFFu}) {

@@ -13,7 +13,8 @@ namespace quorvelid::MeshGenerator {
 // no triangle is left out); each triangle keeps its corner order. Normals are
 // computed. A face that triangulates to nothing gives the empty mesh (normals
 // present and empty). Reads the store only (the face's normal may be cached);
-// the caller holds no table lock. Cost: one hash lookup per corner.
+// the caller holds no table lock. Reads each vertex once; numbering costs one
+// table read per corner.
 [[nodiscard]] TriangleMesh from_face(const TopologyStore& store, FaceHandle face);
 
 // The meshes of the faces of the cell's shells, the outer shell first, then

@@ -14,7 +14,9 @@ void TriangleMesh::compute_normals() {
   for (const auto& t : triangles) {
     poll.tick();
     const Point3 n = triangle_cross(vertices[t[0]], vertices[t[1]], vertices[t[2]]);
-    for (std::uint32_t i : t) acc[i] = acc[i] + n;
+    acc[t[0]] = acc[t[0]] + n;
+    acc[t[1]] = acc[t[1]] + n;
+    acc[t[2]] = acc[t[2]] + n;
   }
   for (Point3& n : acc) {
     poll.tick();

@@ -14,7 +14,6 @@
 #include "geometry/ring_cycles.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
-#include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 
 namespace quorvelid::Face {
@@ -65,7 +64,11 @@ std::uint64_t step_key(std::uint32_t from, std::uint32_t to) {
 // that is no edge yet and lifts the worse of the two windings. The ring's
 // own edges never change, so the face still meets its neighbours edge for
 // edge; only faces with a fold change (at[label] is the label's position).
-void unfold(std::vector<Polygon::Triangle>& tris, const std::vector<Point3>& at, Point3 n) {
+// The first `ears` triangles are known to turn left about n as `folded`
+// measures it on these positions (the ear loop cut them as ears on them):
+// the search for a first fold starts after them.
+void unfold(std::vector<Polygon::Triangle>& tris, const std::vector<Point3>& at, Point3 n,
+            std::size_t ears) {
   // Most triangles turn left: their sides are measured only when one does not.
   const auto folded = [&](const Polygon::Triangle& t) {
     const Point3 e = at[t[1]] - at[t[0]];
@@ -73,7 +76,8 @@ void unfold(std::vector<Polygon::Triangle>& tris, const std::vector<Point3>& at,
     const double turn = dot(n, cross(e, f));
     return turn < 0.0 && turn < -kFoldSine * length(e) * length(f);
   };
-  if (std::none_of(tris.begin(), tris.end(), folded)) return;
+  const std::size_t skip = std::min(ears, tris.size());
+  if (std::none_of(tris.begin() + static_cast<std::ptrdiff_t>(skip), tris.end(), folded)) return;
   tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash> side;
   const auto enter = [&](std::uint32_t k, bool add) {
     for (std::size_t e = 0; e < 3; ++e) {
@@ -118,19 +122,40 @@ void unfold(std::vector<Polygon::Triangle>& tris, const std::vector<Point3>& at,
   }
 }
 
+// A wire's walk and the positions of its vertices.
+struct Walk {
+  std::vector<VertexHandle> vertices;
+  std::vector<Point3> points;
+};
+
 // Each wire's walk (Wire::vertices), a last entry that repeats the first and
 // steps that stay on one vertex dropped. A ring that visits a vertex twice (a
 // hole joined to its outer boundary by a bridge walked both ways, as a Boolean
 // keeps a face no cut crossed) keeps both visits: vertex_rings would keep the
 // first only and fold the ring across the hole.
-std::vector<std::vector<VertexHandle>> walks(const TopologyStore& store, FaceHandle face) {
-  std::vector<std::vector<VertexHandle>> out;
+std::vector<Walk> walks(const TopologyStore& store, FaceHandle face) {
+  std::vector<Walk> out;
+  // A face of many small holes reads for a while: polled between wires, by
+  // the vertices read.
+  CancelPoll poll;
   for (const WireHandle& w : wires(store, face)) {
-    std::vector<VertexHandle> walk;
-    for (const VertexHandle& v : Wire::vertices(store, w)) {
-      if (walk.empty() || !(walk.back() == v)) walk.push_back(v);
+    Walk walk;
+    walk.vertices = Wire::vertices(store, w, walk.points);
+    poll.tick(walk.vertices.size() + 1);
+    std::vector<VertexHandle>& vs = walk.vertices;
+    // Walks rarely stay on a vertex: entries move only from the first repeat.
+    std::size_t kept = 1;
+    while (kept < vs.size() && !(vs[kept - 1] == vs[kept])) ++kept;
+    for (std::size_t i = kept; i < vs.size(); ++i) {
+      if (vs[kept - 1] == vs[i]) continue;
+      vs[kept] = vs[i];
+      walk.points[kept] = walk.points[i];
+      ++kept;
     }
-    while (walk.size() > 1 && walk.back() == walk.front()) walk.pop_back();
+    kept = std::min(kept, vs.size());
+    while (kept > 1 && vs[kept - 1] == vs[0]) --kept;
+    vs.resize(kept);
+    walk.points.resize(kept);
     out.push_back(std::move(walk));
   }
   return out;
@@ -164,23 +189,19 @@ bool revisits(const std::vector<VertexHandle>& ring) {
   }
   const std::size_t rows = std::size_t{hi} - lo + 1;
   if (rows <= kDenseRowsPerVisit * ring.size() + kDenseSlack) {
-    // Per row, one more than the position of its first visit (0: not met).
-    std::vector<std::uint32_t> first_visit(rows, 0);
-    bool row_reused = false;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      std::uint32_t& at = first_visit[ring[i].index - lo];
-      if (at == 0) {
-        at = static_cast<std::uint32_t>(i + 1);
-      } else if (ring[at - 1] == ring[i]) {
-        return true;
-      } else {
-        // One row with two ids (a stale handle beside a live one): the set
-        // decides by the whole handle.
-        row_reused = true;
+    // A row met twice is a revisit, or one row with two ids (a stale handle
+    // beside a live one): the set decides by the whole handle.
+    std::vector<std::uint8_t> met(rows, 0);
+    bool row_met_twice = false;
+    for (const VertexHandle& v : ring) {
+      std::uint8_t& m = met[v.index - lo];
+      if (m != 0) {
+        row_met_twice = true;
         break;
       }
+      m = 1;
     }
-    if (!row_reused) return false;
+    if (!row_met_twice) return false;
   }
   detail::HandleSet<TopologyKind::Vertex> seen;
   seen.reserve(ring.size());
@@ -194,86 +215,106 @@ bool revisits(const std::vector<VertexHandle>& ring) {
 
 // Every phase of a long face takes tens of milliseconds: each one polls, and
 // no table lock is held between them, so the hook may run at every poll.
-std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
-  const std::vector<std::vector<VertexHandle>> rings = walks(store, face);
+LabelledTriangles triangulate_labelled(const TopologyStore& store, FaceHandle face) {
+  std::vector<Walk> rings = walks(store, face);
   check_cancel();
+  LabelledTriangles out;
   // The outer walk, then the vertices the holes add. A vertex's label is the
   // position of its first visit there, so a vertex visited twice or listed in
   // several rings (holes may share vertices with the outer ring or with each
   // other) gets one label, as handle equality decides.
-  std::vector<VertexHandle> vertices = rings.empty() ? std::vector<VertexHandle>{} : rings[0];
   std::vector<std::vector<std::uint32_t>> labels;
-  const bool revisited = rings.size() == 1 && revisits(rings[0]);
+  const bool revisited = rings.size() == 1 && revisits(rings[0].vertices);
   // Some vertex is visited more than once: a ring passes it twice, or rings
   // share it. Only then can material meet the rest at a single point.
   bool pinched = false;
   if (rings.size() > 1 || revisited) {
+    out.vertices = rings[0].vertices;
+    out.points = rings[0].points;
     tsl::robin_map<VertexHandle, std::uint32_t, detail::HandleHash> label_of;
-    label_of.reserve(vertices.size());
+    label_of.reserve(out.vertices.size());
     labels.resize(rings.size());
     CancelPoll poll;
-    for (const VertexHandle& v : rings[0]) {
+    for (const VertexHandle& v : rings[0].vertices) {
       poll.tick();
       const auto label = static_cast<std::uint32_t>(labels[0].size());
       labels[0].push_back(label_of.try_emplace(v, label).first->second);
     }
     for (std::size_t w = 1; w < rings.size(); ++w) {
-      labels[w].reserve(rings[w].size());
-      for (const VertexHandle& v : rings[w]) {
+      labels[w].reserve(rings[w].vertices.size());
+      for (std::size_t i = 0; i < rings[w].vertices.size(); ++i) {
         poll.tick();
+        const VertexHandle v = rings[w].vertices[i];
         const auto [it, added] =
-            label_of.try_emplace(v, static_cast<std::uint32_t>(vertices.size()));
-        if (added) vertices.push_back(v);
+            label_of.try_emplace(v, static_cast<std::uint32_t>(out.vertices.size()));
+        if (added) {
+          out.vertices.push_back(v);
+          out.points.push_back(rings[w].points[i]);
+        }
         labels[w].push_back(it->second);
       }
     }
     std::size_t visits = 0;
-    for (const std::vector<VertexHandle>& r : rings) visits += r.size();
+    for (const Walk& r : rings) visits += r.vertices.size();
     pinched = label_of.size() < visits;
+  } else if (!rings.empty()) {
+    out.vertices = std::move(rings[0].vertices);
+    out.points = std::move(rings[0].points);
   }
-  const std::size_t m = vertices.size();
+  const std::size_t m = out.vertices.size();
   if (m < 3) return {};
-  if (m == 3) return {{vertices[0], vertices[1], vertices[2]}};
+  if (m == 3) {
+    out.triangles = {{0, 1, 2}};
+    return out;
+  }
   const std::optional<Point3> n = normal(store, face);
   if (!n) return {};
   check_cancel();
   const PlaneBasis basis = plane_basis(*n);
   const Polygon::Plane plane{*n, basis.u, basis.v};
-  if (rings.size() == 1 || rings[0].size() < 3) {
+  // The leading triangles the ear loop cut as ears on the positions unfold
+  // reads (a cycle of clip_cycles is cut on its own ring: none counted).
+  std::size_t ears = 0;
+  if (rings.size() == 1 || rings[0].vertices.size() < 3) {
     // Without holes (or without an outer ring to bridge them into) the ring is
-    // the outer walk, every visit labelled by its vertex's first.
+    // the outer walk, every visit labelled by its vertex's first; entry i of
+    // the ring lies at out.points[i].
     std::vector<std::uint32_t> ring(m);
     if (revisited) {
       ring = labels[0];
     } else {
       std::iota(ring.begin(), ring.end(), 0u);
     }
-    const std::vector<Point3> points = Vertex::points(store, vertices);
     check_cancel();
-    std::vector<Polygon::Triangle> tris = pinched ? Polygon::clip_cycles(ring, points, plane)
-                                                  : Polygon::clip_ears(ring, points, plane);
-    unfold(tris, points, *n);
-    return to_handles(tris, vertices);
+    // Unpinched, entry i has label i: the loop's positions are unfold's.
+    out.triangles = pinched ? Polygon::clip_cycles(ring, out.points, plane)
+                            : Polygon::clip_ears(ring, out.points, plane,
+                                                 Polygon::EmptinessTest::Indexed, false, &ears);
+    unfold(out.triangles, out.points, *n, ears);
+    return out;
   }
   std::vector<std::vector<Point3>> positions;
   positions.reserve(rings.size());
-  for (const std::vector<VertexHandle>& r : rings) {
-    positions.push_back(Vertex::points(store, r));
-    check_cancel();
-  }
+  for (Walk& r : rings) positions.push_back(std::move(r.points));
   std::vector<std::uint32_t> ring;
   std::vector<Point3> points;
   Polygon::bridge_holes(labels, positions, plane, ring, points);
   // Holes whose shared corners close a loop leave material that meets the rest
   // only at those corners: the ring is cut into a cycle per such piece there.
   // Rings that share no vertex meet only at their bridges: one ring, as built.
-  std::vector<Polygon::Triangle> tris =
-      pinched ? Polygon::clip_cycles(ring, points, plane) : Polygon::clip_ears(ring, points, plane);
-  // The bridged ring lists the two ends of each bridge twice: positions by label.
-  std::vector<Point3> at(vertices.size());
-  for (std::size_t i = 0; i < ring.size(); ++i) at[ring[i]] = points[i];
-  unfold(tris, at, *n);
-  return to_handles(tris, vertices);
+  // The bridged ring lists the two ends of each bridge twice, each entry at
+  // the position read for its label's vertex: unfold's positions by label are
+  // the loop's.
+  out.triangles = pinched ? Polygon::clip_cycles(ring, points, plane)
+                          : Polygon::clip_ears(ring, points, plane, Polygon::EmptinessTest::Indexed,
+                                               false, &ears);
+  unfold(out.triangles, out.points, *n, ears);
+  return out;
+}
+
+std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face) {
+  const LabelledTriangles t = triangulate_labelled(store, face);
+  return to_handles(t.triangles, t.vertices);
 }
 
 }  // namespace quorvelid::Face

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
+#include "base/vec3.h"
 #include "topology/store/store.h"
 
 namespace quorvelid::Face {
@@ -28,5 +30,23 @@ using Triangle = std::array<VertexHandle, 3>;
 // Circles, stars and straight rows cost about O(m log m) and not O(m^3) (see
 // Polygon::clip_ears); the triangles are those of the plain ear loop.
 [[nodiscard]] std::vector<Triangle> triangulate(const TopologyStore& store, FaceHandle face);
+
+// What triangulate computes before it maps labels to handles. Label l stands
+// for vertices[l] at points[l]; a label is the position of its vertex's first
+// visit (the outer walk, then the vertices the holes add), so a ring that
+// passes a vertex again lists it again at that visit, under no label. Each
+// vertex has exactly one label, so labels number vertices as handle equality
+// does. The positions are those the triangles were cut on, read once.
+struct LabelledTriangles {
+  std::vector<VertexHandle> vertices;
+  std::vector<Point3> points;
+  // Label triples, in triangulate's order with its corner order.
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+};
+
+// triangulate's triangles as labels, with the vertices and positions behind
+// them; a ring of fewer than 3 vertices, or a face without a normal, lists
+// nothing. Reads each vertex once, with the wire walk.
+[[nodiscard]] LabelledTriangles triangulate_labelled(const TopologyStore& store, FaceHandle face);
 
 }  // namespace quorvelid::Face

@@ -14,18 +14,70 @@ namespace {
 constexpr std::size_t kEdgeChunk = std::size_t{1} << 16;
 
 // Appends the walk's vertex at each edge of [first, last) (its start as
-// walked), and after the last edge of an open wire its end. The caller holds
-// the edge table, then the vertex table.
+// walked), and after the last edge of an open wire its end; with `points`,
+// each vertex's position too (read from the record its handle is read from).
+// The caller holds the edge table, then the vertex table. The entries are
+// made first and written in place: a stale row throws with the caller's
+// lists half written, and they are dropped.
 void append_walk_starts(const TopologyStore& store, const WireEdges& edges, bool closed,
-                        std::size_t first, std::size_t last, std::vector<VertexHandle>& out) {
+                        std::size_t first, std::size_t last, std::vector<VertexHandle>& out,
+                        std::vector<Point3>* points) {
+  const bool open_end = !closed && last == edges.size() && last > 0;
+  const std::size_t count = last - first + (open_end ? 1 : 0);
+  out.resize(out.size() + count);
+  VertexHandle* handle = out.data() + (out.size() - count);
+  Point3* point = nullptr;
+  if (points != nullptr) {
+    points->resize(points->size() + count);
+    point = points->data() + (points->size() - count);
+  }
+  const auto write = [&](std::uint32_t row) {
+    const VertexRecord& v = store.vertices.at_locked(row);
+    *handle++ = VertexHandle{v.id, row};
+    if (point != nullptr) *point++ = {v.x, v.y, v.z};
+  };
   for (std::size_t i = first; i < last; ++i) {
     const EdgeRecord& e = store.edges.at_locked(edges[i]);
-    out.push_back(store.vertices.handle_at_locked(edges.forward(i) ? e.start : e.end));
+    write(edges.forward(i) ? e.start : e.end);
   }
-  if (!closed && last == edges.size() && last > 0) {
+  if (open_end) {
     const EdgeRecord& e = store.edges.at_locked(edges[last - 1]);
-    out.push_back(store.vertices.handle_at_locked(edges.forward(last - 1) ? e.end : e.start));
+    write(edges.forward(last - 1) ? e.end : e.start);
   }
+}
+
+// vertices() with, when points is given, their positions.
+std::vector<VertexHandle> walk_vertices(const TopologyStore& store, WireHandle wire,
+                                        std::vector<Point3>* points) {
+  std::vector<VertexHandle> out;
+  WireEdges edge_list;
+  bool closed = false;
+  {
+    std::shared_lock wire_lock(store.wires.mutex);
+    const WireRecord& w = store.wires.at_locked(wire);
+    const std::size_t n = w.edges.size();
+    out.reserve(n + 1);
+    if (points != nullptr) points->reserve(points->size() + n + 1);
+    if (n <= kEdgeChunk) {
+      std::shared_lock edge_lock(store.edges.mutex);
+      std::shared_lock vertex_lock(store.vertices.mutex);
+      append_walk_starts(store, w.edges, w.closed, 0, n, out, points);
+      return out;
+    }
+    edge_list = w.edges;
+    closed = w.closed;
+  }
+  // A long wire is read a chunk at a time, the edge table released between
+  // chunks, so that a poll there may run the hook (a handler may create edges).
+  // Edge ends never change, so the list is the one a single hold would read.
+  for (std::size_t first = 0; first < edge_list.size(); first += kEdgeChunk) {
+    check_cancel();
+    const std::size_t last = std::min(first + kEdgeChunk, edge_list.size());
+    std::shared_lock edge_lock(store.edges.mutex);
+    std::shared_lock vertex_lock(store.vertices.mutex);
+    append_walk_starts(store, edge_list, closed, first, last, out, points);
+  }
+  return out;
 }
 
 // The handles of the wire's edges: the caller holds the wire table, then the
@@ -125,34 +177,12 @@ bool is_closed(const TopologyStore& store, WireHandle wire) {
 }
 
 std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire) {
-  std::vector<VertexHandle> out;
-  WireEdges edge_list;
-  bool closed = false;
-  {
-    std::shared_lock wire_lock(store.wires.mutex);
-    const WireRecord& w = store.wires.at_locked(wire);
-    const std::size_t n = w.edges.size();
-    out.reserve(n + 1);
-    if (n <= kEdgeChunk) {
-      std::shared_lock edge_lock(store.edges.mutex);
-      std::shared_lock vertex_lock(store.vertices.mutex);
-      append_walk_starts(store, w.edges, w.closed, 0, n, out);
-      return out;
-    }
-    edge_list = w.edges;
-    closed = w.closed;
-  }
-  // A long wire is read a chunk at a time, the edge table released between
-  // chunks, so that a poll there may run the hook (a handler may create edges).
-  // Edge ends never change, so the list is the one a single hold would read.
-  for (std::size_t first = 0; first < edge_list.size(); first += kEdgeChunk) {
-    check_cancel();
-    const std::size_t last = std::min(first + kEdgeChunk, edge_list.size());
-    std::shared_lock edge_lock(store.edges.mutex);
-    std::shared_lock vertex_lock(store.vertices.mutex);
-    append_walk_starts(store, edge_list, closed, first, last, out);
-  }
-  return out;
+  return walk_vertices(store, wire, nullptr);
+}
+
+std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire,
+                                   std::vector<Point3>& points) {
+  return walk_vertices(store, wire, &points);
 }
 
 std::vector<FaceHandle> faces(const TopologyStore& store, WireHandle wire) {

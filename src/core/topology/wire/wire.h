@@ -39,6 +39,10 @@ WireHandle reverse(TopologyStore& store, WireHandle wire);
 // not closed: n entries for a closed wire of n edges, n + 1 for an open one, none
 // without edges. No de-duplication.
 [[nodiscard]] std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire);
+// vertices(), and the position of each appended to points in the same order,
+// read under the same holds.
+[[nodiscard]] std::vector<VertexHandle> vertices(const TopologyStore& store, WireHandle wire,
+                                                 std::vector<Point3>& points);
 
 // Faces created with the wire as outer or hole wire (creation order, repeats kept).
 [[nodiscard]] std::vector<FaceHandle> faces(const TopologyStore& store, WireHandle wire);
