@@ -108,7 +108,7 @@ TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
   // Positions never change once written, so one shared hold of the vertex table
   // reads what the walk would have read corner by corner.
   mesh.vertices = Vertex::points(store, distinct);
-  mesh.compute_normals();
+  mesh.owe_normals();
   return mesh;
 }
 
@@ -160,7 +160,7 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
       }
     }
   }
-  mesh.compute_normals();
+  mesh.owe_normals();
   return mesh;
 }
 
