@@ -14,7 +14,7 @@ namespace quorvelid::MeshGenerator {
 
 namespace {
 
-// from_face without the normals (a cell computes them over all its faces).
+// The mesh of the face with its normals not yet owed (a cell owes them over all its faces).
 TriangleMesh face_mesh(const TopologyStore& store, FaceHandle face) {
   Face::LabelledTriangles t = Face::triangulate_labelled(store, face);
   TriangleMesh mesh;
@@ -64,7 +64,7 @@ double six_volume(const TriangleMesh& mesh, std::size_t first) {
 
 TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
   TriangleMesh mesh = face_mesh(store, face);
-  mesh.compute_normals();
+  mesh.owe_normals();
   return mesh;
 }
 
@@ -97,7 +97,7 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
       }
     }
   }
-  mesh.compute_normals();
+  mesh.owe_normals();
   return mesh;
 }
 

@@ -11,10 +11,11 @@ namespace quorvelid::MeshGenerator {
 // The mesh of Face::triangulate of the face: mesh vertices are the distinct
 // store vertices used by the triangles, in order of first use (a face vertex in
 // no triangle is left out); each triangle keeps its corner order. Normals are
-// computed. A face that triangulates to nothing gives the empty mesh (normals
-// present and empty). Reads the store only (the face's normal may be cached);
-// the caller holds no table lock. Reads each vertex once; numbering costs one
-// table read per corner.
+// owed (worked out when read: most meshes are counted, measured or written as
+// STL). A face that triangulates to nothing gives the empty mesh (normals owed,
+// none). Reads the store only (the face's normal may be cached); the caller
+// holds no table lock. Reads each vertex once; numbering costs one table read
+// per corner.
 [[nodiscard]] TriangleMesh from_face(const TopologyStore& store, FaceHandle face);
 
 // The meshes of the faces of the cell's shells, the outer shell first, then
@@ -26,8 +27,8 @@ namespace quorvelid::MeshGenerator {
 // void: a shell whose signed volume has the other sign has the last two
 // corners of each of its triangles swapped (a cell already wound outward
 // meshes as its faces do). The mesh's signed volume is then the cell's volume.
-// Normals are computed once over the result. Polls the cancellation hook
-// between faces; the caller holds no table lock.
+// Normals are owed, over the result (the faces' own are never worked out). Polls the cancellation
+// hook between faces; the caller holds no table lock.
 [[nodiscard]] TriangleMesh from_cell(const TopologyStore& store, CellHandle cell);
 
 }  // namespace quorvelid::MeshGenerator

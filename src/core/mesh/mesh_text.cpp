@@ -49,8 +49,15 @@ std::string to_obj(const TriangleMesh& mesh) {
     poll.tick();
     append_triple(out, "v ", p);
   }
-  if (mesh.normals) {
-    for (const Point3& n : *mesh.normals) {
+  // Owed normals are worked out here, once per text.
+  std::optional<std::vector<Point3>> owed;
+  const std::vector<Point3>* normals = mesh.normals ? &*mesh.normals : nullptr;
+  if (normals == nullptr && mesh.normals_owed) {
+    owed = mesh.vertex_normals();
+    normals = &*owed;
+  }
+  if (normals != nullptr) {
+    for (const Point3& n : *normals) {
       poll.tick();
       append_triple(out, "vn ", n);
     }

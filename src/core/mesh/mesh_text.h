@@ -10,7 +10,7 @@
 namespace quorvelid {
 
 // Wavefront OBJ: "v" lines, then "vn" lines and "f a//a b//b c//c" when normals
-// are present (else "f a b c"); 1-based indices; empty mesh: empty text.
+// are present or owed (else "f a b c"); 1-based indices; empty mesh: empty text.
 [[nodiscard]] std::string to_obj(const TriangleMesh& mesh);
 
 // ASCII STL between "solid mesh" and "endsolid mesh"; facet normals are

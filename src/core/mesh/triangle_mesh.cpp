@@ -8,12 +8,14 @@
 
 namespace quorvelid {
 
-void TriangleMesh::compute_normals() {
-  std::vector<Point3> acc(vertices.size(), Point3{0.0, 0.0, 0.0});
+namespace {
+
+std::vector<Point3> normals_of(const TriangleMesh& mesh) {
+  std::vector<Point3> acc(mesh.vertices.size(), Point3{0.0, 0.0, 0.0});
   CancelPoll poll(1u << 16);
-  for (const auto& t : triangles) {
+  for (const auto& t : mesh.triangles) {
     poll.tick();
-    const Point3 n = triangle_cross(vertices[t[0]], vertices[t[1]], vertices[t[2]]);
+    const Point3 n = triangle_cross(mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]);
     acc[t[0]] = acc[t[0]] + n;
     acc[t[1]] = acc[t[1]] + n;
     acc[t[2]] = acc[t[2]] + n;
@@ -22,7 +24,25 @@ void TriangleMesh::compute_normals() {
     poll.tick();
     n = normalize_or_zero(n);
   }
-  normals = std::move(acc);
+  return acc;
+}
+
+}  // namespace
+
+void TriangleMesh::compute_normals() {
+  normals = normals_of(*this);
+  normals_owed = false;
+}
+
+void TriangleMesh::owe_normals() {
+  normals.reset();
+  normals_owed = true;
+}
+
+std::optional<std::vector<Point3>> TriangleMesh::vertex_normals() const {
+  if (normals) return normals;
+  if (normals_owed) return normals_of(*this);
+  return std::nullopt;
 }
 
 double TriangleMesh::area() const {

@@ -171,11 +171,12 @@ TEST_P(FaceMeshOfHandles, IsTheMeshOfTheHandleTriangles) {
   EXPECT_EQ(m.triangles.size(), GetParam().triangles);
   EXPECT_EQ(m.triangles, expected.triangles);
   ASSERT_EQ(m.vertices.size(), expected.vertices.size());
-  ASSERT_TRUE(m.normals.has_value());
-  ASSERT_EQ(m.normals->size(), expected.normals->size());
+  const auto normals = m.vertex_normals();
+  ASSERT_TRUE(normals.has_value());
+  ASSERT_EQ(normals->size(), expected.normals->size());
   for (std::size_t i = 0; i < m.vertices.size(); ++i) {
     EXPECT_TRUE(same_point_bits(m.vertices[i], expected.vertices[i])) << "vertex " << i;
-    EXPECT_TRUE(same_point_bits((*m.normals)[i], (*expected.normals)[i])) << "normal " << i;
+    EXPECT_TRUE(same_point_bits((*normals)[i], (*expected.normals)[i])) << "normal " << i;
   }
 }
 

@@ -35,9 +35,10 @@ TEST_F(MeshGeneratorTest, LShapeListsVerticesByFirstUse) {
   const std::vector<std::array<std::uint32_t, 3>> triangles = {
       {0, 1, 2}, {0, 2, 3}, {4, 0, 3}, {3, 5, 4}};
   EXPECT_EQ(m.triangles, triangles);
-  ASSERT_TRUE(m.normals.has_value());
-  ASSERT_EQ(m.normals->size(), m.vertices.size());
-  for (const Point3& n : *m.normals) EXPECT_TRUE(same(n, {0, 0, 1}));
+  const auto normals = m.vertex_normals();
+  ASSERT_TRUE(normals.has_value());
+  ASSERT_EQ(normals->size(), m.vertices.size());
+  for (const Point3& n : *normals) EXPECT_TRUE(same(n, {0, 0, 1}));
   EXPECT_EQ(m.area(), 3.0);
 }
 
@@ -55,7 +56,9 @@ TEST_F(MeshGeneratorTest, TrianglesMatchTheTriangulationOfAHoledFace) {
     }
   }
   EXPECT_EQ(m.area(), 12.0);
-  for (const Point3& n : *m.normals) EXPECT_TRUE(same(n, {0, 0, 1}));
+  const auto normals = m.vertex_normals();
+  ASSERT_TRUE(normals.has_value());
+  for (const Point3& n : *normals) EXPECT_TRUE(same(n, {0, 0, 1}));
 }
 
 TEST_F(MeshGeneratorTest, NothingToTriangulateGivesTheEmptyMeshWithNormals) {
@@ -65,8 +68,8 @@ TEST_F(MeshGeneratorTest, NothingToTriangulateGivesTheEmptyMeshWithNormals) {
     const TriangleMesh m = mesh(f);
     EXPECT_TRUE(m.vertices.empty());
     EXPECT_TRUE(m.triangles.empty());
-    ASSERT_TRUE(m.normals.has_value());
-    EXPECT_TRUE(m.normals->empty());
+    ASSERT_TRUE(m.vertex_normals().has_value());
+    EXPECT_TRUE(m.vertex_normals()->empty());
   }
 }
 
@@ -75,7 +78,9 @@ TEST_F(MeshGeneratorTest, DegenerateTriangleKeepsItsVerticesWithZeroNormals) {
   const TriangleMesh m = mesh(face({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
   ASSERT_EQ(m.triangles.size(), 1u);
   EXPECT_EQ(m.vertices.size(), 3u);
-  for (const Point3& n : *m.normals) EXPECT_TRUE(same(n, {0, 0, 0}));
+  const auto normals = m.vertex_normals();
+  ASSERT_TRUE(normals.has_value());
+  for (const Point3& n : *normals) EXPECT_TRUE(same(n, {0, 0, 0}));
 }
 
 TEST_F(MeshGeneratorTest, ReadsTheStoreWithoutCreatingAnything) {
@@ -99,8 +104,10 @@ TEST_F(MeshOfCellTest, BoxFacesShareNoMeshVertices) {
   ASSERT_EQ(m.vertices.size(), 24u);
   ASSERT_EQ(m.triangles.size(), 12u);
   const std::vector<FaceHandle> faces = Cell::faces(store, c);
+  const auto normals = m.vertex_normals();
+  ASSERT_TRUE(normals.has_value());
   for (std::size_t k = 0; k < 24; ++k) {
-    EXPECT_TRUE(same((*m.normals)[k], *Face::normal(store, faces[k / 4]))) << k;
+    EXPECT_TRUE(same((*normals)[k], *Face::normal(store, faces[k / 4]))) << k;
   }
   EXPECT_EQ(m.area(), 6.0);
   EXPECT_TRUE(MeshGenerator::from_cell(store, Cell::by_faces(store, {})).vertices.empty());

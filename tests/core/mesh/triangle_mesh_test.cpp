@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "mesh/mesh_text.h"
 
@@ -55,6 +56,34 @@ TEST(TriangleMesh, DegenerateTriangleAddsNothingAndHasZeroFacetNormal) {
   bare.vertices = m.vertices;
   bare.triangles = m.triangles;
   EXPECT_EQ(to_obj(bare), "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n");
+}
+
+// Owed normals read, and write as OBJ, to the bits compute_normals() stores;
+// a mesh with neither writes no normals.
+TEST(TriangleMesh, OwedNormalsAreTheComputedOnes) {
+  TriangleMesh owed;
+  owed.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.3}, {0, 1, 0.1}, {0.5, 0.5, 2}};
+  owed.triangles = {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}, {0, 1, 1}};
+  TriangleMesh computed = owed;
+  computed.compute_normals();
+  owed.owe_normals();
+  EXPECT_FALSE(owed.normals.has_value());
+  const auto normals = owed.vertex_normals();
+  ASSERT_TRUE(normals.has_value());
+  ASSERT_EQ(normals->size(), computed.normals->size());
+  for (std::size_t i = 0; i < normals->size(); ++i) {
+    EXPECT_EQ(std::memcmp(&(*normals)[i], &(*computed.normals)[i], sizeof(Point3)), 0) << i;
+  }
+  EXPECT_EQ(to_obj(owed), to_obj(computed));
+  EXPECT_EQ(to_stl(owed), to_stl(computed));
+  owed.compute_normals();
+  EXPECT_FALSE(owed.normals_owed);
+  EXPECT_EQ(to_obj(owed), to_obj(computed));
+  TriangleMesh bare;
+  bare.vertices = owed.vertices;
+  bare.triangles = owed.triangles;
+  EXPECT_FALSE(bare.vertex_normals().has_value());
+  EXPECT_EQ(to_obj(bare).find("vn"), std::string::npos);
 }
 
 TEST(TriangleMesh, AreaDoesNotDependOnTheThreadCount) {
