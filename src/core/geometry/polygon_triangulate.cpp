@@ -516,8 +516,12 @@ class EarLoop {
     const std::uint32_t k = c.k;
     const std::uint32_t q = c.q;
     const Point3 tilt = cross(plane_.n, x);
-    bool answered = false;
-    detail::AcceptBounds bounds;
+    // All of the plane, or the box of plane coordinates beyond which the
+    // grid's margin shows no entry passes.
+    Vec2 window_lo{-std::numeric_limits<double>::infinity(),
+                   -std::numeric_limits<double>::infinity()};
+    Vec2 window_hi{std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::infinity()};
     const Vec2 a = grid_ ? uv_[p] : Vec2{};
     const Vec2 b = grid_ ? uv_[k] : Vec2{};
     const Vec2 d = grid_ ? uv_[q] : Vec2{};
@@ -548,16 +552,36 @@ class EarLoop {
       }
       if (direct) {
         grid_->any_near(a, b, d, margin, test, {p, k, q});
-        answered = true;
-      } else {
-        bounds.window_lo = {std::min({a.u, b.u, d.u}) - margin, std::min({a.v, b.v, d.v}) - margin};
-        bounds.window_hi = {std::max({a.u, b.u, d.u}) + margin, std::max({a.v, b.v, d.v}) + margin};
+        return;
       }
+      window_lo = {std::min({a.u, b.u, d.u}) - margin, std::min({a.v, b.v, d.v}) - margin};
+      window_hi = {std::max({a.u, b.u, d.u}) + margin, std::max({a.v, b.v, d.v}) + margin};
     }
-    if (answered) {
-    } else if (has_tree() && std::isfinite(c.w) && c.w != 0.0) {
-      const detail::RingIndex& index = tree();
-      detail::accept_bounds(c, bounds);
+    if (has_tree() && std::isfinite(c.w) && c.w != 0.0) {
+      query_tree(c, window_lo, window_hi, margin, grid_cost, test);
+    } else if (has_tree() && !std::isfinite(c.w)) {
+      // w = 1 / 0 or NaN: every a and b is infinite or NaN, so no entry
+      // passes (a + b <= 1 fails whenever both are >= 0).
+    } else {
+      scan(test);
+    }
+  }
+
+  // The run tree's answer for a corner the grid did not take (a window of
+  // plane coordinates when the grid could have, with its cost grid_cost).
+  // Out of line: the grid's queries, far more common, then keep a small frame.
+  template <class F>
+  __attribute__((noinline)) void query_tree(const detail::Corner& c, Vec2 window_lo, Vec2 window_hi,
+                                            double margin, std::uint64_t grid_cost, F& test) {
+    const std::uint32_t p = c.p;
+    const std::uint32_t k = c.k;
+    const std::uint32_t q = c.q;
+    const detail::RingIndex& index = tree();
+    detail::AcceptBounds bounds;
+    bounds.window_lo = window_lo;
+    bounds.window_hi = window_hi;
+    detail::accept_bounds(c, bounds);
+    {
       if (std::isfinite(bounds.window_lo.u)) {
         // A long triangle the grid could have served: keep the tree's record,
         // and hand the triangle to the grid once the tree has tested as many
@@ -578,15 +602,10 @@ class EarLoop {
         });
         windowed_tested_ += tested;
         ++windowed_queries_;
-        if (gave_up) grid_->any_near(a, b, d, margin, test, {p, k, q});
+        if (gave_up) grid_->any_near(uv_[p], uv_[k], uv_[q], margin, test, {p, k, q});
       } else {
         index.any_candidate(bounds, test);
       }
-    } else if (has_tree() && !std::isfinite(c.w)) {
-      // w = 1 / 0 or NaN: every a and b is infinite or NaN, so no entry
-      // passes (a + b <= 1 fails whenever both are >= 0).
-    } else {
-      scan(test);
     }
   }
 
