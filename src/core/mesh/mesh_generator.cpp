@@ -14,8 +14,24 @@ namespace quorvelid::MeshGenerator {
 
 namespace {
 
-// The mesh of the face with its normals not yet owed (a cell owes them over all its faces).
-TriangleMesh face_mesh(const TopologyStore& store, FaceHandle face) {
+// Six times the signed volume enclosed by the triangles [first, end) of the
+// mesh, taken about their first corner so that a solid far from the origin
+// keeps its digits: positive when they face away from what they enclose.
+double six_volume(const TriangleMesh& mesh, std::size_t first) {
+  if (first == mesh.triangles.size()) return 0.0;
+  const Point3 o = mesh.vertices[mesh.triangles[first][0]];
+  double sum = 0.0;
+  for (std::size_t t = first; t < mesh.triangles.size(); ++t) {
+    const std::array<std::uint32_t, 3>& c = mesh.triangles[t];
+    const Point3 a = mesh.vertices[c[0]] - o;
+    sum += dot(a, triangle_cross(a, mesh.vertices[c[1]] - o, mesh.vertices[c[2]] - o));
+  }
+  return sum;
+}
+
+}  // namespace
+
+TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
   Face::LabelledTriangles t = Face::triangulate_labelled(store, face);
   TriangleMesh mesh;
   // A vertex has one label, so numbering labels by first use numbers the
@@ -42,28 +58,6 @@ TriangleMesh face_mesh(const TopologyStore& store, FaceHandle face) {
   }
   mesh.vertices.resize(used);
   mesh.triangles = std::move(t.triangles);
-  return mesh;
-}
-
-// Six times the signed volume enclosed by the triangles [first, end) of the
-// mesh, taken about their first corner so that a solid far from the origin
-// keeps its digits: positive when they face away from what they enclose.
-double six_volume(const TriangleMesh& mesh, std::size_t first) {
-  if (first == mesh.triangles.size()) return 0.0;
-  const Point3 o = mesh.vertices[mesh.triangles[first][0]];
-  double sum = 0.0;
-  for (std::size_t t = first; t < mesh.triangles.size(); ++t) {
-    const std::array<std::uint32_t, 3>& c = mesh.triangles[t];
-    const Point3 a = mesh.vertices[c[0]] - o;
-    sum += dot(a, triangle_cross(a, mesh.vertices[c[1]] - o, mesh.vertices[c[2]] - o));
-  }
-  return sum;
-}
-
-}  // namespace
-
-TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
-  TriangleMesh mesh = face_mesh(store, face);
   mesh.owe_normals();
   return mesh;
 }
@@ -75,7 +69,7 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   for (std::size_t s = 0; s < shells.size(); ++s) {
     const std::size_t first = mesh.triangles.size();
     for (const FaceHandle& f : Shell::faces(store, shells[s])) {
-      const TriangleMesh part = face_mesh(store, f);
+      const TriangleMesh part = from_face(store, f);
       // Mesh indices are 32-bit: a cell whose faces add up to more vertices
       // than that cannot be meshed.
       if (mesh.vertices.size() + part.vertices.size() > std::uint64_t{0xFFFFFFFFu}) {
