@@ -630,27 +630,27 @@ class EarLoop {
   double prepare_grid() {
     CancelPoll poll(1u << 16);
     double largest = 0.0;
+    bool nan = false;
     for (const Point3& q : p_) {
       poll.tick();
-      for (const double x : {q.x, q.y, q.z}) {
-        const double a = std::fabs(x);
-        if (a <= largest) continue;
-        if (std::isnan(a)) return a;
-        largest = a;
-      }
+      largest = std::max({largest, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+      nan = nan || std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z);
     }
+    if (nan) return std::numeric_limits<double>::quiet_NaN();
     if (!(largest <= kHugeCoordinate)) return largest;
     const Point3 o = p_[0];
     uv_.resize(m_);
     double off_plane = 0.0;
-    double extent = 0.0;
+    // The greatest squared distance from o: its root is the greatest distance.
+    double extent2 = 0.0;
     for (std::uint32_t i = 0; i < m_; ++i) {
       poll.tick();
       const Point3 d = p_[i] - o;
       uv_[i] = {dot(d, plane_.u), dot(d, plane_.v)};
       off_plane = std::max(off_plane, std::fabs(dot(d, plane_.n)));
-      extent = std::max(extent, length(d));
+      extent2 = std::max(extent2, dot(d, d));
     }
+    const double extent = std::sqrt(extent2);
     if (!(extent > 0.0) || !(off_plane <= kPlanarFraction * extent)) return largest;
     // Entries lie within off_plane of the plane through o on either side.
     margin_floor_ = kMarginPlane * 2.0 * off_plane + kMarginRound * extent;
