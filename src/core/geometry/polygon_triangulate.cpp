@@ -780,10 +780,9 @@ class BridgedRing {
  public:
   // lo and hi bound the plane coordinates of every entry to come (outer ring
   // and holes); count is their number. Non-finite bounds leave the grid out.
-  // With touching (rings share vertices), an entry within kSideNoise of a
-  // bridge the ray rule chooses is taken as lying on it.
-  BridgedRing(std::vector<Entry> outer, Vec2 lo, Vec2 hi, std::size_t count, bool touching)
-      : touching_(touching) {
+  // An entry within kSideNoise of a bridge the ray rule chooses is taken as
+  // lying on it.
+  BridgedRing(std::vector<Entry> outer, Vec2 lo, Vec2 hi, std::size_t count) {
     copies_.reserve(count);
     make_grid(lo, hi, count);
     for (Entry& e : outer) push(std::move(e));
@@ -1133,10 +1132,11 @@ class BridgedRing {
         const double s1 = orient(m, i, R);
         const double s2 = orient(i, e, R);
         double s3 = orient(e, m, R);
-        // Corners of touching holes run along diagonals that the plane's
-        // turned coordinates leave a few units of rounding off the line: one
-        // on the side M e lies on the bridge, which must end there.
-        if (touching_ && std::fabs(s3) <= reach) s3 = 0.0;
+        // Corners of holes (touching or not) run along diagonals that the
+        // plane's turned coordinates leave a few units of rounding off the
+        // line: one on the side M e lies on the bridge, which must end there
+        // (a bridge past it would cross the ring at that corner).
+        if (std::fabs(s3) <= reach) s3 = 0.0;
         const bool in =
             (s1 >= 0.0 && s2 >= 0.0 && s3 >= 0.0) || (s1 <= 0.0 && s2 <= 0.0 && s3 <= 0.0);
         if (!in) continue;
@@ -1166,7 +1166,6 @@ class BridgedRing {
     return orient(a, b, c) >= 0.0 ? (left_in && left_out) : (left_in || left_out);
   }
 
-  bool touching_;
   std::vector<Entry> entries_;
   std::vector<std::size_t> next_;
   std::vector<std::size_t> prev_;
@@ -1273,7 +1272,7 @@ void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
   });
   // Without the grid the ray rule joins every hole.
   if (!turned) lo = {std::numeric_limits<double>::quiet_NaN(), 0.0};
-  BridgedRing bridged(std::move(outer), lo, hi, count + 2 * holes.size(), touching);
+  BridgedRing bridged(std::move(outer), lo, hi, count + 2 * holes.size());
   if (!touching) {
     for (const Hole& h : holes) bridged.splice(h.entries);
     bridged.emit(ring, points);

@@ -202,7 +202,13 @@ def test_a_long_outline_through_a_corner_twice_meshes_whole(spread):
     (7, 5.75, True, [(2, 2), (3, 3), (3, 7), (5, 3), (6, 2), (6, 6), (7, 7)]),
     (8, 2.9, False, [(1, 3), (2, 2), (2, 8), (3, 5), (3, 7), (5, 1), (5, 3), (6, 4), (7, 1),
                      (7, 5), (8, 2), (8, 4), (8, 8)]),
-], ids=["6 x 6 turned over", "8 x 8 turned over", "7 x 7 turned over", "8 x 8"])
+    # Holes that share no corner, two of them with corners on a line through the third's:
+    # the bridge from the farthest ran along that line past the corner, a few units of
+    # rounding off it, and the ring crossed itself there (mesh 53 for a face of 33).
+    (4, 3.8, False, [(1, 1), (2, 2), (2, 4), (3, 3), (4, 2)]),
+    (4, 3.8, True, [(1, 1), (2, 2), (2, 4), (3, 3), (4, 2)]),
+], ids=["6 x 6 turned over", "8 x 8 turned over", "7 x 7 turned over", "8 x 8",
+        "three apart", "three apart turned over"])
 def test_turned_checkerboard_meshes_to_its_area(k, angle, inverted, kept_out):
     outline, holes = checkerboard(k)
     holes = [h for h in holes if h[0] not in kept_out]
