@@ -216,3 +216,22 @@ def test_turned_checkerboard_meshes_to_its_area(k, angle, inverted, kept_out):
     outline, *holes = [[(c * x - s * y, s * x + c * y) for x, y in r] for r in [outline] + holes]
     face = shared_corner_face(outline, holes)
     assert_tiled(face.Invert() if inverted else face, outline, holes)
+
+
+# A plate with a row-and-column pattern of unit holes apart, turned in its plane: the
+# corners of whole rows of holes lie on the sides of every ear left (mesh 4,361 for a face
+# of 1,364), and the rest of the ring is cut along a diagonal instead of as a fan.
+@pytest.mark.parametrize("k, angle", [(20, 0.946), (40, 0.946)], ids=["10 x 10", "20 x 20"])
+def test_turned_plate_of_holes_meshes_to_its_area(k, angle):
+    holes = [unit_square(i, j) for i in range(1, k + 1, 2) for j in range(1, k + 1, 2)]
+    outline = [(0, 0), (k + 2, 0), (k + 2, k + 2), (0, k + 2)]
+    c, s = math.cos(angle), math.sin(angle)
+    outline, *holes = [[(c * x - s * y, s * x + c * y) for x, y in r] for r in [outline] + holes]
+    face = shared_corner_face(outline, holes)
+    area = face.Area()
+    assert math.isclose(area, hole_area(outline) - len(holes), rel_tol=1e-12)
+    assert math.isclose(qf.Mesh.ByFace(face).Area(), area, rel_tol=1e-12)
+    # Straight runs may leave triangles of no area; none turns against the face.
+    normal = face.Normal()
+    turned = [turned_area(t, normal) for t in face.Triangulate()]
+    assert math.isclose(sum(abs(a) for a in turned), area, rel_tol=1e-12)
