@@ -163,6 +163,54 @@ INSTANTIATE_TEST_SUITE_P(Rows, HoledGrid,
                                            GridCase{50, false}, GridCase{50, true},
                                            GridCase{60, true}));
 
+// Unit holes two apart in rows and columns, the plate turned in its plane:
+// whole rows of hole corners lie on the sides of the ears left late in the
+// loop, which stalls; the ring is finished by cutting it along diagonals (a fan
+// over it folded: 4,361 for a face of 1,364 at 20 x 20 holes). Straight runs
+// may leave triangles of no area; none may turn against the face. (Turned by
+// 0.3 radian the plate still gets one triangle wound backwards, its area made
+// up by an overlap: not mended yet.)
+TEST(HoledFace, TurnedPlatesOfHolesApartTriangulateCompletely) {
+  for (const double angle : {0.946, 2.2}) {
+    for (const bool turned_over : {false, true}) {
+      constexpr int kSide = 40;
+      const double c = std::cos(angle);
+      const double s = std::sin(angle);
+      const auto turn = [&](double x, double y) { return Point3{c * x - s * y, s * x + c * y, 0}; };
+      HoledPolygon f;
+      add_ring(f, {turn(0, 0), turn(kSide + 2, 0), turn(kSide + 2, kSide + 2), turn(0, kSide + 2)},
+               turned_over);
+      for (int i = 1; i <= kSide; i += 2) {
+        for (int j = 1; j <= kSide; j += 2) {
+          add_ring(f, {turn(i, j), turn(i + 1, j), turn(i + 1, j + 1), turn(i, j + 1)},
+                   turned_over);
+        }
+      }
+      const Point3 n{0, 0, turned_over ? -1.0 : 1.0};
+      const Face::PlaneBasis b = Face::plane_basis(n);
+      const Polygon::Plane plane{n, b.u, b.v};
+      std::vector<std::uint32_t> ring;
+      std::vector<Point3> points;
+      Polygon::bridge_holes(f.labels, f.positions, plane, ring, points);
+      std::vector<Point3> at;
+      for (const auto& r : f.positions) at.insert(at.end(), r.begin(), r.end());
+      const std::vector<Polygon::Triangle> ts = Polygon::clip_ears(ring, points, plane);
+      const std::string name = std::to_string(angle) + (turned_over ? " turned over" : "");
+      ASSERT_EQ(ts.size(), ring.size() - 2) << name;
+      double total = 0.0;
+      double folded = 0.0;
+      for (const Polygon::Triangle& t : ts) {
+        const double a = signed_area(at[t[0]], at[t[1]], at[t[2]], n);
+        total += a;
+        folded += std::min(a, 0.0);
+      }
+      const double area = (kSide + 2.0) * (kSide + 2.0) - (kSide / 2) * (kSide / 2);
+      EXPECT_NEAR(total, area, 1e-9 * area) << name;
+      EXPECT_GT(folded, -1e-9 * area) << name;
+    }
+  }
+}
+
 // Rows of holes far from unit size go through the bridge grid as well (its
 // cells are sized from the extent), and a non-finite entry sends the ring to
 // the scans; neither may fault.
