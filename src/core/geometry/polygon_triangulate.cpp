@@ -138,16 +138,27 @@ double squared_sine(const detail::Corner& c) {
 // across one leaves a ring that folds over the hole. Turned in the plane, those
 // corners lie off the side by the rounding of their coordinates, so "on" means
 // within kCutReach of |f| |g| (the rounding of the cross product's own terms,
-// a few units of it): only entries that rounding alone keeps off the side
-// count, and other rings keep the rounded answer; rings without holes are not
-// asked.
+// a few units of it) plus kCutReach of (|f| + |g|) times kCoordinateRounding
+// times the corners' largest coordinate (their positions' own rounding, which
+// dominates far from the origin): only entries that rounding alone keeps off
+// the side count, and other rings keep the rounded answer; rings without holes
+// are not asked.
 constexpr double kCutReach = 8.0 * std::numeric_limits<double>::epsilon() / 2.0;
+constexpr double kCoordinateRounding = 4.0;
+
+double largest_coordinate(Point3 a) {
+  return std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
+}
 
 bool on_cut_side(const detail::Corner& c, Point3 x) {
   const Point3 g = x - c.origin;
   const Point3 s = cross(c.f, g);
+  const double f_len = std::sqrt(c.ff);
+  const double g_len = length(g);
+  const double scale = std::max(largest_coordinate(c.origin), largest_coordinate(x));
+  const double linear = kCutReach * (f_len * g_len + kCoordinateRounding * (f_len + g_len) * scale);
   // Where the squared bound overflows or underflows only an exact zero counts.
-  const double reach = kCutReach * kCutReach * c.ff * dot(g, g);
+  const double reach = linear * linear;
   const bool on_line =
       std::isnormal(reach) ? dot(s, s) <= reach : s.x == 0.0 && s.y == 0.0 && s.z == 0.0;
   if (!on_line) return false;

@@ -167,11 +167,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, HoledGrid,
 // whole rows of hole corners lie on the sides of the ears left late in the
 // loop, which stalls; the ring is finished by cutting it along diagonals (a fan
 // over it folded: 4,361 for a face of 1,364 at 20 x 20 holes). Straight runs
-// may leave triangles of no area; none may turn against the face. (Turned by
-// 0.3 radian the plate still gets one triangle wound backwards, its area made
-// up by an overlap: not mended yet.)
+// may leave triangles of no area; none may turn against the face. Turned by
+// 0.3 radian, a corner 40 units out lay off a cut side by more than the
+// rounding of the side's own terms, and an ear taken across it folded.
 TEST(HoledFace, TurnedPlatesOfHolesApartTriangulateCompletely) {
-  for (const double angle : {0.946, 2.2}) {
+  for (const double angle : {0.946, 0.3, 2.2}) {
     for (const bool turned_over : {false, true}) {
       constexpr int kSide = 40;
       const double c = std::cos(angle);
