@@ -41,9 +41,12 @@ CHILD = """
         killer.stdin.flush()
         return killer
 
+    empty = qf.store_stats()
     start = time.monotonic()
     plain = outcome(qf.Topology.Union(a, b))
     took = time.monotonic() - start
+    # What one complete Union adds to the store, row counts per table.
+    one_union = [y - x for x, y in zip(empty, qf.store_stats())]
     {scenario}
 """
 
@@ -60,8 +63,15 @@ DEFAULT_HANDLER = """
                 qf.Topology.Union(a, b)
                 runs.append("finished")
             except KeyboardInterrupt:
-                runs.append(["interrupted", qf.store_stats() == before,
-                             outcome(qf.Topology.Union(a, b)) == plain])
+                grown = [y - x for x, y in zip(before, qf.store_stats())]
+                if grown == one_union:
+                    # It landed after the Union had returned (the interpreter looks for
+                    # signals as a call returns, before its result is bound): the whole
+                    # result is stored, as when the call finishes. Never a part of it.
+                    runs.append("finished")
+                else:
+                    runs.append(["interrupted", qf.store_stats() == before,
+                                 outcome(qf.Topology.Union(a, b)) == plain])
             killer.wait()
             time.sleep(0.05)
         except KeyboardInterrupt:
