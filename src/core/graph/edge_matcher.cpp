@@ -4,21 +4,9 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "graph/grid_range.h"
 
 namespace quorvelid::GraphUtil {
-
-namespace {
-
-// The range of VertexMatcher's grid argument (graph.h).
-constexpr double kMinIndexedTolerance = 1e-150;
-constexpr double kMaxIndexedTolerance = 1e150;
-constexpr double kMaxCellCoordinate = 1099511627776.0;  // 2^40
-
-bool finite(Point3 p) noexcept {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-}  // namespace
 
 bool any_coincides_linear(std::span<const EdgeEnds> ends, const EdgeEnds& e, double tolerance) {
   for (const EdgeEnds& f : ends) {

@@ -3,23 +3,9 @@
 #include <algorithm>
 
 #include "base/cancel.h"
+#include "graph/grid_range.h"
 
 namespace quorvelid::GraphUtil {
-
-namespace {
-
-// The grid argument needs squares of differences near the tolerance to stay
-// normal (no underflow) and twice the tolerance to stay finite.
-constexpr double kMinIndexedTolerance = 1e-150;
-constexpr double kMaxIndexedTolerance = 1e150;
-// |x / cell| below this keeps floor(x / cell) exact to 2^-13 of a cell.
-constexpr double kMaxCellCoordinate = 1099511627776.0;  // 2^40
-
-bool finite(Point3 p) noexcept {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-}  // namespace
 
 std::optional<std::uint32_t> first_within_linear(std::span<const Point3> points, Point3 query,
                                                  double tolerance) {
