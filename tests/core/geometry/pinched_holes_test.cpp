@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/plain_ear_loop.h"
 #include "geometry/polygon_triangulate.h"
 #include "geometry/ring_cycles.h"
 #include "topology/face/face_measure.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/plain_ear_loop.h"
 #include "geometry/polygon_triangulate.h"
 #include "topology/face/face_measure.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/plain_ear_loop.h"
 #include "geometry/polygon_triangulate.h"
 #include "geometry/polygons.h"
 
