@@ -51,7 +51,8 @@ TEST(StoreLockStress, ReadersAndWritersOnEveryTableLoseNothing) {
         auto last = [&](auto& table) {
           std::shared_lock lock(table.mutex);
           const std::size_t n = table.size_locked();
-          if (n > 0) local += static_cast<long>(table.at_locked(n - 1).id > 0);
+          if (n > 0)
+            local += static_cast<long>(table.at_locked(static_cast<std::uint32_t>(n - 1)).id > 0);
         };
         last(store.vertices);
         last(store.edges);
