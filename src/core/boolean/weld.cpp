@@ -4,7 +4,6 @@
 #include <tsl/robin_set.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "base/background.h"

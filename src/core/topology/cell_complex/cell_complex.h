@@ -4,8 +4,6 @@
 // Callers hold no table lock.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <vector>
 
 #include "base/vec3.h"
