@@ -58,6 +58,21 @@ inline constexpr double kMergeKeyScale = 1000000.0;
 // steps. A share, not a length: equal to kDegenerate by coincidence.
 inline constexpr double kSeamRounding = 1e-10;
 
+// ---- polygon triangulation ----------------------------------------------------
+
+// Below this squared sine of the angle at an ear's tip (an angle under 1e-6
+// radian) the ear loop's grid cannot bound how far outside the triangle its
+// rounded barycentric test may accept an entry (about 4e-15 (G + extent) /
+// kappa, kappa the squared sine): such a triangle is checked by a scan.
+inline constexpr double kMinSine2 = 1e-12;
+
+// A corner whose squared sine lies below this is a sliver: the denominator
+// ee ff - ef ef of its barycentric test, rounded to about 3u ee ff, then holds
+// fewer than two correct digits, so such corners take the side test about the
+// normal. A precision bound of one test, where kMinSine2 bounds the grid's
+// reach: the two are equal by coincidence and may change apart.
+inline constexpr double kSliverSine2 = 1e-12;
+
 // ---- point grids keyed by a user tolerance ------------------------------------
 
 // The range of the tolerance a point grid is indexed by: squares of

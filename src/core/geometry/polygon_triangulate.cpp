@@ -63,6 +63,7 @@
 
 #include "base/cancel.h"
 #include "base/errors.h"
+#include "base/tolerances.h"
 #include "geometry/ring_rules.h"
 #include "geometry/stalled_ring.h"
 #include "geometry/triangulate_index.h"
@@ -86,7 +87,7 @@ constexpr double kPlanarFraction = 1e-6;
 // under 1e-6 radian) the triangle is scanned. A triangle tilted against n (its
 // squared sine above kMaxTilt2) is scanned too: the test projects entries onto
 // the triangle's own plane.
-constexpr double kMinSine2 = 1e-12;
+using tol::kMinSine2;
 constexpr double kMaxTilt2 = 1e-6;
 // Squared lengths below this lose precision to subnormals: scanned.
 constexpr double kTinyProduct = 1e-280;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/tolerances.h"
 #include "base/vec3.h"
 #include "geometry/triangulate_index.h"
 
@@ -28,7 +29,7 @@ constexpr std::size_t kIndexMinimum = 48;
 // the side test about the normal (triangulate_index.h), which the run tree
 // answers from a few boxes near the triangle; shorter rings, whose scan costs
 // little whatever the test, keep the barycentric test throughout.
-constexpr double kSliverSine2 = 1e-12;
+using tol::kSliverSine2;
 // A corner whose squared sine lies below this is straight to within the
 // rounding of its sides (a sine of some hundred ulps): its tip would cut a
 // triangle of no area, so it is no ear, in rings that take the side test and
