@@ -81,6 +81,10 @@ struct ArgConv<GraphClusters> {
 };
 // A new Graph object (call after the store frame is closed).
 PyObject* wrap_graph(GraphClusters graph);
+// The tolerance parameter of every graph method: the kernel's default, spelled
+// as the signature shows it.
+inline constexpr Param kGraphTolerance{"tolerance", "0.001", Conv::f64};
+static_assert(decimal_text_value(kGraphTolerance.default_text) == GraphUtil::kDefaultTolerance);
 // Refuses a graph whose clusters no longer exist (ValueError), before any work.
 void check_graph(const StoreFrame& frame, GraphClusters graph);
 // Runs f(store, self's clusters) inside a store frame, after the stale check.

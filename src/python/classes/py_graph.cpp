@@ -305,8 +305,6 @@ PyObject* is_complete(PyObject* self) {
   return PyBool_FromLong(GraphUtil::is_complete(c.vertices, c.edges));
 }
 
-constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
-
 }  // namespace
 
 GraphClusters graph_of(PyObject* self) noexcept { return reinterpret_cast<PyGraph*>(self)->graph; }
@@ -338,19 +336,19 @@ PyTypeObject* make_graph_type() {
   b.method<topology>("Topology", {}, "Convert to topology (cluster)");
   b.method<nearest_vertex>("NearestVertex", {{"target"}}, "Find nearest vertex");
   // Queries.
-  b.method<contains_vertex>("ContainsVertex", {{"vertex"}, kTolerance},
+  b.method<contains_vertex>("ContainsVertex", {{"vertex"}, kGraphTolerance},
                             "Check if graph contains a vertex");
-  b.method<contains_edge>("ContainsEdge", {{"edge"}, kTolerance},
+  b.method<contains_edge>("ContainsEdge", {{"edge"}, kGraphTolerance},
                           "Check if graph contains an edge");
-  b.method<vertex_degree>("VertexDegree", {{"vertex"}, kTolerance}, "Get vertex degree");
-  b.method<degree_sequence>("DegreeSequence", {kTolerance}, "Get degree sequence");
-  b.method<maximum_delta>("MaximumDelta", {kTolerance}, "Get maximum degree");
-  b.method<minimum_delta>("MinimumDelta", {kTolerance}, "Get minimum degree");
-  b.method<isolated_vertices>("IsolatedVertices", {kTolerance}, "Get isolated vertices");
-  b.method<adjacent_vertices>("AdjacentVertices", {{"vertex"}, kTolerance},
+  b.method<vertex_degree>("VertexDegree", {{"vertex"}, kGraphTolerance}, "Get vertex degree");
+  b.method<degree_sequence>("DegreeSequence", {kGraphTolerance}, "Get degree sequence");
+  b.method<maximum_delta>("MaximumDelta", {kGraphTolerance}, "Get maximum degree");
+  b.method<minimum_delta>("MinimumDelta", {kGraphTolerance}, "Get minimum degree");
+  b.method<isolated_vertices>("IsolatedVertices", {kGraphTolerance}, "Get isolated vertices");
+  b.method<adjacent_vertices>("AdjacentVertices", {{"vertex"}, kGraphTolerance},
                               "Get adjacent vertices");
-  b.method<adjacency_list>("AdjacencyList", {kTolerance}, "Get adjacency list");
-  b.method<adjacency_matrix>("AdjacencyMatrix", {kTolerance}, "Get adjacency matrix");
+  b.method<adjacency_list>("AdjacencyList", {kGraphTolerance}, "Get adjacency list");
+  b.method<adjacency_matrix>("AdjacencyMatrix", {kGraphTolerance}, "Get adjacency matrix");
   b.method<density>("Density", {}, "Get graph density");
   b.method<is_complete>("IsComplete", {}, "Check if complete");
   // Editing, adjacency-matrix construction and set operations (py_graph_edit.cpp).

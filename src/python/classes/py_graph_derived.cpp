@@ -92,10 +92,9 @@ void add_graph_derived_methods(ClassBuilder& b) {
                      {"k", "None", Conv::object},
                      {"iterations", "None", Conv::object},
                      {"root_vertex", "None", Conv::object},
-                     {"tolerance", "0.001", Conv::f64}},
+                     kGraphTolerance},
                     "Reshape graph using force-directed or other layout algorithms");
-  b.method<line_graph>("LineGraph", {{"tolerance", "0.001", Conv::f64}},
-                       "Create a line graph (edge-to-vertex dual)");
+  b.method<line_graph>("LineGraph", {kGraphTolerance}, "Create a line graph (edge-to-vertex dual)");
 }
 
 }  // namespace quorvelid::py

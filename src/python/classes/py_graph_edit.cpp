@@ -115,27 +115,25 @@ PyObject* set_operation(PyObject*, GraphClusters g1, GraphClusters g2, double to
   return wrap_graph(result);
 }
 
-constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
-
 }  // namespace
 
 void add_graph_edit_methods(ClassBuilder& b) {
   b.method<add_vertex>("AddVertex", {{"vertex"}}, "Add a vertex to the graph");
   b.method<add_edge>("AddEdge", {{"edge"}}, "Add an edge to the graph");
-  b.method<remove_vertex>("RemoveVertex", {{"vertex"}, kTolerance}, "Remove a vertex");
-  b.method<remove_edge>("RemoveEdge", {{"edge"}, kTolerance}, "Remove an edge");
+  b.method<remove_vertex>("RemoveVertex", {{"vertex"}, kGraphTolerance}, "Remove a vertex");
+  b.method<remove_edge>("RemoveEdge", {{"edge"}, kGraphTolerance}, "Remove an edge");
   b.static_method<by_adjacency_matrix>("ByAdjacencyMatrix",
                                        {{"matrix"}, {"vertices", "None", Conv::object}},
                                        "Create a graph from an adjacency matrix");
-  b.static_method<set_operation<GraphUtil::unite>>("Union", {{"graph1"}, {"graph2"}, kTolerance},
-                                                   "Union of two graphs");
+  b.static_method<set_operation<GraphUtil::unite>>(
+      "Union", {{"graph1"}, {"graph2"}, kGraphTolerance}, "Union of two graphs");
   b.static_method<set_operation<GraphUtil::intersect>>(
-      "Intersect", {{"graph1"}, {"graph2"}, kTolerance}, "Intersection of two graphs");
+      "Intersect", {{"graph1"}, {"graph2"}, kGraphTolerance}, "Intersection of two graphs");
   b.static_method<set_operation<GraphUtil::difference>>(
-      "Difference", {{"graph1"}, {"graph2"}, kTolerance},
+      "Difference", {{"graph1"}, {"graph2"}, kGraphTolerance},
       "Difference of two graphs (graph1 - graph2)");
   b.static_method<set_operation<GraphUtil::symmetric_difference>>(
-      "SymmetricDifference", {{"graph1"}, {"graph2"}, kTolerance},
+      "SymmetricDifference", {{"graph1"}, {"graph2"}, kGraphTolerance},
       "Symmetric difference of two graphs (XOR)");
 }
 
