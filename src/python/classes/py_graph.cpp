@@ -16,6 +16,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/graph_memo.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 
 namespace quorvelid::py {
@@ -42,14 +43,8 @@ GraphUtil::GraphMemo& memo_of(PyObject* self) noexcept {
 
 PyObject* by_vertices_edges(PyObject*, const std::vector<VertexHandle>& vertices,
                             const std::vector<EdgeHandle>& edges) {
-  GraphClusters g;
-  {
-    StoreFrame frame;
-    frame.check(vertices);
-    frame.check(edges);
-    g = GraphUtil::create(frame.store(), vertices, edges);
-  }
-  return wrap_graph(g);
+  return wrap_graph(in_store_frame(
+      [&](TopologyStore& s) { return GraphUtil::create(s, vertices, edges); }, vertices, edges));
 }
 
 PyObject* vertices(PyObject* self) {
@@ -317,11 +312,6 @@ GraphClusters to_graph(const Args& a, int i) {
 
 PyObject* wrap_graph(GraphClusters graph) {
   return new_object<PyGraph>(g_graph_type, graph, GraphUtil::GraphMemo{}, Ref(), Ref());
-}
-
-void check_graph(const StoreFrame& frame, GraphClusters graph) {
-  frame.check(graph.vertices);
-  frame.check(graph.edges);
 }
 
 PyTypeObject* make_graph_type() {

@@ -13,7 +13,8 @@
 // be bounded and never to poll takes the counted read frame alone
 // (kernel_bounded_method).
 //
-// Every handle argument (a handle, a list of handles, an optional handle) is
+// Every handle argument (a handle, a list of handles, an optional one, a
+// graph's two clusters) is
 // checked in parameter order after the frame opens and before the call; the
 // Python object is made after the frame closes.
 #pragma once
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "base/cancel.h"
+#include "graph/view.h"
 #include "support/entity.h"
 #include "support/frame.h"
 #include "topology/store/store.h"
@@ -76,6 +78,9 @@ template <class T>
 void check_arg(const TopologyStore& store, const T& value) {
   if constexpr (IsHandleArg<T>::value) {
     store.check(value);
+  } else if constexpr (std::is_same_v<T, GraphClusters>) {
+    store.check(value.vertices);
+    store.check(value.edges);
   } else if constexpr (IsOptionalHandleArg<T>::value) {
     if (value) store.check(*value);
   }
