@@ -74,138 +74,169 @@ const Point3 kO{0.0, 0.0, 0.0};
 
 INSTANTIATE_TEST_SUITE_P(
     Worked, WireShapeTable,
-    ::testing::Values(
-        ShapeCase{"Rectangle",
-                  [](TopologyStore& s) {
-                    return Wire::rectangle(s, {-1, -0.5, 0}, 2, 1);
-                  },
-                  {{-1, -0.5, 0}, {1, -0.5, 0}, {1, 0.5, 0}, {-1, 0.5, 0}},
-                  true},
-        ShapeCase{"Circle4",
-                  [](TopologyStore& s) { return Wire::circle(s, kO, 4, 1); },
-                  {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
-                  true},
-        ShapeCase{"CircleRaisedToTriangle",
-                  [](TopologyStore& s) {
-                    return Wire::circle(s, {0, 0, 5}, 0, 2);
-                  },
-                  {{2, 0, 5}, {-1, kSqrt3, 5}, {-1, -kSqrt3, 5}},
-                  true},
-        ShapeCase{"EllipseFull",
-                  [](TopologyStore& s) { return Wire::ellipse(s, kO, 4, true, 4, 2, 0, 360); },
-                  {{2, 0, 0}, {0, 1, 0}, {-2, 0, 0}, {0, -1, 0}},
-                  true},
-        ShapeCase{
-            "EllipseHalfClosedByChord",
-            [](TopologyStore& s) { return Wire::ellipse(s, kO, 4, true, 4, 2, 0, 180); },
-            {{2, 0, 0}, {kSqrt2, kSqrt2 / 2, 0}, {0, 1, 0}, {-kSqrt2, kSqrt2 / 2, 0}, {-2, 0, 0}},
-            true},
-        ShapeCase{"EllipseOpenFullSweep",
-                  [](TopologyStore& s) { return Wire::ellipse(s, kO, 4, false, 4, 2, 0, 360); },
-                  {{2, 0, 0}, {0, 1, 0}, {-2, 0, 0}, {0, -1, 0}, {2, 0, 0}},
-                  false},
-        ShapeCase{"Star3",
-                  [](TopologyStore& s) { return Wire::star(s, kO, 3, 1, 0.5); },
-                  {{0, -1, 0},
-                   {kSqrt3 / 4, -0.25, 0},
-                   {kSqrt3 / 2, 0.5, 0},
-                   {0, 0.5, 0},
-                   {-kSqrt3 / 2, 0.5, 0},
-                   {-kSqrt3 / 4, -0.25, 0}},
-                  true},
-        ShapeCase{"SquircleRounded",
-                  [](TopologyStore& s) { return Wire::squircle(s, kO, 8, 1, 4); },
-                  [] {
-                    const double q = std::sqrt(std::sqrt(0.5));
-                    return std::vector<Point3>{{1, 0, 0},  {q, q, 0},   {0, 1, 0},  {-q, q, 0},
-                                               {-1, 0, 0}, {-q, -q, 0}, {0, -1, 0}, {q, -q, 0}};
-                  }(),
-                  true, 1e-7},
-        ShapeCase{"LineAlongY",
-                  [](TopologyStore& s) {
-                    return Wire::line(s, kO, 2, {0, 3, 0});
-                  },
-                  {{0, 0, 0}, {0, 2, 0}},
-                  false},
-        ShapeCase{"LineZeroDirection",
-                  [](TopologyStore& s) {
-                    return Wire::line(s, {1, 2, 3}, 5, {0, 0, 0});
-                  },
-                  {{1, 2, 3}, {1, 2, 3}},
-                  false},
-        ShapeCase{"Spiral",
-                  [](TopologyStore& s) { return Wire::spiral(s, kO, 4, 1, 0, 1, 1, false); },
-                  {{0, 0, 0}, {0, 0.25, 0.25}, {-0.5, 0, 0.5}, {0, -0.75, 0.75}, {1, 0, 1}},
-                  false},
-        ShapeCase{"SpiralClockwise",
-                  [](TopologyStore& s) { return Wire::spiral(s, kO, 4, 1, 0, 1, 1, true); },
-                  {{0, 0, 0}, {0, -0.25, 0.25}, {-0.5, 0, 0.5}, {0, 0.75, 0.75}, {1, 0, 1}},
-                  false},
-        ShapeCase{"Trapezoid",
-                  [](TopologyStore& s) { return Wire::trapezoid(s, kO, 10, 6, 1, 3, 20); },
-                  {{1, 0, 0}, {11, 0, 0}, {9, 20, 0}, {3, 20, 0}},
-                  true},
-        ShapeCase{"LShapeAtOrigin",
-                  [](TopologyStore& s) { return Wire::l_shape(s, {100, 200, 300}, 10, 20, 2, 3); },
-                  {{100, 200, 300},
-                   {102, 200, 300},
-                   {102, 217, 300},
-                   {110, 217, 300},
-                   {110, 220, 300},
-                   {100, 220, 300}},
-                  true},
-        ShapeCase{"TShape",
-                  [](TopologyStore& s) { return Wire::t_shape(s, kO, 10, 20, 2, 3); },
-                  {{4, 0, 0},
-                   {6, 0, 0},
-                   {6, 17, 0},
-                   {10, 17, 0},
-                   {10, 20, 0},
-                   {0, 20, 0},
-                   {0, 17, 0},
-                   {4, 17, 0}},
-                  true},
-        ShapeCase{"CShape",
-                  [](TopologyStore& s) { return Wire::c_shape(s, kO, 10, 20, 2, 5); },
-                  {{0, 0, 0},
-                   {10, 0, 0},
-                   {10, 5, 0},
-                   {2, 5, 0},
-                   {2, 15, 0},
-                   {10, 15, 0},
-                   {10, 20, 0},
-                   {0, 20, 0}},
-                  true},
-        ShapeCase{"IShape",
-                  [](TopologyStore& s) { return Wire::i_shape(s, kO, 10, 20, 2, 3, 5); },
-                  {{0, 0, 0},
-                   {10, 0, 0},
-                   {10, 3, 0},
-                   {6, 3, 0},
-                   {6, 15, 0},
-                   {10, 15, 0},
-                   {10, 20, 0},
-                   {0, 20, 0},
-                   {0, 15, 0},
-                   {4, 15, 0},
-                   {4, 3, 0},
-                   {0, 3, 0}},
-                  true},
-        ShapeCase{"CrossShape",
-                  [](TopologyStore& s) { return Wire::cross_shape(s, kO, 10, 20, 2, 3); },
-                  {{4, 0, 0},
-                   {6, 0, 0},
-                   {6, 8.5, 0},
-                   {10, 8.5, 0},
-                   {10, 11.5, 0},
-                   {6, 11.5, 0},
-                   {6, 20, 0},
-                   {4, 20, 0},
-                   {4, 11.5, 0},
-                   {0, 11.5, 0},
-                   {0, 8.5, 0},
-                   {4, 8.5, 0}},
-                  true}),
+    ::testing::
+        Values(ShapeCase{"Rectangle",
+                         [](TopologyStore& s) {
+                           return Wire::rectangle(s, {-1, -0.5, 0}, 2, 1);
+                         },
+                         {{-1, -0.5, 0}, {1, -0.5, 0}, {1, 0.5, 0}, {-1, 0.5, 0}},
+                         true},
+               ShapeCase{"RectangleCentred",
+                         [](TopologyStore& s) {
+                           return Wire::rectangle(s, {1, 2, 3}, 4, 2, true);
+                         },
+                         {{-1, 1, 3}, {3, 1, 3}, {3, 3, 3}, {-1, 3, 3}},
+                         true},
+               ShapeCase{"RectangleCornerAtPoint",
+                         [](TopologyStore& s) {
+                           return Wire::rectangle(s, {1, 2, 3}, 4, 2, false);
+                         },
+                         {{1, 2, 3}, {5, 2, 3}, {5, 4, 3}, {1, 4, 3}},
+                         true},
+               ShapeCase{"SquareCentred",
+                         [](TopologyStore& s) {
+                           return Wire::square(s, {1, 1, 0}, 2, true);
+                         },
+                         {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+                         true},
+               ShapeCase{"SquareCornerAtPoint",
+                         [](TopologyStore& s) {
+                           return Wire::square(s, {1, 1, 0}, 2, false);
+                         },
+                         {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}},
+                         true},
+               ShapeCase{"Circle4",
+                         [](TopologyStore& s) { return Wire::circle(s, kO, 4, 1); },
+                         {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
+                         true},
+               ShapeCase{"CircleRaisedToTriangle",
+                         [](TopologyStore& s) {
+                           return Wire::circle(s, {0, 0, 5}, 0, 2);
+                         },
+                         {{2, 0, 5}, {-1, kSqrt3, 5}, {-1, -kSqrt3, 5}},
+                         true},
+               ShapeCase{
+                   "EllipseFull",
+                   [](TopologyStore& s) { return Wire::ellipse(s, kO, 4, true, 4, 2, 0, 360); },
+                   {{2, 0, 0}, {0, 1, 0}, {-2, 0, 0}, {0, -1, 0}},
+                   true},
+               ShapeCase{
+                   "EllipseHalfClosedByChord",
+                   [](TopologyStore& s) { return Wire::ellipse(s, kO, 4, true, 4, 2, 0, 180); },
+                   {{2, 0, 0},
+                    {kSqrt2, kSqrt2 / 2, 0},
+                    {0, 1, 0},
+                    {-kSqrt2, kSqrt2 / 2, 0},
+                    {-2, 0, 0}},
+                   true},
+               ShapeCase{
+                   "EllipseOpenFullSweep",
+                   [](TopologyStore& s) { return Wire::ellipse(s, kO, 4, false, 4, 2, 0, 360); },
+                   {{2, 0, 0}, {0, 1, 0}, {-2, 0, 0}, {0, -1, 0}, {2, 0, 0}},
+                   false},
+               ShapeCase{"Star3",
+                         [](TopologyStore& s) { return Wire::star(s, kO, 3, 1, 0.5); },
+                         {{0, -1, 0},
+                          {kSqrt3 / 4, -0.25, 0},
+                          {kSqrt3 / 2, 0.5, 0},
+                          {0, 0.5, 0},
+                          {-kSqrt3 / 2, 0.5, 0},
+                          {-kSqrt3 / 4, -0.25, 0}},
+                         true},
+               ShapeCase{"SquircleRounded",
+                         [](TopologyStore& s) { return Wire::squircle(s, kO, 8, 1, 4); },
+                         [] {
+                           const double q = std::sqrt(std::sqrt(0.5));
+                           return std::vector<Point3>{{1, 0, 0},  {q, q, 0},  {0, 1, 0},
+                                                      {-q, q, 0}, {-1, 0, 0}, {-q, -q, 0},
+                                                      {0, -1, 0}, {q, -q, 0}};
+                         }(),
+                         true, 1e-7},
+               ShapeCase{
+                   "LineAlongY",
+                   [](TopologyStore& s) {
+                     return Wire::line(s, kO, 2, {0, 3, 0});
+                   },
+                   {{0, 0, 0}, {0, 2, 0}},
+                   false},
+               ShapeCase{"LineZeroDirection",
+                         [](TopologyStore& s) { return Wire::line(s, {1, 2, 3}, 5, {0, 0, 0}); },
+                         {{1, 2, 3}, {1, 2, 3}},
+                         false},
+               ShapeCase{"Spiral",
+                         [](TopologyStore& s) { return Wire::spiral(s, kO, 4, 1, 0, 1, 1, false); },
+                         {{0, 0, 0}, {0, 0.25, 0.25}, {-0.5, 0, 0.5}, {0, -0.75, 0.75}, {1, 0, 1}},
+                         false},
+               ShapeCase{"SpiralClockwise",
+                         [](TopologyStore& s) { return Wire::spiral(s, kO, 4, 1, 0, 1, 1, true); },
+                         {{0, 0, 0}, {0, -0.25, 0.25}, {-0.5, 0, 0.5}, {0, 0.75, 0.75}, {1, 0, 1}},
+                         false},
+               ShapeCase{"Trapezoid",
+                         [](TopologyStore& s) { return Wire::trapezoid(s, kO, 10, 6, 1, 3, 20); },
+                         {{1, 0, 0}, {11, 0, 0}, {9, 20, 0}, {3, 20, 0}},
+                         true},
+               ShapeCase{
+                   "LShapeAtOrigin",
+                   [](TopologyStore& s) { return Wire::l_shape(s, {100, 200, 300}, 10, 20, 2, 3); },
+                   {{100, 200, 300},
+                    {102, 200, 300},
+                    {102, 217, 300},
+                    {110, 217, 300},
+                    {110, 220, 300},
+                    {100, 220, 300}},
+                   true},
+               ShapeCase{"TShape",
+                         [](TopologyStore& s) { return Wire::t_shape(s, kO, 10, 20, 2, 3); },
+                         {{4, 0, 0},
+                          {6, 0, 0},
+                          {6, 17, 0},
+                          {10, 17, 0},
+                          {10, 20, 0},
+                          {0, 20, 0},
+                          {0, 17, 0},
+                          {4, 17, 0}},
+                         true},
+               ShapeCase{"CShape",
+                         [](TopologyStore& s) { return Wire::c_shape(s, kO, 10, 20, 2, 5); },
+                         {{0, 0, 0},
+                          {10, 0, 0},
+                          {10, 5, 0},
+                          {2, 5, 0},
+                          {2, 15, 0},
+                          {10, 15, 0},
+                          {10, 20, 0},
+                          {0, 20, 0}},
+                         true},
+               ShapeCase{"IShape",
+                         [](TopologyStore& s) { return Wire::i_shape(s, kO, 10, 20, 2, 3, 5); },
+                         {{0, 0, 0},
+                          {10, 0, 0},
+                          {10, 3, 0},
+                          {6, 3, 0},
+                          {6, 15, 0},
+                          {10, 15, 0},
+                          {10, 20, 0},
+                          {0, 20, 0},
+                          {0, 15, 0},
+                          {4, 15, 0},
+                          {4, 3, 0},
+                          {0, 3, 0}},
+                         true},
+               ShapeCase{"CrossShape",
+                         [](TopologyStore& s) { return Wire::cross_shape(s, kO, 10, 20, 2, 3); },
+                         {{4, 0, 0},
+                          {6, 0, 0},
+                          {6, 8.5, 0},
+                          {10, 8.5, 0},
+                          {10, 11.5, 0},
+                          {6, 11.5, 0},
+                          {6, 20, 0},
+                          {4, 20, 0},
+                          {4, 11.5, 0},
+                          {0, 11.5, 0},
+                          {0, 8.5, 0},
+                          {4, 8.5, 0}},
+                         true}),
     case_name<ShapeCase>);
 
 // Point counts: minimums, and the full-turn rule of a closed ellipse.
@@ -294,6 +325,59 @@ TEST(WireShapeBits, SpiralAndStarSampleOrder) {
     EXPECT_EQ(st[i].x, (i % 2 == 0 ? 0.7 : 0.3) * std::cos(t));
   }
 }
+
+// A centred outline's corner is p minus exact halves: symmetric about p bit for
+// bit, even where p and the sizes are not representable sums.
+TEST(WireShapeBits, CentredPlacementSubtractsExactHalves) {
+  const Point3 p{0.1, 0.2, 0.3};
+  const Point3 c = Wire::placed_corner(p, 0.3, 0.7, true);
+  EXPECT_EQ(c.x, 0.1 - 0.15);
+  EXPECT_EQ(c.y, 0.2 - 0.35);
+  EXPECT_EQ(c.z, 0.3);
+  const Point3 at = Wire::placed_corner(p, 0.3, 0.7, false);
+  EXPECT_EQ(at.x, p.x);
+  EXPECT_EQ(at.y, p.y);
+  EXPECT_EQ(at.z, p.z);
+}
+
+// Two exponents shape the squircle of their mean, bit for bit.
+TEST(WireShapeBits, SquircleOfTwoExponentsIsTheMean) {
+  TopologyStore store;
+  const std::vector<Point3> two = wire_points(store, Wire::squircle(store, kO, 12, 1.5, 0.3, 5.9));
+  const std::vector<Point3> mean =
+      wire_points(store, Wire::squircle(store, kO, 12, 1.5, (0.3 + 5.9) * 0.5));
+  ASSERT_EQ(two.size(), mean.size());
+  for (std::size_t i = 0; i < two.size(); ++i) {
+    EXPECT_EQ(two[i].x, mean[i].x) << i;
+    EXPECT_EQ(two[i].y, mean[i].y) << i;
+  }
+}
+
+struct LineDirectionCase {
+  std::string name;
+  std::vector<double> components;
+  Point3 expected;
+  friend void PrintTo(const LineDirectionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LineDirectionTable : public ::testing::TestWithParam<LineDirectionCase> {};
+
+// Missing components default to +x; components past the third are ignored.
+TEST_P(LineDirectionTable, ComponentsWithDefaults) {
+  const LineDirectionCase& c = GetParam();
+  const Point3 d = Wire::line_direction(c.components);
+  EXPECT_EQ(d.x, c.expected.x);
+  EXPECT_EQ(d.y, c.expected.y);
+  EXPECT_EQ(d.z, c.expected.z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Defaults, LineDirectionTable,
+                         ::testing::Values(LineDirectionCase{"Empty", {}, {1, 0, 0}},
+                                           LineDirectionCase{"OnlyX", {-2}, {-2, 0, 0}},
+                                           LineDirectionCase{"XY", {0, 3}, {0, 3, 0}},
+                                           LineDirectionCase{"XYZ", {4, 5, 6}, {4, 5, 6}},
+                                           LineDirectionCase{"PastThird", {1, 2, 3, 9}, {1, 2, 3}}),
+                         case_name<LineDirectionCase>);
 
 TEST(WireShapeBits, SquircleKeepsSignOfResidues) {
   // cos(pi/2) leaves a tiny positive residue and cos(3pi/2) a tiny negative one;
