@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <cassert>
 #include <csignal>
 #include <optional>
 
@@ -16,6 +17,7 @@
 #include "graph/from_topology.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/graph_memo.h"
 
 namespace quorvelid::py {
 
@@ -168,7 +170,10 @@ std::int64_t g_interpreter_id = -1;
 // call (Ctrl-C) runs its Python handler here, on the calling thread and with
 // no table lock held (base/cancel.h), so the handler may call the module; the
 // handler's exception becomes the call's result.
-bool signals_pending() noexcept { return PyErr_CheckSignals() != 0; }
+bool signals_pending() noexcept {
+  assert(!view_borrowed());
+  return PyErr_CheckSignals() != 0;
+}
 
 // Python's own SIGINT handler and _signal.getsignal, kept from start-up.
 PyObject* g_default_int_handler = nullptr;

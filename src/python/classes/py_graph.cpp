@@ -25,7 +25,7 @@ namespace {
 
 struct PyGraph {
   PyObject_HEAD GraphClusters graph;
-  GraphUtil::GraphMemo memo;
+  GraphMemo memo;
   // Order() and Size() as made by their first calls (ints never change, and
   // neither do the counts).
   Ref order;
@@ -35,9 +35,7 @@ struct PyGraph {
 // Set once when the module creates the class.
 PyTypeObject* g_graph_type = nullptr;
 
-GraphUtil::GraphMemo& memo_of(PyObject* self) noexcept {
-  return reinterpret_cast<PyGraph*>(self)->memo;
-}
+GraphMemo& memo_of(PyObject* self) noexcept { return reinterpret_cast<PyGraph*>(self)->memo; }
 
 // ---- construction and basic reads ----
 
@@ -66,7 +64,7 @@ PyObject* edges(PyObject* self) {
 // records, so a counted frame (no rollback snapshot, no operation token). The
 // counts never change, so once read they answer while the clusters exist.
 GraphUtil::MemberCounts counts_of(PyObject* self) {
-  GraphUtil::GraphMemo& memo = memo_of(self);
+  GraphMemo& memo = memo_of(self);
   if (memo.counted && known_live(memo)) return {memo.vertex_members, memo.edge_members};
   const GraphClusters g = graph_of(self);
   StoreReadFrame frame;
@@ -90,7 +88,7 @@ decltype(auto) query_graph_at(PyObject* self, F&& f) {
   CancelScope operation;
   StoreReadFrame frame;
   const std::uint64_t revision = frame.store().revision();
-  GraphUtil::GraphMemo& memo = memo_of(self);
+  GraphMemo& memo = memo_of(self);
   if (memo.live_at != revision) {
     GraphUtil::check(frame.store(), g);
     remember_live(memo, revision);
@@ -188,12 +186,10 @@ PyObject* contains_edge(PyObject* self, EdgeHandle edge, double tolerance) {
 // A vertex of the graph itself needs no read, as in AdjacentVertices: its
 // match is kept with the remembered view's edge index.
 PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
-  const GraphUtil::GraphView* kept = borrowed_view(memo_of(self), tolerance);
-  if (kept != nullptr) {
-    if (const std::optional<std::size_t> d = GraphUtil::member_degree(*kept, vertex)) {
-      return PyLong_FromSize_t(*d);
-    }
-  }
+  const std::optional<std::size_t> member = with_borrowed_view(
+      memo_of(self), tolerance,
+      [&](const GraphUtil::GraphView& kept) { return GraphUtil::member_degree(kept, vertex); });
+  if (member) return PyLong_FromSize_t(*member);
   return PyLong_FromSize_t(
       query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
         const std::size_t d = GraphUtil::vertex_degree(s, g, vertex, tolerance);
@@ -219,8 +215,9 @@ std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double toler
 // walk never polls, so no Python code runs while the view is borrowed.
 PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double tolerance) {
   std::vector<VertexHandle> list;
-  const GraphUtil::GraphView* kept = borrowed_view(memo_of(self), tolerance);
-  if (kept != nullptr && GraphUtil::adjacent_to_member(*kept, vertex, tolerance, list)) {
+  if (with_borrowed_view(memo_of(self), tolerance, [&](const GraphUtil::GraphView& kept) {
+        return GraphUtil::adjacent_to_member(kept, vertex, tolerance, list);
+      })) {
     return wrap_list(list);
   }
   list = query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
@@ -311,7 +308,7 @@ GraphClusters to_graph(const Args& a, int i) {
 }
 
 PyObject* wrap_graph(GraphClusters graph) {
-  return new_object<PyGraph>(g_graph_type, graph, GraphUtil::GraphMemo{}, Ref(), Ref());
+  return new_object<PyGraph>(g_graph_type, graph, GraphMemo{}, Ref(), Ref());
 }
 
 PyTypeObject* make_graph_type() {
