@@ -18,6 +18,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/graph_memo.h"
+#include "support/kernel_call.h"
 
 namespace quorvelid::py {
 
@@ -33,15 +34,14 @@ PyObject* entity_repr(PyObject* self) noexcept {
   return guarded([&]() -> PyObject* {
     const std::optional<TopologyHandle> h = try_any_to_handle(self);
     if (!h) raise(PyExc_SystemError, "repr of an object that is no entity");
-    bool exists = true;
-    {
-      StoreFrame frame;
+    const bool exists = in_store_frame([&](const TopologyStore& s) {
       try {
-        frame.check(*h);
+        s.check(*h);
       } catch (const StaleHandleError&) {
-        exists = false;
+        return false;
       }
-    }
+      return true;
+    });
     if (!exists) {
       return PyUnicode_FromFormat("<%s: the entity no longer exists>", entity_class_name(h->kind));
     }
@@ -78,11 +78,8 @@ PyObject* clear_store(PyObject*) {
 }
 
 PyObject* store_stats(PyObject*) {
-  std::array<std::size_t, kKindCount> counts{};
-  {
-    StoreFrame frame;
-    counts = frame.store().stats();
-  }
+  const std::array<std::size_t, kKindCount> counts =
+      in_store_frame([](const TopologyStore& s) { return s.stats(); });
   Ref tuple = Ref::steal(PyTuple_New(kKindCount));
   if (!tuple) throw PyErrSet{};
   for (int k = 0; k < kKindCount; ++k) {

@@ -40,12 +40,12 @@ PyObject* set_dictionary_method(PyObject* self, DictionaryArg dictionary) {
 template <TopologyKind K>
 PyObject* set_dictionary_value_method(PyObject* self, std::string_view key, PyObject* value) {
   const Handle<K> h = self_handle<K>(self);
-  {
-    StoreFrame frame;
-    frame.check(h);
-    DictionaryValue converted = python_to_dict_value(value);
-    set_dictionary_value<K>(frame.store(), h, key, std::move(converted));
-  }
+  in_store_frame(
+      [&](TopologyStore& s) {
+        DictionaryValue converted = python_to_dict_value(value);
+        set_dictionary_value<K>(s, h, key, std::move(converted));
+      },
+      h);
   Py_RETURN_NONE;
 }
 

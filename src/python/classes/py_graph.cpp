@@ -137,21 +137,16 @@ PyObject* nearest_vertex(PyObject* self, VertexHandle target) {
 PyObject* repr(PyObject* self) {
   return guarded([&]() -> PyObject* {
     const GraphClusters g = graph_of(self);
-    bool exists = true;
-    std::size_t n = 0;
-    std::size_t m = 0;
-    {
-      StoreFrame frame;
-      if (frame.store().contains(g.vertices) && frame.store().contains(g.edges)) {
-        n = GraphUtil::member_count(frame.store(), g.vertices);
-        m = GraphUtil::member_count(frame.store(), g.edges);
-      } else {
-        exists = false;
-      }
-    }
-    if (!exists) return PyUnicode_FromString("<Graph: its clusters no longer exist>");
-    const std::string text =
-        "Graph(vertices=" + std::to_string(n) + ", edges=" + std::to_string(m) + ")";
+    // A graph whose clusters are gone says so instead of raising.
+    const std::optional<GraphUtil::MemberCounts> counts =
+        in_store_frame([&](const TopologyStore& s) -> std::optional<GraphUtil::MemberCounts> {
+          if (!s.contains(g.vertices) || !s.contains(g.edges)) return std::nullopt;
+          return GraphUtil::MemberCounts{GraphUtil::member_count(s, g.vertices),
+                                         GraphUtil::member_count(s, g.edges)};
+        });
+    if (!counts) return PyUnicode_FromString("<Graph: its clusters no longer exist>");
+    const std::string text = "Graph(vertices=" + std::to_string(counts->vertices) +
+                             ", edges=" + std::to_string(counts->edges) + ")";
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   });
 }

@@ -10,13 +10,15 @@
 // call's rows. A const store creates nothing, so no rollback snapshot is kept,
 // but the read may run long and poll: it is an operation of its own (a
 // CancelScope around a read frame), as a StoreFrame would be. A read known to
-// be bounded and never to poll takes the counted read frame alone
-// (kernel_bounded_method).
+// be bounded and never to poll may take the counted read frame alone, written
+// out where it is used (StoreReadFrame).
 //
 // Every handle argument (a handle, a list of handles, an optional one, a
-// graph's two clusters) is
-// checked in parameter order after the frame opens and before the call; the
-// Python object is made after the frame closes.
+// graph's two clusters) is checked in parameter order after the frame opens
+// and before the call; the Python object is made after the frame closes. A
+// method that needs glue (a point built from x, y and z, an argument the kernel
+// does not take) runs its own lambda through in_store_frame, which chooses the
+// frame the same way from the lambda's store parameter.
 #pragma once
 
 #include <optional>
@@ -135,20 +137,6 @@ struct KernelOnSelf<F, Name> {
     Result r = in_store_frame([&](S& s) -> R { return F(s, h, std::move(args)...); }, h, args...);
     return KernelResult<Result>::wrap(std::move(r));
   }
-
-  // The same for a read of bounded cost that creates nothing and never polls:
-  // the counted read frame alone, no operation of its own.
-  static PyObject* on_self_bounded(PyObject* self,
-                                   std::remove_cvref_t<Ps>... args) requires std::is_const_v<S> {
-    const Handle<K> h = self_handle<K>(self);
-    Result r = [&]() -> Result {
-      StoreReadFrame frame;
-      check_arg(frame.store(), h);
-      (check_arg(frame.store(), args), ...);
-      return F(frame.store(), h, std::move(args)...);
-    }();
-    return KernelResult<Result>::wrap(std::move(r));
-  }
 };
 
 }  // namespace kernel_detail
@@ -162,10 +150,5 @@ inline constexpr auto kernel_static = &kernel_detail::Kernel<F, Name>::on_args;
 // A method that calls F(store, self's handle, arguments...).
 template <auto F, int Name = 0>
 inline constexpr auto kernel_method = &kernel_detail::KernelOnSelf<F, Name>::on_self;
-
-// The same for a read of bounded cost (F takes a const store) that never polls.
-template <auto F, int Name = 0>
-inline constexpr auto kernel_bounded_method =
-    &kernel_detail::KernelOnSelf<F, Name>::on_self_bounded;
 
 }  // namespace quorvelid::py
