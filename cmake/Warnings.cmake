@@ -2,7 +2,7 @@
 option(QV_WERROR "Treat warnings as errors" OFF)
 
 function(qv_target_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion)
   if(QV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <cassert>
 #include <csignal>
 #include <optional>
 
@@ -16,6 +17,8 @@
 #include "graph/from_topology.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/graph_memo.h"
+#include "support/kernel_call.h"
 
 namespace quorvelid::py {
 
@@ -31,15 +34,14 @@ PyObject* entity_repr(PyObject* self) noexcept {
   return guarded([&]() -> PyObject* {
     const std::optional<TopologyHandle> h = try_any_to_handle(self);
     if (!h) raise(PyExc_SystemError, "repr of an object that is no entity");
-    bool exists = true;
-    {
-      StoreFrame frame;
+    const bool exists = in_store_frame([&](const TopologyStore& s) {
       try {
-        frame.check(*h);
+        s.check(*h);
       } catch (const StaleHandleError&) {
-        exists = false;
+        return false;
       }
-    }
+      return true;
+    });
     if (!exists) {
       return PyUnicode_FromFormat("<%s: the entity no longer exists>", entity_class_name(h->kind));
     }
@@ -76,11 +78,8 @@ PyObject* clear_store(PyObject*) {
 }
 
 PyObject* store_stats(PyObject*) {
-  std::array<std::size_t, kKindCount> counts{};
-  {
-    StoreFrame frame;
-    counts = frame.store().stats();
-  }
+  const std::array<std::size_t, kKindCount> counts =
+      in_store_frame([](const TopologyStore& s) { return s.stats(); });
   Ref tuple = Ref::steal(PyTuple_New(kKindCount));
   if (!tuple) throw PyErrSet{};
   for (int k = 0; k < kKindCount; ++k) {
@@ -168,7 +167,10 @@ std::int64_t g_interpreter_id = -1;
 // call (Ctrl-C) runs its Python handler here, on the calling thread and with
 // no table lock held (base/cancel.h), so the handler may call the module; the
 // handler's exception becomes the call's result.
-bool signals_pending() noexcept { return PyErr_CheckSignals() != 0; }
+bool signals_pending() noexcept {
+  assert(!view_borrowed());
+  return PyErr_CheckSignals() != 0;
+}
 
 // Python's own SIGINT handler and _signal.getsignal, kept from start-up.
 PyObject* g_default_int_handler = nullptr;

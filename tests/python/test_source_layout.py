@@ -17,11 +17,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 GATEWAYS = {
     "graph": {"from_topology.h", "from_topology.cpp", "topology_io.h", "topology_io.cpp"},
     "boolean": {"operand.h", "operand.cpp", "insert.h", "insert.cpp"},
+    "view": {"view.h", "view.cpp"},
+    "mesh": {"mesh_generator.h", "mesh_generator.cpp"},
+    "utilities": {"grid.h", "grid.cpp"},
 }
 # What an algorithm file may include of the topology: the handles alone.
 HANDLES = "topology/store/handles.h"
 # The subsystem's entry header takes the store to hand it to its gateway.
-ENTRIES = {"graph": set(), "boolean": {"boolean.h"}}
+ENTRIES = {"boolean": {"boolean.h"}}
 STORE = "topology/store/store.h"
 
 
@@ -56,9 +59,21 @@ def test_only_the_gateway_reads_the_store(subsystem):
         if os.path.basename(path) not in GATEWAYS[subsystem]
         for inc in includes(text)
         if inc.startswith("topology/") and inc != HANDLES
-        and not (inc == STORE and os.path.basename(path) in ENTRIES[subsystem])
+        and not (inc == STORE and os.path.basename(path) in ENTRIES.get(subsystem, ()))
     ]
     assert bad == []
+
+
+# The class file of the plotly view only builds the figure: the kernel side
+# (view/view) collects the geometry from the store.
+VIEW_CLASS = os.path.join("classes", "py_topology_show.cpp")
+
+
+def test_view_class_file_reads_the_store_through_the_view_only():
+    with open(os.path.join(PYTHON, VIEW_CLASS), encoding="utf-8") as f:
+        incs = includes(f.read())
+    assert "view/view.h" in incs
+    assert [inc for inc in incs if inc.startswith("topology/")] == []
 
 
 def test_class_files_take_no_table_lock():

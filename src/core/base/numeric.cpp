@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/tolerances.h"
+
 namespace quorvelid {
 
 namespace {
@@ -59,5 +61,7 @@ std::int64_t round_saturated(double v) noexcept {
   if (r < -kTwo63) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(r);
 }
+
+std::int64_t merge_key(double c) noexcept { return round_saturated(c * tol::kMergeKeyScale); }
 
 }  // namespace quorvelid

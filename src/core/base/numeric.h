@@ -1,6 +1,7 @@
 // Rounding and normalisation helpers shared by every measure of the kernel.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -21,6 +22,19 @@ namespace quorvelid {
 // saturated at the ends of the range; NaN gives 0. The merge keys of
 // coordinates (v = c * scale) are read through it.
 [[nodiscard]] std::int64_t round_saturated(double v) noexcept;
+
+// The merge key of one coordinate, the one rule by which the Boolean's weld
+// and CellComplex::by_cells merge points: round(c * tol::kMergeKeyScale)
+// (halves away from zero) as a signed 64-bit integer, saturated at the ends of
+// the range; NaN gives 0. Multiplying (never dividing by 1e-6) keeps 5e-7 on
+// key 1.
+[[nodiscard]] std::int64_t merge_key(double c) noexcept;
+
+// A point's key: the merge keys of x, y and z.
+using MergeKey = std::array<std::int64_t, 3>;
+[[nodiscard]] inline MergeKey merge_key(Point3 p) noexcept {
+  return {merge_key(p.x), merge_key(p.y), merge_key(p.z)};
+}
 
 // v scaled by 1/|v| when that reciprocal is finite and positive, else the zero vector.
 // Inline: meshes normalise one vector per vertex.

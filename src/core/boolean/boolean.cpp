@@ -13,6 +13,7 @@
 
 #include "base/background.h"
 #include "base/cancel.h"
+#include "base/tolerances.h"
 #include "base/worker_pool.h"
 #include "boolean/box_arithmetic.h"
 #include "boolean/bsp_tree.h"
@@ -49,7 +50,7 @@ Rules rules_for(BooleanOperation op) {
 }
 
 // The overlap of the two bounding boxes, grown on every side by a thousandth
-// of its largest extent (and at least ten times the plane tolerance): no
+// of its largest extent (and at least tol::kRegionMargin): no
 // operand face lies in a box plane, and the cuts the box planes make stay well
 // clear of the operands' own edges (a margin near the weld step would leave
 // slivers between a cut and the face beside it).
@@ -58,7 +59,7 @@ Box overlap_region(const std::array<double, 6>& a, const std::array<double, 6>& 
   for (int i = 0; i < 3; ++i) {
     extent = std::fmax(extent, std::fmin(a[i + 3], b[i + 3]) - std::fmax(a[i], b[i]));
   }
-  const double margin = 1e-7 + 1e-3 * extent;
+  const double margin = tol::kRegionMargin + 1e-3 * extent;
   Box r{};
   for (int i = 0; i < 3; ++i) {
     r[i] = std::fmax(a[i], b[i]) - margin;
@@ -96,6 +97,9 @@ BspTree tree_of(const Operand& operand, const Box& region) {
 
 BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::CellRings rb,
                             BooleanOperation op, const Box& region) {
+  // Each face is at most one polygon; face_rings has one entry past the last.
+  check_counts(std::uint64_t{ra.face_rings.size() - 1} + (rb.face_rings.size() - 1),
+               std::uint64_t{ra.ring_points.size()} + rb.ring_points.size());
   Operand oa;
   Operand ob;
   BspTree tree_a;
@@ -161,22 +165,27 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
 
   // The operands' polygons are not read again: a polygon kept whole moves in.
   CancelPoll poll(4096);
+  std::uint64_t points = 0;
   rings = std::move(kept_a.rings);
   for (std::size_t k = 0; k < rings.size(); ++k) {
     poll.tick();
     if (rings[k].empty()) rings[k] = std::move(oa.polygons[kept_a.polygon[k]].points);
+    points += rings[k].size();
   }
   rings.reserve(rings.size() + kept_b.rings.size());
   for (std::size_t k = 0; k < kept_b.rings.size(); ++k) {
     poll.tick();
     std::vector<Point3>& r = kept_b.rings[k];
     rings.push_back(r.empty() ? std::move(ob.polygons[kept_b.polygon[k]].points) : std::move(r));
+    points += rings.back().size();
     // B's pieces bound a difference from the other side.
     if (op == BooleanOperation::Difference) std::reverse(rings.back().begin(), rings.back().end());
   }
   if (rings.empty()) return BooleanResult::err();
+  check_counts(rings.size(), points);
   // Each ring's polygon, B's numbered after A's: pieces of one polygon that
-  // the other operand's partition cut apart are joined again in the weld.
+  // the other operand's partition cut apart are joined again in the weld. The
+  // polygons of both together fit 32 bits below kNoSource (check_counts).
   sources.reserve(rings.size());
   const auto a_polygons = static_cast<std::uint32_t>(oa.polygons.size());
   sources.insert(sources.end(), kept_a.polygon.begin(), kept_a.polygon.end());

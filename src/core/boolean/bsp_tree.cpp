@@ -7,6 +7,7 @@
 
 #include "base/cancel.h"
 #include "base/errors.h"
+#include "base/tolerances.h"
 
 namespace quorvelid::Boolean {
 
@@ -23,8 +24,8 @@ std::optional<Side> side_of_box(const Plane& plane, const Box& b) {
   const double near =
       ((n.x > 0.0 ? n.x * b[0] : n.x * b[3]) + (n.y > 0.0 ? n.y * b[1] : n.y * b[4])) +
       (n.z > 0.0 ? n.z * b[2] : n.z * b[5]);
-  if (far - plane.offset < -kPlaneEpsilon) return Side::Back;
-  if (near - plane.offset > kPlaneEpsilon) return Side::Front;
+  if (far - plane.offset < -tol::kPlaneEpsilon) return Side::Back;
+  if (near - plane.offset > tol::kPlaneEpsilon) return Side::Front;
   return std::nullopt;
 }
 

@@ -795,9 +795,6 @@ void clip_chain_polygon(const Polygon& polygon, const ChainIndex& index, Coplana
 
 Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree, CoplanarRule rule,
                    bool keep_inside, const std::optional<Box>& region) {
-  if (polygons.size() >= static_cast<std::size_t>(UINT32_MAX)) {
-    throw OverflowError("cannot clip more than 4294967294 polygons at once");
-  }
   struct Chunk {
     std::vector<std::vector<Point3>> rings;
     std::vector<std::uint32_t> polygon;

@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/tolerances.h"
 #include "boolean/bsp_tree.h"
 #include "boolean/polygon.h"
 
@@ -54,7 +55,7 @@ struct CoplanarRule {
 //                <= r + v . (m - o) + a |m - o| + b  =:  U.
 // When U < -kChainSkipMargin, every point of every ring met while clipping the
 // polygon (the polygon's own points and crossings between them, inside its
-// box up to rounding far below the margin) lies more than kPlaneEpsilon
+// box up to rounding far below the margin) lies more than tol::kPlaneEpsilon
 // behind each plane of G: classify() says Back, and the chain walk passes the
 // ring on unchanged. Skipping those planes therefore gives the same rings as
 // walking every plane; the remaining planes are walked in chain order. A
@@ -97,9 +98,9 @@ struct ChainIndex {
   std::optional<Box> box;
 };
 
-// Well above kPlaneEpsilon and the rounding of the bound itself (coordinates
+// Well above tol::kPlaneEpsilon and the rounding of the bound itself (coordinates
 // up to about 1e6), so a skipped plane is one the walk would pass.
-inline constexpr double kChainSkipMargin = 4.0 * kPlaneEpsilon;
+inline constexpr double kChainSkipMargin = 4.0 * tol::kPlaneEpsilon;
 
 // The index of a chain tree; nullopt for any other tree (or an empty one).
 [[nodiscard]] std::optional<ChainIndex> chain_index(const BspTree& tree);
@@ -121,10 +122,10 @@ inline constexpr double kChainSkipMargin = 4.0 * kPlaneEpsilon;
 // with s. The walk adds tau (R N_s + E_s), with tau = 4 (m + 16) times the
 // machine epsilon for m planes, for the rounding of the running sums, and
 // takes the point as behind plane s while the total is below
-// -kChainSkipMargin, whose excess over kPlaneEpsilon covers the rounding of
+// -kChainSkipMargin, whose excess over tol::kPlaneEpsilon covers the rounding of
 // the distances d_t, d_s and e_t (coordinates up to about 1e6, as for the
 // group bounds): the signed distance the walk would compute is then below
-// -kPlaneEpsilon, so the point is one classify()
+// -tol::kPlaneEpsilon, so the point is one classify()
 // would find behind, and split_ring keeps it as it is. A point is read again
 // at the first plane where its bound fails, found by a gallop and a
 // bisection; the points read at a plane and the count of the others give
@@ -168,7 +169,9 @@ struct Pieces {
 // tree's body is a chain, clip_polygon otherwise). A polygon whose box misses
 // `region` (when given) is taken as outside without walking the tree. Runs
 // through the pool's piece loop, a piece per chunk of polygons
-// (WorkerPool::parallel_pieces, which also says how it stops).
+// (WorkerPool::parallel_pieces, which also says how it stops). At most
+// kMaxBooleanCount polygons (operand.h: checked where the Boolean starts), so
+// that every polygon's index fits its 32 bits.
 [[nodiscard]] Pieces clip_pieces(const std::vector<Polygon>& polygons, const BspTree& tree,
                                  CoplanarRule rule, bool keep_inside,
                                  const std::optional<Box>& region);

@@ -12,6 +12,7 @@
 #include "base/cancel.h"
 #include "base/hash.h"
 #include "base/numeric.h"
+#include "base/tolerances.h"
 #include "base/worker_pool.h"
 #include "boolean/run_both.h"
 #include "geometry/polygon_triangulate.h"
@@ -250,7 +251,7 @@ bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, const
       const double l0 = length(e0);
       const double l1 = length(e1);
       if (!(l0 > 0.0 && l1 > 0.0)) return false;
-      if (dot(cross(e0, e1), face.plane.normal) < -kConvexTolerance * l0 * l1) return false;
+      if (dot(cross(e0, e1), face.plane.normal) < -tol::kFlatSine * l0 * l1) return false;
     }
   }
   // Every edge is walked once from its lower row (by the forward face) and
@@ -279,7 +280,7 @@ bool is_convex(const FlatRings& flat, const std::vector<FaceRings>& faces, const
     // normal: that side must not rise above the other face's plane.
     const Point3 inward = cross(forward.plane.normal, along);
     const Point3 other = backward.plane.normal;
-    if (dot(other, inward) > kConvexTolerance * length(inward)) return false;
+    if (dot(other, inward) > tol::kFlatSine * length(inward)) return false;
   }
   return true;
 }
@@ -440,8 +441,9 @@ bool is_axis_aligned_box(const Bulk::CellRings& cr) {
     const Point3 u = normalize_or_zero(*n);
     bool matched = false;
     for (std::size_t k = 0; k < kAxes.size(); ++k) {
-      if (std::fabs(u.x - kAxes[k].x) <= 1e-10 && std::fabs(u.y - kAxes[k].y) <= 1e-10 &&
-          std::fabs(u.z - kAxes[k].z) <= 1e-10) {
+      if (std::fabs(u.x - kAxes[k].x) <= tol::kDegenerate &&
+          std::fabs(u.y - kAxes[k].y) <= tol::kDegenerate &&
+          std::fabs(u.z - kAxes[k].z) <= tol::kDegenerate) {
         seen[k] = true;
         matched = true;
         break;
@@ -478,6 +480,11 @@ void read_rings(const TopologyStore& store, CellHandle cell, CellRead& out) {
 }
 
 }  // namespace
+
+void check_counts(std::uint64_t faces, std::uint64_t points, std::uint64_t limit) {
+  if (faces > limit) throw cannot_allocate(faces, TopologyKind::Face);
+  if (points > limit) throw cannot_allocate(points, TopologyKind::Vertex);
+}
 
 std::pair<CellRead, CellRead> read_cells(const TopologyStore& store, CellHandle a, CellHandle b) {
   std::pair<CellRead, CellRead> out;

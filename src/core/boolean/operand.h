@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -35,15 +36,10 @@ struct Operand {
   // and none with holes, every edge walked once each way by two faces, every
   // face convex and every edge convex (the dihedral test: the face on one side
   // of an edge turns away from the plane of the other, within
-  // kConvexTolerance). A closed surface convex at every edge bounds a convex
+  // tol::kFlatSine). A closed surface convex at every edge bounds a convex
   // solid, so each polygon has the whole operand behind its plane.
   bool convex = false;
 };
-
-// The sine of the greatest outward fold (at an edge or a face corner) still
-// taken as flat by the convexity test: far below any fold a model draws, well
-// above the rounding of unit normals.
-inline constexpr double kConvexTolerance = 1e-10;
 
 // One operand as read from the store.
 struct CellRead {
@@ -77,6 +73,21 @@ struct CellRead {
 // rings are turned in place). Cost: linear in the rings' total
 // length, one list per polygon.
 [[nodiscard]] Operand read_operand(Bulk::CellRings rings);
+
+// The most polygons, and the most ring points, a Boolean takes at once: it
+// numbers both in 32 bits (the clip's polygon numbers, B's polygons numbered
+// after A's as the pieces' sources, the weld's points, vertices and edges),
+// with UINT32_MAX standing for none.
+inline constexpr std::uint64_t kMaxBooleanCount = std::uint64_t{UINT32_MAX} - 1;
+
+// Refuses a Boolean of more than `limit` polygons (faces) or ring points, with
+// the store's MemoryError for a creation no table can take: "cannot allocate
+// {faces} faces", else "cannot allocate {points} vertices". The general route
+// calls it as it starts, on both operands together, and on the pieces the cuts
+// keep (cutting adds points) before they are welded: the steps after it number
+// without checking.
+void check_counts(std::uint64_t faces, std::uint64_t points,
+                  std::uint64_t limit = kMaxBooleanCount);
 
 // One ring made of the outer ring and its holes: each hole is joined by a
 // bridge walked both ways to an entry of the ring built so far that it sees

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/tolerances.h"
+
 namespace quorvelid::Boolean {
 
 std::optional<Plane> ring_plane(std::span<const Point3> ring) {
@@ -37,9 +39,9 @@ Side classify(const Plane& plane, const std::vector<Point3>& ring) {
   bool back = false;
   for (const Point3& p : ring) {
     const double d = signed_distance(plane, p);
-    if (d > kPlaneEpsilon) {
+    if (d > tol::kPlaneEpsilon) {
       front = true;
-    } else if (d < -kPlaneEpsilon) {
+    } else if (d < -tol::kPlaneEpsilon) {
       back = true;
     }
   }

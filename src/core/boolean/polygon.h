@@ -3,9 +3,7 @@
 // once (boolean_operand.h) and every later phase works on these copies.
 //
 // Tolerance: a point is on a plane when its signed distance is within
-// kPlaneEpsilon. That is far above the rounding of coordinates of order 1e3
-// (about 1e-13) and far below the 1e-6 grid on which results are welded, so a
-// point snapped to either side of a plane still welds with its neighbours.
+// tol::kPlaneEpsilon (base/tolerances.h says why).
 #pragma once
 
 #include <array>
@@ -14,11 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "base/tolerances.h"
 #include "base/vec3.h"
 
 namespace quorvelid::Boolean {
-
-inline constexpr double kPlaneEpsilon = 1e-8;
 
 // The points p with dot(normal, p) == offset; normal has unit length.
 struct Plane {
@@ -55,7 +52,7 @@ enum class Side : std::uint8_t { Front, Back, Spanning, Coplanar };
 
 // The side of a point at signed distance d: -1 behind, 0 on, +1 in front.
 [[nodiscard]] inline int side_of(double d) {
-  return d > kPlaneEpsilon ? 1 : (d < -kPlaneEpsilon ? -1 : 0);
+  return d > tol::kPlaneEpsilon ? 1 : (d < -tol::kPlaneEpsilon ? -1 : 0);
 }
 
 // The crossing of the segment from f (in front) to b (behind) with the plane:

@@ -4,7 +4,6 @@
 #include <tsl/robin_set.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "base/background.h"
@@ -44,7 +43,7 @@ using weld_detail::WalkTracker;
 
 namespace {
 
-using Key = std::array<std::int64_t, 3>;
+using Key = MergeKey;
 
 struct KeyHash {
   std::size_t operator()(const Key& k) const noexcept {
@@ -61,8 +60,6 @@ struct KeyEqual {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
   }
 };
-
-Key key_of(Point3 p) noexcept { return {merge_key(p.x), merge_key(p.y), merge_key(p.z)}; }
 
 // T-junction and spike passes: each pass settles the vertices the previous one
 // inserted; a handful always suffice in practice, the bound keeps it linear.
@@ -341,7 +338,7 @@ void key_points(const std::vector<std::vector<Point3>>& rings,
     for (std::size_t r = begin; r != end; ++r) {
       std::size_t at = ring_start[r];
       for (const Point3& p : rings[r]) {
-        keys[at] = key_of(p);
+        keys[at] = merge_key(p);
         hashes[at] = hash(keys[at]);
         ++at;
       }
@@ -362,7 +359,7 @@ void find_first_points(const std::vector<std::pair<VertexHandle, Point3>>& reuse
   parallel_pieces(reuse.size(), kGrain, [&](std::size_t begin, std::size_t end) {
     const KeyHash hash;
     for (std::size_t i = begin; i != end; ++i) {
-      operand_key[i] = key_of(reuse[i].second);
+      operand_key[i] = merge_key(reuse[i].second);
       operand_hash[i] = hash(operand_key[i]);
     }
   });
@@ -771,8 +768,6 @@ void fan_faces_without_normal(const std::vector<Point3>& positions,
 }
 
 }  // namespace
-
-std::int64_t merge_key(double x) noexcept { return round_saturated(x * 1000000.0); }
 
 WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
                     const std::vector<std::pair<VertexHandle, Point3>>& reuse,

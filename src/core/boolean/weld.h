@@ -44,9 +44,6 @@
 
 namespace quorvelid::Boolean {
 
-// The merge key of one coordinate.
-[[nodiscard]] std::int64_t merge_key(double x) noexcept;
-
 struct WeldedBoundary {
   std::vector<Point3> positions;
   // The operand vertex a welded vertex reuses, when its key matched one.
@@ -66,6 +63,10 @@ struct WeldedBoundary {
 // numbering, one number per polygon of either operand): pieces of one polygon
 // that meet along a cut no other ring walks are joined into one face again
 // (weld_rejoin.h). Empty: no ring is joined.
+//
+// The rings and their points number at most kMaxBooleanCount each (operand.h:
+// the Boolean checks the pieces it welds), so every index into them, and into
+// the vertices and edges welded from them, fits its 32 bits.
 [[nodiscard]] WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
                                   const std::vector<std::pair<VertexHandle, Point3>>& reuse,
                                   const std::vector<std::uint32_t>& ring_sources = {});

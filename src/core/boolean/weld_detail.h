@@ -11,6 +11,7 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "base/tolerances.h"
 #include "base/worker_pool.h"
 
 namespace quorvelid::Boolean::weld_detail {
@@ -19,14 +20,14 @@ namespace quorvelid::Boolean::weld_detail {
 // step. Cuts by nearly parallel planes (the fan of many faces meeting at a
 // pole) put genuine vertices a few key steps apart along an edge; a wider
 // tolerance would thread them into edges they do not lie on.
-constexpr double kOnEdge = 1e-6;
+constexpr double kOnEdge = tol::kMergeStep;
 
 // Distance below which two welded vertices are one, also one key step: copies
 // of one crossing computed along different cuts may fall on either side of a
 // key boundary, and a vertex closer than this to an edge's end is that end
 // (inserting it would walk a loop of vertices all within the tolerance of one
 // another).
-constexpr double kMerge = 1e-6;
+constexpr double kMerge = tol::kMergeStep;
 
 struct Uses {
   std::uint32_t count = 0;

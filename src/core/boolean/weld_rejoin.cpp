@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/tolerances.h"
+
 namespace quorvelid::Boolean::weld_detail {
 
 namespace {
@@ -300,13 +302,13 @@ bool rejoin_pieces(std::vector<std::vector<std::uint32_t>>& faces, const Sources
 namespace {
 
 // A seam vertex lies on its chord to within this fraction of the chord's
-// length, or of the magnitude of its coordinates: cut points are computed on
-// the cut edge, off it by rounding only. The crossings a plane cuts are off
-// by the rounding of its offset, averaged over the points of its polygon:
-// thousands of rounding steps of the coordinates on a ring of 48k points,
-// where the sides a fine cylinder's cap is cut along are only 1e-4 long.
+// length, or tol::kSeamRounding of the magnitude of its coordinates: cut
+// points are computed on the cut edge, off it by rounding only. The crossings
+// a plane cuts are off by the rounding of its offset, averaged over the points
+// of its polygon: thousands of rounding steps of the coordinates on a ring of
+// 48k points, where the sides a fine cylinder's cap is cut along are only 1e-4
+// long.
 constexpr double kSeamStraight = 1e-9;
-constexpr double kSeamRounding = 1e-10;
 
 // Per vertex the rings that use it (up to two) and where.
 struct VertexUses {
@@ -326,7 +328,7 @@ bool on_chord(Point3 a, Point3 m, Point3 b) {
   for (const Point3& p : {a, m, b}) {
     scale = std::fmax(scale, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
   }
-  const double rounding = kSeamRounding * scale;
+  const double rounding = tol::kSeamRounding * scale;
   return dot(off, off) <= std::fmax(kSeamStraight * kSeamStraight * length2, rounding * rounding);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/tolerances.h"
 
 namespace quorvelid::MatrixUtil {
 
@@ -83,7 +84,7 @@ Point3 apply(const Matrix4& m, Point3 p) noexcept {
   const double z = row(2);
   const double w = row(3);
   // A NaN w fails the comparison and is not divided by either.
-  if (std::fabs(w) > kMinWeight) return {x / w, y / w, z / w};
+  if (std::fabs(w) > tol::kDegenerate) return {x / w, y / w, z / w};
   return {x, y, z};
 }
 

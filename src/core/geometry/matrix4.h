@@ -27,9 +27,6 @@ namespace MatrixUtil {
 // it, never divided by 180, so that every rotation rounds the same way.
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-// Below this |w| a transformed point is not divided by its weight.
-inline constexpr double kMinWeight = 1e-10;
-
 [[nodiscard]] Matrix4 identity() noexcept;
 
 // Rotation by Euler angles in degrees: Rz·Ry·Rx, grouped as (Rz·Ry)·Rx, so a
@@ -56,7 +53,7 @@ inline constexpr double kMinWeight = 1e-10;
 
 // The point moved by m. All sixteen entries take part (no affine shortcut, so
 // an infinite coordinate meets zero entries as NaN). The result is divided by
-// the weight w only when |w| > kMinWeight strictly; a tiny, zero or NaN w
+// the weight w only when |w| > tol::kDegenerate strictly; a tiny, zero or NaN w
 // leaves (x', y', z') undivided.
 [[nodiscard]] Point3 apply(const Matrix4& m, Point3 p) noexcept;
 

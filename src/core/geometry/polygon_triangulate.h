@@ -59,7 +59,7 @@ enum class EmptinessTest {
 // give that triangle with no test at all. A ring that bounds area gives its
 // complete m - 2 triangles: where the ear rule stops (straight runs left over,
 // a self-overlapping boundary) the remainder is finished by a relaxed rule
-// (see polygon_triangulate.cpp), which never runs on a ring the ear rule cuts
+// (finish_ring, stalled_ring.h), which never runs on a ring the ear rule cuts
 // completely. A ring without area (4 or more entries on one line) gives the
 // triangles the ear rule found, usually none. Throws OverflowError beyond
 // 4294967294 entries.
@@ -97,20 +97,9 @@ enum class EmptinessTest {
 // O(m log m) for holes spread over the face. Where holes' shared corners close
 // a loop, the material inside meets the rest only at corners and the ring
 // crosses itself there: clip_cycles (ring_cycles.h) cuts it into rings first.
+// Defined in hole_bridges.cpp.
 void bridge_holes(const std::vector<std::vector<std::uint32_t>>& rings,
                   const std::vector<std::vector<Point3>>& positions, const Plane& plane,
                   std::vector<std::uint32_t>& ring, std::vector<Point3>& points);
-
-namespace detail {
-
-// The ear loop written out as plainly as it is described: restart the scan at
-// the first entry after every clip, test every other entry of the ring, finish
-// a stalled ring as clip_ears does. The answer clip_ears must give, at O(m^3);
-// for checking the fast loop.
-[[nodiscard]] std::vector<Triangle> plain_clip_ears(std::vector<std::uint32_t> labels,
-                                                    std::vector<Point3> points, Point3 n,
-                                                    bool cut_from_bridged = false);
-
-}  // namespace detail
 
 }  // namespace quorvelid::Polygon

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include "base/tolerances.h"
 #include "base/vec3.h"
 
 namespace quorvelid {
@@ -37,7 +38,7 @@ namespace detail {
 // n / |n|, the length summing the squares z first; none below 1e-10.
 [[nodiscard]] inline std::optional<Point3> unit_newell(Point3 n) noexcept {
   const double len = std::sqrt(n.z * n.z + (n.y * n.y + n.x * n.x));
-  if (len < 1e-10) return std::nullopt;
+  if (len < tol::kDegenerate) return std::nullopt;
   return Point3{n.x / len, n.y / len, n.z / len};
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "base/tolerances.h"
 
 namespace quorvelid::Vector {
 
@@ -164,7 +165,7 @@ Point3 bisect(Point3 a, Point3 b) noexcept {
 double angle(Point3 a, Point3 b) noexcept {
   const double la = quorvelid::length(a);
   const double lb = quorvelid::length(b);
-  if (la < kMinLength || lb < kMinLength) return 0.0;
+  if (la < tol::kDegenerate || lb < tol::kDegenerate) return 0.0;
   double c = dot(a, b) / (lb * la);
   // Rounding can push the cosine of nearly equal vectors past 1; a NaN stays NaN.
   if (c < -1.0) c = -1.0;
@@ -216,10 +217,10 @@ Components coordinates(Point3 v, std::string_view output_type) {
 
 AzimuthAltitude azimuth_altitude(Point3 v, std::uint32_t mantissa) noexcept {
   const double t = quorvelid::length(v);
-  if (t < kMinLength) return {0.0, 0.0};
+  if (t < tol::kDegenerate) return {0.0, 0.0};
   const double altitude = std::asin(v.z / t) * kDegreesPerRadian;
   double azimuth = 0.0;
-  if (!(std::fabs(v.x) < kMinLength && std::fabs(v.y) < kMinLength)) {
+  if (!(std::fabs(v.x) < tol::kDegenerate && std::fabs(v.y) < tol::kDegenerate)) {
     // x first: North (+y) is 0 and East (+x) is 90.
     azimuth = std::atan2(v.x, v.y) * kDegreesPerRadian;
     if (azimuth < 0.0) azimuth += 360.0;

@@ -36,9 +36,6 @@ using Components = std::vector<double>;
 // Radians to degrees: the double nearest to 180/pi (multiplied, not divided).
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// Below this length a vector has no direction for Angle and the azimuth.
-inline constexpr double kMinLength = 1e-10;
-
 // Below this distance of the cosine from +1 or -1 two directions count as the
 // same or as opposite for transformation_matrix.
 inline constexpr double kAlignedCosine = 1e-8;
@@ -89,7 +86,7 @@ inline constexpr double kAlignedCosine = 1e-8;
 [[nodiscard]] Point3 bisect(Point3 a, Point3 b) noexcept;
 
 // The angle in degrees, acos of the cosine clamped to [-1, 1]; 0.0 when either
-// length is below kMinLength. Unrounded.
+// length is below tol::kDegenerate. Unrounded.
 [[nodiscard]] double angle(Point3 a, Point3 b) noexcept;
 
 // 1 - d * d / (qa * qb), rounded, with qa and qb the squared lengths over all
@@ -124,7 +121,7 @@ struct AzimuthAltitude {
   double altitude = 0.0;  // degrees in [-90, 90]
 };
 
-// Both angles rounded; both 0.0 (unrounded) below kMinLength.
+// Both angles rounded; both 0.0 (unrounded) below tol::kDegenerate.
 [[nodiscard]] AzimuthAltitude azimuth_altitude(Point3 v, std::uint32_t mantissa) noexcept;
 
 // [cos e * sin a, cos e * cos a, sin e] for azimuth a and altitude e in

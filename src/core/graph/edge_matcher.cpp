@@ -23,7 +23,7 @@ std::optional<PointGrid::CellKey> EdgeMatcher::cell_of(Point3 p) const noexcept 
   const double u[3] = {p.x / cell_, p.y / cell_, p.z / cell_};
   // Also false for NaN and infinities.
   for (const double v : u) {
-    if (!(std::fabs(v) < kMaxCellCoordinate)) return std::nullopt;
+    if (!(std::fabs(v) < tol::kMaxCellCoordinate)) return std::nullopt;
   }
   return PointGrid::CellKey{static_cast<std::int64_t>(std::floor(u[0])),
                             static_cast<std::int64_t>(std::floor(u[1])),
@@ -31,12 +31,12 @@ std::optional<PointGrid::CellKey> EdgeMatcher::cell_of(Point3 p) const noexcept 
 }
 
 std::optional<EdgeMatcher::CellBox> EdgeMatcher::cells_around(Point3 q) const noexcept {
-  return PointGrid::cells_around(q, cell_, kMaxCellCoordinate);
+  return PointGrid::cells_around(q, cell_, tol::kMaxCellCoordinate);
 }
 
 EdgeMatcher::EdgeMatcher(std::span<const EdgeEnds> ends, double tolerance)
     : ends_(ends), tolerance_(tolerance) {
-  if (!(tolerance >= kMinIndexedTolerance && tolerance <= kMaxIndexedTolerance)) return;
+  if (!(tolerance >= tol::kMinIndexedTolerance && tolerance <= tol::kMaxIndexedTolerance)) return;
   cell_ = 2.0 * tolerance;
   const std::size_t m = ends.size();
   // Pair of each edge (kNone: an end is not finite, so it coincides with

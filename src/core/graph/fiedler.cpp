@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/cancel.h"
+#include "base/tolerances.h"
 #include "graph/bfs_metrics.h"
 
 namespace quorvelid::GraphUtil {
@@ -19,8 +20,6 @@ namespace {
 using Vec = std::vector<double>;
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-// Below this length a vector counts as zero and is not normalised.
-constexpr double kZeroNorm = 1e-10;
 // Below this share of its length left after orthogonalisation a direction
 // carries mostly rounding and would spoil the small eigenproblem.
 constexpr double kDependent = 1e-8;
@@ -448,7 +447,7 @@ class BlockSearch {
       if (enough) break;
     }
     const double after = length;
-    if (!(after > kDependent * before) || !(after > kZeroNorm * before)) return false;
+    if (!(after > kDependent * before) || !(after > tol::kZeroNorm * before)) return false;
     for (double& a : v) a /= after;
     if (lv != nullptr) {
       for (double& a : *lv) a /= after;
@@ -723,7 +722,7 @@ std::vector<double> fiedler_by_search(const Adjacency& adj, SearchPhases phases)
   Vec start = start_vector(n);
   centre(start, graph.mass, static_cast<double>(n));
   double start_norm = std::sqrt(dot(start, start));
-  if (!(start_norm > kZeroNorm)) return start;
+  if (!(start_norm > tol::kZeroNorm)) return start;
   for (double& v : start) v /= start_norm;
   // Gershgorin: every eigenvalue of L lies in [0, 2 * max degree].
   const double tolerance = kFiedlerTolerance * graph.norm_bound();
@@ -772,7 +771,7 @@ std::vector<double> fiedler_by_search(const Adjacency& adj, SearchPhases phases)
   }
   centre(x, graph.mass, static_cast<double>(n));
   const double norm = std::sqrt(dot(x, x));
-  if (norm > kZeroNorm) {
+  if (norm > tol::kZeroNorm) {
     for (double& v : x) v /= norm;
   }
   // The sign the power iteration from the same start keeps: c * I - L is
@@ -799,7 +798,7 @@ std::vector<double> fiedler_by_power_iteration(const Adjacency& adj, int max_ste
     double squares = 0.0;
     for (const double a : v) squares += a * a;
     const double norm = std::sqrt(squares);
-    if (!(norm > kZeroNorm)) return false;
+    if (!(norm > tol::kZeroNorm)) return false;
     for (double& a : v) a /= norm;
     return true;
   };
@@ -823,7 +822,7 @@ std::vector<double> fiedler_by_power_iteration(const Adjacency& adj, int max_ste
     double moved = 0.0;
     for (std::uint32_t i = 0; i < n; ++i) moved = std::fmax(moved, std::fabs(y[i] - x[i]));
     x.swap(y);
-    if (moved <= 1e-10) {
+    if (moved <= tol::kPowerSettled) {
       if (settled != nullptr) *settled = true;
       break;
     }

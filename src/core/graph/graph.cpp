@@ -16,12 +16,12 @@ std::optional<std::uint32_t> first_within_linear(std::span<const Point3> points,
 }
 
 std::optional<VertexMatcher::CellBox> VertexMatcher::cells_around(Point3 q) const noexcept {
-  return PointGrid::cells_around(q, cell_, kMaxCellCoordinate);
+  return PointGrid::cells_around(q, cell_, tol::kMaxCellCoordinate);
 }
 
 VertexMatcher::VertexMatcher(std::span<const Point3> points, double tolerance)
     : points_(points), tolerance_(tolerance) {
-  if (!(tolerance >= kMinIndexedTolerance && tolerance <= kMaxIndexedTolerance)) return;
+  if (!(tolerance >= tol::kMinIndexedTolerance && tolerance <= tol::kMaxIndexedTolerance)) return;
   cell_ = 2.0 * tolerance;
   // The cell of each finite point (p / h from the origin, as cells_around
   // reads them); a finite point beyond the exact range of the cells sends
@@ -33,9 +33,9 @@ VertexMatcher::VertexMatcher(std::span<const Point3> points, double tolerance)
     poll.tick();
     const Point3 p = points[k];
     if (!finite(p)) continue;
-    if (!(std::fabs(p.x / cell_) < kMaxCellCoordinate &&
-          std::fabs(p.y / cell_) < kMaxCellCoordinate &&
-          std::fabs(p.z / cell_) < kMaxCellCoordinate)) {
+    if (!(std::fabs(p.x / cell_) < tol::kMaxCellCoordinate &&
+          std::fabs(p.y / cell_) < tol::kMaxCellCoordinate &&
+          std::fabs(p.z / cell_) < tol::kMaxCellCoordinate)) {
       return;
     }
     keyed.emplace_back(PointGrid::cell_of(p, {0.0, 0.0, 0.0}, cell_),

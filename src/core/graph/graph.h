@@ -29,6 +29,9 @@ namespace quorvelid::GraphUtil {
   return std::sqrt((dx * dx + dy * dy) + dz * dz);
 }
 
+// The tolerance every graph method matches with unless the caller gives one.
+inline constexpr double kDefaultTolerance = 0.001;
+
 // The graph tolerance rule: tolerance > distance, strictly. A distance equal to
 // the tolerance, a NaN on either side and any tolerance <= 0 (or NaN) never match.
 [[nodiscard]] inline bool within(Point3 candidate, Point3 query, double tolerance) noexcept {

@@ -55,7 +55,7 @@ struct LayoutOptions {
   double k = 0.1;
   std::uint64_t iterations = 50;
   std::optional<VertexHandle> root;  // the tree's root; vertex 0 when it matches nothing
-  double tolerance = 0.001;
+  double tolerance = kDefaultTolerance;
 };
 
 // The positions of the graph vertices under the options' shape (the tree from

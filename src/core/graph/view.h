@@ -94,24 +94,6 @@ struct GraphView {
   }
 };
 
-// What a graph handle remembers of its clusters between calls. The clusters
-// never change, so their member counts hold for as long as they exist; that
-// they still exist, and the view kept of them, hold while the store's revision
-// stays the one recorded (the caller decides when a revision may be recorded:
-// only where nothing could take the clusters back afterwards). The view is held
-// weakly: its memory stays the kept-view cache's to drop.
-struct GraphMemo {
-  static constexpr std::uint64_t kNever = UINT64_MAX;
-  std::uint64_t live_at = kNever;  // a revision at which the clusters were seen to exist
-  bool counted = false;            // the member counts below were read
-  std::size_t vertex_members = 0;
-  std::size_t edge_members = 0;
-  std::uint64_t view_at = kNever;    // the revision the view was kept at
-  std::uint64_t view_tolerance = 0;  // the bits of the view's tolerance
-  std::weak_ptr<const GraphView> view;
-  const GraphView* view_address = nullptr;  // the view's, while `view` has not expired
-};
-
 using IndexPair = std::pair<std::uint32_t, std::uint32_t>;
 
 // A graph to be made on new vertices: one at each position, in order, then one

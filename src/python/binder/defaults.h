@@ -39,6 +39,25 @@ struct DefaultValue {
 // nullopt for anything else.
 std::optional<DefaultValue> parse_default(std::string_view text);
 
+// The value of a plain decimal default text ("0.001", "25"), at compile time:
+// its digits as an integer over a power of ten, both exact, so the quotient is
+// the correctly rounded double that parse_default reads from the same text.
+// For tying a table's default text to the kernel constant it spells.
+constexpr double decimal_text_value(std::string_view text) {
+  std::uint64_t digits = 0;
+  std::uint64_t scale = 1;
+  bool fraction = false;
+  for (const char c : text) {
+    if (c == '.') {
+      fraction = true;
+      continue;
+    }
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (fraction) scale *= 10;
+  }
+  return static_cast<double>(digits) / static_cast<double>(scale);
+}
+
 // Empty when a converter of kind conv can read the default; otherwise the reason.
 std::string default_mismatch(Conv conv, const DefaultValue& d);
 

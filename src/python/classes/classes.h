@@ -6,6 +6,7 @@
 #include "binder/typed.h"
 #include "graph/from_topology.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 
 namespace quorvelid::py {
 
@@ -81,15 +82,20 @@ struct ArgConv<GraphClusters> {
 };
 // A new Graph object (call after the store frame is closed).
 PyObject* wrap_graph(GraphClusters graph);
-// Refuses a graph whose clusters no longer exist (ValueError), before any work.
-void check_graph(const StoreFrame& frame, GraphClusters graph);
-// Runs f(store, self's clusters) inside a store frame, after the stale check.
+// The tolerance parameter of every graph method: the kernel's default, spelled
+// as the signature shows it.
+inline constexpr Param kGraphTolerance{"tolerance", "0.001", Conv::f64};
+static_assert(decimal_text_value(kGraphTolerance.default_text) == GraphUtil::kDefaultTolerance);
+template <>
+struct KernelResult<GraphClusters> {
+  static PyObject* wrap(GraphClusters graph) { return wrap_graph(graph); }
+};
+// Runs f(store, self's clusters) inside the frame f's store parameter asks for
+// (in_store_frame), after the stale check.
 template <class F>
 decltype(auto) with_graph(PyObject* self, F&& f) {
   const GraphClusters g = graph_of(self);
-  StoreFrame frame;
-  check_graph(frame, g);
-  return f(frame.store(), g);
+  return in_store_frame([&](auto& s) -> decltype(f(s, g)) { return f(s, g); }, g);
 }
 // Graph (py_graph_edit.cpp): editing, adjacency-matrix construction and set
 // operations.

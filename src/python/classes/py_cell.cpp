@@ -10,6 +10,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 #include "support/shape_args.h"
 #include "topology/cell/cell.h"
@@ -33,94 +34,44 @@ struct Direction {
 
 // ---- construction ----
 
-PyObject* by_shell(PyObject*, ShellHandle shell) {
-  CellHandle c;
-  {
-    StoreFrame frame;
-    frame.check(shell);
-    c = Cell::by_shell(frame.store(), shell);
-  }
-  return wrap_handle(c);
-}
-
-PyObject* by_faces(PyObject*, std::vector<FaceHandle> faces) {
-  CellHandle c;
-  {
-    StoreFrame frame;
-    frame.check(faces);
-    c = Cell::by_faces(frame.store(), std::move(faces));
-  }
-  return wrap_handle(c);
-}
-
 PyObject* box(PyObject*, double x, double y, double z, double width, double length, double height) {
-  CellHandle c;
-  {
-    StoreFrame frame;
-    c = Cell::box_cell(frame.store(), {x, y, z}, width, length, height);
-  }
-  return wrap_handle(c);
-}
-
-PyObject* prism(PyObject*, FaceHandle face, double height) {
-  CellHandle c;
-  {
-    StoreFrame frame;
-    frame.check(face);
-    c = Cell::prism(frame.store(), face, height);
-  }
-  return wrap_handle(c);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    return Cell::box_cell(s, {x, y, z}, width, length, height);
+  }));
 }
 
 PyObject* cylinder(PyObject*, double x, double y, double z, double radius, double height,
                    std::uint64_t segments) {
-  CellHandle c;
-  {
-    StoreFrame frame;
-    c = Cell::cylinder(frame.store(), {x, y, z}, radius, height, segments);
-  }
-  return wrap_handle(c);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    return Cell::cylinder(s, {x, y, z}, radius, height, segments);
+  }));
 }
 
 PyObject* sphere(PyObject*, double x, double y, double z, double radius, std::uint64_t u,
                  std::uint64_t v) {
-  CellHandle c;
-  {
-    StoreFrame frame;
-    c = Cell::sphere(frame.store(), {x, y, z}, radius, u, v);
-  }
-  return wrap_handle(c);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    return Cell::sphere(s, {x, y, z}, radius, u, v);
+  }));
 }
 
 PyObject* torus(PyObject*, double x, double y, double z, double major, double minor,
                 std::uint64_t u, std::uint64_t v, const Direction& direction) {
-  CellHandle c;
-  {
-    StoreFrame frame;
-    c = Cell::torus(frame.store(), {x, y, z}, major, minor, u, v, direction.components);
-  }
-  return wrap_handle(c);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    return Cell::torus(s, {x, y, z}, major, minor, u, v, direction.components);
+  }));
 }
 
 PyObject* cone(PyObject*, double x, double y, double z, double radius, double height,
                std::uint64_t segments) {
-  CellHandle c;
-  {
-    StoreFrame frame;
-    c = Cell::cone(frame.store(), {x, y, z}, segments, radius, height);
-  }
-  return wrap_handle(c);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    return Cell::cone(s, {x, y, z}, segments, radius, height);
+  }));
 }
 
 PyObject* roof(PyObject*, FaceHandle base, double height, std::string_view roof_type) {
   const Cell::RoofType type = Cell::roof_type(roof_type);
-  CellHandle c;
-  {
-    StoreFrame frame;
-    frame.check(base);
-    c = Cell::roof(frame.store(), base, height, type);
-  }
-  return wrap_handle(c);
+  return wrap_handle(
+      in_store_frame([&](TopologyStore& s) { return Cell::roof(s, base, height, type); }, base));
 }
 
 // ---- measures ----
@@ -181,8 +132,10 @@ PyObject* repr(PyObject* self) {
 
 PyTypeObject* make_cell_type() {
   ClassBuilder b = entity_class(kCell, "Python wrapper for Cell", &repr);
-  b.static_method<by_shell>("ByShell", {{"shell", nullptr}}, "Create a cell from a shell");
-  b.static_method<by_faces>("ByFaces", {{"faces", nullptr}}, "Create a cell from faces");
+  b.static_method<kernel_static<Cell::by_shell>>("ByShell", {{"shell", nullptr}},
+                                                 "Create a cell from a shell");
+  b.static_method<kernel_static<Cell::by_faces>>("ByFaces", {{"faces", nullptr}},
+                                                 "Create a cell from faces");
   b.method<rounded<Cell::volume>>("Volume", {{"mantissa", "...", Conv::mantissa}},
                                   "Get the volume");
   b.method<rounded<Cell::area>>("Area", {{"mantissa", "...", Conv::mantissa}},
@@ -204,7 +157,8 @@ PyTypeObject* make_cell_type() {
                         {"length", "1.0", Conv::f64},
                         {"height", "1.0", Conv::f64}},
                        "Create a box cell");
-  b.static_method<prism>("Prism", {{"face", nullptr}, {"height", nullptr}}, "Create a prism cell");
+  b.static_method<kernel_static<Cell::prism>>("Prism", {{"face", nullptr}, {"height", nullptr}},
+                                              "Create a prism cell");
   b.static_method<cylinder>("Cylinder",
                             {{"center_x", "0.0", Conv::f64},
                              {"center_y", "0.0", Conv::f64},

@@ -7,6 +7,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/cell_complex/cell_complex_measure.h"
 
@@ -18,23 +19,10 @@ constexpr TopologyKind kComplex = TopologyKind::CellComplex;
 
 // ---- construction ----
 
-PyObject* by_cells(PyObject*, std::vector<CellHandle> cells) {
-  CellComplexHandle cc;
-  {
-    StoreFrame frame;
-    frame.check(cells);
-    cc = CellComplex::by_cells(frame.store(), std::move(cells));
-  }
-  return wrap_handle(cc);
-}
-
 PyObject* box(PyObject*, double x, double y, double z, double width, double length, double height) {
-  CellComplexHandle cc;
-  {
-    StoreFrame frame;
-    cc = CellComplex::box(frame.store(), {x, y, z}, width, length, height);
-  }
-  return wrap_handle(cc);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    return CellComplex::box(s, {x, y, z}, width, length, height);
+  }));
 }
 
 // ---- queries ----
@@ -79,7 +67,8 @@ PyObject* repr(PyObject* self) {
 
 PyTypeObject* make_cell_complex_type() {
   ClassBuilder b = entity_class(kComplex, "Python wrapper for CellComplex", &repr);
-  b.static_method<by_cells>("ByCells", {{"cells", nullptr}}, "Create a cell complex from cells");
+  b.static_method<kernel_static<CellComplex::by_cells>>("ByCells", {{"cells", nullptr}},
+                                                        "Create a cell complex from cells");
   b.static_method<box>("Box",
                        {{"origin_x", "0.0", Conv::f64},
                         {"origin_y", "0.0", Conv::f64},

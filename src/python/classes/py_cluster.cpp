@@ -9,6 +9,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 #include "topology/cluster/cluster.h"
 
@@ -23,13 +24,7 @@ constexpr TopologyKind kCluster = TopologyKind::Cluster;
 // By<Kind>(items): the whole sequence is converted before the store is touched.
 template <TopologyKind K, ClusterHandle (*Make)(TopologyStore&, const std::vector<Handle<K>>&)>
 PyObject* by_members(PyObject*, const std::vector<Handle<K>>& items) {
-  ClusterHandle c;
-  {
-    StoreFrame frame;
-    frame.check(items);
-    c = Make(frame.store(), items);
-  }
-  return wrap_handle(c);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) { return Make(s, items); }, items));
 }
 
 // ---- collections ----

@@ -11,6 +11,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/geometry_args.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 #include "topology/edge/edge.h"
 #include "topology/vertex/vertex.h"
@@ -38,35 +39,24 @@ PyObject* handle_pair(std::pair<Handle<K>, Handle<K>> p) {
 // changes the result.
 PyObject* by_start_vertex_end_vertex(PyObject*, VertexHandle start, VertexHandle end, double,
                                      bool) {
-  EdgeHandle e;
-  {
-    StoreFrame frame;
-    frame.check(start);
-    frame.check(end);
-    e = frame.store().add_edge(start, end);
-  }
-  return wrap_handle(e);
+  return wrap_handle(
+      in_store_frame([&](TopologyStore& s) { return s.add_edge(start, end); }, start, end));
 }
 
 PyObject* by_coordinates(PyObject*, double x1, double y1, double z1, double x2, double y2,
                          double z2) {
-  EdgeHandle e;
-  {
-    StoreFrame frame;
-    e = Edge::by_coordinates(frame.store(), {x1, y1, z1}, {x2, y2, z2});
-  }
-  return wrap_handle(e);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    return Edge::by_coordinates(s, {x1, y1, z1}, {x2, y2, z2});
+  }));
 }
 
 PyObject* by_origin_direction_length(PyObject*, VertexHandle origin, DirectionZ1 direction,
                                      double length) {
-  EdgeHandle e;
-  {
-    StoreFrame frame;
-    frame.check(origin);
-    e = Edge::by_origin_direction_length(frame.store(), origin, direction.v, length);
-  }
-  return wrap_handle(e);
+  return wrap_handle(in_store_frame(
+      [&](TopologyStore& s) {
+        return Edge::by_origin_direction_length(s, origin, direction.v, length);
+      },
+      origin));
 }
 
 // ---- queries ----
@@ -109,18 +99,6 @@ PyObject* closest_point(PyObject* self, Point3 point) {
 
 PyObject* distance_to_point(PyObject* self, Point3 point) {
   return PyFloat_FromDouble(at_point<double, Edge::distance_to_point>(self, point));
-}
-
-PyObject* parameter_at_vertex(PyObject* self, VertexHandle v) {
-  const EdgeHandle e = self_handle<kEdge>(self);
-  double t;
-  {
-    StoreFrame frame;
-    frame.check(e);
-    frame.check(v);
-    t = Edge::parameter_at_vertex(frame.store(), e, v);
-  }
-  return PyFloat_FromDouble(t);
 }
 
 template <double (*F)(const TopologyStore&, EdgeHandle, EdgeHandle)>
@@ -252,8 +230,8 @@ void add_queries(ClassBuilder& b) {
   b.method<closest_parameter>(
       "ClosestParameter", {{"point", nullptr}},
       "Get the parameter of the closest point on the edge to a given point");
-  b.method<parameter_at_vertex>("ParameterAtVertex", {{"vertex", nullptr}},
-                                "Get parameter value at a vertex on the edge");
+  b.method<kernel_method<Edge::parameter_at_vertex>>("ParameterAtVertex", {{"vertex", nullptr}},
+                                                     "Get parameter value at a vertex on the edge");
   b.method<closest_point>("ClosestPoint", {{"point", nullptr}},
                           "Get the closest point on the edge to a given point");
   b.method<distance_to_point>("DistanceToPoint", {{"point", nullptr}},

@@ -13,6 +13,7 @@
 #include "support/dict_convert.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "topology/store/entity_dictionary.h"
 
 namespace quorvelid::py {
@@ -22,13 +23,8 @@ namespace {
 template <TopologyKind K>
 PyObject* get_dictionary_method(PyObject* self) {
   const Handle<K> h = self_handle<K>(self);
-  Dictionary copy;
-  {
-    StoreFrame frame;
-    frame.check(h);
-    copy = get_dictionary<K>(frame.store(), h);
-  }
-  return wrap_dictionary(std::move(copy));
+  return wrap_dictionary(
+      in_store_frame([h](const TopologyStore& s) { return get_dictionary<K>(s, h); }, h));
 }
 
 template <TopologyKind K>
@@ -44,24 +40,20 @@ PyObject* set_dictionary_method(PyObject* self, DictionaryArg dictionary) {
 template <TopologyKind K>
 PyObject* set_dictionary_value_method(PyObject* self, std::string_view key, PyObject* value) {
   const Handle<K> h = self_handle<K>(self);
-  {
-    StoreFrame frame;
-    frame.check(h);
-    DictionaryValue converted = python_to_dict_value(value);
-    set_dictionary_value<K>(frame.store(), h, key, std::move(converted));
-  }
+  in_store_frame(
+      [&](TopologyStore& s) {
+        DictionaryValue converted = python_to_dict_value(value);
+        set_dictionary_value<K>(s, h, key, std::move(converted));
+      },
+      h);
   Py_RETURN_NONE;
 }
 
 template <TopologyKind K>
 PyObject* get_dictionary_value_method(PyObject* self, std::string_view key) {
   const Handle<K> h = self_handle<K>(self);
-  std::optional<DictionaryValue> value;
-  {
-    StoreFrame frame;
-    frame.check(h);
-    value = get_dictionary_value<K>(frame.store(), h, key);
-  }
+  const std::optional<DictionaryValue> value =
+      in_store_frame([&](const TopologyStore& s) { return get_dictionary_value<K>(s, h, key); }, h);
   if (!value) Py_RETURN_NONE;
   return dict_value_to_python(*value);
 }
@@ -88,15 +80,12 @@ void add_methods(ClassBuilder& b) {
 }  // namespace
 
 Dictionary entity_dictionary(TopologyHandle entity) {
-  StoreFrame frame;
-  frame.check(entity);
-  return get_dictionary(frame.store(), entity);
+  return in_store_frame([entity](const TopologyStore& s) { return get_dictionary(s, entity); },
+                        entity);
 }
 
 void set_entity_dictionary(TopologyHandle entity, const Dictionary& map) {
-  StoreFrame frame;
-  frame.check(entity);
-  set_dictionary(frame.store(), entity, map);
+  in_store_frame([&](TopologyStore& s) { set_dictionary(s, entity, map); }, entity);
 }
 
 void add_dictionary_methods(ClassBuilder& builder, TopologyKind kind) {

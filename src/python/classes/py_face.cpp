@@ -10,6 +10,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
@@ -28,63 +29,6 @@ PyObject* float_or_none(const std::optional<double>& v) {
 }
 
 // ---- construction ----
-
-// ByWire and ByExternalBoundary are one constructor under two names; the
-// binder needs one function per registration.
-template <int>
-PyObject* by_wire(PyObject*, WireHandle w) {
-  FaceHandle f;
-  {
-    StoreFrame frame;
-    frame.check(w);
-    f = Face::by_wire(frame.store(), w);
-  }
-  return wrap_handle(f);
-}
-
-PyObject* by_wires(PyObject*, std::vector<WireHandle> wires) {
-  FaceHandle f;
-  {
-    StoreFrame frame;
-    frame.check(wires);
-    f = Face::by_wires(frame.store(), std::move(wires));
-  }
-  return wrap_handle(f);
-}
-
-PyObject* by_external_internal_boundaries(PyObject*, WireHandle outer,
-                                          std::vector<WireHandle> inner) {
-  FaceHandle f;
-  {
-    StoreFrame frame;
-    frame.check(outer);
-    frame.check(inner);
-    f = Face::by_external_internal_boundaries(frame.store(), outer, std::move(inner));
-  }
-  return wrap_handle(f);
-}
-
-PyObject* by_vertices(PyObject*, std::vector<VertexHandle> vertices) {
-  FaceHandle f;
-  {
-    StoreFrame frame;
-    frame.check(vertices);
-    f = Face::by_vertices(frame.store(), std::move(vertices));
-  }
-  return wrap_handle(f);
-}
-
-PyObject* add_internal_boundaries(PyObject* self, std::vector<WireHandle> internal) {
-  const FaceHandle self_face = self_handle<kFace>(self);
-  FaceHandle f;
-  {
-    StoreFrame frame;
-    frame.check(self_face);
-    frame.check(internal);
-    f = Face::add_internal_boundaries(frame.store(), self_face, internal);
-  }
-  return wrap_handle(f);
-}
 
 PyObject* invert(PyObject* self) {
   return wrap_handle(
@@ -172,11 +116,6 @@ PyObject* bounding_box(PyObject* self) {
   const std::array<double, 6> b = with_self<kFace>(
       self, [](TopologyStore& s, FaceHandle h) { return Face::bounding_box(s, h); });
   return tuple_of_box({b[0], b[1], b[2]}, {b[3], b[4], b[5]});
-}
-
-PyObject* perimeter(PyObject* self) {
-  return PyFloat_FromDouble(
-      with_self<kFace>(self, [](TopologyStore& s, FaceHandle h) { return Face::perimeter(s, h); }));
 }
 
 PyObject* compactness(PyObject* self) {
@@ -268,17 +207,19 @@ PyObject* triangulate(PyObject* self) {
 
 PyTypeObject* make_face_type() {
   ClassBuilder b = entity_class(kFace, "Python wrapper for Face", &repr);
-  b.static_method<by_wire<0>>("ByWire", {{"wire", nullptr}}, "Create a face from a wire (alias)");
-  b.static_method<by_wire<1>>("ByExternalBoundary", {{"wire", nullptr}},
-                              "Create a face from a wire");
-  b.static_method<by_wires>("ByWires", {{"wires", nullptr}}, "Create a face from multiple wires");
-  b.static_method<by_external_internal_boundaries>("ByExternalInternalBoundaries",
-                                                   {{"outer", nullptr}, {"inner", nullptr}},
-                                                   "Create a face with holes");
-  b.static_method<by_vertices>("ByVertices", {{"vertices", nullptr}},
-                               "Create a face from vertices");
-  b.method<add_internal_boundaries>("AddInternalBoundaries", {{"internal", nullptr}},
-                                    "Add internal boundaries (holes)");
+  b.static_method<kernel_static<Face::by_wire, 0>>("ByWire", {{"wire", nullptr}},
+                                                   "Create a face from a wire (alias)");
+  b.static_method<kernel_static<Face::by_wire, 1>>("ByExternalBoundary", {{"wire", nullptr}},
+                                                   "Create a face from a wire");
+  b.static_method<kernel_static<Face::by_wires>>("ByWires", {{"wires", nullptr}},
+                                                 "Create a face from multiple wires");
+  b.static_method<kernel_static<Face::by_external_internal_boundaries>>(
+      "ByExternalInternalBoundaries", {{"outer", nullptr}, {"inner", nullptr}},
+      "Create a face with holes");
+  b.static_method<kernel_static<Face::by_vertices>>("ByVertices", {{"vertices", nullptr}},
+                                                    "Create a face from vertices");
+  b.method<kernel_method<Face::add_internal_boundaries>>(
+      "AddInternalBoundaries", {{"internal", nullptr}}, "Add internal boundaries (holes)");
   b.method<invert>("Invert", {}, "Flip/Invert the face normal");
   b.method<external_boundary>("ExternalBoundary", {}, "Get the external boundary wire");
   b.method<internal_boundaries>("InternalBoundaries", {}, "Get internal boundary wires (holes)");
@@ -296,7 +237,7 @@ PyTypeObject* make_face_type() {
   b.method<normal>("Normal", {}, "Get the normal");
   b.method<center_of_mass>("CenterOfMass", {}, "Get the center of mass");
   b.method<bounding_box>("BoundingBox", {}, "Get the bounding box");
-  b.method<perimeter>("Perimeter", {}, "Get the perimeter");
+  b.method<kernel_method<Face::perimeter>>("Perimeter", {}, "Get the perimeter");
   b.method<compactness>("Compactness", {}, "Get the compactness");
   b.method<plane_equation>("PlaneEquation", {}, "Get the plane equation coefficients");
   b.static_method<angle>("Angle", {{"face1", nullptr}, {"face2", nullptr}},

@@ -7,6 +7,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/geometry_args.h"
+#include "support/kernel_call.h"
 #include "topology/face/face_derived.h"
 #include "topology/face/face_links.h"
 
@@ -19,35 +20,8 @@ constexpr TopologyKind kFace = TopologyKind::Face;
 // tolerance is accepted and type-checked; it has no effect.
 PyObject* project(PyObject* self, FaceHandle target, ProjectionDirection direction, double) {
   const FaceHandle face = self_handle<kFace>(self);
-  std::optional<FaceHandle> f;
-  {
-    StoreFrame frame;
-    frame.check(face);
-    frame.check(target);
-    f = Face::project(frame.store(), face, target, direction.v);
-  }
-  return wrap_or_none(f);
-}
-
-PyObject* scale_to_area(PyObject* self, double target_area) {
-  const FaceHandle face = self_handle<kFace>(self);
-  FaceHandle f;
-  {
-    StoreFrame frame;
-    frame.check(face);
-    f = Face::scale_to_area(frame.store(), face, target_area);
-  }
-  return wrap_handle(f);
-}
-
-PyObject* by_offset_area(PyObject*, FaceHandle face, double target_area, double tolerance) {
-  std::optional<FaceHandle> f;
-  {
-    StoreFrame frame;
-    frame.check(face);
-    f = Face::by_offset_area(frame.store(), face, target_area, tolerance);
-  }
-  return wrap_or_none(f);
+  return wrap_or_none(in_store_frame(
+      [&](TopologyStore& s) { return Face::project(s, face, target, direction.v); }, face, target));
 }
 
 PyObject* normal_edge(PyObject* self, double length) {
@@ -74,9 +48,9 @@ void add_face_derived_methods(ClassBuilder& b) {
                      {"direction", "None", Conv::object},
                      {"tolerance", "0.0001", Conv::f64}},
                     "Project face onto another face");
-  b.method<scale_to_area>("ScaleToArea", {{"target_area", nullptr}},
-                          "Scale face to achieve target area");
-  b.static_method<by_offset_area>(
+  b.method<kernel_method<Face::scale_to_area>>("ScaleToArea", {{"target_area", nullptr}},
+                                               "Scale face to achieve target area");
+  b.static_method<kernel_static<Face::by_offset_area>>(
       "ByOffsetArea",
       {{"face", nullptr}, {"target_area", nullptr}, {"tolerance", "0.01", Conv::f64}},
       "Create a face with target area by offsetting");

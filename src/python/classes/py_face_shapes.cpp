@@ -10,6 +10,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/shape_args.h"
 #include "support/shape_params.h"
 #include "topology/face/face_shapes.h"
@@ -22,13 +23,9 @@ namespace {
 // base point is the origin vertex's position, or `fallback` without one.
 template <class Build>
 PyObject* new_face(const OriginArg& origin, Point3 fallback, Build&& build) {
-  FaceHandle f;
-  {
-    StoreFrame frame;
-    const Point3 p = origin ? origin_point(frame, origin) : fallback;
-    f = build(frame.store(), p);
-  }
-  return wrap_handle(f);
+  return wrap_handle(in_store_frame([&](TopologyStore& store) {
+    return build(store, origin ? origin_point(store, origin) : fallback);
+  }));
 }
 
 template <class Build>

@@ -16,6 +16,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/graph_memo.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 
 namespace quorvelid::py {
@@ -24,7 +25,7 @@ namespace {
 
 struct PyGraph {
   PyObject_HEAD GraphClusters graph;
-  GraphUtil::GraphMemo memo;
+  GraphMemo memo;
   // Order() and Size() as made by their first calls (ints never change, and
   // neither do the counts).
   Ref order;
@@ -34,22 +35,14 @@ struct PyGraph {
 // Set once when the module creates the class.
 PyTypeObject* g_graph_type = nullptr;
 
-GraphUtil::GraphMemo& memo_of(PyObject* self) noexcept {
-  return reinterpret_cast<PyGraph*>(self)->memo;
-}
+GraphMemo& memo_of(PyObject* self) noexcept { return reinterpret_cast<PyGraph*>(self)->memo; }
 
 // ---- construction and basic reads ----
 
 PyObject* by_vertices_edges(PyObject*, const std::vector<VertexHandle>& vertices,
                             const std::vector<EdgeHandle>& edges) {
-  GraphClusters g;
-  {
-    StoreFrame frame;
-    frame.check(vertices);
-    frame.check(edges);
-    g = GraphUtil::create(frame.store(), vertices, edges);
-  }
-  return wrap_graph(g);
+  return wrap_graph(in_store_frame(
+      [&](TopologyStore& s) { return GraphUtil::create(s, vertices, edges); }, vertices, edges));
 }
 
 PyObject* vertices(PyObject* self) {
@@ -71,7 +64,7 @@ PyObject* edges(PyObject* self) {
 // records, so a counted frame (no rollback snapshot, no operation token). The
 // counts never change, so once read they answer while the clusters exist.
 GraphUtil::MemberCounts counts_of(PyObject* self) {
-  GraphUtil::GraphMemo& memo = memo_of(self);
+  GraphMemo& memo = memo_of(self);
   if (memo.counted && known_live(memo)) return {memo.vertex_members, memo.edge_members};
   const GraphClusters g = graph_of(self);
   StoreReadFrame frame;
@@ -95,7 +88,7 @@ decltype(auto) query_graph_at(PyObject* self, F&& f) {
   CancelScope operation;
   StoreReadFrame frame;
   const std::uint64_t revision = frame.store().revision();
-  GraphUtil::GraphMemo& memo = memo_of(self);
+  GraphMemo& memo = memo_of(self);
   if (memo.live_at != revision) {
     GraphUtil::check(frame.store(), g);
     remember_live(memo, revision);
@@ -144,21 +137,16 @@ PyObject* nearest_vertex(PyObject* self, VertexHandle target) {
 PyObject* repr(PyObject* self) {
   return guarded([&]() -> PyObject* {
     const GraphClusters g = graph_of(self);
-    bool exists = true;
-    std::size_t n = 0;
-    std::size_t m = 0;
-    {
-      StoreFrame frame;
-      if (frame.store().contains(g.vertices) && frame.store().contains(g.edges)) {
-        n = GraphUtil::member_count(frame.store(), g.vertices);
-        m = GraphUtil::member_count(frame.store(), g.edges);
-      } else {
-        exists = false;
-      }
-    }
-    if (!exists) return PyUnicode_FromString("<Graph: its clusters no longer exist>");
-    const std::string text =
-        "Graph(vertices=" + std::to_string(n) + ", edges=" + std::to_string(m) + ")";
+    // A graph whose clusters are gone says so instead of raising.
+    const std::optional<GraphUtil::MemberCounts> counts =
+        in_store_frame([&](const TopologyStore& s) -> std::optional<GraphUtil::MemberCounts> {
+          if (!s.contains(g.vertices) || !s.contains(g.edges)) return std::nullopt;
+          return GraphUtil::MemberCounts{GraphUtil::member_count(s, g.vertices),
+                                         GraphUtil::member_count(s, g.edges)};
+        });
+    if (!counts) return PyUnicode_FromString("<Graph: its clusters no longer exist>");
+    const std::string text = "Graph(vertices=" + std::to_string(counts->vertices) +
+                             ", edges=" + std::to_string(counts->edges) + ")";
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   });
 }
@@ -193,12 +181,10 @@ PyObject* contains_edge(PyObject* self, EdgeHandle edge, double tolerance) {
 // A vertex of the graph itself needs no read, as in AdjacentVertices: its
 // match is kept with the remembered view's edge index.
 PyObject* vertex_degree(PyObject* self, VertexHandle vertex, double tolerance) {
-  const GraphUtil::GraphView* kept = borrowed_view(memo_of(self), tolerance);
-  if (kept != nullptr) {
-    if (const std::optional<std::size_t> d = GraphUtil::member_degree(*kept, vertex)) {
-      return PyLong_FromSize_t(*d);
-    }
-  }
+  const std::optional<std::size_t> member = with_borrowed_view(
+      memo_of(self), tolerance,
+      [&](const GraphUtil::GraphView& kept) { return GraphUtil::member_degree(kept, vertex); });
+  if (member) return PyLong_FromSize_t(*member);
   return PyLong_FromSize_t(
       query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
         const std::size_t d = GraphUtil::vertex_degree(s, g, vertex, tolerance);
@@ -224,8 +210,9 @@ std::shared_ptr<const GraphUtil::GraphView> view_of(PyObject* self, double toler
 // walk never polls, so no Python code runs while the view is borrowed.
 PyObject* adjacent_vertices(PyObject* self, VertexHandle vertex, double tolerance) {
   std::vector<VertexHandle> list;
-  const GraphUtil::GraphView* kept = borrowed_view(memo_of(self), tolerance);
-  if (kept != nullptr && GraphUtil::adjacent_to_member(*kept, vertex, tolerance, list)) {
+  if (with_borrowed_view(memo_of(self), tolerance, [&](const GraphUtil::GraphView& kept) {
+        return GraphUtil::adjacent_to_member(kept, vertex, tolerance, list);
+      })) {
     return wrap_list(list);
   }
   list = query_graph_at(self, [&](const TopologyStore& s, GraphClusters g, std::uint64_t revision) {
@@ -305,8 +292,6 @@ PyObject* is_complete(PyObject* self) {
   return PyBool_FromLong(GraphUtil::is_complete(c.vertices, c.edges));
 }
 
-constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
-
 }  // namespace
 
 GraphClusters graph_of(PyObject* self) noexcept { return reinterpret_cast<PyGraph*>(self)->graph; }
@@ -318,12 +303,7 @@ GraphClusters to_graph(const Args& a, int i) {
 }
 
 PyObject* wrap_graph(GraphClusters graph) {
-  return new_object<PyGraph>(g_graph_type, graph, GraphUtil::GraphMemo{}, Ref(), Ref());
-}
-
-void check_graph(const StoreFrame& frame, GraphClusters graph) {
-  frame.check(graph.vertices);
-  frame.check(graph.edges);
+  return new_object<PyGraph>(g_graph_type, graph, GraphMemo{}, Ref(), Ref());
 }
 
 PyTypeObject* make_graph_type() {
@@ -338,19 +318,19 @@ PyTypeObject* make_graph_type() {
   b.method<topology>("Topology", {}, "Convert to topology (cluster)");
   b.method<nearest_vertex>("NearestVertex", {{"target"}}, "Find nearest vertex");
   // Queries.
-  b.method<contains_vertex>("ContainsVertex", {{"vertex"}, kTolerance},
+  b.method<contains_vertex>("ContainsVertex", {{"vertex"}, kGraphTolerance},
                             "Check if graph contains a vertex");
-  b.method<contains_edge>("ContainsEdge", {{"edge"}, kTolerance},
+  b.method<contains_edge>("ContainsEdge", {{"edge"}, kGraphTolerance},
                           "Check if graph contains an edge");
-  b.method<vertex_degree>("VertexDegree", {{"vertex"}, kTolerance}, "Get vertex degree");
-  b.method<degree_sequence>("DegreeSequence", {kTolerance}, "Get degree sequence");
-  b.method<maximum_delta>("MaximumDelta", {kTolerance}, "Get maximum degree");
-  b.method<minimum_delta>("MinimumDelta", {kTolerance}, "Get minimum degree");
-  b.method<isolated_vertices>("IsolatedVertices", {kTolerance}, "Get isolated vertices");
-  b.method<adjacent_vertices>("AdjacentVertices", {{"vertex"}, kTolerance},
+  b.method<vertex_degree>("VertexDegree", {{"vertex"}, kGraphTolerance}, "Get vertex degree");
+  b.method<degree_sequence>("DegreeSequence", {kGraphTolerance}, "Get degree sequence");
+  b.method<maximum_delta>("MaximumDelta", {kGraphTolerance}, "Get maximum degree");
+  b.method<minimum_delta>("MinimumDelta", {kGraphTolerance}, "Get minimum degree");
+  b.method<isolated_vertices>("IsolatedVertices", {kGraphTolerance}, "Get isolated vertices");
+  b.method<adjacent_vertices>("AdjacentVertices", {{"vertex"}, kGraphTolerance},
                               "Get adjacent vertices");
-  b.method<adjacency_list>("AdjacencyList", {kTolerance}, "Get adjacency list");
-  b.method<adjacency_matrix>("AdjacencyMatrix", {kTolerance}, "Get adjacency matrix");
+  b.method<adjacency_list>("AdjacencyList", {kGraphTolerance}, "Get adjacency list");
+  b.method<adjacency_matrix>("AdjacencyMatrix", {kGraphTolerance}, "Get adjacency matrix");
   b.method<density>("Density", {}, "Get graph density");
   b.method<is_complete>("IsComplete", {}, "Check if complete");
   // Editing, adjacency-matrix construction and set operations (py_graph_edit.cpp).

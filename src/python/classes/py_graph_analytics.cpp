@@ -188,37 +188,38 @@ PyObject* pagerank(PyObject* self, double tolerance, double damping, std::uint64
   return list_of_floats(ranks);
 }
 
-constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
-
 }  // namespace
 
 void add_graph_analytics_methods(ClassBuilder& b) {
   // Breadth-first metrics.
-  b.method<depth_map>("DepthMap", {{"source"}, kTolerance}, "Get depth map from source");
-  b.method<distance>("Distance", {{"v1"}, {"v2"}, kTolerance}, "Get distance between two vertices");
-  b.method<path>("Path", {{"start"}, {"end"}, kTolerance}, "Find shortest path as wire");
-  b.method<eccentricity>("Eccentricity", {kTolerance}, "Get the eccentricity of each vertex");
-  b.method<radius>("Radius", {kTolerance}, "Get the radius of the graph");
-  b.method<diameter>("Diameter", {kTolerance}, "Get graph diameter");
-  b.method<center>("Center", {kTolerance}, "Get the center vertices");
-  b.method<periphery>("Periphery", {kTolerance}, "Get the periphery vertices");
-  b.method<is_connected>("IsConnected", {kTolerance}, "Check if the graph is connected");
-  b.method<connected_components>("ConnectedComponents", {kTolerance}, "Get connected components");
-  b.method<is_bipartite>("IsBipartite", {kTolerance}, "Check if bipartite");
+  b.method<depth_map>("DepthMap", {{"source"}, kGraphTolerance}, "Get depth map from source");
+  b.method<distance>("Distance", {{"v1"}, {"v2"}, kGraphTolerance},
+                     "Get distance between two vertices");
+  b.method<path>("Path", {{"start"}, {"end"}, kGraphTolerance}, "Find shortest path as wire");
+  b.method<eccentricity>("Eccentricity", {kGraphTolerance}, "Get the eccentricity of each vertex");
+  b.method<radius>("Radius", {kGraphTolerance}, "Get the radius of the graph");
+  b.method<diameter>("Diameter", {kGraphTolerance}, "Get graph diameter");
+  b.method<center>("Center", {kGraphTolerance}, "Get the center vertices");
+  b.method<periphery>("Periphery", {kGraphTolerance}, "Get the periphery vertices");
+  b.method<is_connected>("IsConnected", {kGraphTolerance}, "Check if the graph is connected");
+  b.method<connected_components>("ConnectedComponents", {kGraphTolerance},
+                                 "Get connected components");
+  b.method<is_bipartite>("IsBipartite", {kGraphTolerance}, "Check if bipartite");
   // Bridges and cut vertices.
-  b.method<bridges>("Bridges", {kTolerance},
+  b.method<bridges>("Bridges", {kGraphTolerance},
                     "Find bridge edges (edges whose removal disconnects the graph)");
-  b.method<cut_vertices>("CutVertices", {kTolerance}, "Find cut vertices (articulation points)");
+  b.method<cut_vertices>("CutVertices", {kGraphTolerance},
+                         "Find cut vertices (articulation points)");
   // Centralities and PageRank.
   b.method<betweenness>("BetweennessCentrality",
-                        {kTolerance, {"normalized", "True", Conv::boolean}},
+                        {kGraphTolerance, {"normalized", "True", Conv::boolean}},
                         "Calculate betweenness centrality for all vertices");
-  b.method<closeness>("ClosenessCentrality", {kTolerance},
+  b.method<closeness>("ClosenessCentrality", {kGraphTolerance},
                       "Get the closeness centrality of all vertices");
-  b.method<degree_centrality>("DegreeCentrality", {kTolerance},
+  b.method<degree_centrality>("DegreeCentrality", {kGraphTolerance},
                               "Get the degree centrality of all vertices");
   b.method<pagerank>("PageRank",
-                     {kTolerance,
+                     {kGraphTolerance,
                       {"damping", "0.85", Conv::f64},
                       {"max_iterations", "100", Conv::u64},
                       {"convergence", "0.0001", Conv::f64}},

@@ -119,27 +119,25 @@ PyObject* quotient(PyObject* self, const Labels& partition, double tolerance) {
   return wrap_graph(result);
 }
 
-constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
-
 }  // namespace
 
 void add_graph_community_methods(ClassBuilder& b) {
-  b.method<modularity>("Modularity", {{"partition"}, kTolerance},
+  b.method<modularity>("Modularity", {{"partition"}, kGraphTolerance},
                        "Get modularity score for a partition");
   b.method<louvain>(
       "Louvain",
-      {kTolerance, {"resolution", "1.0", Conv::f64}, {"max_iterations", "100", Conv::u64}},
+      {kGraphTolerance, {"resolution", "1.0", Conv::f64}, {"max_iterations", "100", Conv::u64}},
       "Louvain community detection algorithm");
   b.method<partition>("Partition",
                       {{"method", "\"community\"", Conv::str},
                        {"num_partitions", "None", Conv::object},
-                       kTolerance},
+                       kGraphTolerance},
                       "Partition the graph into communities");
   b.method<community_partition>(
-      "CommunityPartition", {{"method", "None", Conv::object}, kTolerance},
+      "CommunityPartition", {{"method", "None", Conv::object}, kGraphTolerance},
       "Partition the graph into communities and return as groups of vertices\n"
       "This matches quorvelidpy's Graph.CommunityPartition() API");
-  b.method<quotient>("Quotient", {{"partition"}, kTolerance},
+  b.method<quotient>("Quotient", {{"partition"}, kGraphTolerance},
                      "Create a quotient graph by contracting vertices in the same partition");
 }
 

@@ -10,6 +10,7 @@
 #include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 
 namespace quorvelid::py {
 
@@ -18,15 +19,11 @@ namespace {
 // via_shared_topologies and to_exterior_topologies are accepted and
 // type-checked; neither changes the result.
 PyObject* by_topology(PyObject*, PyObject* topology, bool direct, bool, bool, double tolerance) {
-  GraphClusters g;
-  {
-    StoreFrame frame;
-    const std::optional<TopologyHandle> entity = try_any_to_handle(topology);
-    if (!entity) raise(PyExc_ValueError, "Unsupported topology type for Graph.ByTopology");
-    frame.check(*entity);
-    g = GraphUtil::by_topology(frame.store(), *entity, direct, tolerance);
-  }
-  return wrap_graph(g);
+  const std::optional<TopologyHandle> entity = try_any_to_handle(topology);
+  if (!entity) raise(PyExc_ValueError, "Unsupported topology type for Graph.ByTopology");
+  return wrap_graph(in_store_frame(
+      [&](TopologyStore& s) { return GraphUtil::by_topology(s, *entity, direct, tolerance); },
+      *entity));
 }
 
 // The shape text lower-cased byte by byte in ASCII. It selects the same layout
@@ -51,14 +48,8 @@ PyObject* reshape(PyObject* self, std::string_view shape, std::optional<double> 
   options.root = root_vertex;
   options.tolerance = tolerance;
   const GraphClusters g = graph_of(self);
-  GraphClusters result;
-  {
-    StoreFrame frame;
-    check_graph(frame, g);
-    if (options.root) frame.check(*options.root);
-    result = GraphUtil::reshape(frame.store(), g, options);
-  }
-  return wrap_graph(result);
+  return wrap_graph(in_store_frame(
+      [&](TopologyStore& s) { return GraphUtil::reshape(s, g, options); }, g, options.root));
 }
 
 PyObject* line_graph(PyObject* self, double tolerance) {
@@ -92,10 +83,9 @@ void add_graph_derived_methods(ClassBuilder& b) {
                      {"k", "None", Conv::object},
                      {"iterations", "None", Conv::object},
                      {"root_vertex", "None", Conv::object},
-                     {"tolerance", "0.001", Conv::f64}},
+                     kGraphTolerance},
                     "Reshape graph using force-directed or other layout algorithms");
-  b.method<line_graph>("LineGraph", {{"tolerance", "0.001", Conv::f64}},
-                       "Create a line graph (edge-to-vertex dual)");
+  b.method<line_graph>("LineGraph", {kGraphTolerance}, "Create a line graph (edge-to-vertex dual)");
 }
 
 }  // namespace quorvelid::py

@@ -11,6 +11,7 @@
 #include "graph/topology_io.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 
 namespace quorvelid::py {
 
@@ -20,14 +21,7 @@ namespace {
 template <TopologyKind K, class F>
 PyObject* edit(PyObject* self, Handle<K> h, F&& f) {
   const GraphClusters g = graph_of(self);
-  GraphClusters result;
-  {
-    StoreFrame frame;
-    check_graph(frame, g);
-    frame.check(h);
-    result = f(frame.store(), g, h);
-  }
-  return wrap_graph(result);
+  return wrap_graph(in_store_frame([&](TopologyStore& s) { return f(s, g, h); }, g, h));
 }
 
 PyObject* add_vertex(PyObject* self, VertexHandle vertex) {
@@ -92,50 +86,30 @@ struct MatrixRows {
 
 PyObject* by_adjacency_matrix(PyObject*, const MatrixRows& matrix,
                               const std::optional<std::vector<VertexHandle>>& vertices) {
-  GraphClusters g;
-  {
-    StoreFrame frame;
-    if (vertices) frame.check(*vertices);
-    g = GraphUtil::by_adjacency_matrix(frame.store(), matrix.rows, vertices);
-  }
-  return wrap_graph(g);
+  return wrap_graph(in_store_frame(
+      [&](TopologyStore& s) { return GraphUtil::by_adjacency_matrix(s, matrix.rows, vertices); },
+      vertices));
 }
-
-// ---- set operations ----
-
-template <GraphClusters (*F)(TopologyStore&, GraphClusters, GraphClusters, double)>
-PyObject* set_operation(PyObject*, GraphClusters g1, GraphClusters g2, double tolerance) {
-  GraphClusters result;
-  {
-    StoreFrame frame;
-    check_graph(frame, g1);
-    check_graph(frame, g2);
-    result = F(frame.store(), g1, g2, tolerance);
-  }
-  return wrap_graph(result);
-}
-
-constexpr Param kTolerance{"tolerance", "0.001", Conv::f64};
 
 }  // namespace
 
 void add_graph_edit_methods(ClassBuilder& b) {
   b.method<add_vertex>("AddVertex", {{"vertex"}}, "Add a vertex to the graph");
   b.method<add_edge>("AddEdge", {{"edge"}}, "Add an edge to the graph");
-  b.method<remove_vertex>("RemoveVertex", {{"vertex"}, kTolerance}, "Remove a vertex");
-  b.method<remove_edge>("RemoveEdge", {{"edge"}, kTolerance}, "Remove an edge");
+  b.method<remove_vertex>("RemoveVertex", {{"vertex"}, kGraphTolerance}, "Remove a vertex");
+  b.method<remove_edge>("RemoveEdge", {{"edge"}, kGraphTolerance}, "Remove an edge");
   b.static_method<by_adjacency_matrix>("ByAdjacencyMatrix",
                                        {{"matrix"}, {"vertices", "None", Conv::object}},
                                        "Create a graph from an adjacency matrix");
-  b.static_method<set_operation<GraphUtil::unite>>("Union", {{"graph1"}, {"graph2"}, kTolerance},
-                                                   "Union of two graphs");
-  b.static_method<set_operation<GraphUtil::intersect>>(
-      "Intersect", {{"graph1"}, {"graph2"}, kTolerance}, "Intersection of two graphs");
-  b.static_method<set_operation<GraphUtil::difference>>(
-      "Difference", {{"graph1"}, {"graph2"}, kTolerance},
+  b.static_method<kernel_static<GraphUtil::unite>>(
+      "Union", {{"graph1"}, {"graph2"}, kGraphTolerance}, "Union of two graphs");
+  b.static_method<kernel_static<GraphUtil::intersect>>(
+      "Intersect", {{"graph1"}, {"graph2"}, kGraphTolerance}, "Intersection of two graphs");
+  b.static_method<kernel_static<GraphUtil::difference>>(
+      "Difference", {{"graph1"}, {"graph2"}, kGraphTolerance},
       "Difference of two graphs (graph1 - graph2)");
-  b.static_method<set_operation<GraphUtil::symmetric_difference>>(
-      "SymmetricDifference", {{"graph1"}, {"graph2"}, kTolerance},
+  b.static_method<kernel_static<GraphUtil::symmetric_difference>>(
+      "SymmetricDifference", {{"graph1"}, {"graph2"}, kGraphTolerance},
       "Symmetric difference of two graphs (XOR)");
 }
 

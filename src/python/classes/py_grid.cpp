@@ -7,6 +7,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/shape_args.h"
 #include "topology/vertex/vertex.h"
 #include "utilities/grid.h"
@@ -31,59 +32,50 @@ using ParameterRange = Range<kParameterDefault>;
 using DistanceRange = Range<kDistanceDefault>;
 
 // Stale arguments are refused before the unit square is created.
-std::optional<Point3> origin_position(const StoreFrame& frame,
+std::optional<Point3> origin_position(const TopologyStore& store,
                                       const std::optional<VertexHandle>& origin) {
   if (!origin) return std::nullopt;
-  return origin_point(frame, origin);
+  return origin_point(store, origin);
 }
 
 // The unit square is made in every call; the given face, when there is one,
 // is the working face. Call it after every other stale check: nothing may be
 // created before they pass.
-FaceHandle working_face(const StoreFrame& frame, const std::optional<FaceHandle>& face) {
-  if (face) frame.check(*face);
-  const FaceHandle square = GridUtil::unit_square(frame.store());
+FaceHandle working_face(TopologyStore& store, const std::optional<FaceHandle>& face) {
+  if (face) store.check(*face);
+  const FaceHandle square = GridUtil::unit_square(store);
   return face ? *face : square;
 }
 
 // `clip` (and `tolerance` below) are converted for their errors and have no effect.
 PyObject* edges_by_parameters(PyObject*, std::optional<FaceHandle> face, const ParameterRange& u,
                               const ParameterRange& v, bool) {
-  ClusterHandle cluster;
-  {
-    StoreFrame frame;
-    const FaceHandle f = working_face(frame, face);
-    cluster = GridUtil::edges_by_parameters(frame.store(), f, u.values, v.values);
-  }
-  return wrap_handle(cluster);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    const FaceHandle f = working_face(s, face);
+    return GridUtil::edges_by_parameters(s, f, u.values, v.values);
+  }));
 }
 
 PyObject* edges_by_distances(PyObject*, std::optional<FaceHandle> face,
                              std::optional<VertexHandle> u_origin,
                              std::optional<VertexHandle> v_origin, const DistanceRange& u,
                              const DistanceRange& v, bool, double) {
-  ClusterHandle cluster;
-  {
-    StoreFrame frame;
-    const std::optional<Point3> ou = origin_position(frame, u_origin);
-    const std::optional<Point3> ov = origin_position(frame, v_origin);
-    const FaceHandle f = working_face(frame, face);
-    cluster = GridUtil::edges_by_distances(frame.store(), f, ou, ov, u.values, v.values);
-  }
-  return wrap_handle(cluster);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    const std::optional<Point3> ou = origin_position(s, u_origin);
+    const std::optional<Point3> ov = origin_position(s, v_origin);
+    const FaceHandle f = working_face(s, face);
+    return GridUtil::edges_by_distances(s, f, ou, ov, u.values, v.values);
+  }));
 }
 
 PyObject* vertices_by_distances(PyObject*, std::optional<FaceHandle> face,
                                 std::optional<VertexHandle> origin, const DistanceRange& u,
                                 const DistanceRange& v, bool, double) {
-  ClusterHandle cluster;
-  {
-    StoreFrame frame;
-    const std::optional<Point3> o = origin_position(frame, origin);
-    const FaceHandle f = working_face(frame, face);
-    cluster = GridUtil::vertices_by_distances(frame.store(), f, o, u.values, v.values);
-  }
-  return wrap_handle(cluster);
+  return wrap_handle(in_store_frame([&](TopologyStore& s) {
+    const std::optional<Point3> o = origin_position(s, origin);
+    const FaceHandle f = working_face(s, face);
+    return GridUtil::vertices_by_distances(s, f, o, u.values, v.values);
+  }));
 }
 
 }  // namespace

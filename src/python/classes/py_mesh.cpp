@@ -11,6 +11,7 @@
 #include "mesh/mesh_text.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 
 namespace quorvelid::py {
 
@@ -40,23 +41,13 @@ PyObject* ascii_text(const std::string& text) {
 }
 
 PyObject* by_face(PyObject*, FaceHandle face) {
-  TriangleMesh mesh;
-  {
-    StoreFrame frame;
-    frame.check(face);
-    mesh = MeshGenerator::from_face(frame.store(), face);
-  }
-  return wrap_mesh(std::move(mesh));
+  return wrap_mesh(in_store_frame(
+      [&](const TopologyStore& s) { return MeshGenerator::from_face(s, face); }, face));
 }
 
 PyObject* by_cell(PyObject*, CellHandle cell) {
-  TriangleMesh mesh;
-  {
-    StoreFrame frame;
-    frame.check(cell);
-    mesh = MeshGenerator::from_cell(frame.store(), cell);
-  }
-  return wrap_mesh(std::move(mesh));
+  return wrap_mesh(in_store_frame(
+      [&](const TopologyStore& s) { return MeshGenerator::from_cell(s, cell); }, cell));
 }
 
 PyObject* num_vertices(PyObject* self) { return PyLong_FromSize_t(mesh_of(self).vertices.size()); }

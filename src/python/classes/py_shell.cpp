@@ -6,6 +6,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "topology/shell/shell.h"
 #include "topology/shell/shell_measure.h"
 
@@ -14,16 +15,6 @@ namespace quorvelid::py {
 namespace {
 
 constexpr TopologyKind kShell = TopologyKind::Shell;
-
-PyObject* by_faces(PyObject*, std::vector<FaceHandle> faces) {
-  ShellHandle s;
-  {
-    StoreFrame frame;
-    frame.check(faces);
-    s = Shell::by_faces(frame.store(), std::move(faces));
-  }
-  return wrap_handle(s);
-}
 
 PyObject* is_closed(PyObject* self) {
   return PyBool_FromLong(with_self<kShell>(
@@ -62,7 +53,8 @@ PyObject* repr(PyObject* self) {
 
 PyTypeObject* make_shell_type() {
   ClassBuilder b = entity_class(kShell, "Python wrapper for Shell", &repr);
-  b.static_method<by_faces>("ByFaces", {{"faces", nullptr}}, "Create a shell from faces");
+  b.static_method<kernel_static<Shell::by_faces>>("ByFaces", {{"faces", nullptr}},
+                                                  "Create a shell from faces");
   b.method<is_closed>("IsClosed", {}, "Check if closed");
   b.method<area>("Area", {}, "Get the area");
   b.method<volume>("Volume", {}, "Get the volume (if closed)");

@@ -14,6 +14,7 @@
 #include "classes/py_entity_dictionary.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "topology/cell/cell.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/edge/edge.h"
@@ -105,13 +106,7 @@ using NavigateFn = std::vector<Handle<K>> (*)(const TopologyStore&, TopologyHand
 
 template <Kind K, NavigateFn<K> F>
 PyObject* navigate_from(TopologyHandle h) {
-  std::vector<Handle<K>> out;
-  {
-    StoreFrame frame;
-    frame.check(h);
-    out = F(frame.store(), h);
-  }
-  return wrap_list(out);
+  return wrap_list(in_store_frame([h](const TopologyStore& s) { return F(s, h); }, h));
 }
 
 template <Kind K, NavigateFn<K> F>
@@ -151,26 +146,14 @@ PyObject* sub_topologies(PyObject*, PyObject* topology, KindName sub_topology_ty
 
 template <Kind In, Kind Out, std::vector<Handle<Out>> (*F)(const TopologyStore&, Handle<In>)>
 PyObject* shortcut(PyObject*, Handle<In> h) {
-  std::vector<Handle<Out>> out;
-  {
-    StoreFrame frame;
-    frame.check(h);
-    out = F(frame.store(), h);
-  }
-  return wrap_list(out);
+  return wrap_list(in_store_frame([h](const TopologyStore& s) { return F(s, h); }, h));
 }
 
 // ---- centres ----
 
 template <VertexHandle (*F)(TopologyStore&, TopologyHandle)>
 PyObject* centre(PyObject*, TopologyHandle h) {
-  VertexHandle v;
-  {
-    StoreFrame frame;
-    frame.check(h);
-    v = F(frame.store(), h);
-  }
-  return wrap_handle(v);
+  return wrap_handle(in_store_frame([h](TopologyStore& s) { return F(s, h); }, h));
 }
 
 constexpr const char* kSubTopologiesDoc =

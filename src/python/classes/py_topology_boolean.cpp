@@ -4,6 +4,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 
 namespace quorvelid::py {
 
@@ -13,13 +14,9 @@ constexpr TopologyKind kCell = TopologyKind::Cell;
 
 template <Boolean::BooleanOperation Op>
 PyObject* boolean_operation(PyObject*, CellHandle cell1, CellHandle cell2) {
-  Boolean::BooleanResult r;
-  {
-    StoreFrame frame;
-    frame.check(cell1);
-    frame.check(cell2);
-    r = Boolean::perform_operation(frame.store(), cell1, cell2, Op);
-  }
+  const Boolean::BooleanResult r = in_store_frame(
+      [&](TopologyStore& s) { return Boolean::perform_operation(s, cell1, cell2, Op); }, cell1,
+      cell2);
   if (!r.success || !r.topology || r.topology->kind != kCell) throw DomainError(r.message);
   return wrap_handle(r.topology->as<kCell>());
 }

@@ -21,6 +21,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 #include "view/view.h"
 
@@ -152,11 +153,8 @@ PyObject* show(PyObject*, ShownEntity topology, std::string_view renderer,
                bool show_vertices, std::int32_t width, std::int32_t height) {
   const ShowOptions o{face_color, edge_color, vertex_color, face_opacity};
   if (!topology.handle) throw DomainError(View::kUnsupported);
-  View::Geometry g;
-  {
-    StoreFrame frame;
-    g = View::collect(frame.store(), *topology.handle, show_vertices);
-  }
+  const View::Geometry g = in_store_frame(
+      [&](const TopologyStore& s) { return View::collect(s, *topology.handle, show_vertices); });
 
   const Ref go = checked(PyImport_ImportModule("plotly.graph_objects"));
   const Ref figure_type = checked(PyObject_GetAttrString(go.get(), "Figure"));

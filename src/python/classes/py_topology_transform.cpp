@@ -12,6 +12,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/geometry_args.h"
+#include "support/kernel_call.h"
 #include "support/shape_args.h"
 #include "support/vector_args.h"
 #include "topology/transform/transform.h"
@@ -27,7 +28,9 @@ struct Offsets {
   double x;
   double y;
   double z;
-  [[nodiscard]] Matrix4 matrix(const StoreFrame&) const { return MatrixUtil::translation(x, y, z); }
+  [[nodiscard]] Matrix4 matrix(const TopologyStore&) const {
+    return MatrixUtil::translation(x, y, z);
+  }
 };
 
 struct Rotation {
@@ -35,16 +38,16 @@ struct Rotation {
   Point3 axis;
   double angle;
   // Refuses an axis without a direction before anything is created.
-  [[nodiscard]] Matrix4 matrix(const StoreFrame& frame) const {
-    return TopologyTransform::rotation_about(origin_point(frame, origin), axis, angle);
+  [[nodiscard]] Matrix4 matrix(const TopologyStore& store) const {
+    return TopologyTransform::rotation_about(origin_point(store, origin), axis, angle);
   }
 };
 
 struct Scaling {
   std::optional<VertexHandle> origin;
   Offsets factors;
-  [[nodiscard]] Matrix4 matrix(const StoreFrame& frame) const {
-    return TopologyTransform::scaling_about(origin_point(frame, origin), factors.x, factors.y,
+  [[nodiscard]] Matrix4 matrix(const TopologyStore& store) const {
+    return TopologyTransform::scaling_about(origin_point(store, origin), factors.x, factors.y,
                                             factors.z);
   }
 };
@@ -53,7 +56,7 @@ struct Scaling {
 // checked inside the frame.
 struct GivenMatrix {
   std::vector<std::vector<double>> rows;
-  [[nodiscard]] Matrix4 matrix(const StoreFrame&) const { return MatrixUtil::from_rows(rows); }
+  [[nodiscard]] Matrix4 matrix(const TopologyStore&) const { return MatrixUtil::from_rows(rows); }
 };
 
 // The frame of every move: matrix, stale check, the refusal of a cluster
@@ -61,18 +64,15 @@ struct GivenMatrix {
 // is made after the frame closed.
 template <class Move>
 PyObject* copy_moved(TopologyHandle h, const Move& move, const char* method) {
-  TopologyHandle out;
-  {
-    StoreFrame frame;
-    const Matrix4 m = move.matrix(frame);
-    frame.check(h);
+  return handle_to_object(in_store_frame([&](TopologyStore& s) {
+    const Matrix4 m = move.matrix(s);
+    s.check(h);
     if (h.kind == TopologyKind::Cluster) {
       throw DomainError(std::string(method) + " - Error: unsupported type " +
                         std::string(type_name(h.kind)) + ".");
     }
-    out = TopologyTransform::transform(frame.store(), h, m);
-  }
-  return handle_to_object(out);
+    return TopologyTransform::transform(s, h, m);
+  }));
 }
 
 // ---- the entity moved ----

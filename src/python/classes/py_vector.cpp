@@ -14,6 +14,7 @@
 #include "support/entity.h"
 #include "support/frame.h"
 #include "support/geometry_args.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 #include "support/vector_args.h"
 #include "topology/vertex/vertex.h"
@@ -31,16 +32,8 @@ PyObject* by_coordinates(PyObject*, double x, double y, double z) {
 }
 
 PyObject* by_vertices(PyObject*, VertexHandle start, VertexHandle end) {
-  Point3 p;
-  Point3 q;
-  {
-    StoreFrame frame;
-    frame.check(start);
-    frame.check(end);
-    p = Vertex::point(frame.store(), start);
-    q = Vertex::point(frame.store(), end);
-  }
-  return list_of_point(q - p);
+  return list_of_point(in_store_frame(
+      [&](const TopologyStore& s) { return Vertex::vector_between(s, start, end); }, start, end));
 }
 
 // ---- arithmetic: the all-components reading ----

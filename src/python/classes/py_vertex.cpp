@@ -9,6 +9,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 #include "topology/vertex/vertex.h"
 
@@ -80,13 +81,8 @@ PyObject* adjacent_vertices(PyObject* self) {
 
 PyObject* distance(PyObject* self, VertexHandle other, Mantissa mantissa) {
   const VertexHandle v = self_handle<kVertex>(self);
-  double d = 0.0;
-  {
-    StoreFrame frame;
-    frame.check(v);
-    frame.check(other);
-    d = Vertex::distance(frame.store(), v, other);
-  }
+  const double d = in_store_frame(
+      [&](const TopologyStore& s) { return Vertex::distance(s, v, other); }, v, other);
   return PyFloat_FromDouble(mantissa.round(d));
 }
 

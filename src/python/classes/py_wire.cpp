@@ -8,6 +8,7 @@
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/results.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
@@ -21,26 +22,6 @@ namespace {
 constexpr TopologyKind kWire = TopologyKind::Wire;
 
 // ---- construction and orientation ----
-
-PyObject* by_vertices(PyObject*, std::vector<VertexHandle> vertices, bool close) {
-  WireHandle w;
-  {
-    StoreFrame frame;
-    frame.check(vertices);
-    w = Wire::by_vertices(frame.store(), std::move(vertices), close);
-  }
-  return wrap_handle(w);
-}
-
-PyObject* by_edges(PyObject*, std::vector<EdgeHandle> edges) {
-  WireHandle w;
-  {
-    StoreFrame frame;
-    frame.check(edges);
-    w = Wire::by_edges(frame.store(), std::move(edges));
-  }
-  return wrap_handle(w);
-}
 
 PyObject* close(PyObject* self) {
   const WireHandle w =
@@ -148,14 +129,8 @@ PyObject* angles(PyObject* self, double, MantissaU32) {
 
 // tolerance is accepted and type-checked; it has no effect.
 PyObject* is_similar(PyObject*, WireHandle wa, WireHandle wb, double ang_tolerance, double) {
-  bool similar = false;
-  {
-    StoreFrame frame;
-    frame.check(wa);
-    frame.check(wb);
-    similar = Wire::is_similar(frame.store(), wa, wb, ang_tolerance);
-  }
-  return PyBool_FromLong(similar);
+  return PyBool_FromLong(in_store_frame(
+      [&](const TopologyStore& s) { return Wire::is_similar(s, wa, wb, ang_tolerance); }, wa, wb));
 }
 
 PyObject* vertex_by_parameter(PyObject* self, double u) {
@@ -168,26 +143,8 @@ PyObject* vertex_by_parameter(PyObject* self, double u) {
 PyObject* vertex_by_distance(PyObject* self, double distance, std::optional<VertexHandle> origin,
                              double) {
   const WireHandle w = self_handle<kWire>(self);
-  VertexHandle v;
-  {
-    StoreFrame frame;
-    frame.check(w);
-    if (origin) frame.check(*origin);
-    v = Wire::vertex_by_distance(frame.store(), w, distance);
-  }
-  return wrap_handle(v);
-}
-
-PyObject* parameter_at_vertex(PyObject* self, VertexHandle vertex, double tolerance) {
-  const WireHandle w = self_handle<kWire>(self);
-  double t = 0.0;
-  {
-    StoreFrame frame;
-    frame.check(w);
-    frame.check(vertex);
-    t = Wire::parameter_at_vertex(frame.store(), w, vertex, tolerance);
-  }
-  return PyFloat_FromDouble(t);
+  return wrap_handle(in_store_frame(
+      [&](TopologyStore& s) { return Wire::vertex_by_distance(s, w, distance); }, w, origin));
 }
 
 PyObject* repr(PyObject* self) {
@@ -209,16 +166,6 @@ PyObject* offset(PyObject* self, double distance, double miter_threshold) {
   }));
 }
 
-PyObject* by_offset(PyObject*, WireHandle w, double distance, double miter_threshold) {
-  WireHandle result;
-  {
-    StoreFrame frame;
-    frame.check(w);
-    result = Wire::by_offset(frame.store(), w, distance, miter_threshold);
-  }
-  return wrap_handle(result);
-}
-
 PyObject* fillet(PyObject* self, double radius, std::uint64_t segments) {
   return wrap_handle(with_self<kWire>(
       self, [&](TopologyStore& s, WireHandle h) { return Wire::fillet(s, h, radius, segments); }));
@@ -228,10 +175,11 @@ PyObject* fillet(PyObject* self, double radius, std::uint64_t segments) {
 
 PyTypeObject* make_wire_type() {
   ClassBuilder b = entity_class(kWire, "Python wrapper for Wire", &repr);
-  b.static_method<by_vertices>("ByVertices",
-                               {{"vertices", nullptr}, {"close", "True", Conv::boolean}},
-                               "Create a wire from vertices");
-  b.static_method<by_edges>("ByEdges", {{"edges", nullptr}}, "Create a wire from edges");
+  b.static_method<kernel_static<Wire::by_vertices>>(
+      "ByVertices", {{"vertices", nullptr}, {"close", "True", Conv::boolean}},
+      "Create a wire from vertices");
+  b.static_method<kernel_static<Wire::by_edges>>("ByEdges", {{"edges", nullptr}},
+                                                 "Create a wire from edges");
   b.method<close>("Close", {}, "Close the wire if not already closed");
   b.method<reverse<0>>("Reverse", {}, "Reverse the wire direction");
   b.method<reverse<1>>("Invert", {}, "Invert the wire (same as reverse)");
@@ -270,13 +218,13 @@ PyTypeObject* make_wire_type() {
                                 {"origin", "None", Conv::object},
                                 {"tolerance", "0.0001", Conv::f64}},
                                "Get vertex by distance along the wire");
-  b.method<parameter_at_vertex>("ParameterAtVertex",
-                                {{"vertex", nullptr}, {"tolerance", "0.0001", Conv::f64}},
-                                "Get parameter at a vertex");
+  b.method<kernel_method<Wire::parameter_at_vertex>>(
+      "ParameterAtVertex", {{"vertex", nullptr}, {"tolerance", "0.0001", Conv::f64}},
+      "Get parameter at a vertex");
 
   b.method<offset>("Offset", {{"offset", nullptr}, {"miter_threshold", "2.0", Conv::f64}},
                    "Offset this wire (instance method)");
-  b.static_method<by_offset>(
+  b.static_method<kernel_static<Wire::by_offset>>(
       "ByOffset", {{"wire", nullptr}, {"offset", nullptr}, {"miter_threshold", "2.0", Conv::f64}},
       "Create an offset wire (2D offset)");
   b.method<fillet>("Fillet", {{"radius", nullptr}, {"segments", "8", Conv::u64}},

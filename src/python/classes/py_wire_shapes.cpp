@@ -3,12 +3,14 @@
 // the store is touched; several are accepted for compatibility and have no
 // effect. The parameter tables are shared with Face (support/shape_params.h).
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "classes/classes.h"
 #include "support/entity.h"
 #include "support/frame.h"
+#include "support/kernel_call.h"
 #include "support/shape_args.h"
 #include "support/shape_params.h"
 #include "topology/wire/wire_shapes.h"
@@ -20,13 +22,8 @@ namespace {
 // Runs build(store, origin point) inside one store frame and wraps the wire.
 template <class Build>
 PyObject* new_wire(const OriginArg& origin, Build&& build) {
-  WireHandle w;
-  {
-    StoreFrame frame;
-    const Point3 p = origin_point(frame, origin);
-    w = build(frame.store(), p);
-  }
-  return wrap_handle(w);
+  return wrap_handle(in_store_frame(
+      [&](TopologyStore& store) { return build(store, origin_point(store, origin)); }));
 }
 
 // ---- outlines ----
@@ -39,8 +36,7 @@ PyObject* square(PyObject*, OriginArg origin, double size, DirectionArg, std::st
   // corner at the origin.
   const bool centred = placement == "center";
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
-    const Point3 corner = centred ? p - Point3{size * 0.5, size * 0.5, 0.0} : p;
-    return Wire::rectangle(store, corner, size, size);
+    return Wire::square(store, p, size, centred);
   });
 }
 
@@ -48,10 +44,9 @@ PyObject* rectangle(PyObject*, OriginArg origin, double width, double length, Di
                     std::string_view placement, double) {
   // Only the exact text "lowerleft" puts the corner at the origin; every other
   // text centres the rectangle.
-  const bool lower_left = placement == "lowerleft";
+  const bool centred = placement != "lowerleft";
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
-    const Point3 corner = lower_left ? p : p - Point3{width * 0.5, length * 0.5, 0.0};
-    return Wire::rectangle(store, corner, width, length);
+    return Wire::rectangle(store, p, width, length, centred);
   });
 }
 
@@ -80,22 +75,16 @@ PyObject* star(PyObject*, OriginArg origin, double radius_a, double radius_b, st
 
 PyObject* squircle(PyObject*, OriginArg origin, double radius, std::uint64_t sides, double ea,
                    double eb, DirectionArg, std::string_view, double) {
-  // Only the mean of the two exponents shapes the outline.
-  const double exponent = (ea + eb) * 0.5;
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
-    return Wire::squircle(store, p, sides, radius, exponent);
+    return Wire::squircle(store, p, sides, radius, ea, eb);
   });
 }
 
 // sides, placement and tolerance have no effect; the direction list does.
 PyObject* line(PyObject*, OriginArg origin, double length, const DirectionArg& items, std::uint64_t,
                std::string_view, double) {
-  // Missing items default to +x; items past the third are ignored.
-  Point3 direction{1.0, 0.0, 0.0};
-  if (items) {
-    const std::vector<double>& v = *items;
-    direction = {v.size() > 0 ? v[0] : 1.0, v.size() > 1 ? v[1] : 0.0, v.size() > 2 ? v[2] : 0.0};
-  }
+  const Point3 direction =
+      Wire::line_direction(items ? std::span<const double>(*items) : std::span<const double>());
   return new_wire(origin, [&](TopologyStore& store, Point3 p) {
     return Wire::line(store, p, length, direction);
   });

@@ -158,18 +158,6 @@ decltype(auto) with_self(PyObject* self, F&& f) {
   return f(frame.store(), h);
 }
 
-// Runs a query f(store, self's handle) inside a read frame, after the stale
-// check: a query creates nothing, so it keeps no rollback snapshot. The query
-// is an operation of its own (it may run long and poll).
-template <TopologyKind K, class F>
-decltype(auto) query_self(PyObject* self, F&& f) {
-  const Handle<K> h = self_handle<K>(self);
-  CancelScope operation;
-  StoreReadFrame frame;
-  frame.store().check(h);
-  return f(frame.store(), h);
-}
-
 // Runs f(self's record) inside a read frame: the stale check and the read take
 // one shared hold of the table (f must copy out what it needs).
 template <TopologyKind K, class F>

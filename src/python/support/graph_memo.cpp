@@ -10,7 +10,7 @@ namespace {
 
 // The memo holds the view kept for the graph with this tolerance at the
 // present revision.
-bool remembers_view(const GraphUtil::GraphMemo& memo, double tolerance) noexcept {
+bool remembers_view(const GraphMemo& memo, double tolerance) noexcept {
   return known_live(memo) && memo.view_at == memo.live_at &&
          memo.view_tolerance == std::bit_cast<std::uint64_t>(tolerance);
 }
@@ -18,26 +18,36 @@ bool remembers_view(const GraphUtil::GraphMemo& memo, double tolerance) noexcept
 }  // namespace
 
 // That view, shared (nullptr when the memo holds none, or the cache dropped it).
-std::shared_ptr<const GraphUtil::GraphView> remembered_view(const GraphUtil::GraphMemo& memo,
+std::shared_ptr<const GraphUtil::GraphView> remembered_view(const GraphMemo& memo,
                                                             double tolerance) noexcept {
   if (!remembers_view(memo, tolerance)) return nullptr;
   return memo.view.lock();
 }
 
-// The same view borrowed, without a count: valid only until Python code runs.
-// A kept view is dropped only by calls of this module (the cache evicting it,
-// clear_store()), and every such call holds the interpreter lock, which this
-// thread keeps until it runs Python code (no call of the module releases it).
-const GraphUtil::GraphView* borrowed_view(const GraphUtil::GraphMemo& memo,
-                                          double tolerance) noexcept {
+namespace {
+// Borrows this thread holds now (with_borrowed_view).
+thread_local int t_view_borrows = 0;
+}  // namespace
+
+bool view_borrowed() noexcept { return t_view_borrows != 0; }
+
+namespace graph_memo_detail {
+
+// The same view borrowed, without a count (with_borrowed_view says for how long).
+const GraphUtil::GraphView* borrowed_view(const GraphMemo& memo, double tolerance) noexcept {
   if (!remembers_view(memo, tolerance) || memo.view.expired()) return nullptr;
   return memo.view_address;
 }
 
+ViewBorrow::ViewBorrow() noexcept { ++t_view_borrows; }
+ViewBorrow::~ViewBorrow() { --t_view_borrows; }
+
+}  // namespace graph_memo_detail
+
 // Remembers the view read at `revision`, when the clusters are known to exist
 // then; else lets go of the one remembered before (what the weak count keeps of
 // a dropped view goes back with it).
-void remember_view(GraphUtil::GraphMemo& memo, std::uint64_t revision,
+void remember_view(GraphMemo& memo, std::uint64_t revision,
                    const std::shared_ptr<const GraphUtil::GraphView>& view, double tolerance) {
   if (memo.live_at != revision) {
     memo.view.reset();

@@ -13,10 +13,10 @@ std::optional<VertexHandle> to_origin(const Args& a, int i) {
   return ArgConv<OriginArg>::convert(a, i);
 }
 
-Point3 origin_point(const StoreFrame& frame, const std::optional<VertexHandle>& origin) {
+Point3 origin_point(const TopologyStore& store, const std::optional<VertexHandle>& origin) {
   if (!origin) return {0.0, 0.0, 0.0};
-  frame.check(*origin);
-  return Vertex::point(frame.store(), *origin);
+  store.check(*origin);
+  return Vertex::point(store, *origin);
 }
 
 std::optional<std::vector<double>> to_direction(const Args& a, int i) {

@@ -28,7 +28,7 @@ std::optional<VertexHandle> to_origin(const Args& a, int i);
 
 // The origin's stored coordinates, (0, 0, 0) without one. Refuses a stale vertex
 // (ValueError) before the caller creates anything.
-Point3 origin_point(const StoreFrame& frame, const std::optional<VertexHandle>& origin);
+Point3 origin_point(const TopologyStore& store, const std::optional<VertexHandle>& origin);
 
 // None or omitted: no list. Otherwise a sequence whose every item converts to a
 // float; a str is refused ("Can't extract `str` to `Vec`").

@@ -57,5 +57,28 @@ TEST(NormalizeOrZero, ScalesByReciprocalOrGivesZero) {
   }
 }
 
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+struct KeyCase {
+  double c;
+  std::int64_t key;
+};
+
+class MergeKeyTable : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(MergeKeyTable, RoundsTheMillionfoldAwayFromZeroAndSaturates) {
+  EXPECT_EQ(merge_key(GetParam().c), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MergeKeyTable,
+    ::testing::Values(KeyCase{4e-7, 0}, KeyCase{6e-7, 1}, KeyCase{1e-7, 0}, KeyCase{5e-7, 1},
+                      KeyCase{-5e-7, -1}, KeyCase{1.5e-6, 2}, KeyCase{-2.5e-6, -3},
+                      KeyCase{-0.0, 0}, KeyCase{9.2e12, 9200000000000000000}, KeyCase{9.3e12, kMax},
+                      KeyCase{-9.3e12, kMin}, KeyCase{INFINITY, kMax}, KeyCase{-INFINITY, kMin},
+                      KeyCase{NAN, 0}, KeyCase{1.0000004, 1000000}, KeyCase{-2.5e-7, 0},
+                      KeyCase{1e300, kMax}, KeyCase{-1e300, kMin}));
+
 }  // namespace
 }  // namespace quorvelid

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/cancel.h"
+#include "base/tolerances.h"
 #include "base/worker_pool.h"
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
@@ -319,14 +320,6 @@ TEST_F(BooleanFixture, InvertedOperandIsTurnedOutward) {
   const CellHandle cyl = Cell::cylinder(store, {1, 1, 0.5}, 0.5, 1.0, 16);
   EXPECT_NEAR(Cell::volume(store, closed_result(inverted, cyl, kDifference)),
               Cell::volume(store, closed_result(a, cyl, kDifference)), 1e-9);
-}
-
-TEST_F(BooleanFixture, MergeKeySaturatesAndMapsNanToZero) {
-  EXPECT_EQ(Boolean::merge_key(1.0000004), 1000000);
-  EXPECT_EQ(Boolean::merge_key(-2.5e-7), 0);
-  EXPECT_EQ(Boolean::merge_key(NAN), 0);
-  EXPECT_EQ(Boolean::merge_key(1e300), INT64_MAX);
-  EXPECT_EQ(Boolean::merge_key(-1e300), INT64_MIN);
 }
 
 TEST(BooleanWeld, MergesCopiesCloserThanOneStepAcrossGridCells) {
@@ -637,7 +630,7 @@ TEST_P(ParallelPlanes, MakeATreeOfLogDepthThatReadsAsTheChainDid) {
     Work back{{}, index, false};
     for (std::size_t j = 1; j < w.list.size(); ++j) {
       const double d = Boolean::signed_distance(plane, polygons[w.list[j]].points[0]);
-      if (std::fabs(d) <= Boolean::kPlaneEpsilon) continue;
+      if (std::fabs(d) <= tol::kPlaneEpsilon) continue;
       (d > 0.0 ? front : back).list.push_back(w.list[j]);
     }
     if (!back.list.empty()) stack.push_back(std::move(back));

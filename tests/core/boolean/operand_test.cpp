@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cancel.h"
 #include "boolean/operand_support.h"
 #include "support/solids.h"
 #include "topology/face/face.h"
@@ -157,6 +159,41 @@ TEST_F(OperandTieFixture, TiedLinksTurnFacesTheSameWayEveryTime) {
   EXPECT_EQ(tie_turns_with_threads("1"), first);
   EXPECT_EQ(tie_turns_with_threads("8"), first);
 }
+
+// The Boolean's one size check: more polygons (faces) or ring points than it
+// numbers in 32 bits is the store's MemoryError text, faces before points;
+// the limit itself passes. Small limits stand in for the 32-bit one.
+struct CountCase {
+  std::uint64_t faces;
+  std::uint64_t points;
+  std::uint64_t limit;
+  const char* refusal;  // empty: passes
+};
+
+class BooleanCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(BooleanCounts, RefusedPastTheLimitWithTheStoresText) {
+  const CountCase c = GetParam();
+  std::string text;
+  try {
+    Boolean::check_counts(c.faces, c.points, c.limit);
+  } catch (const OutOfMemory& e) {
+    text = e.what();
+  }
+  EXPECT_EQ(text, c.refusal);
+}
+
+constexpr std::uint64_t kLimit = Boolean::kMaxBooleanCount;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BooleanCounts,
+    ::testing::Values(CountCase{4, 4, 4, ""}, CountCase{5, 3, 4, "cannot allocate 5 faces"},
+                      CountCase{3, 5, 4, "cannot allocate 5 vertices"},
+                      CountCase{6, 5, 4, "cannot allocate 6 faces"},
+                      CountCase{kLimit, kLimit, kLimit, ""},
+                      CountCase{kLimit + 1, 0, kLimit, "cannot allocate 4294967295 faces"},
+                      CountCase{0, std::uint64_t{1} << 32, kLimit,
+                                "cannot allocate 4294967296 vertices"}));
 
 }  // namespace
 }  // namespace quorvelid::testing

@@ -248,11 +248,11 @@ Loops random_loops(std::uint32_t seed) {
   std::uniform_real_distribution<double> at(-50.0, 50.0);
   Loops l;
   l.add(square(-60.0, -60.0, 120.0 + side(random), false), 0, 0);
-  const std::uint32_t count = 1 + random() % 40;
+  const auto count = static_cast<std::uint32_t>(1 + random() % 40);
   for (std::uint32_t n = 0; n < count; ++n) {
     const auto parent = static_cast<std::uint32_t>(random() % l.loops.size());
     const std::size_t vertex = random() % l.loops[parent].size();
-    const std::uint32_t kind = random() % 5;
+    const auto kind = static_cast<std::uint32_t>(random() % 5);
     if (kind == 4) {
       // A run out from the vertex and back.
       const Point3 p = l.positions[l.loops[parent][vertex]];
@@ -323,7 +323,7 @@ TEST(WeldBridgesPlain, RandomWalksSplitAsThePlainSplittingDoes) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::vector<std::uint32_t> ring{0};
-    const std::uint32_t steps = 8 + random() % 40;
+    const auto steps = static_cast<std::uint32_t>(8 + random() % 40);
     for (std::uint32_t s = 0; s < steps || ring.back() != 0; ++s) {
       const std::uint32_t at = ring.back();
       std::vector<std::uint32_t> next;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/plain_ear_loop.h"
 #include "geometry/polygon_triangulate.h"
 
 namespace quorvelid::testing {

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "geometry/plain_ear_loop.h"
 #include "geometry/polygon_triangulate.h"
 #include "geometry/polygons.h"
 #include "geometry/triangulate_index.h"
@@ -117,7 +118,7 @@ TEST(EarGrid, EveryEntryNearTheTriangleIsVisited) {
         points.push_back(q.c);
         PointGrid grid(points);
         std::set<std::uint32_t> removed;
-        for (std::uint32_t i = first_near; i < points.size(); i += 7) {
+        for (auto i = static_cast<std::uint32_t>(first_near); i < points.size(); i += 7) {
           grid.remove(i);
           removed.insert(i);
         }
@@ -126,7 +127,7 @@ TEST(EarGrid, EveryEntryNearTheTriangleIsVisited) {
           seen[i] = 1;
           return false;
         });
-        for (std::uint32_t i = first_near; i < points.size(); ++i) {
+        for (auto i = static_cast<std::uint32_t>(first_near); i < points.size(); ++i) {
           if (removed.count(i) != 0) {
             ASSERT_FALSE(seen[i]) << "removed entry " << i;
           } else {

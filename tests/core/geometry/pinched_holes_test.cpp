@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/plain_ear_loop.h"
 #include "geometry/polygon_triangulate.h"
 #include "geometry/ring_cycles.h"
 #include "topology/face/face_measure.h"
@@ -370,8 +371,8 @@ PinchedCase turned_board(PinchedCase c, double angle) {
 // Random boards turned by random angles: their hole corners lie a few units of
 // rounding off the sides an ear across them would cut, and three corners along
 // a row of holes off their line, also in the rings cut out where shared corners
-// close a loop; each of these once folded over a hole or cut a triangle of no
-// area.
+// close a loop; an ear taken across such a corner folds over a hole or cuts a
+// triangle of no area.
 struct TurnedBoard {
   int trial;  // the random board's trial number (its size is 4 + trial % 5)
   double angle;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/cancel.h"
+#include "geometry/plain_ear_loop.h"
 #include "geometry/polygons.h"
 #include "geometry/triangulate_index.h"
 #include "support/shapes.h"

@@ -1,7 +1,7 @@
 // Rings whose fan triangles are slivers: a corner's angle so small that the
 // rounded barycentric test divides by rounding noise. Such corners take the
 // side test about the ring's normal, and the run tree answers it; every other
-// ring keeps the triangles it had.
+// ring keeps the barycentric test's triangles, pinned below by fingerprint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/plain_ear_loop.h"
 #include "geometry/polygon_triangulate.h"
 #include "geometry/polygons.h"
 
@@ -39,7 +40,7 @@ std::uint64_t fingerprint(const Triangles& t) {
   return h ^ t.size();
 }
 
-// ---- rings that keep today's triangles ----------------------------------------
+// ---- rings whose triangles are pinned by fingerprint ---------------------------
 
 struct KnownRing {
   const char* name;

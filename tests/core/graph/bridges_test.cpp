@@ -109,12 +109,12 @@ List reference_cuts(std::uint32_t n, const Pairs& edges) {
 TEST(Bridges, AgreeWithTheRecursiveSearchOnRandomMultigraphs) {
   std::mt19937 rng(22);
   for (int trial = 0; trial < 300; ++trial) {
-    const std::uint32_t n = 2 + rng() % 30;
-    const std::uint32_t m = rng() % (2 * n);
+    const auto n = static_cast<std::uint32_t>(2 + rng() % 30);
+    const auto m = static_cast<std::uint32_t>(rng() % (2 * n));
     Pairs edges;
     while (edges.size() < m) {
-      const std::uint32_t i = rng() % n;
-      const std::uint32_t j = rng() % n;
+      const auto i = static_cast<std::uint32_t>(rng() % n);
+      const auto j = static_cast<std::uint32_t>(rng() % n);
       if (i == j) continue;
       edges.emplace_back(i, j);
       if (rng() % 5 == 0) edges.emplace_back(j, i);  // a parallel edge

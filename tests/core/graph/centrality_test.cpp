@@ -69,11 +69,11 @@ Scores reference_betweenness(const Adjacency& adj, bool normalized) {
 TEST(Centrality, BetweennessBitForBitAgainstPredecessorLists) {
   std::mt19937 rng(108);
   for (int trial = 0; trial < 60; ++trial) {
-    const std::uint32_t n = 2 + rng() % 40;
+    const auto n = static_cast<std::uint32_t>(2 + rng() % 40);
     Pairs pairs;
-    for (std::uint32_t k = rng() % (3 * n); k > 0; --k) {
-      const std::uint32_t i = rng() % n;
-      const std::uint32_t j = rng() % n;
+    for (auto k = static_cast<std::uint32_t>(rng() % (3 * n)); k > 0; --k) {
+      const auto i = static_cast<std::uint32_t>(rng() % n);
+      const auto j = static_cast<std::uint32_t>(rng() % n);
       if (i != j) pairs.emplace_back(i, j);
       if (i != j && rng() % 4 == 0) pairs.emplace_back(i, j);
     }

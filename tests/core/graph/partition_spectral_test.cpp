@@ -109,7 +109,7 @@ TEST_P(FiedlerAgainstPowerIteration, SameSplitsAndOrder) {
   for (std::uint32_t i = 0; i < adj.vertex_count(); ++i) {
     max_degree = std::max(max_degree, adj.degree(i));
   }
-  EXPECT_LE(residual(adj, x), GraphUtil::kFiedlerTolerance * 2.0 * max_degree);
+  EXPECT_LE(residual(adj, x), GraphUtil::kFiedlerTolerance * 2.0 * static_cast<double>(max_degree));
   for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], plain[i], 1e-6) << i;
   // Symmetric vertices have equal entries in exact arithmetic, which rounding
   // orders either way (before as now): runs along the order are compared only

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/tolerances.h"
 #include "geometry/point_bounds.h"
 #include "topology/cell/cell.h"
 #include "topology/shell/shell.h"
@@ -16,8 +17,6 @@ namespace quorvelid::Cell {
 namespace {
 
 constexpr double kThirtySixPi = 113.09733552923255;
-// Below this area the compactness is 0.
-constexpr double kDegenerateArea = 1e-10;
 
 }  // namespace
 
@@ -50,7 +49,7 @@ std::array<double, 6> bounding_box(const TopologyStore& store, CellHandle cell) 
 double compactness(const TopologyStore& store, CellHandle cell) {
   const double v = volume(store, cell);
   const double a = area(store, cell);
-  if (a < kDegenerateArea) return 0.0;
+  if (a < tol::kDegenerate) return 0.0;
   return ((kThirtySixPi * v) * v) / ((a * a) * a);
 }
 

@@ -22,8 +22,6 @@ std::vector<Handle<K>> collect(const TopologyStore& store, CellComplexHandle com
 
 }  // namespace
 
-std::int64_t key_coordinate(double c) noexcept { return round_saturated(c * 1000000.0); }
-
 CellComplexHandle box(TopologyStore& store, Point3 origin, double width, double length,
                       double height) {
   const CellHandle c = Cell::box_cell(store, origin, width, length, height);

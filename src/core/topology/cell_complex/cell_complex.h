@@ -4,8 +4,6 @@
 // Callers hold no table lock.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <vector>
 
 #include "base/vec3.h"
@@ -51,17 +49,5 @@ CellComplexHandle box(TopologyStore& store, Point3 origin, double width, double 
                                                  CellComplexHandle complex);
 [[nodiscard]] std::vector<EdgeHandle> edges(const TopologyStore& store, CellComplexHandle complex);
 [[nodiscard]] std::vector<FaceHandle> faces(const TopologyStore& store, CellComplexHandle complex);
-
-// ---- merge keys -----------------------------------------------------------------
-
-// One coordinate's key: round(c * 1000000.0) (halves away from zero) as a
-// signed 64-bit integer, saturated at the ends of the range; NaN gives 0.
-// Multiplying (never dividing by 1e-6) keeps 5e-7 on key 1.
-[[nodiscard]] std::int64_t key_coordinate(double c) noexcept;
-
-using VertexKey = std::array<std::int64_t, 3>;
-[[nodiscard]] inline VertexKey vertex_key(Point3 p) noexcept {
-  return {key_coordinate(p.x), key_coordinate(p.y), key_coordinate(p.z)};
-}
 
 }  // namespace quorvelid::CellComplex

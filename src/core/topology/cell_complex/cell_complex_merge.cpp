@@ -28,6 +28,7 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "base/numeric.h"
 #include "topology/cell/cell.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/face/face.h"
@@ -39,22 +40,22 @@ namespace quorvelid::CellComplex {
 
 namespace {
 
-using FaceKey = std::vector<VertexKey>;
+using FaceKey = std::vector<MergeKey>;
 
-std::size_t hash_key(const VertexKey& k, std::size_t seed) noexcept {
+std::size_t hash_key(const MergeKey& k, std::size_t seed) noexcept {
   std::size_t h = seed;
   for (const std::int64_t c : k) h = mix64(h ^ static_cast<std::uint64_t>(c));
   return h;
 }
 
-struct VertexKeyHash {
-  std::size_t operator()(const VertexKey& k) const noexcept { return hash_key(k, 0); }
+struct MergeKeyHash {
+  std::size_t operator()(const MergeKey& k) const noexcept { return hash_key(k, 0); }
 };
 
 struct FaceKeyHash {
   std::size_t operator()(const FaceKey& key) const noexcept {
     std::size_t h = key.size();
-    for (const VertexKey& k : key) h = hash_key(k, h);
+    for (const MergeKey& k : key) h = hash_key(k, h);
     return h;
   }
 };
@@ -101,12 +102,12 @@ class Planner {
  private:
   // Phase 1.
   void representatives() {
-    tsl::robin_map<VertexKey, VertexHandle, VertexKeyHash> first;
+    tsl::robin_map<MergeKey, VertexHandle, MergeKeyHash> first;
     for (const CellHandle& c : cells_) {
       const std::vector<VertexHandle> vs = Cell::vertices(store_, c);
       const std::vector<Point3> ps = Vertex::points(store_, vs);
       for (std::size_t i = 0; i < vs.size(); ++i) {
-        const auto [it, inserted] = first.try_emplace(vertex_key(ps[i]), vs[i]);
+        const auto [it, inserted] = first.try_emplace(merge_key(ps[i]), vs[i]);
         if (!inserted && !(it->second == vs[i])) rep_.insert_or_assign(vs[i], it->second);
         poll_.tick();
       }
@@ -144,7 +145,7 @@ class Planner {
     if (welded.size() < 3) return {};
     FaceKey key;
     key.reserve(welded.size());
-    for (const Point3& p : Vertex::points(store_, welded)) key.push_back(vertex_key(p));
+    for (const Point3& p : Vertex::points(store_, welded)) key.push_back(merge_key(p));
     std::sort(key.begin(), key.end());
     return key;
   }

@@ -42,6 +42,9 @@ EdgeHandle by_origin_direction_length(TopologyStore& store, VertexHandle origin,
                                       double length);
 // Two new vertices at the given positions and a new edge from the first.
 EdgeHandle by_coordinates(TopologyStore& store, Point3 start, Point3 end);
+// Edge::by_face_normal (an edge along a face's normal) is declared in
+// topology/face/face_links.h: it reads the face's normal, and edge/ includes
+// nothing of face/ (face/ includes edge/).
 
 // ---- measures (edge_measure.cpp); none writes to the store --------------------
 

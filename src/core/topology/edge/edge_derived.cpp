@@ -4,6 +4,7 @@
 // made, the future start vertex is made first: ids and rows follow that order.
 #include <cmath>
 
+#include "base/tolerances.h"
 #include "topology/edge/edge.h"
 #include "topology/edge/edge_math.h"
 
@@ -126,7 +127,7 @@ std::optional<EdgeHandle> trim_by_edge(TopologyStore& store, EdgeHandle edge, Ed
 
 VertexHandle vertex_by_distance(TopologyStore& store, EdgeHandle edge, double distance) {
   const double len = length(store, edge);
-  const double k = len > 1e-10 ? detail::clamp_unit(distance / len) : 0.0;
+  const double k = len > tol::kDegenerate ? detail::clamp_unit(distance / len) : 0.0;
   const Point3 s = start_point(store, edge);
   const Point3 e = end_point(store, edge);
   return add_vertex_at(store, detail::at_parameter(s, e, k));

@@ -2,6 +2,7 @@
 // caches a record.
 #include <cmath>
 
+#include "base/tolerances.h"
 #include "topology/edge/edge.h"
 #include "topology/edge/edge_math.h"
 
@@ -82,7 +83,7 @@ Point3 equation_2d(const TopologyStore& store, EdgeHandle edge) {
   const double ey = p.e.y - p.s.y;
   const double h = std::sqrt(sx * sx + ey * ey);
   // Vertical, zero-length and NaN edges have no XY line.
-  if (!(h > 1e-10)) return {0.0, 0.0, 0.0};
+  if (!(h > tol::kDegenerate)) return {0.0, 0.0, 0.0};
   return {ey / h, sx / h, (p.e.x * p.s.y - p.s.x * p.e.y) / h};
 }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/tolerances.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/store/handle_set.h"
@@ -9,9 +10,6 @@
 namespace quorvelid::Face {
 
 namespace {
-
-// A point is on the plane when its signed distance is at most this.
-constexpr double kPlaneTolerance = 1e-10;
 
 // Rings of a face with the positions of their entries.
 struct RingPoints {
@@ -70,7 +68,7 @@ bool contains_point(const TopologyStore& store, FaceHandle face, Point3 p) {
   const Point3 c = center_of_rings(rings);
   const double s = dot(p - c, *n);
   // Written as a negated comparison so that a NaN distance goes on.
-  if (std::fabs(s) > kPlaneTolerance) return false;
+  if (std::fabs(s) > tol::kDegenerate) return false;
   const PlaneBasis basis = plane_basis(*n);
   const double px = dot(p - c, basis.u);
   const double py = dot(p - c, basis.v);

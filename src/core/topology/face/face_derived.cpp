@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "base/numeric.h"
+#include "base/tolerances.h"
 #include "topology/face/face.h"
 #include "topology/face/face_links.h"
 #include "topology/face/face_measure.h"
@@ -21,8 +22,6 @@ namespace quorvelid::Face {
 
 namespace {
 
-// Below this a face has no area to scale from.
-constexpr double kDegenerateArea = 1e-10;
 constexpr int kMaxOffsetTrials = 50;
 constexpr double kOffsetMiterThreshold = 2.0;
 
@@ -85,7 +84,7 @@ FaceHandle scale_to_area(TopologyStore& store, FaceHandle face, double target_ar
     throw DomainError(kScaleTargetInvalid);
   }
   const double a = area(store, face);
-  if (kDegenerateArea > a) return face;
+  if (tol::kDegenerate > a) return face;
   const Point3 c = center_of_mass(store, face);
   const std::vector<VertexHandle> distinct = vertices(store, face);
   const double s = std::sqrt(target_area / a);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/tolerances.h"
 #include "topology/edge/edge.h"
 #include "topology/face/face_measure.h"
 #include "topology/vertex/vertex.h"
@@ -12,9 +13,6 @@
 namespace quorvelid {
 
 namespace {
-
-// Shorter directions (squared length below this) select the face normal.
-constexpr double kShortDirection2 = 1e-10;
 
 bool finite(Point3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -39,7 +37,7 @@ std::optional<Wire::Projection> Wire::projection(const TopologyStore& store, Wir
   const double d2 =
       (direction.x * direction.x + direction.y * direction.y) + direction.z * direction.z;
   Point3 dir = n;
-  if (d2 >= kShortDirection2) {
+  if (d2 >= tol::kShortDirectionSquared) {
     const double len = std::sqrt(d2);
     dir = {direction.x / len, direction.y / len, direction.z / len};
   }

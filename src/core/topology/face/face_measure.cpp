@@ -6,6 +6,7 @@
 #include <shared_mutex>
 
 #include "base/numeric.h"
+#include "base/tolerances.h"
 #include "geometry/point_bounds.h"
 #include "topology/face/face.h"
 #include "topology/vertex/vertex.h"
@@ -18,10 +19,6 @@ namespace {
 
 constexpr double kDegrees = 57.29577951308232;
 constexpr double kFourPi = 12.566370614359172;
-// Below this a perimeter counts as zero.
-constexpr double kDegenerate = 1e-10;
-// A left turn may dip this far below zero and still count as convex.
-constexpr double kConvexSlack = -1e-10;
 
 }  // namespace
 
@@ -78,7 +75,7 @@ double perimeter(const TopologyStore& store, FaceHandle face) {
 double compactness(const TopologyStore& store, FaceHandle face) {
   const double a = area(store, face);
   const double p = perimeter(store, face);
-  if (p < kDegenerate) return 0.0;
+  if (p < tol::kDegenerate) return 0.0;
   return (a * kFourPi) / (p * p);
 }
 
@@ -145,7 +142,7 @@ bool is_convex(const TopologyStore& store, FaceHandle face) {
   for (const Wire::WalkSegment& s : walk) d.push_back(normalize_or_zero(s.end - s.start));
   for (std::size_t i = 0; i < m; ++i) {
     const Point3 c = cross(d[i], d[i + 1 == m ? 0 : i + 1]);
-    if (dot(*n, c) < kConvexSlack) return false;
+    if (dot(*n, c) < -tol::kFlatSine) return false;
   }
   return true;
 }

@@ -11,21 +11,14 @@ FaceHandle on_outline(TopologyStore& store, WireHandle outline) {
   return store.add_face(outline, {});
 }
 
-// The lower-left corner of a width x length outline placed at p. Halving by
-// 0.5 is exact, so a centred outline is symmetric about p bit for bit.
-Point3 corner(Point3 p, double width, double length, bool centred) {
-  return centred ? p - Point3{width * 0.5, length * 0.5, 0.0} : p;
-}
-
 }  // namespace
 
 FaceHandle square(TopologyStore& store, Point3 p, double size, bool centred) {
-  return on_outline(store, Wire::rectangle(store, corner(p, size, size, centred), size, size));
+  return on_outline(store, Wire::square(store, p, size, centred));
 }
 
 FaceHandle rectangle(TopologyStore& store, Point3 p, double width, double length, bool centred) {
-  return on_outline(store,
-                    Wire::rectangle(store, corner(p, width, length, centred), width, length));
+  return on_outline(store, Wire::rectangle(store, p, width, length, centred));
 }
 
 FaceHandle circle(TopologyStore& store, Point3 p, std::uint64_t sides, double radius) {
@@ -45,7 +38,7 @@ FaceHandle star(TopologyStore& store, Point3 p, std::uint64_t rays, double radiu
 
 FaceHandle squircle(TopologyStore& store, Point3 p, std::uint64_t sides, double radius, double a,
                     double b) {
-  return on_outline(store, Wire::squircle(store, p, sides, radius, (a + b) * 0.5));
+  return on_outline(store, Wire::squircle(store, p, sides, radius, a, b));
 }
 
 FaceHandle ring(TopologyStore& store, Point3 p, std::uint64_t sides, double inner_radius,

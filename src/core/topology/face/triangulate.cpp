@@ -3,15 +3,14 @@
 #include <tsl/robin_map.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <optional>
 
 #include "base/cancel.h"
-#include "base/hash.h"
 #include "geometry/polygon_triangulate.h"
 #include "geometry/ring_cycles.h"
+#include "geometry/unfold.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/store/handle_set.h"
@@ -32,95 +31,6 @@ std::vector<Triangle> to_handles(const std::vector<Polygon::Triangle>& labelled,
     out.push_back({vertices[t[0]], vertices[t[1]], vertices[t[2]]});
   }
   return out;
-}
-
-// A triangle is wound against the face when its corner turns right by a sine
-// above this: the straight runs of a welded face scatter about zero by
-// rounding (the ear loop's finish takes tips bent in by up to 1e-9), a fold
-// is far beyond it.
-constexpr double kFoldSine = 1e-9;
-// Flip passes over the folded triangles; each flip removes a fold or lifts
-// the worse of two turns, and a fold rarely needs more than one.
-constexpr int kFlipPasses = 8;
-
-// The turn at the middle corner of the triangle over the product of its two
-// sides there: the sine of its winding about n.
-double winding(const Polygon::Triangle& t, const std::vector<Point3>& at, Point3 n) {
-  const Point3 e = at[t[1]] - at[t[0]];
-  const Point3 f = at[t[2]] - at[t[1]];
-  const double scale = length(e) * length(f);
-  return scale > 0.0 ? dot(n, cross(e, f)) / scale : 0.0;
-}
-
-std::uint64_t step_key(std::uint32_t from, std::uint32_t to) {
-  return (std::uint64_t{from} << 32) | to;
-}
-
-// Unfolds triangles the ear loop wound against the face. Its emptiness test
-// is rounded: on a sliver, an entry lying on the chord of an ear to within
-// rounding is not seen, the ear is cut across it and the last triangle there
-// comes out wound backwards, so the face's mesh walks the chord both ways and
-// cannot pair with its neighbour's. Such a triangle and its neighbour across
-// one of its sides form a quadrilateral; its other diagonal is taken when
-// that is no edge yet and lifts the worse of the two windings. The ring's
-// own edges never change, so the face still meets its neighbours edge for
-// edge; only faces with a fold change (at[label] is the label's position).
-// The first `ears` triangles are known to turn left about n as `folded`
-// measures it on these positions (the ear loop cut them as ears on them):
-// the search for a first fold starts after them.
-void unfold(std::vector<Polygon::Triangle>& tris, const std::vector<Point3>& at, Point3 n,
-            std::size_t ears) {
-  // Most triangles turn left: their sides are measured only when one does not.
-  const auto folded = [&](const Polygon::Triangle& t) {
-    const Point3 e = at[t[1]] - at[t[0]];
-    const Point3 f = at[t[2]] - at[t[1]];
-    const double turn = dot(n, cross(e, f));
-    return turn < 0.0 && turn < -kFoldSine * length(e) * length(f);
-  };
-  const std::size_t skip = std::min(ears, tris.size());
-  if (std::none_of(tris.begin() + static_cast<std::ptrdiff_t>(skip), tris.end(), folded)) return;
-  tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash> side;
-  const auto enter = [&](std::uint32_t k, bool add) {
-    for (std::size_t e = 0; e < 3; ++e) {
-      const std::uint64_t key = step_key(tris[k][e], tris[k][(e + 1) % 3]);
-      if (add) {
-        side[key] = k;
-      } else {
-        side.erase(key);
-      }
-    }
-  };
-  for (std::uint32_t k = 0; k < tris.size(); ++k) enter(k, true);
-  for (int pass = 0; pass < kFlipPasses; ++pass) {
-    bool flipped = false;
-    for (std::uint32_t k = 0; k < tris.size(); ++k) {
-      for (std::size_t e = 0; e < 3 && folded(tris[k]); ++e) {
-        const std::uint32_t a = tris[k][e];
-        const std::uint32_t b = tris[k][(e + 1) % 3];
-        const std::uint32_t c = tris[k][(e + 2) % 3];
-        const auto across = side.find(step_key(b, a));
-        if (across == side.end()) continue;
-        const std::uint32_t j = across->second;
-        std::uint32_t d = tris[j][0];
-        for (std::uint32_t v : tris[j]) {
-          if (v != a && v != b) d = v;
-        }
-        if (d == c || side.count(step_key(c, d)) != 0 || side.count(step_key(d, c)) != 0) continue;
-        const Polygon::Triangle x{c, a, d};
-        const Polygon::Triangle y{d, b, c};
-        const double before = std::fmin(winding(tris[k], at, n), winding(tris[j], at, n));
-        if (!(std::fmin(winding(x, at, n), winding(y, at, n)) > before)) continue;
-        enter(k, false);
-        enter(j, false);
-        tris[k] = x;
-        tris[j] = y;
-        enter(k, true);
-        enter(j, true);
-        flipped = true;
-      }
-    }
-    if (!flipped) break;
-  }
 }
 
 // A wire's walk and the positions of its vertices.
@@ -291,7 +201,7 @@ LabelledTriangles triangulate_labelled(const TopologyStore& store, FaceHandle fa
     out.triangles = pinched ? Polygon::clip_cycles(ring, out.points, plane)
                             : Polygon::clip_ears(ring, out.points, plane,
                                                  Polygon::EmptinessTest::Indexed, false, &ears);
-    unfold(out.triangles, out.points, *n, ears);
+    Polygon::unfold(out.triangles, out.points, *n, ears);
     return out;
   }
   std::vector<std::vector<Point3>> positions;
@@ -309,7 +219,7 @@ LabelledTriangles triangulate_labelled(const TopologyStore& store, FaceHandle fa
   out.triangles = pinched ? Polygon::clip_cycles(ring, points, plane)
                           : Polygon::clip_ears(ring, points, plane, Polygon::EmptinessTest::Indexed,
                                                false, &ears);
-  unfold(out.triangles, out.points, *n, ears);
+  Polygon::unfold(out.triangles, out.points, *n, ears);
   return out;
 }
 

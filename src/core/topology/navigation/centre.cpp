@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/cancel.h"
+#include "base/tolerances.h"
 #include "geometry/point_bounds.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_measure.h"
@@ -17,14 +18,6 @@
 #include "topology/wire/wire.h"
 
 namespace quorvelid::Centre {
-
-namespace {
-
-// Above this total volume the weighted sum is divided; below it (an open or
-// flat complex) the weights carry no direction and the origin is returned.
-constexpr double kMinTotalVolume = 1e-10;
-
-}  // namespace
 
 Point3 centroid_point(const TopologyStore& store, TopologyHandle h) {
   return PointBounds::mean_of(Vertex::points(store, Navigate::vertices(store, h)));
@@ -47,7 +40,7 @@ Point3 complex_center_of_mass(const TopologyStore& store, CellComplexHandle comp
     sz += v * m.z;
     poll.tick();
   }
-  if (!(w > kMinTotalVolume)) return {0.0, 0.0, 0.0};
+  if (!(w > tol::kDegenerate)) return {0.0, 0.0, 0.0};
   return Point3{sx / w, sy / w, sz / w} + *origin;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "base/tolerances.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/shell/shell.h"
@@ -20,9 +21,6 @@
 namespace quorvelid::Shell {
 
 namespace {
-
-// Below this total area the centre is the origin.
-constexpr double kDegenerateArea = 1e-10;
 
 // One boundary entry of a face: the unordered pair of end vertices (rows) and
 // whether the face walks it from the lower row to the higher.
@@ -225,7 +223,7 @@ Point3 center_of_mass(const TopologyStore& store, ShellHandle shell) {
     sum = {sum.x + a * c.x, sum.y + a * c.y, sum.z + a * c.z};
     poll.tick();
   }
-  if (!(total > kDegenerateArea)) return {0.0, 0.0, 0.0};
+  if (!(total > tol::kDegenerate)) return {0.0, 0.0, 0.0};
   return Point3{sum.x / total, sum.y / total, sum.z / total} + origin;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/cancel.h"
+#include "base/tolerances.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
 #include "topology/vertex/vertex.h"
@@ -14,8 +15,6 @@ namespace quorvelid {
 
 namespace {
 
-// A face whose normal is this close to perpendicular to the ray is parallel.
-constexpr double kParallel = 1e-10;
 // The boundary slack is this fraction of the face's extent (plus one, so tiny
 // faces near the origin still get an absolute floor): far above the rounding
 // of a hit point, far below any feature a model means.
@@ -148,7 +147,7 @@ SolidRayCast::Cast SolidRayCast::cast(Point3 p, Point3 r) const {
     poll.tick();
     const Point3& n = g.normal;
     const double d = (n.x * r.x + n.y * r.y) + n.z * r.z;
-    if (!(std::fabs(d) > kParallel)) continue;
+    if (!(std::fabs(d) > tol::kDegenerate)) continue;
     const Point3& c = g.centre;
     const double t = ((n.x * (c.x - p.x) + n.y * (c.y - p.y)) + n.z * (c.z - p.z)) / d;
     if (!(t > 0.0)) continue;

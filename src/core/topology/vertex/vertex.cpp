@@ -39,6 +39,12 @@ std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, VertexHa
   return result;
 }
 
+Point3 vector_between(const TopologyStore& store, VertexHandle from, VertexHandle to) {
+  const Point3 p = point(store, from);
+  const Point3 q = point(store, to);
+  return q - p;
+}
+
 double distance(const TopologyStore& store, VertexHandle a, VertexHandle b) {
   const Point3 p = point(store, a);
   const Point3 q = point(store, b);

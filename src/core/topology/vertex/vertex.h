@@ -16,6 +16,9 @@ namespace quorvelid::Vertex {
 // before the root.
 [[nodiscard]] double distance(const TopologyStore& store, VertexHandle a, VertexHandle b);
 
+// The vector from the first position to the second: to - from, by component.
+[[nodiscard]] Point3 vector_between(const TopologyStore& store, VertexHandle from, VertexHandle to);
+
 // Positions of the given vertices, read under one shared hold of the vertex table.
 [[nodiscard]] std::vector<Point3> points(const TopologyStore& store,
                                          const std::vector<VertexHandle>& vertices);

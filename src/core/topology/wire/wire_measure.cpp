@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/numeric.h"
+#include "base/tolerances.h"
 #include "geometry/ring_normal.h"
 #include "topology/vertex/vertex.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegrees = 57.29577951308232;
-// Below this a length, a Newell vector or a plane distance counts as zero.
-constexpr double kDegenerate = 1e-10;
 
 // Straight length of a segment, squares summed z first.
 double segment_length(const WalkSegment& s) {
@@ -126,7 +125,7 @@ bool is_planar(const TopologyStore& store, WireHandle wire) {
       const Point3 n{c.x / len, c.y / len, c.z / len};
       for (std::size_t k = 1; k < m; ++k) {
         if (k == i || k == j) continue;
-        if (std::fabs(dot(p[k] - p[0], n)) > kDegenerate) return false;
+        if (std::fabs(dot(p[k] - p[0], n)) > tol::kDegenerate) return false;
       }
       return true;
     }
@@ -213,7 +212,7 @@ VertexHandle vertex_by_parameter(TopologyStore& store, WireHandle wire, double u
   for (const WalkSegment& s : segments) {
     const double len = segment_length(s);
     if (acc + len >= target) {
-      const double g = len > kDegenerate ? (target - acc) / len : 0.0;
+      const double g = len > tol::kDegenerate ? (target - acc) / len : 0.0;
       const Point3 q = point_at(s, g);
       return store.add_vertex(q.x, q.y, q.z);
     }
@@ -225,7 +224,7 @@ VertexHandle vertex_by_parameter(TopologyStore& store, WireHandle wire, double u
 
 VertexHandle vertex_by_distance(TopologyStore& store, WireHandle wire, double distance) {
   const double total = length(store, wire);
-  if (total < kDegenerate) {
+  if (total < tol::kDegenerate) {
     if (const std::optional<VertexHandle> s = start_vertex(store, wire)) return *s;
     return store.add_vertex(0.0, 0.0, 0.0);
   }
@@ -235,7 +234,7 @@ VertexHandle vertex_by_distance(TopologyStore& store, WireHandle wire, double di
 double parameter_at_point(const TopologyStore& store, WireHandle wire, Point3 p, double tolerance) {
   const std::vector<WalkSegment> segments = walk_segments(store, wire);
   const double total = total_length(segments);
-  if (total < kDegenerate) return 0.0;
+  if (total < tol::kDegenerate) return 0.0;
   double acc = 0.0;
   for (const WalkSegment& s : segments) {
     if (tolerance > length(s.start - p)) return acc / total;

@@ -79,6 +79,18 @@ WireHandle rectangle(TopologyStore& store, Point3 corner, double width, double l
   return build(store, 4, true, [&](std::uint64_t i) { return points[i]; });
 }
 
+Point3 placed_corner(Point3 p, double width, double length, bool centred) {
+  return centred ? p - Point3{width * 0.5, length * 0.5, 0.0} : p;
+}
+
+WireHandle rectangle(TopologyStore& store, Point3 p, double width, double length, bool centred) {
+  return rectangle(store, placed_corner(p, width, length, centred), width, length);
+}
+
+WireHandle square(TopologyStore& store, Point3 p, double size, bool centred) {
+  return rectangle(store, p, size, size, centred);
+}
+
 WireHandle circle(TopologyStore& store, Point3 centre, std::uint64_t sides, double radius) {
   const std::uint64_t n = sides < 3 ? 3 : sides;
   const double nf = static_cast<double>(n);
@@ -130,6 +142,16 @@ WireHandle squircle(TopologyStore& store, Point3 centre, std::uint64_t sides, do
     return Point3{centre.x + radius * (sign_of(c) * std::pow(std::fabs(c), e)),
                   centre.y + radius * (sign_of(s) * std::pow(std::fabs(s), e)), centre.z};
   });
+}
+
+WireHandle squircle(TopologyStore& store, Point3 centre, std::uint64_t sides, double radius,
+                    double exponent_a, double exponent_b) {
+  return squircle(store, centre, sides, radius, (exponent_a + exponent_b) * 0.5);
+}
+
+Point3 line_direction(std::span<const double> components) {
+  const std::size_t n = components.size();
+  return {n > 0 ? components[0] : 1.0, n > 1 ? components[1] : 0.0, n > 2 ? components[2] : 0.0};
 }
 
 WireHandle line(TopologyStore& store, Point3 origin, double length, Point3 direction) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/vec3.h"
@@ -31,6 +32,17 @@ inline constexpr const char* kPointCountOverflow = "Wire point count does not fi
 
 // Closed 4-point wire: corner, corner + (w, 0, 0), corner + (w, l, 0), corner + (0, l, 0).
 WireHandle rectangle(TopologyStore& store, Point3 corner, double width, double length);
+
+// The lower-left corner of a width x length outline placed at p: p itself, or
+// p - (width * 0.5, length * 0.5, 0) when `centred`. Halving by 0.5 is exact,
+// so a centred outline is symmetric about p bit for bit.
+[[nodiscard]] Point3 placed_corner(Point3 p, double width, double length, bool centred);
+
+// The rectangle placed at p: centred on it, or with its lower-left corner there.
+WireHandle rectangle(TopologyStore& store, Point3 p, double width, double length, bool centred);
+
+// A size x size square placed like the rectangle.
+WireHandle square(TopologyStore& store, Point3 p, double size, bool centred);
 
 // Closed regular polygon of max(sides, 3) points on a circle around centre,
 // the first on +x, counter-clockwise for a positive radius.
@@ -53,9 +65,18 @@ WireHandle star(TopologyStore& store, Point3 centre, std::uint64_t rays, double 
 WireHandle squircle(TopologyStore& store, Point3 centre, std::uint64_t sides, double radius,
                     double exponent);
 
+// The squircle of two exponents: only their mean (a + b) * 0.5 shapes it.
+WireHandle squircle(TopologyStore& store, Point3 centre, std::uint64_t sides, double radius,
+                    double exponent_a, double exponent_b);
+
 // Open wire of one edge from origin to origin + length * unit(direction); a zero
 // (or overflowing) direction gives two vertices at origin.
 WireHandle line(TopologyStore& store, Point3 origin, double length, Point3 direction);
+
+// A line's direction given as a list of components: x, y and z in order, a
+// missing x taken as 1 and a missing y or z as 0 (an empty list is +x);
+// components past the third are ignored.
+[[nodiscard]] Point3 line_direction(std::span<const double> components);
 
 // Open wire of sides * turns edges rising from origin.z to origin.z + height while
 // the radius grows from radius_a to radius_b over `turns` revolutions. Throws

@@ -295,6 +295,88 @@ TEST(WireShapeBits, SpiralAndStarSampleOrder) {
   }
 }
 
+// Placement: centred on the point, or the lower-left corner at it.
+INSTANTIATE_TEST_SUITE_P(
+    Placed, WireShapeTable,
+    ::testing::Values(ShapeCase{"RectangleCentred",
+                                [](TopologyStore& s) {
+                                  return Wire::rectangle(s, {1, 2, 3}, 4, 2, true);
+                                },
+                                {{-1, 1, 3}, {3, 1, 3}, {3, 3, 3}, {-1, 3, 3}},
+                                true},
+                      ShapeCase{"RectangleCornerAtPoint",
+                                [](TopologyStore& s) {
+                                  return Wire::rectangle(s, {1, 2, 3}, 4, 2, false);
+                                },
+                                {{1, 2, 3}, {5, 2, 3}, {5, 4, 3}, {1, 4, 3}},
+                                true},
+                      ShapeCase{"SquareCentred",
+                                [](TopologyStore& s) {
+                                  return Wire::square(s, {1, 1, 0}, 2, true);
+                                },
+                                {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+                                true},
+                      ShapeCase{"SquareCornerAtPoint",
+                                [](TopologyStore& s) {
+                                  return Wire::square(s, {1, 1, 0}, 2, false);
+                                },
+                                {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}},
+                                true}),
+    case_name<ShapeCase>);
+
+// A centred outline's corner is p minus exact halves: symmetric about p bit for
+// bit, even where p and the sizes are not representable sums.
+TEST(WireShapeBits, CentredPlacementSubtractsExactHalves) {
+  const Point3 p{0.1, 0.2, 0.3};
+  const Point3 c = Wire::placed_corner(p, 0.3, 0.7, true);
+  EXPECT_EQ(c.x, 0.1 - 0.15);
+  EXPECT_EQ(c.y, 0.2 - 0.35);
+  EXPECT_EQ(c.z, 0.3);
+  const Point3 at = Wire::placed_corner(p, 0.3, 0.7, false);
+  EXPECT_EQ(at.x, p.x);
+  EXPECT_EQ(at.y, p.y);
+  EXPECT_EQ(at.z, p.z);
+}
+
+// Two exponents shape the squircle of their mean, bit for bit.
+TEST(WireShapeBits, SquircleOfTwoExponentsIsTheMean) {
+  TopologyStore store;
+  const std::vector<Point3> two = wire_points(store, Wire::squircle(store, kO, 12, 1.5, 0.3, 5.9));
+  const std::vector<Point3> mean =
+      wire_points(store, Wire::squircle(store, kO, 12, 1.5, (0.3 + 5.9) * 0.5));
+  ASSERT_EQ(two.size(), mean.size());
+  for (std::size_t i = 0; i < two.size(); ++i) {
+    EXPECT_EQ(two[i].x, mean[i].x) << i;
+    EXPECT_EQ(two[i].y, mean[i].y) << i;
+  }
+}
+
+struct LineDirectionCase {
+  std::string name;
+  std::vector<double> components;
+  Point3 expected;
+  friend void PrintTo(const LineDirectionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LineDirectionTable : public ::testing::TestWithParam<LineDirectionCase> {};
+
+// Missing components default to +x; components past the third are ignored.
+TEST_P(LineDirectionTable, ComponentsWithDefaults) {
+  const LineDirectionCase& c = GetParam();
+  const Point3 d = Wire::line_direction(c.components);
+  EXPECT_EQ(d.x, c.expected.x);
+  EXPECT_EQ(d.y, c.expected.y);
+  EXPECT_EQ(d.z, c.expected.z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Defaults, LineDirectionTable,
+                         ::testing::Values(LineDirectionCase{"Empty", {}, {1, 0, 0}},
+                                           LineDirectionCase{"OnlyX", {-2}, {-2, 0, 0}},
+                                           LineDirectionCase{"XY", {0, 3}, {0, 3, 0}},
+                                           LineDirectionCase{"XYZ", {4, 5, 6}, {4, 5, 6}},
+                                           LineDirectionCase{"PastThird", {1, 2, 3, 9}, {1, 2, 3}}),
+                         case_name<LineDirectionCase>);
+
 TEST(WireShapeBits, SquircleKeepsSignOfResidues) {
   // cos(pi/2) leaves a tiny positive residue and cos(3pi/2) a tiny negative one;
   // the power (exponent 0.5 here) magnifies them but the sign must follow cos.

@@ -1,0 +1,98 @@
+// The kernel's fixed tolerances, each with the reason for its value. A
+// tolerance the user passes (an argument, a default) is not here; these are
+// the thresholds no call can change. Several share a value with another one
+// but mean something else (a sine, a share, a squared length): each says so,
+// and changing one never changes the other.
+#pragma once
+
+namespace quorvelid::tol {
+
+// ---- geometry ----------------------------------------------------------------
+
+// A length, an area, a volume, a Newell vector, a homogeneous weight or a
+// distance to a plane at or below this counts as zero, and so does the
+// cosine between a unit normal and a ray, or a component of the difference of
+// two unit normals (the directions are then perpendicular, or the same). The
+// one threshold of degenerate lengths, normals and plane tests: models are
+// drawn at coordinates of 1e-3 to 1e6, so every feature a model means is far
+// above it, while the rounding of unit-size quantities (about 1e-16) stays far
+// below it.
+inline constexpr double kDegenerate = 1e-10;
+
+// The sine of a turn (between the sides of a face, or between a face and its
+// neighbour across an edge) still taken as flat by the convexity tests: far
+// below any fold a model draws, well above the rounding of unit directions.
+// The same value as kDegenerate, but a slack on the sign of a turn rather
+// than a test for zero: the two may change apart.
+inline constexpr double kFlatSine = 1e-10;
+
+// A projection direction whose squared length is below this selects the face
+// normal. Compared with the square (no root taken), so the shortest direction
+// kept is 1e-5 long; the value equals kDegenerate only by coincidence.
+inline constexpr double kShortDirectionSquared = 1e-10;
+
+// ---- the Boolean ---------------------------------------------------------------
+
+// A point is on a Boolean plane when its signed distance is within this. That
+// is far above the rounding of coordinates of order 1e3 (about 1e-13) and far
+// below the merge step on which results are welded, so a point snapped to
+// either side of a plane still welds with its neighbours.
+inline constexpr double kPlaneEpsilon = 1e-8;
+
+// The least margin the Boolean's region (the overlap of the operands' boxes)
+// is grown by: ten times the plane tolerance, so no operand face lies in a
+// plane of the region's box however small the overlap.
+inline constexpr double kRegionMargin = 10.0 * kPlaneEpsilon;
+
+// The merge step: coordinates are merged by their keys, round(c * 1e6), and
+// welded vertices closer than one step are one. Far above the rounding of
+// coordinates up to 1e6 (about 1e-10), far below any feature a model means.
+inline constexpr double kMergeStep = 1e-6;
+// The key of a coordinate is c times this, never c divided by kMergeStep: the
+// product keeps 5e-7 on key 1 where the quotient would round below it.
+inline constexpr double kMergeKeyScale = 1000000.0;
+
+// A seam vertex lies on its chord within this share of the magnitude of its
+// coordinates (besides kSeamStraight of the chord's length): the cut points
+// of a plane are off by the rounding of its offset, a few thousand rounding
+// steps. A share, not a length: equal to kDegenerate by coincidence.
+inline constexpr double kSeamRounding = 1e-10;
+
+// ---- polygon triangulation ----------------------------------------------------
+
+// Below this squared sine of the angle at an ear's tip (an angle under 1e-6
+// radian) the ear loop's grid cannot bound how far outside the triangle its
+// rounded barycentric test may accept an entry (about 4e-15 (G + extent) /
+// kappa, kappa the squared sine): such a triangle is checked by a scan.
+inline constexpr double kMinSine2 = 1e-12;
+
+// A corner whose squared sine lies below this is a sliver: the denominator
+// ee ff - ef ef of its barycentric test, rounded to about 3u ee ff, then holds
+// fewer than two correct digits, so such corners take the side test about the
+// normal. A precision bound of one test, where kMinSine2 bounds the grid's
+// reach: the two are equal by coincidence and may change apart.
+inline constexpr double kSliverSine2 = 1e-12;
+
+// ---- point grids keyed by a user tolerance ------------------------------------
+
+// The range of the tolerance a point grid is indexed by: squares of
+// differences near the tolerance stay normal (no underflow) and twice the
+// tolerance stays finite. Outside it the search compares every pair.
+inline constexpr double kMinIndexedTolerance = 1e-150;
+inline constexpr double kMaxIndexedTolerance = 1e150;
+// |x / cell| below this keeps floor(x / cell) exact to 2^-13 of a cell.
+inline constexpr double kMaxCellCoordinate = 1099511627776.0;  // 2^40
+
+// ---- graph iterations ----------------------------------------------------------
+
+// Below this length an iterate of the Fiedler searches counts as zero and is
+// not normalised. The iterates are unit vectors over the graph's vertices, not
+// coordinates: the value equals kDegenerate by coincidence.
+inline constexpr double kZeroNorm = 1e-10;
+
+// The power iteration has settled when no component of its unit iterate moves
+// by more than this in a step: far below any difference the sign or order of
+// the components shows, and equal to kDegenerate by coincidence.
+inline constexpr double kPowerSettled = 1e-10;
+
+}  // namespace quorvelid::tol
