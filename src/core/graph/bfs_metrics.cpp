@@ -7,17 +7,6 @@
 
 namespace quorvelid::GraphUtil {
 
-namespace {
-
-// Work between cancellation polls, counted in reached vertices and list
-// entries read: a few milliseconds. A search of a large component reads
-// millions of entries, so counting vertices alone would poll only every few
-// dozen searches.
-constexpr std::uint32_t kPollEvery = 1u << 18;
-constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
-
-}  // namespace
-
 BreadthFirst::BreadthFirst(const Adjacency& adjacency)
     : adjacency_(adjacency), depth_(adjacency.vertex_count(), -1) {
   order_.reserve(adjacency.vertex_count());
@@ -52,24 +41,9 @@ std::vector<std::int32_t> depth_map(const Adjacency& adjacency,
 }
 
 std::vector<std::int32_t> eccentricity(const GraphView& view) {
-  const std::uint32_t n = view.vertex_count();
-  std::vector<std::int32_t> out(n, -1);
-  // Eccentricity by matched source: vertices that match the same one share it.
-  std::vector<std::int32_t> by_source(n, kUnset);
-  BreadthFirst bfs(view.adjacency);
-  CancelPoll poll(kPollEvery);
-  for (std::uint32_t v = 0; v < n; ++v) {
-    const std::optional<std::uint32_t> s = view.match(view.points[v]);
-    if (!s) continue;
-    if (by_source[*s] == kUnset) {
-      const std::size_t read = bfs.run(*s);
-      // The last vertex dequeued is the deepest.
-      by_source[*s] = bfs.depth(bfs.order().back());
-      poll.tick(read + bfs.order().size());
-    }
-    out[v] = by_source[*s];
-  }
-  return out;
+  // The last vertex dequeued is the deepest.
+  return per_matched_source<std::int32_t>(
+      view, -1, [](const BreadthFirst& bfs) { return bfs.depth(bfs.order().back()); });
 }
 
 std::int32_t radius(std::span<const std::int32_t> eccentricities) noexcept {
@@ -122,7 +96,7 @@ std::vector<std::vector<std::uint32_t>> connected_components(const Adjacency& ad
   const std::uint32_t n = adjacency.vertex_count();
   std::vector<std::vector<std::uint32_t>> out;
   std::vector<std::uint8_t> marked(n, 0);
-  CancelPoll poll(kPollEvery);
+  CancelPoll poll(kSearchWorkPerPoll);
   for (std::uint32_t i = 0; i < n; ++i) {
     if (marked[i]) continue;
     std::vector<std::uint32_t> component{i};
@@ -146,7 +120,7 @@ bool is_bipartite(const Adjacency& adjacency) {
   std::vector<std::int8_t> colour(n, -1);
   std::vector<std::uint32_t> queue;
   queue.reserve(n);
-  CancelPoll poll(kPollEvery);
+  CancelPoll poll(kSearchWorkPerPoll);
   for (std::uint32_t i = 0; i < n; ++i) {
     if (colour[i] >= 0) continue;
     colour[i] = 0;

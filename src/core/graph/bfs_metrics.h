@@ -15,10 +15,17 @@
 #include <span>
 #include <vector>
 
+#include "base/cancel.h"
 #include "graph/graph.h"
 #include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
+
+// Work between cancellation polls of a run of searches, counted in reached
+// vertices and list entries read: a few milliseconds. A search of a large
+// component reads millions of entries, so counting vertices alone would poll
+// only every few dozen searches.
+inline constexpr std::uint32_t kSearchWorkPerPoll = 1u << 18;
 
 // One breadth-first search at a time on reusable arrays: run() resets only
 // what the previous search reached, so n searches cost O(n (n + m)) without
@@ -40,6 +47,31 @@ class BreadthFirst {
   std::vector<std::int32_t> depth_;
   std::vector<std::uint32_t> order_;  // doubles as the queue
 };
+
+// Per graph vertex, measure(search) of the search from the graph vertex it
+// matches, or `unmatched` for a vertex that matches none (tolerance not
+// positive, NaN coordinates). Vertices that match the same graph vertex share
+// one search and its measure.
+template <class T, class Measure>
+[[nodiscard]] std::vector<T> per_matched_source(const GraphView& view, T unmatched,
+                                                Measure&& measure) {
+  const std::uint32_t n = view.vertex_count();
+  std::vector<T> out(n, unmatched);
+  std::vector<std::optional<T>> by_source(n);
+  BreadthFirst bfs(view.adjacency);
+  CancelPoll poll(kSearchWorkPerPoll);
+  for (std::uint32_t v = 0; v < n; ++v) {
+    const std::optional<std::uint32_t> s = view.match(view.points[v]);
+    if (!s) continue;
+    if (!by_source[*s]) {
+      const std::size_t read = bfs.run(*s);
+      by_source[*s] = measure(static_cast<const BreadthFirst&>(bfs));
+      poll.tick(read + bfs.order().size());
+    }
+    out[v] = *by_source[*s];
+  }
+  return out;
+}
 
 // Depths from the source (a graph vertex index), -1 where unreached; all -1
 // when there is no source.

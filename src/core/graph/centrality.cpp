@@ -2,29 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "base/cancel.h"
 #include "graph/brandes.h"
 
 namespace quorvelid::GraphUtil {
 
-namespace {
-
-// Work between cancellation polls, counted in reached vertices and list
-// entries read: a few milliseconds. A pass over a large component reads
-// millions of entries, so counting vertices alone would poll only every few
-// dozen passes.
-constexpr std::uint32_t kPollEvery = 1u << 18;
-
-}  // namespace
-
 std::vector<double> betweenness(const Adjacency& adjacency, bool normalized) {
   const std::uint32_t n = adjacency.vertex_count();
   std::vector<double> cb(n, 0.0);
   if (n < 2) return cb;
   BrandesPass pass(n);
-  CancelPoll poll(kPollEvery);
+  CancelPoll poll(kSearchWorkPerPoll);
   for (std::uint32_t s = 0; s < n; ++s) {
     const std::size_t walked = pass.run(
         s, [&](std::uint32_t v) { return adjacency.neighbours(v); },
@@ -56,23 +45,9 @@ double closeness_of(const BreadthFirst& search, std::uint32_t n) {
 
 std::vector<double> closeness(const GraphView& view) {
   const std::uint32_t n = view.vertex_count();
-  std::vector<double> out(n, 0.0);
-  if (n < 2) return out;
-  constexpr double kUnset = -1.0;
-  std::vector<double> by_source(n, kUnset);
-  BreadthFirst bfs(view.adjacency);
-  CancelPoll poll(kPollEvery);
-  for (std::uint32_t v = 0; v < n; ++v) {
-    const std::optional<std::uint32_t> s = view.match(view.points[v]);
-    if (!s) continue;
-    if (by_source[*s] == kUnset) {
-      const std::size_t read = bfs.run(*s);
-      by_source[*s] = closeness_of(bfs, n);
-      poll.tick(read + bfs.order().size());
-    }
-    out[v] = by_source[*s];
-  }
-  return out;
+  if (n < 2) return std::vector<double>(n, 0.0);
+  return per_matched_source<double>(view, 0.0,
+                                    [n](const BreadthFirst& bfs) { return closeness_of(bfs, n); });
 }
 
 std::vector<double> degree_centrality(const Adjacency& adjacency) {
@@ -100,7 +75,7 @@ std::vector<double> pagerank(const Adjacency& adjacency, double damping,
     degree[j] = static_cast<double>(adjacency.degree(j));
     dangling[j] = adjacency.degree(j) == 0;
   }
-  CancelPoll poll(kPollEvery);
+  CancelPoll poll(kSearchWorkPerPoll);
   const double base = (1.0 - damping) / big_n;
   std::uint64_t count = 0;
   for (;;) {

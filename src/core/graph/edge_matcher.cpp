@@ -4,17 +4,9 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
-#include "base/tolerances.h"
+#include "graph/grid_range.h"
 
 namespace quorvelid::GraphUtil {
-
-namespace {
-
-bool finite(Point3 p) noexcept {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-}  // namespace
 
 bool any_coincides_linear(std::span<const EdgeEnds> ends, const EdgeEnds& e, double tolerance) {
   for (const EdgeEnds& f : ends) {

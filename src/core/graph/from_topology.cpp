@@ -1,19 +1,18 @@
 #include "graph/from_topology.h"
 
 #include <tsl/robin_map.h>
-#include <tsl/robin_set.h>
 
 #include <algorithm>
 #include <bit>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <shared_mutex>
 #include <utility>
 
 #include "base/cancel.h"
 #include "base/hash.h"
 #include "topology/cluster/cluster.h"
+#include "topology/store/handle_set.h"
 
 namespace quorvelid::GraphUtil {
 
@@ -25,40 +24,33 @@ constexpr std::size_t kRowsPerHold = 16384;
 
 // Calls f(k, record) for every handle of the list, under shared holds of the
 // table of kRowsPerHold rows each, polling the cancellation hook between holds.
-template <class TableT, class H, class F>
-void read_rows(const TableT& table, const std::vector<H>& handles, F&& f) {
+template <TopologyKind K, class F>
+void read_rows(const TopologyStore& store, const std::vector<Handle<K>>& handles, F&& f) {
   for (std::size_t begin = 0; begin < handles.size(); begin += kRowsPerHold) {
     const std::size_t end = std::min(handles.size(), begin + kRowsPerHold);
     {
-      std::shared_lock lock(table.mutex);
-      for (std::size_t k = begin; k < end; ++k) f(k, table.at_locked(handles[k]));
+      const SharedHold<K> hold(store);
+      for (std::size_t k = begin; k < end; ++k) f(k, hold.at(handles[k]));
     }
     if (end < handles.size()) check_cancel();
   }
 }
-
-struct IdRowHash {
-  std::size_t operator()(const std::pair<TopologyId, std::uint32_t>& k) const noexcept {
-    return mix64(k.first ^ mix64(k.second));
-  }
-};
 
 // The members of the given kind, each entity once, in member order.
 template <TopologyKind K>
 std::vector<Handle<K>> unique_members(const TopologyStore& store, ClusterHandle cluster) {
   std::vector<TopologyHandle> members =
       store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members; });
-  std::vector<Handle<K>> out;
-  out.reserve(members.size());
-  tsl::robin_set<std::pair<TopologyId, std::uint32_t>, IdRowHash> seen;
+  FirstSeen<K> seen;
   seen.reserve(members.size());
-  CancelPoll poll;
   for (const TopologyHandle& m : members) {
-    poll.tick();
-    if (m.kind != K) continue;
-    if (seen.insert({m.id, m.index}).second) out.push_back(m.as<K>());
+    if (m.kind == K) {
+      seen.add(m.as<K>());
+    } else {
+      seen.tick();
+    }
   }
-  return out;
+  return seen.take();
 }
 
 }  // namespace
@@ -77,9 +69,9 @@ std::size_t member_count(const TopologyStore& store, ClusterHandle cluster) {
 
 namespace {
 
-void check_locked(const TopologyStore& store, GraphClusters graph) {
-  if (!store.clusters.contains_locked(graph.vertices)) throw StaleHandleError();
-  if (!store.clusters.contains_locked(graph.edges)) throw StaleHandleError();
+void check_held(const SharedHold<TopologyKind::Cluster>& hold, GraphClusters graph) {
+  if (!hold.contains<TopologyKind::Cluster>(graph.vertices)) throw StaleHandleError();
+  if (!hold.contains<TopologyKind::Cluster>(graph.edges)) throw StaleHandleError();
 }
 
 Point3 point_in(const VertexRecord& r) noexcept { return Point3{r.x, r.y, r.z}; }
@@ -87,15 +79,15 @@ Point3 point_in(const VertexRecord& r) noexcept { return Point3{r.x, r.y, r.z}; 
 }  // namespace
 
 void check(const TopologyStore& store, GraphClusters graph) {
-  std::shared_lock lock(store.clusters.mutex);
-  check_locked(store, graph);
+  const SharedHold<TopologyKind::Cluster> hold(store);
+  check_held(hold, graph);
 }
 
 MemberCounts live_member_counts(const TopologyStore& store, GraphClusters graph) {
-  std::shared_lock lock(store.clusters.mutex);
-  check_locked(store, graph);
-  return {store.clusters.at_locked(graph.vertices).members.size(),
-          store.clusters.at_locked(graph.edges).members.size()};
+  const SharedHold<TopologyKind::Cluster> hold(store);
+  check_held(hold, graph);
+  return {hold.at<TopologyKind::Cluster>(graph.vertices).members.size(),
+          hold.at<TopologyKind::Cluster>(graph.edges).members.size()};
 }
 
 Point3 point_of(const TopologyStore& store, VertexHandle vertex) {
@@ -113,11 +105,11 @@ EdgeEnds live_ends_of(const TopologyStore& store, EdgeHandle edge) {
     out.end = VertexHandle{0, r.end};
   });
   // The vertex table is read after the edge table is released (one lock at a time).
-  std::shared_lock lock(store.vertices.mutex);
-  const VertexRecord& a = store.vertices.at_locked(out.start);
+  const SharedHold<TopologyKind::Vertex> hold(store);
+  const VertexRecord& a = hold.at<TopologyKind::Vertex>(out.start);
   out.start.id = a.id;
   out.a = point_in(a);
-  const VertexRecord& b = store.vertices.at_locked(out.end);
+  const VertexRecord& b = hold.at<TopologyKind::Vertex>(out.end);
   out.end.id = b.id;
   out.b = point_in(b);
   return out;
@@ -126,7 +118,7 @@ EdgeEnds live_ends_of(const TopologyStore& store, EdgeHandle edge) {
 std::vector<Point3> points_of(const TopologyStore& store,
                               const std::vector<VertexHandle>& vertices) {
   std::vector<Point3> out(vertices.size());
-  read_rows(store.vertices, vertices, [&](std::size_t k, const VertexRecord& r) {
+  read_rows(store, vertices, [&](std::size_t k, const VertexRecord& r) {
     out[k] = Point3{r.x, r.y, r.z};
   });
   return out;
@@ -136,7 +128,7 @@ std::vector<EdgeEnds> ends_of(const TopologyStore& store, const std::vector<Edge
   std::vector<EdgeEnds> out(edges.size());
   // The ends are stored as vertex rows; each vertex's id is filled in when
   // its record is read below.
-  read_rows(store.edges, edges, [&](std::size_t k, const EdgeRecord& r) {
+  read_rows(store, edges, [&](std::size_t k, const EdgeRecord& r) {
     out[k].start = VertexHandle{0, r.start};
     out[k].end = VertexHandle{0, r.end};
   });
@@ -146,7 +138,7 @@ std::vector<EdgeEnds> ends_of(const TopologyStore& store, const std::vector<Edge
     ends[2 * k] = out[k].start;
     ends[2 * k + 1] = out[k].end;
   }
-  read_rows(store.vertices, ends, [&](std::size_t k, const VertexRecord& r) {
+  read_rows(store, ends, [&](std::size_t k, const VertexRecord& r) {
     EdgeEnds& e = out[k / 2];
     (k % 2 == 0 ? e.start : e.end).id = r.id;
     (k % 2 == 0 ? e.a : e.b) = Point3{r.x, r.y, r.z};

@@ -3,17 +3,9 @@
 #include <algorithm>
 
 #include "base/cancel.h"
-#include "base/tolerances.h"
+#include "graph/grid_range.h"
 
 namespace quorvelid::GraphUtil {
-
-namespace {
-
-bool finite(Point3 p) noexcept {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-}  // namespace
 
 std::optional<std::uint32_t> first_within_linear(std::span<const Point3> points, Point3 query,
                                                  double tolerance) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <shared_mutex>
 #include <span>
 #include <utility>
 
@@ -35,12 +34,11 @@ void gather_edges(const TopologyStore& store, const std::vector<EdgeHandle>& edg
   std::vector<VertexHandle> ends;
   ends.reserve(2 * edges.size());
   {
-    std::shared_lock edge_lock(store.edges.mutex);
-    std::shared_lock vertex_lock(store.vertices.mutex);
+    const SharedHold<TopologyKind::Edge, TopologyKind::Vertex> hold(store);
     for (const EdgeHandle& e : edges) {
-      const EdgeRecord& r = store.edges.at_locked(e);
-      ends.push_back(store.vertices.handle_at_locked(r.start));
-      ends.push_back(store.vertices.handle_at_locked(r.end));
+      const EdgeRecord& r = hold.at<TopologyKind::Edge>(e);
+      ends.push_back(hold.handle_at<TopologyKind::Vertex>(r.start));
+      ends.push_back(hold.handle_at<TopologyKind::Vertex>(r.end));
     }
   }
   const std::vector<Point3> at = Vertex::points(store, ends);

@@ -49,12 +49,10 @@ std::string handles_text(const List& list, TopologyId base) {
 }
 
 // A parent list as handles_text gives its handles, each id read from its row.
-template <class H, std::uint32_t N>
-std::string parents_text(const TopologyStore& store, const ParentList<H, N>& list,
-                         TopologyId base) {
+template <class Hold, class H, std::uint32_t N>
+std::string parents_text(const Hold& hold, const ParentList<H, N>& list, TopologyId base) {
   std::vector<H> handles;
-  for (const std::uint32_t row : list)
-    handles.push_back(store.table<H::kind>().handle_at_locked(row));
+  for (const std::uint32_t row : list) handles.push_back(hold.template handle_at<H::kind>(row));
   return handles_text(handles, base);
 }
 
@@ -66,43 +64,47 @@ std::vector<double> coordinates(const std::vector<Point3>& points) {
 
 // Every record of the store, with ids relative to base.
 std::vector<std::string> contents(const TopologyStore& store, TopologyId base) {
+  const SharedHold<TopologyKind::Cell, TopologyKind::Shell, TopologyKind::Face, TopologyKind::Wire,
+                   TopologyKind::Edge, TopologyKind::Vertex>
+      hold(store);
   std::vector<std::string> out;
-  for (std::uint32_t i = 0; i < store.vertices.size(); ++i) {
-    const VertexRecord& r = store.vertices.at_locked(i);
+  for (std::uint32_t i = 0; i < hold.size<TopologyKind::Vertex>(); ++i) {
+    const VertexRecord& r = hold.at<TopologyKind::Vertex>(i);
     out.push_back("v" + id_text(r.id, base) + " " + std::to_string(r.x) + "," +
                   std::to_string(r.y) + "," + std::to_string(r.z) +
-                  parents_text(store, r.edges, base));
+                  parents_text(hold, r.edges, base));
   }
-  for (std::uint32_t i = 0; i < store.edges.size(); ++i) {
-    const EdgeRecord& r = store.edges.at_locked(i);
+  for (std::uint32_t i = 0; i < hold.size<TopologyKind::Edge>(); ++i) {
+    const EdgeRecord& r = hold.at<TopologyKind::Edge>(i);
     out.push_back("e" + id_text(r.id, base) +
-                  handles_text(std::vector{store.vertices.handle_at_locked(r.start),
-                                           store.vertices.handle_at_locked(r.end)},
+                  handles_text(std::vector{hold.handle_at<TopologyKind::Vertex>(r.start),
+                                           hold.handle_at<TopologyKind::Vertex>(r.end)},
                                base) +
-                  parents_text(store, r.wires, base) + parents_text(store, r.faces, base));
+                  parents_text(hold, r.wires, base) + parents_text(hold, r.faces, base));
   }
-  for (std::uint32_t i = 0; i < store.wires.size(); ++i) {
-    const WireRecord& r = store.wires.at_locked(i);
+  for (std::uint32_t i = 0; i < hold.size<TopologyKind::Wire>(); ++i) {
+    const WireRecord& r = hold.at<TopologyKind::Wire>(i);
     std::string flags;
     std::vector<EdgeHandle> edges;
-    for (const std::uint32_t row : r.edges) edges.push_back(store.edges.handle_at_locked(row));
+    for (const std::uint32_t row : r.edges)
+      edges.push_back(hold.handle_at<TopologyKind::Edge>(row));
     for (bool b : r.edges.flags()) flags += b ? '1' : '0';
     out.push_back("w" + id_text(r.id, base) + handles_text(edges, base) + flags +
-                  (r.closed ? " closed" : " open") + parents_text(store, r.faces, base));
+                  (r.closed ? " closed" : " open") + parents_text(hold, r.faces, base));
   }
-  for (std::uint32_t i = 0; i < store.faces.size(); ++i) {
-    const FaceRecord& r = store.faces.at_locked(i);
+  for (std::uint32_t i = 0; i < hold.size<TopologyKind::Face>(); ++i) {
+    const FaceRecord& r = hold.at<TopologyKind::Face>(i);
     out.push_back("f" + id_text(r.id, base) + handles_text(std::vector{r.external_boundary}, base) +
-                  handles_text(r.internal_boundaries, base) + parents_text(store, r.shells, base) +
-                  parents_text(store, r.cells, base));
+                  handles_text(r.internal_boundaries, base) + parents_text(hold, r.shells, base) +
+                  parents_text(hold, r.cells, base));
   }
-  for (std::uint32_t i = 0; i < store.shells.size(); ++i) {
-    const ShellRecord& r = store.shells.at_locked(i);
+  for (std::uint32_t i = 0; i < hold.size<TopologyKind::Shell>(); ++i) {
+    const ShellRecord& r = hold.at<TopologyKind::Shell>(i);
     out.push_back("s" + id_text(r.id, base) + handles_text(r.faces, base) +
-                  (r.closed ? " closed" : " open") + parents_text(store, r.cells, base));
+                  (r.closed ? " closed" : " open") + parents_text(hold, r.cells, base));
   }
-  for (std::uint32_t i = 0; i < store.cells.size(); ++i) {
-    const CellRecord& r = store.cells.at_locked(i);
+  for (std::uint32_t i = 0; i < hold.size<TopologyKind::Cell>(); ++i) {
+    const CellRecord& r = hold.at<TopologyKind::Cell>(i);
     out.push_back("c" + id_text(r.id, base) + handles_text(std::vector{r.outer_shell}, base) +
                   handles_text(r.inner_shells, base));
   }

@@ -31,13 +31,10 @@ bool counting_hook() noexcept {
   const int call = g_calls.fetch_add(1) + 1;
   if (std::this_thread::get_id() != g_caller) g_elsewhere.fetch_add(1);
   const TopologyStore& s = *g_store;
-  for (RwLock* m : {&s.cells.mutex, &s.shells.mutex, &s.faces.mutex, &s.wires.mutex, &s.edges.mutex,
-                    &s.vertices.mutex}) {
-    if (!m->try_lock_shared()) {
-      g_tables_held.fetch_add(1);
-      continue;
-    }
-    m->unlock_shared();
+  for (const bool written :
+       {s.cells.written_now(), s.shells.written_now(), s.faces.written_now(), s.wires.written_now(),
+        s.edges.written_now(), s.vertices.written_now()}) {
+    if (written) g_tables_held.fetch_add(1);
   }
   return g_stop_at != 0 && call >= g_stop_at;
 }

@@ -85,9 +85,7 @@ class FaceFixture : public WireFixture {
 // The handle of the record in a row, for tests that walk a table row by row.
 template <TopologyKind K>
 Handle<K> handle_at(const TopologyStore& store, std::uint32_t row) {
-  const auto& table = store.table<K>();
-  std::shared_lock lock(table.mutex);
-  return Handle<K>{table.at_locked(row).id, row};
+  return SharedHold<K>(store).template handle_at<K>(row);
 }
 
 }  // namespace quorvelid::testing

@@ -2,6 +2,7 @@
 
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
+#include "topology/store/handle_set.h"
 
 namespace quorvelid::Cell {
 
@@ -12,10 +13,7 @@ std::vector<Handle<K>> collect(const TopologyStore& store, CellHandle cell, Part
   const std::vector<ShellHandle> ss = shells(store, cell);
   // One shell (every current creator): its list is already free of repeats.
   if (ss.size() == 1) return part(store, ss.front());
-  std::vector<Handle<K>> out;
-  Face::detail::HandleSet<K> seen;
-  for (const ShellHandle& s : ss) Shell::append_first_seen(out, seen, part(store, s));
-  return out;
+  return first_seen_over<K>(ss, [&](ShellHandle s) { return part(store, s); });
 }
 
 }  // namespace

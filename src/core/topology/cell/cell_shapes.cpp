@@ -80,7 +80,7 @@ PrismPlan plan_prism(const TopologyStore& store, FaceHandle face, double height)
   for (const std::vector<VertexHandle>& ring : rings) {
     if (ring.size() < 2) throw DomainError(kWireTooShort);
   }
-  tsl::robin_map<VertexHandle, std::uint32_t, Face::detail::HandleHash> position;
+  tsl::robin_map<VertexHandle, std::uint32_t, HandleHash> position;
   position.reserve(plan.base.size());
   for (std::size_t i = 0; i < plan.base.size(); ++i) {
     position.emplace(plan.base[i], static_cast<std::uint32_t>(i));

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "base/cancel.h"
 #include "base/numeric.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_shapes.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
+#include "topology/store/handle_set.h"
 
 namespace quorvelid::CellComplex {
 
@@ -17,14 +17,7 @@ namespace {
 // Runs part(cell) over the cells in order and keeps each handle once.
 template <TopologyKind K, class Part>
 std::vector<Handle<K>> collect(const TopologyStore& store, CellComplexHandle complex, Part&& part) {
-  std::vector<Handle<K>> out;
-  Face::detail::HandleSet<K> seen;
-  CancelPoll poll(16);
-  for (const CellHandle& c : cells(store, complex)) {
-    Shell::append_first_seen(out, seen, part(store, c));
-    poll.tick();
-  }
-  return out;
+  return first_seen_over<K>(cells(store, complex), [&](CellHandle c) { return part(store, c); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
+#include "topology/store/handle_set.h"
 
 namespace quorvelid::CellComplex {
 
@@ -22,7 +23,7 @@ double volume(const TopologyStore& store, CellComplexHandle complex) {
 
 double area(const TopologyStore& store, CellComplexHandle complex) {
   const std::vector<CellHandle> members = cells(store, complex);
-  Face::detail::HandleSet<TopologyKind::Cell> in_complex(members.begin(), members.end());
+  HandleSet<TopologyKind::Cell> in_complex(members.begin(), members.end());
   double total = -0.0;
   CancelPoll poll(256);
   for (const FaceHandle& f : faces(store, complex)) {

@@ -24,8 +24,6 @@
 #include <tsl/robin_map.h>
 
 #include <algorithm>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "base/cancel.h"
@@ -35,14 +33,12 @@
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
+#include "topology/store/handle_set.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::CellComplex {
 
 namespace {
-
-using Face::detail::HandleHash;
-using Face::detail::HandleSet;
 
 using FaceKey = std::vector<MergeKey>;
 
@@ -125,18 +121,13 @@ class Planner {
 
   // Phase 2.
   void edge_ends() {
-    std::vector<EdgeHandle> edges;
-    HandleSet<TopologyKind::Edge> seen;
-    for (const CellHandle& c : cells_) {
-      Shell::append_first_seen(edges, seen, Cell::edges(store_, c));
-      poll_.tick();
-    }
-    std::shared_lock edge_lock(store_.edges.mutex);
-    std::shared_lock vertex_lock(store_.vertices.mutex);
+    const std::vector<EdgeHandle> edges = first_seen_over<TopologyKind::Edge>(
+        cells_, [&](CellHandle c) { return Cell::edges(store_, c); });
+    const SharedHold<TopologyKind::Edge, TopologyKind::Vertex> hold(store_);
     for (const EdgeHandle& e : edges) {
-      const EdgeRecord& r = store_.edges.at_locked(e);
-      const VertexHandle start = store_.vertices.handle_at_locked(r.start);
-      const VertexHandle end = store_.vertices.handle_at_locked(r.end);
+      const EdgeRecord& r = hold.at<TopologyKind::Edge>(e);
+      const VertexHandle start = hold.handle_at<TopologyKind::Vertex>(r.start);
+      const VertexHandle end = hold.handle_at<TopologyKind::Vertex>(r.end);
       const VertexHandle s = rep(start);
       const VertexHandle t = rep(end);
       if (!(s == start) || !(t == end)) plan_.edge_ends.push_back({e, s, t});
@@ -210,13 +201,13 @@ class Planner {
 CellComplexHandle append_complex(TopologyStore& store, std::vector<CellHandle> cells) {
   CellComplexRecord record;
   record.cells = std::move(cells);
-  std::unique_lock complex_lock(store.cell_complexes.mutex);
-  const CellComplexHandle complex = store.cell_complexes.append_locked(std::move(record));
-  const std::vector<CellHandle>& listed = store.cell_complexes.at_locked(complex).cells;
-  std::unique_lock cell_lock(store.cells.mutex);
+  const ExclusiveHold<TopologyKind::CellComplex> hold(store);
+  const CellComplexHandle complex = hold.append<TopologyKind::CellComplex>(std::move(record));
+  const std::vector<CellHandle>& listed = hold.at<TopologyKind::CellComplex>(complex).cells;
+  const auto cell_rows = hold.then<TopologyKind::Cell>();
   for (const CellHandle& c : listed) {
-    if (store.cells.contains_locked(c.index)) {
-      store.cells.at_locked(c.index).cell_complexes.push_back(complex);
+    if (cell_rows.contains<TopologyKind::Cell>(c.index)) {
+      cell_rows.at<TopologyKind::Cell>(c.index).cell_complexes.push_back(complex);
     }
   }
   return complex;
@@ -224,31 +215,32 @@ CellComplexHandle append_complex(TopologyStore& store, std::vector<CellHandle> c
 
 void apply(TopologyStore& store, MergePlan& plan) {
   if (!plan.face_parents.empty()) {
-    std::unique_lock lock(store.faces.mutex);
+    const ExclusiveHold<TopologyKind::Face> hold(store);
     for (const FaceParents& p : plan.face_parents) {
-      FaceRecord& r = store.faces.at_locked(p.face);
+      FaceRecord& r = hold.at<TopologyKind::Face>(p.face);
       r.cells.reserve(r.cells.size() + p.cells.size());
       r.shells.reserve(r.shells.size() + p.shells.size());
     }
     // No allocation from here on.
     for (const FaceParents& p : plan.face_parents) {
-      FaceRecord& r = store.faces.at_locked(p.face);
+      FaceRecord& r = hold.at<TopologyKind::Face>(p.face);
       for (const CellHandle& c : p.cells) r.cells.push_back(c);
       for (const ShellHandle& s : p.shells) r.shells.push_back(s);
     }
   }
   if (!plan.edge_ends.empty()) {
-    std::unique_lock lock(store.edges.mutex);
+    const ExclusiveHold<TopologyKind::Edge> hold(store);
     for (const EdgeEnds& e : plan.edge_ends) {
-      EdgeRecord& r = store.edges.at_locked(e.edge);
+      EdgeRecord& r = hold.at<TopologyKind::Edge>(e.edge);
       r.start = e.start.index;
       r.end = e.end.index;
     }
     store.note_rewrite();
   }
   if (!plan.shell_faces.empty()) {
-    std::unique_lock lock(store.shells.mutex);
-    for (auto& [shell, faces] : plan.shell_faces) store.shells.at_locked(shell).faces.swap(faces);
+    const ExclusiveHold<TopologyKind::Shell> hold(store);
+    for (auto& [shell, faces] : plan.shell_faces)
+      hold.at<TopologyKind::Shell>(shell).faces.swap(faces);
   }
 }
 

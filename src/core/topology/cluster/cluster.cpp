@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/cancel.h"
 #include "geometry/point_bounds.h"
 #include "topology/cell/cell.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/edge/edge.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
+#include "topology/store/handle_set.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 
@@ -95,12 +95,10 @@ std::vector<Handle<K>> collect(const TopologyStore& store, ClusterHandle cluster
     std::vector<TopologyHandle> members;
     std::size_t next = 0;
   };
-  std::vector<Handle<K>> out;
-  Face::detail::HandleSet<K> seen;
-  Face::detail::HandleSet<TopologyKind::Cluster> walked{cluster};
+  FirstSeen<K> seen;
+  HandleSet<TopologyKind::Cluster> walked{cluster};
   std::vector<Frame> stack;
   stack.push_back(Frame{members(store, cluster)});
-  CancelPoll poll(256);
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.members.size()) {
@@ -108,8 +106,8 @@ std::vector<Handle<K>> collect(const TopologyStore& store, ClusterHandle cluster
       continue;
     }
     const TopologyHandle m = top.members[top.next++];
-    poll.tick();
     if (m.kind == TopologyKind::Cluster) {
+      seen.tick();
       const ClusterHandle nested = m.as<TopologyKind::Cluster>();
       // `top` dangles once the stack grows: nothing reads it after this push.
       if (walked.insert(nested).second) stack.push_back(Frame{members(store, nested)});
@@ -118,13 +116,13 @@ std::vector<Handle<K>> collect(const TopologyStore& store, ClusterHandle cluster
     if constexpr (K == TopologyKind::Vertex || K == TopologyKind::Edge) {
       // The common hub: a member that is itself an entity of the kind.
       if (m.kind == K) {
-        if (seen.insert(m.as<K>()).second) out.push_back(m.as<K>());
+        seen.add(m.as<K>());
         continue;
       }
     }
-    Shell::append_first_seen(out, seen, reached<K>(store, m));
+    seen.add(reached<K>(store, m));
   }
-  return out;
+  return seen.take();
 }
 
 }  // namespace

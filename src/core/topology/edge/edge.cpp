@@ -11,19 +11,18 @@
 namespace quorvelid::Edge {
 
 std::pair<VertexHandle, VertexHandle> vertices(const TopologyStore& store, EdgeHandle edge) {
-  std::shared_lock edge_lock(store.edges.mutex);
-  std::shared_lock vertex_lock(store.vertices.mutex);
-  const EdgeRecord& r = store.edges.at_locked(edge);
-  return {store.vertices.handle_at_locked(r.start), store.vertices.handle_at_locked(r.end)};
+  const SharedHold<TopologyKind::Edge, TopologyKind::Vertex> hold(store);
+  const EdgeRecord& r = hold.at<TopologyKind::Edge>(edge);
+  return {hold.handle_at<TopologyKind::Vertex>(r.start),
+          hold.handle_at<TopologyKind::Vertex>(r.end)};
 }
 
 namespace {
 // The position of the vertex in one of the edge's end rows.
 template <class End>
 Point3 end_position(const TopologyStore& store, EdgeHandle edge, End end_of) {
-  std::shared_lock edge_lock(store.edges.mutex);
-  std::shared_lock vertex_lock(store.vertices.mutex);
-  const VertexRecord& v = store.vertices.at_locked(end_of(store.edges.at_locked(edge)));
+  const SharedHold<TopologyKind::Edge, TopologyKind::Vertex> hold(store);
+  const VertexRecord& v = hold.at<TopologyKind::Vertex>(end_of(hold.at<TopologyKind::Edge>(edge)));
   return {v.x, v.y, v.z};
 }
 }  // namespace

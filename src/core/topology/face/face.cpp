@@ -4,14 +4,13 @@
 
 #include "base/cancel.h"
 #include "topology/edge/edge.h"
+#include "topology/store/handle_set.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 
 namespace quorvelid::Face {
 
 namespace {
-
-using detail::HandleSet;
 
 // Below this many entries a linear search beats building a hash set.
 constexpr std::size_t kLinearDedup = 16;

@@ -8,8 +8,6 @@
 // record fields are copied, never across a call into the wire functions.
 #pragma once
 
-#include <tsl/robin_set.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -83,12 +81,5 @@ FaceHandle flip(TopologyStore& store, FaceHandle face);
 // Every edge of edges() is used by exactly two faces anywhere in the store
 // (true without edges).
 [[nodiscard]] bool is_manifold(const TopologyStore& store, FaceHandle face);
-
-namespace detail {
-using HandleHash = quorvelid::HandleHash;
-template <TopologyKind K>
-using HandleSet = tsl::robin_set<Handle<K>, HandleHash>;
-
-}  // namespace detail
 
 }  // namespace quorvelid::Face

@@ -4,6 +4,7 @@
 #include "base/tolerances.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
+#include "topology/store/handle_set.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::Face {
@@ -34,7 +35,7 @@ Point3 center_of_rings(const RingPoints& r) {
   Point3 o{0.0, 0.0, 0.0};
   // Each ring is already free of repeats; only later rings can repeat
   // vertices of earlier ones.
-  detail::HandleSet<TopologyKind::Vertex> seen;
+  HandleSet<TopologyKind::Vertex> seen;
   for (std::size_t w = 0; w < r.handles.size(); ++w) {
     for (std::size_t i = 0; i < r.handles[w].size(); ++i) {
       if (w > 0 && seen.contains(r.handles[w][i])) continue;

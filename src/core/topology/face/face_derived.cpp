@@ -90,7 +90,7 @@ FaceHandle scale_to_area(TopologyStore& store, FaceHandle face, double target_ar
   const double s = std::sqrt(target_area / a);
 
   const std::vector<Point3> points = Vertex::points(store, distinct);
-  tsl::robin_map<VertexHandle, VertexHandle, detail::HandleHash> moved;
+  tsl::robin_map<VertexHandle, VertexHandle, HandleHash> moved;
   moved.reserve(distinct.size());
   for (std::size_t k = 0; k < distinct.size(); ++k) {
     const Point3 p = points[k];

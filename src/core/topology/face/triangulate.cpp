@@ -13,6 +13,7 @@
 #include "geometry/unfold.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
+#include "topology/store/handle_set.h"
 #include "topology/wire/wire.h"
 
 namespace quorvelid::Face {
@@ -113,7 +114,7 @@ bool revisits(const std::vector<VertexHandle>& ring) {
     }
     if (!row_met_twice) return false;
   }
-  detail::HandleSet<TopologyKind::Vertex> seen;
+  HandleSet<TopologyKind::Vertex> seen;
   seen.reserve(ring.size());
   for (const VertexHandle& v : ring) {
     if (!seen.insert(v).second) return true;
@@ -141,7 +142,7 @@ LabelledTriangles triangulate_labelled(const TopologyStore& store, FaceHandle fa
   if (rings.size() > 1 || revisited) {
     out.vertices = rings[0].vertices;
     out.points = rings[0].points;
-    tsl::robin_map<VertexHandle, std::uint32_t, detail::HandleHash> label_of;
+    tsl::robin_map<VertexHandle, std::uint32_t, HandleHash> label_of;
     label_of.reserve(out.vertices.size());
     labels.resize(rings.size());
     CancelPoll poll;

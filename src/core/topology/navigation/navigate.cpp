@@ -1,12 +1,12 @@
 #include "topology/navigation/navigate.h"
 
-#include "base/cancel.h"
 #include "topology/cell/cell.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/cluster/cluster.h"
 #include "topology/edge/edge.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
+#include "topology/store/handle_set.h"
 #include "topology/vertex/vertex.h"
 #include "topology/wire/wire.h"
 
@@ -26,14 +26,8 @@ std::vector<Handle<K>> itself(TopologyHandle h) {
 template <Kind K, class Part>
 std::vector<Handle<K>> merged_over_cells(const TopologyStore& store, CellComplexHandle complex,
                                          Part&& part) {
-  std::vector<Handle<K>> out;
-  Face::detail::HandleSet<K> seen;
-  CancelPoll poll(16);
-  for (const CellHandle& c : CellComplex::cells(store, complex)) {
-    Shell::append_first_seen(out, seen, part(store, c));
-    poll.tick();
-  }
-  return out;
+  return first_seen_over<K>(CellComplex::cells(store, complex),
+                            [&](CellHandle c) { return part(store, c); });
 }
 
 }  // namespace

@@ -4,30 +4,22 @@
 
 #include "base/cancel.h"
 #include "topology/face/face.h"
+#include "topology/store/handle_set.h"
 
 namespace quorvelid::Shell {
 
 namespace {
 
-using Face::detail::HandleSet;
-
 // Runs part(face) over the faces in order and keeps each handle once.
 template <TopologyKind K, class Part>
 std::vector<Handle<K>> collect(const TopologyStore& store, ShellHandle shell, Part&& part) {
-  std::vector<Handle<K>> out;
-  HandleSet<K> seen;
-  CancelPoll poll(256);
-  for (const FaceHandle& f : faces(store, shell)) {
-    append_first_seen(out, seen, part(store, f));
-    poll.tick();
-  }
-  return out;
+  return first_seen_over<K>(faces(store, shell), [&](FaceHandle f) { return part(store, f); });
 }
 
 }  // namespace
 
 ShellHandle by_faces(TopologyStore& store, std::vector<FaceHandle> faces) {
-  tsl::robin_map<EdgeHandle, std::uint32_t, Face::detail::HandleHash> count;
+  tsl::robin_map<EdgeHandle, std::uint32_t, HandleHash> count;
   CancelPoll poll(256);
   for (const FaceHandle& f : faces) {
     for (const EdgeHandle& e : Face::edges(store, f)) ++count[e];

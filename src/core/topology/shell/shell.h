@@ -31,13 +31,4 @@ ShellHandle by_faces(TopologyStore& store, std::vector<FaceHandle> faces);
 [[nodiscard]] std::vector<WireHandle> wires(const TopologyStore& store, ShellHandle shell);
 [[nodiscard]] std::vector<VertexHandle> vertices(const TopologyStore& store, ShellHandle shell);
 
-// Appends the entries of `from` not met before; `seen` mirrors `out`. Used by
-// every collector that de-duplicates over a walk (shells, cells).
-template <class H, class Set>
-void append_first_seen(std::vector<H>& out, Set& seen, const std::vector<H>& from) {
-  for (const H& h : from) {
-    if (seen.insert(h).second) out.push_back(h);
-  }
-}
-
 }  // namespace quorvelid::Shell

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <utility>
 
@@ -193,18 +191,16 @@ class RingAppend {
 
   // The whole append; returns the faces. The caller holds no lock.
   std::vector<FaceHandle> run() {
-    std::unique_lock face_lock(store_.faces.mutex);
-    std::unique_lock wire_lock(store_.wires.mutex);
-    std::unique_lock edge_lock(store_.edges.mutex);
-    std::unique_lock vertex_lock(store_.vertices.mutex);
+    const Hold hold(store_);
+    hold_ = &hold;
     check_recorded_edges();
     append_rows_and_draw_ids();
     fill_claimed_edges();
     fill_wires_and_faces();
     list_parents();
-    store_.edges.publish_locked();
-    store_.wires.publish_locked();
-    store_.faces.publish_locked();
+    hold_->publish<TopologyKind::Edge>();
+    hold_->publish<TopologyKind::Wire>();
+    hold_->publish<TopologyKind::Face>();
     return std::move(faces_);
   }
 
@@ -232,7 +228,7 @@ class RingAppend {
   // edge table: one past it could only be met while clear() ran, whose
   // vertices this append's were.
   void check_recorded_edges() const {
-    const std::size_t rows = store_.edges.size_locked();
+    const std::size_t rows = hold_->size<TopologyKind::Edge>();
     for (const PairEdge& pair : resolved_.pairs) {
       if (!pair.pending && pair.edge >= rows) throw StaleHandleError();
     }
@@ -241,9 +237,9 @@ class RingAppend {
   // Default rows for every edge, wire and face, and their ids as one block.
   void append_rows_and_draw_ids() {
     const std::size_t claim_count = resolved_.claims.size();
-    edge_row_ = store_.edges.append_default_locked(claim_count);
-    wire_row_ = store_.wires.append_default_locked(rings_.size());
-    face_row_ = store_.faces.append_default_locked(rings_.size());
+    edge_row_ = hold_->append_default<TopologyKind::Edge>(claim_count);
+    wire_row_ = hold_->append_default<TopologyKind::Wire>(rings_.size());
+    face_row_ = hold_->append_default<TopologyKind::Face>(rings_.size());
     first_id_ = next_topology_ids(claim_count + 2 * std::uint64_t{rings_.size()});
   }
 
@@ -256,7 +252,7 @@ class RingAppend {
         for (std::uint32_t c = claim_begin_[f]; c < claim_begin_[f + 1]; ++c) {
           const Claim& claim = resolved_.claims[c];
           const std::size_t i = claim.first_walk - ring_steps_[f];
-          EdgeRecord& record = store_.edges.at_locked(edge_row_ + c);
+          EdgeRecord& record = hold_->at<TopologyKind::Edge>(edge_row_ + c);
           record.id = ring_id(f) + (c - claim_begin_[f]);
           record.start = vertices_[ring[i]].index;
           record.end = vertices_[ring[i + 1 < ring.size() ? i + 1 : 0]].index;
@@ -280,7 +276,7 @@ class RingAppend {
         const auto fr = static_cast<std::uint32_t>(face_row_ + f);
         wires_[f] = WireHandle{wire_id, w};
         faces_[f] = FaceHandle{wire_id + 1, fr};
-        WireRecord& wire = store_.wires.at_locked(w);
+        WireRecord& wire = hold_->at<TopologyKind::Wire>(w);
         const std::uint32_t first = ring_steps_[f];
         const std::uint32_t last = ring_steps_[f + 1];
         wire.edges.resize(last - first, last - first);
@@ -293,7 +289,7 @@ class RingAppend {
         wire.closed = true;
         wire.id = wire_id;
         list_parent(wire, faces_[f]);
-        FaceRecord& face = store_.faces.at_locked(fr);
+        FaceRecord& face = hold_->at<TopologyKind::Face>(fr);
         face.id = wire_id + 1;
         face.external_boundary = wires_[f];
       }
@@ -303,8 +299,8 @@ class RingAppend {
   // The vertex edge lists and the edge wire and face lists, one shard of
   // owner rows per piece.
   void list_parents() {
-    const std::size_t vertex_rows = store_.vertices.size_locked();
-    const std::size_t edge_rows = store_.edges.size_locked();
+    const std::size_t vertex_rows = hold_->size<TopologyKind::Vertex>();
+    const std::size_t edge_rows = hold_->size<TopologyKind::Edge>();
     for_pieces(parallel_, shards_, 1, [&](std::size_t begin, std::size_t end) {
       for (std::size_t shard = begin; shard < end; ++shard) {
         const auto mine = [&](std::uint32_t row) { return row / kShardRun % shards_ == shard; };
@@ -319,10 +315,10 @@ class RingAppend {
   void list_edges_on_vertices(std::size_t vertex_rows, const Mine& mine) {
     for (std::size_t c = 0; c < resolved_.claims.size(); ++c) {
       const EdgeHandle edge =
-          store_.edges.handle_at_locked(resolved_.pairs[resolved_.claims[c].pair].edge);
+          hold_->handle_at<TopologyKind::Edge>(resolved_.pairs[resolved_.claims[c].pair].edge);
       for (std::size_t k = 2 * c; k < 2 * c + 2; ++k) {
         const std::uint32_t v = claim_ends_[k];
-        if (v < vertex_rows && mine(v)) list_parent(store_.vertices.at_locked(v), edge);
+        if (v < vertex_rows && mine(v)) list_parent(hold_->at<TopologyKind::Vertex>(v), edge);
       }
     }
   }
@@ -335,14 +331,18 @@ class RingAppend {
       for (std::uint32_t s = ring_steps_[f]; s < ring_steps_[f + 1]; ++s) {
         const std::uint32_t e = step_edge_[s];
         if (e >= edge_rows || !mine(e)) continue;
-        EdgeRecord& edge = store_.edges.at_locked(e);
+        EdgeRecord& edge = hold_->at<TopologyKind::Edge>(e);
         list_parent(edge, wires_[f]);
         list_parent(edge, faces_[f]);
       }
     }
   }
 
+  using Hold = ExclusiveHold<TopologyKind::Face, TopologyKind::Wire, TopologyKind::Edge,
+                             TopologyKind::Vertex>;
+
   TopologyStore& store_;
+  const Hold* hold_ = nullptr;  // run()'s hold of the four tables, while it runs
   const std::vector<std::vector<std::uint32_t>>& rings_;
   const std::vector<VertexHandle>& vertices_;
   const std::vector<std::uint32_t>& ring_steps_;
@@ -408,13 +408,13 @@ std::vector<VertexHandle> append_vertices(
     TopologyStore& store, const std::vector<Point3>& positions,
     const std::vector<std::optional<VertexHandle>>& existing) {
   std::vector<VertexHandle> vertices(positions.size());
-  std::unique_lock lock(store.vertices.mutex);
+  const ExclusiveHold<TopologyKind::Vertex> hold(store);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     if (existing[i]) {
       vertices[i] = *existing[i];
       continue;
     }
-    vertices[i] = store.vertices.emplace_locked([&](VertexRecord& r) noexcept {
+    vertices[i] = hold.emplace<TopologyKind::Vertex>([&](VertexRecord& r) noexcept {
       r.x = positions[i].x;
       r.y = positions[i].y;
       r.z = positions[i].z;
@@ -494,8 +494,8 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
   CellRings out;
   std::vector<ShellHandle> shells;
   {
-    std::shared_lock lock(store.cells.mutex);
-    const CellRecord& r = store.cells.at_locked(cell);
+    const SharedHold<TopologyKind::Cell> hold(store);
+    const CellRecord& r = hold.at<TopologyKind::Cell>(cell);
     shells.reserve(r.inner_shells.size() + 1);
     shells.push_back(r.outer_shell);
     shells.insert(shells.end(), r.inner_shells.begin(), r.inner_shells.end());
@@ -504,9 +504,9 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
   out.shell_faces.reserve(shells.size() + 1);
   out.shell_faces.push_back(0);
   {
-    std::shared_lock lock(store.shells.mutex);
+    const SharedHold<TopologyKind::Shell> hold(store);
     for (const ShellHandle& s : shells) {
-      const ShellRecord& r = store.shells.at_locked(s);
+      const ShellRecord& r = hold.at<TopologyKind::Shell>(s);
       faces.insert(faces.end(), r.faces.begin(), r.faces.end());
       out.shell_faces.push_back(static_cast<std::uint32_t>(faces.size()));
     }
@@ -516,10 +516,10 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
   out.face_rings.reserve(faces.size() + 1);
   out.face_rings.push_back(0);
   {
-    std::shared_lock lock(store.faces.mutex);
+    const SharedHold<TopologyKind::Face> hold(store);
     for (const FaceHandle& f : faces) {
       poll.tick();
-      const FaceRecord& r = store.faces.at_locked(f);
+      const FaceRecord& r = hold.at<TopologyKind::Face>(f);
       wires.push_back(r.external_boundary);
       wires.insert(wires.end(), r.internal_boundaries.begin(), r.internal_boundaries.end());
       out.face_rings.push_back(static_cast<std::uint32_t>(wires.size()));
@@ -538,11 +538,9 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
     // serves both, a vertex being a repeat when its last ring is this one.
     MeetingMap met;
     met.reserve(wires.size() + 16);
-    std::shared_lock wire_lock(store.wires.mutex);
-    std::shared_lock edge_lock(store.edges.mutex);
-    std::shared_lock vertex_lock(store.vertices.mutex);
+    const SharedHold<TopologyKind::Wire, TopologyKind::Edge, TopologyKind::Vertex> hold(store);
     const auto walk = [&](std::uint32_t row, std::uint32_t ring) {
-      const VertexHandle v = store.vertices.handle_at_locked(row);
+      const VertexHandle v = hold.handle_at<TopologyKind::Vertex>(row);
       const auto [it, inserted] =
           met.try_emplace(v, Meeting{static_cast<std::uint32_t>(out.vertices.size()), ring});
       if (inserted) {
@@ -556,16 +554,16 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
       place.push_back(it->second.vertex);
     };
     for (std::size_t k = 0; k < wires.size(); ++k) {
-      const WireRecord& r = store.wires.at_locked(wires[k]);
+      const WireRecord& r = hold.at<TopologyKind::Wire>(wires[k]);
       poll.tick(r.edges.size() + 1);
       const auto ring = static_cast<std::uint32_t>(k);
       const std::size_t n = r.edges.size();
       for (std::size_t i = 0; i < n; ++i) {
-        const EdgeRecord& e = store.edges.at_locked(r.edges[i]);
+        const EdgeRecord& e = hold.at<TopologyKind::Edge>(r.edges[i]);
         walk(r.edges.forward(i) ? e.start : e.end, ring);
       }
       if (!r.closed && n > 0) {
-        const EdgeRecord& last = store.edges.at_locked(r.edges[n - 1]);
+        const EdgeRecord& last = hold.at<TopologyKind::Edge>(r.edges[n - 1]);
         walk(r.edges.forward(n - 1) ? last.end : last.start, ring);
       }
       out.ring_entries.push_back(static_cast<std::uint32_t>(out.ring_vertices.size()));
@@ -573,10 +571,10 @@ CellRings read_cell_rings(const TopologyStore& store, CellHandle cell) {
   }
   out.points.reserve(out.vertices.size());
   {
-    std::shared_lock lock(store.vertices.mutex);
+    const SharedHold<TopologyKind::Vertex> hold(store);
     for (const VertexHandle& v : out.vertices) {
       poll.tick();
-      const VertexRecord& r = store.vertices.at_locked(v);
+      const VertexRecord& r = hold.at<TopologyKind::Vertex>(v);
       out.points.push_back(Point3{r.x, r.y, r.z});
     }
   }

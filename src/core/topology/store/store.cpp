@@ -17,16 +17,6 @@ void drop_rows_from(RowList<N>& list, std::size_t limit) noexcept {
   list.erase_if([&](std::uint32_t row) { return row >= limit; });
 }
 
-// Applies drop_rows_from to one parent list of every row of a table that
-// survives the truncation (rows below `rows`).
-template <class T, class ListOf>
-void drop_from_parents(T& table, std::size_t rows, std::size_t limit, ListOf&& list_of) noexcept {
-  const std::size_t n = std::min(rows, table.size_locked());
-  for (std::size_t i = 0; i < n; ++i) {
-    drop_rows_from(list_of(table.at_locked(static_cast<std::uint32_t>(i))), limit);
-  }
-}
-
 // The row a list of children names: a handle's, or a stored row itself.
 template <TopologyKind K>
 std::uint32_t row_of(Handle<K> h) noexcept {
@@ -34,51 +24,10 @@ std::uint32_t row_of(Handle<K> h) noexcept {
 }
 std::uint32_t row_of(std::uint32_t row) noexcept { return row; }
 
-// Lists `parent` on every child row that exists, in the given order: a record
-// may name rows past a table (kept in the record, skipped here). The caller
-// holds the child table exclusively.
-template <class T, class Children, class H>
-void list_on_children(T& table, const Children& children, H parent) {
-  for (const auto& c : children) {
-    if (table.contains_locked(row_of(c))) list_parent(table.at_locked(row_of(c)), parent);
-  }
-}
-
 // Children listed under one hold when a parent names more (a wire of millions
 // of edges): the locks are let go and the cancellation hook polled between
 // such runs, each some milliseconds.
 constexpr std::size_t kChildrenPerHold = std::size_t{1} << 16;
-
-// Lists `parent` on the children that holder's record `owner` names
-// (children_of(record)), kChildrenPerHold at a time: each run under a shared
-// hold of the holder's table (whose record keeps the list) and an exclusive
-// one of the child table, in that order (the holder is of the higher kind).
-// A list of at most kChildrenPerHold takes one run and no poll. Another
-// thread may see the first children listed before the last; a cancelled
-// caller's take-back removes what was listed.
-template <class Holder, class HH, class T, class ChildrenOf, class H>
-void list_on_children_in_runs(const Holder& holder, HH owner, T& table, ChildrenOf children_of,
-                              H parent) {
-  for (std::size_t from = 0;;) {
-    bool more = false;
-    {
-      std::shared_lock holder_lock(holder.mutex);
-      std::unique_lock child_lock(table.mutex);
-      if (!holder.contains_locked(owner.index)) return;
-      const auto& children = children_of(holder.at_locked(owner.index));
-      const std::size_t to = std::min(children.size(), from + kChildrenPerHold);
-      for (std::size_t i = from; i < to; ++i) {
-        if (table.contains_locked(row_of(children[i]))) {
-          list_parent(table.at_locked(row_of(children[i])), parent);
-        }
-      }
-      from = to;
-      more = to < children.size();
-    }
-    if (!more) return;
-    check_cancel();
-  }
-}
 
 // The boundary of a face or a cell: its outer entity, then its inner ones.
 template <class H>
@@ -90,43 +39,98 @@ std::vector<H> boundary_of(H outer, const std::vector<H>& inner) {
   return boundary;
 }
 
-// Lists a new face or cell on its boundary entities (a face on its wires, a
-// cell on its shells) and on their children (the wires' edges, the shells'
-// faces). The caller holds the parent's own table exclusively (parent_lock);
-// the boundary table is held exclusively for the first lists, then shared
-// while the children's table is held exclusively, one lower table at a time.
-// Past kChildrenPerHold children in all, the parent's lock is let go and the
-// children are listed in runs (list_on_children_in_runs), polling between.
-template <class H, class B, class C, class ChildrenOf>
-void list_on_boundary(H parent, std::unique_lock<RwLock>& parent_lock,
-                      const std::vector<typename B::HandleType>& boundary, B& boundaries,
-                      C& children, ChildrenOf children_of) {
-  {
-    std::unique_lock boundary_lock(boundaries.mutex);
-    list_on_children(boundaries, boundary, parent);
-  }
-  std::shared_lock boundary_lock(boundaries.mutex);
-  std::size_t total = 0;
-  for (const auto& b : boundary) {
-    if (boundaries.contains_locked(b.index))
-      total += children_of(boundaries.at_locked(b.index)).size();
-  }
-  if (total > kChildrenPerHold) {
-    boundary_lock.unlock();
-    parent_lock.unlock();
-    for (const auto& b : boundary)
-      list_on_children_in_runs(boundaries, b, children, children_of, parent);
-    return;
-  }
-  std::unique_lock child_lock(children.mutex);
-  for (const auto& b : boundary) {
-    if (boundaries.contains_locked(b.index)) {
-      list_on_children(children, children_of(boundaries.at_locked(b.index)), parent);
+}  // namespace
+
+// Table locks and the accessors under them are the store's own (store.h).
+struct TopologyStore::ParentLinks {
+  // Applies drop_rows_from to one parent list of every row of a table that
+  // survives the truncation (rows below `rows`).
+  template <class T, class ListOf>
+  static void drop_from_parents(T& table, std::size_t rows, std::size_t limit,
+                                ListOf&& list_of) noexcept {
+    const std::size_t n = std::min(rows, table.size_locked());
+    for (std::size_t i = 0; i < n; ++i) {
+      drop_rows_from(list_of(table.at_locked(static_cast<std::uint32_t>(i))), limit);
     }
   }
-}
 
-}  // namespace
+  // Lists `parent` on every child row that exists, in the given order: a record
+  // may name rows past a table (kept in the record, skipped here). The caller
+  // holds the child table exclusively.
+  template <class T, class Children, class H>
+  static void list_on_children(T& table, const Children& children, H parent) {
+    for (const auto& c : children) {
+      if (table.contains_locked(row_of(c))) list_parent(table.at_locked(row_of(c)), parent);
+    }
+  }
+
+  // Lists `parent` on the children that holder's record `owner` names
+  // (children_of(record)), kChildrenPerHold at a time: each run under a shared
+  // hold of the holder's table (whose record keeps the list) and an exclusive
+  // one of the child table, in that order (the holder is of the higher kind).
+  // A list of at most kChildrenPerHold takes one run and no poll. Another
+  // thread may see the first children listed before the last; a cancelled
+  // caller's take-back removes what was listed.
+  template <class Holder, class HH, class T, class ChildrenOf, class H>
+  static void list_on_children_in_runs(const Holder& holder, HH owner, T& table,
+                                       ChildrenOf children_of, H parent) {
+    for (std::size_t from = 0;;) {
+      bool more = false;
+      {
+        std::shared_lock holder_lock(holder.mutex);
+        std::unique_lock child_lock(table.mutex);
+        if (!holder.contains_locked(owner.index)) return;
+        const auto& children = children_of(holder.at_locked(owner.index));
+        const std::size_t to = std::min(children.size(), from + kChildrenPerHold);
+        for (std::size_t i = from; i < to; ++i) {
+          if (table.contains_locked(row_of(children[i]))) {
+            list_parent(table.at_locked(row_of(children[i])), parent);
+          }
+        }
+        from = to;
+        more = to < children.size();
+      }
+      if (!more) return;
+      check_cancel();
+    }
+  }
+
+  // Lists a new face or cell on its boundary entities (a face on its wires, a
+  // cell on its shells) and on their children (the wires' edges, the shells'
+  // faces). The caller holds the parent's own table exclusively (parent_lock);
+  // the boundary table is held exclusively for the first lists, then shared
+  // while the children's table is held exclusively, one lower table at a time.
+  // Past kChildrenPerHold children in all, the parent's lock is let go and the
+  // children are listed in runs (list_on_children_in_runs), polling between.
+  template <class H, class B, class C, class ChildrenOf>
+  static void list_on_boundary(H parent, std::unique_lock<RwLock>& parent_lock,
+                               const std::vector<typename B::HandleType>& boundary, B& boundaries,
+                               C& children, ChildrenOf children_of) {
+    {
+      std::unique_lock boundary_lock(boundaries.mutex);
+      list_on_children(boundaries, boundary, parent);
+    }
+    std::shared_lock boundary_lock(boundaries.mutex);
+    std::size_t total = 0;
+    for (const auto& b : boundary) {
+      if (boundaries.contains_locked(b.index))
+        total += children_of(boundaries.at_locked(b.index)).size();
+    }
+    if (total > kChildrenPerHold) {
+      boundary_lock.unlock();
+      parent_lock.unlock();
+      for (const auto& b : boundary)
+        list_on_children_in_runs(boundaries, b, children, children_of, parent);
+      return;
+    }
+    std::unique_lock child_lock(children.mutex);
+    for (const auto& b : boundary) {
+      if (boundaries.contains_locked(b.index)) {
+        list_on_children(children, children_of(boundaries.at_locked(b.index)), parent);
+      }
+    }
+  }
+};
 
 void populate_pages(void* memory, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
@@ -189,7 +193,7 @@ EdgeHandle TopologyStore::add_edge_no_share(VertexHandle start, VertexHandle end
   const EdgeHandle edge = edges.append_locked(std::move(record));
   std::unique_lock vertex_lock(vertices.mutex);
   // A self-loop meets its own entry on the second append and is listed once.
-  list_on_children(vertices, std::array{start, end}, edge);
+  ParentLinks::list_on_children(vertices, std::array{start, end}, edge);
   return edge;
 }
 
@@ -262,12 +266,12 @@ WireHandle TopologyStore::add_wire(std::vector<EdgeHandle> edge_list,
   const WireHandle wire = wires.append_locked(std::move(record));
   if (long_list) {
     wire_lock.unlock();
-    list_on_children_in_runs(
+    ParentLinks::list_on_children_in_runs(
         wires, wire, edges, [](const WireRecord& r) -> const auto& { return r.edges; }, wire);
     return wire;
   }
   std::unique_lock edge_lock(edges.mutex);
-  list_on_children(edges, wires.at_locked(wire.index).edges, wire);
+  ParentLinks::list_on_children(edges, wires.at_locked(wire.index).edges, wire);
   return wire;
 }
 
@@ -277,7 +281,7 @@ FaceHandle TopologyStore::add_face(WireHandle outer, std::vector<WireHandle> hol
   record.internal_boundaries = std::move(holes);
   std::unique_lock face_lock(faces.mutex);
   const FaceHandle face = faces.append_locked(std::move(record));
-  list_on_boundary(
+  ParentLinks::list_on_boundary(
       face, face_lock, boundary_of(outer, faces.at_locked(face.index).internal_boundaries), wires,
       edges, [](const WireRecord& w) -> const auto& { return w.edges; });
   return face;
@@ -292,12 +296,12 @@ ShellHandle TopologyStore::add_shell(std::vector<FaceHandle> face_list, bool clo
   const ShellHandle shell = shells.append_locked(std::move(record));
   if (long_list) {
     shell_lock.unlock();
-    list_on_children_in_runs(
+    ParentLinks::list_on_children_in_runs(
         shells, shell, faces, [](const ShellRecord& r) -> const auto& { return r.faces; }, shell);
     return shell;
   }
   std::unique_lock face_lock(faces.mutex);
-  list_on_children(faces, shells.at_locked(shell.index).faces, shell);
+  ParentLinks::list_on_children(faces, shells.at_locked(shell.index).faces, shell);
   return shell;
 }
 
@@ -307,7 +311,7 @@ CellHandle TopologyStore::add_cell(ShellHandle outer, std::vector<ShellHandle> i
   record.inner_shells = std::move(inner);
   std::unique_lock cell_lock(cells.mutex);
   const CellHandle cell = cells.append_locked(std::move(record));
-  list_on_boundary(
+  ParentLinks::list_on_boundary(
       cell, cell_lock, boundary_of(outer, cells.at_locked(cell.index).inner_shells), shells, faces,
       [](const ShellRecord& sh) -> const auto& { return sh.faces; });
   return cell;
@@ -461,38 +465,38 @@ void TopologyStore::truncate(const std::array<std::size_t, kKindCount>& sizes) n
   // A new row can only have been listed by rows of the kinds below it; rows
   // that are themselves new go with the truncation below.
   if (grew(TopologyKind::Edge)) {
-    drop_from_parents(
+    ParentLinks::drop_from_parents(
         vertices, rows(TopologyKind::Vertex), edge_rows,
         [](VertexRecord & r) -> auto& { return r.edges; });
   }
   if (grew(TopologyKind::Wire)) {
-    drop_from_parents(
+    ParentLinks::drop_from_parents(
         edges, edge_rows, rows(TopologyKind::Wire),
         [](EdgeRecord & r) -> auto& { return r.wires; });
   }
   if (grew(TopologyKind::Face)) {
-    drop_from_parents(
+    ParentLinks::drop_from_parents(
         edges, edge_rows, rows(TopologyKind::Face),
         [](EdgeRecord & r) -> auto& { return r.faces; });
-    drop_from_parents(
+    ParentLinks::drop_from_parents(
         wires, rows(TopologyKind::Wire), rows(TopologyKind::Face),
         [](WireRecord & r) -> auto& { return r.faces; });
   }
   if (grew(TopologyKind::Shell)) {
-    drop_from_parents(
+    ParentLinks::drop_from_parents(
         faces, rows(TopologyKind::Face), rows(TopologyKind::Shell),
         [](FaceRecord & r) -> auto& { return r.shells; });
   }
   if (grew(TopologyKind::Cell)) {
-    drop_from_parents(
+    ParentLinks::drop_from_parents(
         faces, rows(TopologyKind::Face), rows(TopologyKind::Cell),
         [](FaceRecord & r) -> auto& { return r.cells; });
-    drop_from_parents(
+    ParentLinks::drop_from_parents(
         shells, rows(TopologyKind::Shell), rows(TopologyKind::Cell),
         [](ShellRecord & r) -> auto& { return r.cells; });
   }
   if (grew(TopologyKind::CellComplex)) {
-    drop_from_parents(
+    ParentLinks::drop_from_parents(
         cells, rows(TopologyKind::Cell), rows(TopologyKind::CellComplex),
         [](CellRecord & r) -> auto& { return r.cell_complexes; });
   }

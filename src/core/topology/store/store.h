@@ -6,7 +6,8 @@
 // faces, wires, edges, vertices). The edge-map lock is never held together with
 // a table lock. Locks are not re-entrant: a kernel function is entered with no
 // table lock held by its caller and never calls another kernel function while it
-// holds one.
+// holds one. Code outside the store holds tables only through a TableHold
+// (below), whose list of kinds is checked against this order when it compiles.
 //
 // add_edge creates the edge of a new pair once: the first thread records the pair
 // as pending under the edge-map lock, releases it, creates the edge (table locks
@@ -27,6 +28,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -342,11 +344,124 @@ using RowCounts = std::array<std::uint64_t, kKindCount>;
 // 1,250 to 2,200 a face) and rounded up, so the estimate stays above the peak.
 inline constexpr std::uint64_t kRowBytes[kKindCount] = {192, 224, 320, 480, 128, 160, 64, 64};
 
+// How a TableHold takes its tables: shared to read, exclusive to write.
+enum class HoldMode : std::uint8_t { Shared, Exclusive };
+template <HoldMode M, TopologyKind... Ks>
+class TableHold;
+class TopologyStore;
+
 template <TopologyKind K, class R>
 class Table {
  public:
   using Record = R;
   using HandleType = Handle<K>;
+
+  // Makes room for `more` appends, so that a large creation fails before its
+  // first row. More rows than the table can address, or memory that cannot be
+  // had: OutOfMemory "cannot allocate {more} {rows}" (rows as in kRowNouns).
+  // The chunks are allocated outside the lock, polling the cancellation hook
+  // (Cancelled leaves the table as it was): the caller holds no table lock.
+  void reserve(std::uint64_t more) {
+    std::size_t missing = 0;
+    {
+      std::shared_lock lock(mutex);
+      if (more > kMaxTableRows - rows_.size()) throw out_of_memory(more);
+      missing = rows_.chunks_missing(more);
+    }
+    if (missing == 0) return;
+    try {
+      typename ChunkedRows<R>::SpareChunks spare = ChunkedRows<R>::make_chunks(missing);
+      std::unique_lock lock(mutex);
+      rows_.adopt_chunks(std::move(spare));
+    } catch (const std::bad_alloc&) {
+      throw out_of_memory(more);
+    }
+  }
+
+  // "cannot allocate {more} {rows}": what a reservation could not get.
+  static OutOfMemory out_of_memory(std::uint64_t more) { return cannot_allocate(more, K); }
+
+  // The row count as of the last append, truncation or clear, read without the
+  // lock: exact whenever no writer is inside this table.
+  [[nodiscard]] std::size_t published_size() const noexcept {
+    return published_rows_.load(std::memory_order_acquire);
+  }
+
+  // Reads one record under a shared hold: f gets the record and must copy out.
+  template <class F>
+  decltype(auto) read(HandleType h, F&& f) const {
+    std::shared_lock lock(mutex);
+    return f(at_locked(h));
+  }
+
+  // The stale check and the read under one shared hold: throws StaleHandleError
+  // unless the handle's row holds its entity, before f runs; otherwise as read().
+  template <class F>
+  decltype(auto) read_live(HandleType h, F&& f) const {
+    std::shared_lock lock(mutex);
+    if (!contains_locked(h)) throw StaleHandleError();
+    return f(rows_[h.index]);
+  }
+
+  // Changes one record under an exclusive hold.
+  template <class F>
+  decltype(auto) write(HandleType h, F&& f) {
+    std::unique_lock lock(mutex);
+    return f(at_locked(h));
+  }
+
+  // Fills a record's cache (a mutable field) under an exclusive hold. Caches are
+  // the only fields a query writes, so queries keep taking a const store.
+  template <class F>
+  void write_cache(HandleType h, F&& f) const {
+    std::unique_lock lock(mutex);
+    f(at_locked(h));
+  }
+
+  [[nodiscard]] std::size_t size() const {
+    std::shared_lock lock(mutex);
+    return rows_.size();
+  }
+
+  [[nodiscard]] bool contains(std::uint32_t i) const {
+    std::shared_lock lock(mutex);
+    return i < rows_.size();
+  }
+  [[nodiscard]] bool contains(HandleType h) const {
+    std::shared_lock lock(mutex);
+    return contains_locked(h);
+  }
+  // Throws StaleHandleError unless every handle's row holds its entity (one hold).
+  void check(const std::vector<HandleType>& handles) const {
+    if (handles.empty()) return;
+    std::shared_lock lock(mutex);
+    for (const HandleType& h : handles) {
+      if (!contains_locked(h)) throw StaleHandleError();
+    }
+  }
+
+  // Whether a writer holds the table at this moment (a probe that never
+  // waits: a shared hold is tried and let go at once).
+  [[nodiscard]] bool written_now() const noexcept {
+    if (!mutex.try_lock_shared()) return true;
+    mutex.unlock_shared();
+    return false;
+  }
+
+  // Drops every record; the table keeps its capacity for reuse.
+  void clear() {
+    std::unique_lock lock(mutex);
+    rows_.clear();
+    published_rows_.store(0, std::memory_order_release);
+  }
+
+ private:
+  // The lock and the accessors that expect it held are the store's own: code
+  // outside the store reaches them through a TableHold, which takes tables
+  // in the one lock order.
+  friend class TopologyStore;
+  template <HoldMode, TopologyKind...>
+  friend class TableHold;
 
   // The table's lock. Every *_locked member expects the caller to hold it
   // (shared for reads, exclusive for writes).
@@ -416,31 +531,6 @@ class Table {
   // Publishes the row count after rows were filled in place (published_size).
   void publish_locked() noexcept { published_rows_.store(rows_.size(), std::memory_order_release); }
 
-  // Makes room for `more` appends, so that a large creation fails before its
-  // first row. More rows than the table can address, or memory that cannot be
-  // had: OutOfMemory "cannot allocate {more} {rows}" (rows as in kRowNouns).
-  // The chunks are allocated outside the lock, polling the cancellation hook
-  // (Cancelled leaves the table as it was): the caller holds no table lock.
-  void reserve(std::uint64_t more) {
-    std::size_t missing = 0;
-    {
-      std::shared_lock lock(mutex);
-      if (more > kMaxTableRows - rows_.size()) throw out_of_memory(more);
-      missing = rows_.chunks_missing(more);
-    }
-    if (missing == 0) return;
-    try {
-      typename ChunkedRows<R>::SpareChunks spare = ChunkedRows<R>::make_chunks(missing);
-      std::unique_lock lock(mutex);
-      rows_.adopt_chunks(std::move(spare));
-    } catch (const std::bad_alloc&) {
-      throw out_of_memory(more);
-    }
-  }
-
-  // "cannot allocate {more} {rows}": what a reservation could not get.
-  static OutOfMemory out_of_memory(std::uint64_t more) { return cannot_allocate(more, K); }
-
   // Destroys the rows from n on (the caller holds the lock exclusively);
   // many rows are destroyed by a background job (ChunkedRows::take_back).
   void truncate_locked(std::size_t n) noexcept {
@@ -448,81 +538,11 @@ class Table {
     published_rows_.store(rows_.size(), std::memory_order_release);
   }
 
-  // The row count as of the last append, truncation or clear, read without the
-  // lock: exact whenever no writer is inside this table.
-  [[nodiscard]] std::size_t published_size() const noexcept {
-    return published_rows_.load(std::memory_order_acquire);
-  }
-
-  // Reads one record under a shared hold: f gets the record and must copy out.
-  template <class F>
-  decltype(auto) read(HandleType h, F&& f) const {
-    std::shared_lock lock(mutex);
-    return f(at_locked(h));
-  }
-
-  // The stale check and the read under one shared hold: throws StaleHandleError
-  // unless the handle's row holds its entity, before f runs; otherwise as read().
-  template <class F>
-  decltype(auto) read_live(HandleType h, F&& f) const {
-    std::shared_lock lock(mutex);
-    if (!contains_locked(h)) throw StaleHandleError();
-    return f(rows_[h.index]);
-  }
-
-  // Changes one record under an exclusive hold.
-  template <class F>
-  decltype(auto) write(HandleType h, F&& f) {
-    std::unique_lock lock(mutex);
-    return f(at_locked(h));
-  }
-
-  // Fills a record's cache (a mutable field) under an exclusive hold. Caches are
-  // the only fields a query writes, so queries keep taking a const store.
-  template <class F>
-  void write_cache(HandleType h, F&& f) const {
-    std::unique_lock lock(mutex);
-    f(at_locked(h));
-  }
-
-  [[nodiscard]] std::size_t size() const {
-    std::shared_lock lock(mutex);
-    return rows_.size();
-  }
-
-  [[nodiscard]] bool contains(std::uint32_t i) const {
-    std::shared_lock lock(mutex);
-    return i < rows_.size();
-  }
-  [[nodiscard]] bool contains(HandleType h) const {
-    std::shared_lock lock(mutex);
-    return contains_locked(h);
-  }
-  // Throws StaleHandleError unless every handle's row holds its entity (one hold).
-  void check(const std::vector<HandleType>& handles) const {
-    if (handles.empty()) return;
-    std::shared_lock lock(mutex);
-    for (const HandleType& h : handles) {
-      if (!contains_locked(h)) throw StaleHandleError();
-    }
-  }
-
-  // Drops every record; the table keeps its capacity for reuse.
-  void clear() {
-    std::unique_lock lock(mutex);
-    rows_.clear();
-    published_rows_.store(0, std::memory_order_release);
-  }
-
- private:
   // The overflow check, room for one row and its id, then put(id) constructs
   // the row: the id is drawn only once nothing can fail before the row exists.
   template <class Put>
   HandleType append_row_locked(Put&& put) {
-    if (rows_.size() >= kMaxTableRows) {
-      throw OverflowError("the " + std::string(type_name(K)) +
-                          " table cannot hold more than 4294967296 records");
-    }
+    if (rows_.size() >= kMaxTableRows) throw overflow_error();
     rows_.prepare_append();
     const auto index = static_cast<std::uint32_t>(rows_.size());
     const TopologyId id = next_topology_id();
@@ -607,14 +627,11 @@ class TopologyStore {
   // past its table throws StaleHandleError, as Table::read.
   template <TopologyKind K, class R, class H, std::uint32_t N>
   [[nodiscard]] std::vector<H> parents_of(Handle<K> child, ParentList<H, N> R::*list) const {
-    const auto& parents = table<H::kind>();
-    const auto& children = table<K>();
-    std::shared_lock parent_lock(parents.mutex);
-    std::shared_lock child_lock(children.mutex);
-    const ParentList<H, N>& rows = children.at_locked(child).*list;
+    const TableHold<HoldMode::Shared, H::kind, K> hold(*this);
+    const ParentList<H, N>& rows = hold.at(child).*list;
     std::vector<H> out;
     out.reserve(rows.size());
-    for (const std::uint32_t row : rows) out.push_back(parents.handle_at_locked(row));
+    for (const std::uint32_t row : rows) out.push_back(hold.template handle_at<H::kind>(row));
     return out;
   }
 
@@ -718,6 +735,10 @@ class TopologyStore {
   }
 
  private:
+  // store.cpp's helpers that list new parents on their children: they take and
+  // let go of table locks in the lock order themselves.
+  struct ParentLinks;
+
   static constexpr bool runs_forward(const PairEdge& p, VertexHandle start,
                                      VertexHandle end) noexcept {
     return start.index == end.index || p.lower_first == (start.index < end.index);
@@ -728,6 +749,129 @@ class TopologyStore {
   PairEdgeMap edge_map_;
   std::atomic<std::uint64_t> revision_{0};
 };
+
+// Holds the tables of kinds Ks (shared or exclusive, as M says) for its
+// lifetime: the one way code outside the store reads or writes records under a
+// table lock. The kinds are listed in the lock order (each above the next:
+// clusters, cell complexes, cells, shells, faces, wires, edges, vertices), a
+// compile-time check, and taken in that order; they are let go in reverse.
+// then<More...>() holds lower tables as well, for a part of the hold's life.
+// The rules of the contract at the top of this file stay the caller's: no
+// kernel call and no cancellation poll while a hold lives.
+template <HoldMode M, TopologyKind... Ks>
+class TableHold {
+  static constexpr std::size_t kCount = sizeof...(Ks);
+  static constexpr std::array<TopologyKind, kCount> kKinds{Ks...};
+  static constexpr bool in_lock_order() noexcept {
+    for (std::size_t i = 1; i < kCount; ++i) {
+      if (kKinds[i - 1] <= kKinds[i]) return false;
+    }
+    return true;
+  }
+  static_assert(kCount > 0, "a hold names at least one table");
+  static_assert(in_lock_order(),
+                "tables are held in the store's lock order: each kind above the next");
+
+ public:
+  static constexpr bool kExclusive = M == HoldMode::Exclusive;
+  using Store = std::conditional_t<kExclusive, TopologyStore, const TopologyStore>;
+  template <TopologyKind K>
+  static constexpr bool kHolds = ((K == Ks) || ...);
+  static constexpr TopologyKind kLowest = kKinds[kCount - 1];
+
+  explicit TableHold(Store& store) noexcept : store_(store) {
+    std::size_t i = 0;
+    ((locks_[i++] = &take(store.template table<Ks>().mutex)), ...);
+  }
+  ~TableHold() {
+    for (std::size_t i = kCount; i > 0; --i) {
+      if constexpr (kExclusive) {
+        locks_[i - 1]->unlock();
+      } else {
+        locks_[i - 1]->unlock_shared();
+      }
+    }
+  }
+  TableHold(const TableHold&) = delete;
+  TableHold& operator=(const TableHold&) = delete;
+
+  // A hold of lower tables in the same mode, taken after (below) this one's.
+  template <TopologyKind... More>
+  [[nodiscard]] TableHold<M, More...> then() const noexcept {
+    static_assert(((More < kLowest) && ...), "a nested hold names only lower tables");
+    return TableHold<M, More...>(store_);
+  }
+
+  template <TopologyKind K>
+  [[nodiscard]] std::size_t size() const noexcept {
+    return table<K>().size_locked();
+  }
+  template <TopologyKind K>
+  [[nodiscard]] bool contains(std::uint32_t row) const noexcept {
+    return table<K>().contains_locked(row);
+  }
+  template <TopologyKind K>
+  [[nodiscard]] bool contains(Handle<K> h) const noexcept {
+    return table<K>().contains_locked(h);
+  }
+  // The record in a row, bounds-checked (Table's at_locked): const under a
+  // shared hold, writable under an exclusive one.
+  template <TopologyKind K>
+  [[nodiscard]] decltype(auto) at(std::uint32_t row) const {
+    return table<K>().at_locked(row);
+  }
+  template <TopologyKind K>
+  [[nodiscard]] decltype(auto) at(Handle<K> h) const {
+    return table<K>().at_locked(h);
+  }
+  template <TopologyKind K>
+  [[nodiscard]] Handle<K> handle_at(std::uint32_t row) const {
+    return table<K>().handle_at_locked(row);
+  }
+
+  // Appends under the exclusive hold, as Table's append_locked and emplace_locked.
+  template <TopologyKind K, class R>
+  Handle<K> append(R&& record) const requires kExclusive {
+    return table<K>().append_locked(std::forward<R>(record));
+  }
+  template <TopologyKind K, class Init>
+  Handle<K> emplace(Init&& init) const requires kExclusive {
+    return table<K>().emplace_locked(std::forward<Init>(init));
+  }
+  // Table's append_default_locked and publish_locked, for a bulk append.
+  template <TopologyKind K>
+  std::uint32_t append_default(std::size_t n) const requires kExclusive {
+    return table<K>().append_default_locked(n);
+  }
+  template <TopologyKind K>
+  void publish() const noexcept requires kExclusive {
+    table<K>().publish_locked();
+  }
+
+ private:
+  static RwLock& take(RwLock& lock) noexcept {
+    if constexpr (kExclusive) {
+      lock.lock();
+    } else {
+      lock.lock_shared();
+    }
+    return lock;
+  }
+  template <TopologyKind K>
+  [[nodiscard]] auto& table() const noexcept {
+    static_assert(kHolds<K>, "the hold does not hold this table");
+    return store_.template table<K>();
+  }
+
+  Store& store_;
+  std::array<RwLock*, kCount> locks_{};
+};
+
+// A shared hold (to read) and an exclusive hold (to write) of the tables Ks.
+template <TopologyKind... Ks>
+using SharedHold = TableHold<HoldMode::Shared, Ks...>;
+template <TopologyKind... Ks>
+using ExclusiveHold = TableHold<HoldMode::Exclusive, Ks...>;
 
 // All-or-nothing creation: the guard records the table sizes when an operation
 // starts, and unless commit() was called, its destructor takes back every row

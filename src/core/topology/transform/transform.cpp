@@ -3,7 +3,6 @@
 #include <tsl/robin_map.h>
 
 #include <cstdint>
-#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -43,8 +42,8 @@ using FacePlan = std::vector<WirePlan>;
 
 // Everything one copy creates, decided before its first append.
 struct Plan {
-  tsl::robin_map<VertexHandle, Slot, Face::detail::HandleHash> map;  // looked up, never iterated
-  std::vector<VertexHandle> sources;                                 // in slot order
+  tsl::robin_map<VertexHandle, Slot, HandleHash> map;  // looked up, never iterated
+  std::vector<VertexHandle> sources;                   // in slot order
   std::vector<FacePlan> faces;
 
   // The slot of a source vertex; a new one at its first meeting.
@@ -62,11 +61,11 @@ WirePlan plan_edge_copy(const TopologyStore& store, WireHandle wire, Plan& plan)
   w.by_edges = true;
   std::vector<EdgeHandle> edges;
   {
-    std::shared_lock wire_lock(store.wires.mutex);
-    std::shared_lock edge_lock(store.edges.mutex);
-    const WireRecord& r = store.wires.at_locked(wire);
+    const SharedHold<TopologyKind::Wire, TopologyKind::Edge> hold(store);
+    const WireRecord& r = hold.at<TopologyKind::Wire>(wire);
     edges.reserve(r.edges.size());
-    for (const std::uint32_t row : r.edges) edges.push_back(store.edges.handle_at_locked(row));
+    for (const std::uint32_t row : r.edges)
+      edges.push_back(hold.handle_at<TopologyKind::Edge>(row));
     w.flags = r.edges.flags();
     w.closed = r.closed;
   }
@@ -75,12 +74,11 @@ WirePlan plan_edge_copy(const TopologyStore& store, WireHandle wire, Plan& plan)
   std::vector<std::pair<VertexHandle, VertexHandle>> ends;
   ends.reserve(edges.size());
   {
-    std::shared_lock edge_lock(store.edges.mutex);
-    std::shared_lock vertex_lock(store.vertices.mutex);
+    const SharedHold<TopologyKind::Edge, TopologyKind::Vertex> hold(store);
     for (const EdgeHandle& e : edges) {
-      const EdgeRecord& r = store.edges.at_locked(e);
-      ends.emplace_back(store.vertices.handle_at_locked(r.start),
-                        store.vertices.handle_at_locked(r.end));
+      const EdgeRecord& r = hold.at<TopologyKind::Edge>(e);
+      ends.emplace_back(hold.handle_at<TopologyKind::Vertex>(r.start),
+                        hold.handle_at<TopologyKind::Vertex>(r.end));
     }
   }
   w.ends.reserve(ends.size());

@@ -11,9 +11,9 @@ Point3 point(const TopologyStore& store, VertexHandle vertex) {
 std::vector<Point3> points(const TopologyStore& store, const std::vector<VertexHandle>& vertices) {
   std::vector<Point3> out;
   out.reserve(vertices.size());
-  std::shared_lock lock(store.vertices.mutex);
+  const SharedHold<TopologyKind::Vertex> hold(store);
   for (const VertexHandle& v : vertices) {
-    const VertexRecord& r = store.vertices.at_locked(v);
+    const VertexRecord& r = hold.at<TopologyKind::Vertex>(v);
     out.push_back({r.x, r.y, r.z});
   }
   return out;
@@ -27,14 +27,13 @@ std::vector<VertexHandle> adjacent_vertices(const TopologyStore& store, VertexHa
   const std::vector<EdgeHandle> list = edges(store, vertex);
   std::vector<VertexHandle> result;
   result.reserve(list.size());
-  std::shared_lock edge_lock(store.edges.mutex);
-  std::shared_lock vertex_lock(store.vertices.mutex);
+  const SharedHold<TopologyKind::Edge, TopologyKind::Vertex> hold(store);
   for (const EdgeHandle& e : list) {
-    const EdgeRecord& r = store.edges.at_locked(e);
+    const EdgeRecord& r = hold.at<TopologyKind::Edge>(e);
     if (r.start == vertex.index) {
-      result.push_back(store.vertices.handle_at_locked(r.end));
+      result.push_back(hold.handle_at<TopologyKind::Vertex>(r.end));
     } else if (r.end == vertex.index) {
-      result.push_back(store.vertices.handle_at_locked(r.start));
+      result.push_back(hold.handle_at<TopologyKind::Vertex>(r.start));
     }
   }
   return result;

@@ -1,7 +1,6 @@
 #include "topology/wire/wire.h"
 
 #include <algorithm>
-#include <shared_mutex>
 
 #include "base/cancel.h"
 #include "topology/vertex/vertex.h"
@@ -19,9 +18,9 @@ constexpr std::size_t kEdgeChunk = std::size_t{1} << 16;
 // The caller holds the edge table, then the vertex table. The entries are
 // made first and written in place: a stale row throws with the caller's
 // lists half written, and they are dropped.
-void append_walk_starts(const TopologyStore& store, const WireEdges& edges, bool closed,
-                        std::size_t first, std::size_t last, std::vector<VertexHandle>& out,
-                        std::vector<Point3>* points) {
+void append_walk_starts(const SharedHold<TopologyKind::Edge, TopologyKind::Vertex>& hold,
+                        const WireEdges& edges, bool closed, std::size_t first, std::size_t last,
+                        std::vector<VertexHandle>& out, std::vector<Point3>* points) {
   const bool open_end = !closed && last == edges.size() && last > 0;
   const std::size_t count = last - first + (open_end ? 1 : 0);
   out.resize(out.size() + count);
@@ -32,16 +31,16 @@ void append_walk_starts(const TopologyStore& store, const WireEdges& edges, bool
     point = points->data() + (points->size() - count);
   }
   const auto write = [&](std::uint32_t row) {
-    const VertexRecord& v = store.vertices.at_locked(row);
+    const VertexRecord& v = hold.at<TopologyKind::Vertex>(row);
     *handle++ = VertexHandle{v.id, row};
     if (point != nullptr) *point++ = {v.x, v.y, v.z};
   };
   for (std::size_t i = first; i < last; ++i) {
-    const EdgeRecord& e = store.edges.at_locked(edges[i]);
+    const EdgeRecord& e = hold.at<TopologyKind::Edge>(edges[i]);
     write(edges.forward(i) ? e.start : e.end);
   }
   if (open_end) {
-    const EdgeRecord& e = store.edges.at_locked(edges[last - 1]);
+    const EdgeRecord& e = hold.at<TopologyKind::Edge>(edges[last - 1]);
     write(edges.forward(last - 1) ? e.end : e.start);
   }
 }
@@ -53,15 +52,14 @@ std::vector<VertexHandle> walk_vertices(const TopologyStore& store, WireHandle w
   WireEdges edge_list;
   bool closed = false;
   {
-    std::shared_lock wire_lock(store.wires.mutex);
-    const WireRecord& w = store.wires.at_locked(wire);
+    const SharedHold<TopologyKind::Wire> hold(store);
+    const WireRecord& w = hold.at<TopologyKind::Wire>(wire);
     const std::size_t n = w.edges.size();
     out.reserve(n + 1);
     if (points != nullptr) points->reserve(points->size() + n + 1);
     if (n <= kEdgeChunk) {
-      std::shared_lock edge_lock(store.edges.mutex);
-      std::shared_lock vertex_lock(store.vertices.mutex);
-      append_walk_starts(store, w.edges, w.closed, 0, n, out, points);
+      append_walk_starts(hold.then<TopologyKind::Edge, TopologyKind::Vertex>(), w.edges, w.closed,
+                         0, n, out, points);
       return out;
     }
     edge_list = w.edges;
@@ -73,19 +71,19 @@ std::vector<VertexHandle> walk_vertices(const TopologyStore& store, WireHandle w
   for (std::size_t first = 0; first < edge_list.size(); first += kEdgeChunk) {
     check_cancel();
     const std::size_t last = std::min(first + kEdgeChunk, edge_list.size());
-    std::shared_lock edge_lock(store.edges.mutex);
-    std::shared_lock vertex_lock(store.vertices.mutex);
-    append_walk_starts(store, edge_list, closed, first, last, out, points);
+    append_walk_starts(SharedHold<TopologyKind::Edge, TopologyKind::Vertex>(store), edge_list,
+                       closed, first, last, out, points);
   }
   return out;
 }
 
 // The handles of the wire's edges: the caller holds the wire table, then the
 // edge table.
-std::vector<EdgeHandle> edge_handles(const TopologyStore& store, const WireEdges& edges) {
+std::vector<EdgeHandle> edge_handles(const SharedHold<TopologyKind::Wire, TopologyKind::Edge>& hold,
+                                     const WireEdges& edges) {
   std::vector<EdgeHandle> out;
   out.reserve(edges.size());
-  for (const std::uint32_t row : edges) out.push_back(store.edges.handle_at_locked(row));
+  for (const std::uint32_t row : edges) out.push_back(hold.handle_at<TopologyKind::Edge>(row));
   return out;
 }
 
@@ -121,9 +119,9 @@ WireHandle by_edges(TopologyStore& store, std::vector<EdgeHandle> edge_list) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
   ends.reserve(n);
   {
-    std::shared_lock lock(store.edges.mutex);
+    const SharedHold<TopologyKind::Edge> hold(store);
     for (const EdgeHandle& e : edge_list) {
-      const EdgeRecord& r = store.edges.at_locked(e);
+      const EdgeRecord& r = hold.at<TopologyKind::Edge>(e);
       ends.emplace_back(r.start, r.end);
     }
   }
@@ -150,10 +148,9 @@ WireHandle reverse(TopologyStore& store, WireHandle wire) {
   std::vector<bool> flags;
   bool closed = false;
   {
-    std::shared_lock wire_lock(store.wires.mutex);
-    std::shared_lock edge_lock(store.edges.mutex);
-    const WireRecord& r = store.wires.at_locked(wire);
-    edge_list = edge_handles(store, r.edges);
+    const SharedHold<TopologyKind::Wire, TopologyKind::Edge> hold(store);
+    const WireRecord& r = hold.at<TopologyKind::Wire>(wire);
+    edge_list = edge_handles(hold, r.edges);
     std::reverse(edge_list.begin(), edge_list.end());
     flags.reserve(r.edges.flag_count());
     for (std::size_t i = r.edges.flag_count(); i > 0; --i) flags.push_back(!r.edges.flag(i - 1));
@@ -163,9 +160,8 @@ WireHandle reverse(TopologyStore& store, WireHandle wire) {
 }
 
 std::vector<EdgeHandle> edges(const TopologyStore& store, WireHandle wire) {
-  std::shared_lock wire_lock(store.wires.mutex);
-  std::shared_lock edge_lock(store.edges.mutex);
-  return edge_handles(store, store.wires.at_locked(wire).edges);
+  const SharedHold<TopologyKind::Wire, TopologyKind::Edge> hold(store);
+  return edge_handles(hold, hold.at<TopologyKind::Wire>(wire).edges);
 }
 
 std::vector<bool> orientations(const TopologyStore& store, WireHandle wire) {
@@ -207,12 +203,11 @@ std::vector<WalkEdge> walk(const TopologyStore& store, WireHandle wire) {
   const WireEdges edge_list = store.wires.read(wire, [](const WireRecord& r) { return r.edges; });
   std::vector<WalkEdge> out;
   out.reserve(edge_list.size());
-  std::shared_lock edge_lock(store.edges.mutex);
-  std::shared_lock vertex_lock(store.vertices.mutex);
+  const SharedHold<TopologyKind::Edge, TopologyKind::Vertex> hold(store);
   for (std::size_t i = 0; i < edge_list.size(); ++i) {
-    const EdgeRecord& e = store.edges.at_locked(edge_list[i]);
-    const VertexHandle s = store.vertices.handle_at_locked(e.start);
-    const VertexHandle t = store.vertices.handle_at_locked(e.end);
+    const EdgeRecord& e = hold.at<TopologyKind::Edge>(edge_list[i]);
+    const VertexHandle s = hold.handle_at<TopologyKind::Vertex>(e.start);
+    const VertexHandle t = hold.handle_at<TopologyKind::Vertex>(e.end);
     out.push_back(edge_list.forward(i) ? WalkEdge{s, t} : WalkEdge{t, s});
   }
   return out;
@@ -226,34 +221,32 @@ std::vector<WalkSegment> walk_segments(const TopologyStore& store,
                                        const std::vector<WalkEdge>& ends) {
   std::vector<WalkSegment> out;
   out.reserve(ends.size());
-  std::shared_lock lock(store.vertices.mutex);
+  const SharedHold<TopologyKind::Vertex> hold(store);
   for (const WalkEdge& e : ends) {
-    const VertexRecord& s = store.vertices.at_locked(e.start);
-    const VertexRecord& t = store.vertices.at_locked(e.end);
+    const VertexRecord& s = hold.at<TopologyKind::Vertex>(e.start);
+    const VertexRecord& t = hold.at<TopologyKind::Vertex>(e.end);
     out.push_back({{s.x, s.y, s.z}, {t.x, t.y, t.z}});
   }
   return out;
 }
 
 std::optional<VertexHandle> start_vertex(const TopologyStore& store, WireHandle wire) {
-  std::shared_lock wire_lock(store.wires.mutex);
-  const WireRecord& w = store.wires.at_locked(wire);
+  const SharedHold<TopologyKind::Wire> hold(store);
+  const WireRecord& w = hold.at<TopologyKind::Wire>(wire);
   if (w.edges.empty()) return std::nullopt;
-  std::shared_lock edge_lock(store.edges.mutex);
-  std::shared_lock vertex_lock(store.vertices.mutex);
-  const EdgeRecord& e = store.edges.at_locked(w.edges.front());
-  return store.vertices.handle_at_locked(w.edges.forward(0) ? e.start : e.end);
+  const auto ends = hold.then<TopologyKind::Edge, TopologyKind::Vertex>();
+  const EdgeRecord& e = ends.at<TopologyKind::Edge>(w.edges.front());
+  return ends.handle_at<TopologyKind::Vertex>(w.edges.forward(0) ? e.start : e.end);
 }
 
 std::optional<VertexHandle> end_vertex(const TopologyStore& store, WireHandle wire) {
-  std::shared_lock wire_lock(store.wires.mutex);
-  const WireRecord& w = store.wires.at_locked(wire);
+  const SharedHold<TopologyKind::Wire> hold(store);
+  const WireRecord& w = hold.at<TopologyKind::Wire>(wire);
   if (w.edges.empty()) return std::nullopt;
   const std::size_t last = w.edges.size() - 1;
-  std::shared_lock edge_lock(store.edges.mutex);
-  std::shared_lock vertex_lock(store.vertices.mutex);
-  const EdgeRecord& e = store.edges.at_locked(w.edges[last]);
-  return store.vertices.handle_at_locked(w.edges.forward(last) ? e.end : e.start);
+  const auto ends = hold.then<TopologyKind::Edge, TopologyKind::Vertex>();
+  const EdgeRecord& e = ends.at<TopologyKind::Edge>(w.edges[last]);
+  return ends.handle_at<TopologyKind::Vertex>(w.edges.forward(last) ? e.end : e.start);
 }
 
 WireHandle close(TopologyStore& store, WireHandle wire) {

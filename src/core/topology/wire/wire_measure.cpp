@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
-#include <shared_mutex>
 #include <span>
 
 #include "base/numeric.h"
@@ -47,8 +45,8 @@ class LoopPoints {
   // walk start, with one shared hold of the wire, edge and vertex tables (taken
   // in the store's lock order). An open wire leaves the buffer empty.
   LoopPoints(const TopologyStore& store, WireHandle wire) {
-    std::shared_lock wire_lock(store.wires.mutex);
-    const WireRecord& w = store.wires.at_locked(wire);
+    const SharedHold<TopologyKind::Wire> hold(store);
+    const WireRecord& w = hold.at<TopologyKind::Wire>(wire);
     closed_ = w.closed;
     if (!closed_) return;
     const std::size_t n = w.edges.size();
@@ -57,11 +55,10 @@ class LoopPoints {
       heap_.resize(n);
       out = heap_.data();
     }
-    std::shared_lock edge_lock(store.edges.mutex);
-    std::shared_lock vertex_lock(store.vertices.mutex);
+    const auto ends = hold.then<TopologyKind::Edge, TopologyKind::Vertex>();
     for (std::size_t i = 0; i < n; ++i) {
-      const EdgeRecord& e = store.edges.at_locked(w.edges[i]);
-      const VertexRecord& v = store.vertices.at_locked(w.edges.forward(i) ? e.start : e.end);
+      const EdgeRecord& e = ends.at<TopologyKind::Edge>(w.edges[i]);
+      const VertexRecord& v = ends.at<TopologyKind::Vertex>(w.edges.forward(i) ? e.start : e.end);
       out[i] = Point3{v.x, v.y, v.z};
     }
     points_ = std::span<const Point3>(out, n);

@@ -17,10 +17,9 @@ namespace {
 // tested before its constructors exist.
 TopologyHandle add_record(TopologyStore& store, TopologyKind kind) {
   return dispatch_kind(kind, [&]<TopologyKind K>() {
-    auto& table = store.table<K>();
-    using Record = typename std::remove_reference_t<decltype(table)>::Record;
-    std::unique_lock lock(table.mutex);
-    return TopologyHandle(table.append_locked(Record{}));
+    using Record = typename std::remove_reference_t<decltype(store.table<K>())>::Record;
+    const ExclusiveHold<K> hold(store);
+    return TopologyHandle(hold.template append<K>(Record{}));
   });
 }
 

@@ -48,20 +48,22 @@ TEST(StoreLockStress, ReadersAndWritersOnEveryTableLoseNothing) {
       do {
         const auto counts = store.stats();
         // The last row of every table, read under its own shared hold.
-        auto last = [&](auto& table) {
-          std::shared_lock lock(table.mutex);
-          const std::size_t n = table.size_locked();
-          if (n > 0)
-            local += static_cast<long>(table.at_locked(static_cast<std::uint32_t>(n - 1)).id > 0);
+        auto last = [&]<TopologyKind K>() {
+          const SharedHold<K> hold(store);
+          const std::size_t n = hold.template size<K>();
+          if (n > 0) {
+            local +=
+                static_cast<long>(hold.template at<K>(static_cast<std::uint32_t>(n - 1)).id > 0);
+          }
         };
-        last(store.vertices);
-        last(store.edges);
-        last(store.wires);
-        last(store.faces);
-        last(store.shells);
-        last(store.cells);
-        last(store.cell_complexes);
-        last(store.clusters);
+        last.template operator()<TopologyKind::Vertex>();
+        last.template operator()<TopologyKind::Edge>();
+        last.template operator()<TopologyKind::Wire>();
+        last.template operator()<TopologyKind::Face>();
+        last.template operator()<TopologyKind::Shell>();
+        last.template operator()<TopologyKind::Cell>();
+        last.template operator()<TopologyKind::CellComplex>();
+        last.template operator()<TopologyKind::Cluster>();
         local += static_cast<long>(Vertex::edges(store, hub).size() <= 2 * counts[1] + 2);
         local += static_cast<long>(store.published_sizes()[0] >= 1);
       } while (writers_left.load() > 0);
@@ -121,9 +123,9 @@ TEST(StoreLockStress, GrowingTablesTakeChunksMadeAhead) {
   ASSERT_EQ(shared.vertices.size(), std::size_t{kThreads} * kRows);
   // Rows of one thread keep their order and coordinates.
   std::vector<int> next(kThreads, 0);
-  std::shared_lock lock(shared.vertices.mutex);
-  for (std::uint32_t i = 0; i < shared.vertices.size_locked(); ++i) {
-    const VertexRecord& v = shared.vertices.at_locked(i);
+  const SharedHold<TopologyKind::Vertex> hold(shared);
+  for (std::uint32_t i = 0; i < hold.size<TopologyKind::Vertex>(); ++i) {
+    const VertexRecord& v = hold.at<TopologyKind::Vertex>(i);
     const auto t = static_cast<int>(v.x);
     ASSERT_TRUE(t >= 0 && t < kThreads);
     EXPECT_EQ(v.y, next[t]++);

@@ -25,6 +25,31 @@ class StoreTest : public ::testing::Test {
   VertexHandle c = store.add_vertex(1, 1, 0);
 };
 
+// A hold keeps writers out of its tables until it ends, a shared one lets
+// readers in, and then() adds lower tables for part of its life.
+TEST_F(StoreTest, HoldsKeepWritersOutUntilTheyEnd) {
+  {
+    const SharedHold<TopologyKind::Edge, TopologyKind::Vertex> hold(store);
+    EXPECT_FALSE(store.vertices.written_now());
+    EXPECT_EQ(hold.size<TopologyKind::Vertex>(), 3u);
+    EXPECT_EQ(store.vertices.size(), 3u);
+    EXPECT_EQ(hold.handle_at<TopologyKind::Vertex>(1), b);
+  }
+  {
+    const ExclusiveHold<TopologyKind::Wire> hold(store);
+    EXPECT_TRUE(store.wires.written_now());
+    EXPECT_FALSE(store.vertices.written_now());
+    {
+      const auto below = hold.then<TopologyKind::Vertex>();
+      EXPECT_TRUE(store.vertices.written_now());
+      below.at(c).x = 2.0;
+    }
+    EXPECT_FALSE(store.vertices.written_now());
+  }
+  EXPECT_FALSE(store.wires.written_now());
+  EXPECT_EQ(Vertex::point(store, c).x, 2.0);
+}
+
 TEST_F(StoreTest, IdsGrowWithRowsAndRowsStartAtZero) {
   EXPECT_EQ(a.index, 0u);
   EXPECT_EQ(c.index, 2u);
@@ -112,8 +137,8 @@ TEST_F(StoreTest, CellListsItselfOnShellsAndFacesOfItsShells) {
   shell.faces = {f, f};
   ShellHandle s;
   {
-    std::unique_lock lock(store.shells.mutex);
-    s = store.shells.append_locked(std::move(shell));
+    const ExclusiveHold<TopologyKind::Shell> hold(store);
+    s = hold.append<TopologyKind::Shell>(std::move(shell));
   }
   const CellHandle cell = store.add_cell(s, {s});
   store.shells.read(s, [](const ShellRecord& r) { EXPECT_EQ(r.cells.size(), 2u); });
@@ -358,27 +383,29 @@ TEST_F(StoreTest, ReserveRefusesRowsPastTheLimitAndCreatesNoRow) {
 // the stale-free reads at once and by published_size only once published; a
 // count past the limit creates nothing.
 TEST_F(StoreTest, DefaultRowsAreFilledInPlaceAndPublished) {
-  std::unique_lock lock(store.vertices.mutex);
-  EXPECT_THROW((void)store.vertices.append_default_locked(kMaxTableRows), OverflowError);
-  EXPECT_EQ(store.vertices.size_locked(), 3u);
-  const std::uint32_t first = store.vertices.append_default_locked(1500);
-  EXPECT_EQ(first, 3u);
-  EXPECT_EQ(store.vertices.size_locked(), 1503u);
-  EXPECT_EQ(store.vertices.published_size(), 3u);
-  const TopologyId id = next_topology_ids(1500);
-  for (std::uint32_t i = 0; i < 1500; ++i) {
-    VertexRecord& r = store.vertices.at_locked(first + i);
-    EXPECT_EQ(r.id, 0u);
-    EXPECT_TRUE(r.edges.empty());
-    r.id = id + i;
-    r.x = i;
+  TopologyId id = 0;
+  {
+    const ExclusiveHold<TopologyKind::Vertex> hold(store);
+    EXPECT_THROW((void)hold.append_default<TopologyKind::Vertex>(kMaxTableRows), OverflowError);
+    EXPECT_EQ(hold.size<TopologyKind::Vertex>(), 3u);
+    const std::uint32_t first = hold.append_default<TopologyKind::Vertex>(1500);
+    EXPECT_EQ(first, 3u);
+    EXPECT_EQ(hold.size<TopologyKind::Vertex>(), 1503u);
+    EXPECT_EQ(store.vertices.published_size(), 3u);
+    id = next_topology_ids(1500);
+    for (std::uint32_t i = 0; i < 1500; ++i) {
+      VertexRecord& r = hold.at<TopologyKind::Vertex>(first + i);
+      EXPECT_EQ(r.id, 0u);
+      EXPECT_TRUE(r.edges.empty());
+      r.id = id + i;
+      r.x = i;
+    }
+    hold.publish<TopologyKind::Vertex>();
+    EXPECT_EQ(store.vertices.published_size(), 1503u);
+    EXPECT_EQ(next_topology_id(), id + 1500);
+    EXPECT_TRUE(hold.contains<TopologyKind::Vertex>(VertexHandle{id + 1499, 1502}));
+    EXPECT_EQ(hold.at<TopologyKind::Vertex>(1502).x, 1499.0);
   }
-  store.vertices.publish_locked();
-  EXPECT_EQ(store.vertices.published_size(), 1503u);
-  EXPECT_EQ(next_topology_id(), id + 1500);
-  EXPECT_TRUE(store.vertices.contains_locked(VertexHandle{id + 1499, 1502}));
-  EXPECT_EQ(store.vertices.at_locked(1502).x, 1499.0);
-  lock.unlock();
   EXPECT_GT(store.add_vertex(0, 0, 0).id, id + 1500);
 }
 

@@ -13,6 +13,7 @@
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/edge/edge.h"
 #include "topology/shell/shell.h"
+#include "topology/store/handle_set.h"
 #include "topology/transform/transform_matrices.h"
 
 namespace quorvelid::testing {
@@ -30,7 +31,7 @@ class TransformTest : public SolidFixture {
   }
   // The distinct vertices under the wire's edges.
   std::size_t vertex_count(WireHandle w) const {
-    Face::detail::HandleSet<TopologyKind::Vertex> seen;
+    HandleSet<TopologyKind::Vertex> seen;
     for (const EdgeHandle& e : Wire::edges(store, w)) {
       const auto [s, t] = Edge::vertices(store, e);
       seen.insert(s);
