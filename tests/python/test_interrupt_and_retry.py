@@ -33,6 +33,12 @@ SPHERES = """
     b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 192, 96)
 """
 SOLID = "lambda r: ([v.Coordinates() for v in qf.Topology.Vertices(r)], r.Volume())"
+CLOUD = """
+    import random
+    rng = random.Random(5)
+    vs = [qf.Vertex.ByCoordinates(rng.random(), rng.random(), rng.random())
+          for _ in range(100000)]
+"""
 TEXT = """text = '{"a": [' + '1.5, "xy", {"b": [null, true]}, ' * 500000 + '2]}'\n"""
 
 # Each case: the preparation, the call, and what of its result must come back the same.
@@ -43,6 +49,8 @@ CASES = {
     "Topology.Difference": (SPHERES, "qf.Topology.Difference(a, b)", SOLID),
     "Topology.Edges": ("cell = qf.Cell.Sphere(u_segments=600, v_segments=300)",
                        "qf.Topology.Edges(cell)", "lambda r: [qf.Topology.UUID(e) for e in r]"),
+    # Seeding 40 centroids is short: the signal lands in the iterations.
+    "Cluster.KMeans": (CLOUD, "qf.Cluster.KMeans(vs, 40, 100, -1.0)", "lambda r: r"),
     "Dictionary.FromJSON": (TEXT, "qf.Dictionary.FromJSON(text)", "lambda r: r.ToJSON()"),
     "Dictionary.ToJSON": (TEXT + "d = qf.Dictionary.FromJSON(text)", "d.ToJSON()",
                           "lambda r: r"),

@@ -102,6 +102,12 @@ def test_point_counts(call, vertices, edges):
         call()
 
 
+@requires_vertices
+def test_closed_wire_longer_than_one_reading_part_lists_each_vertex_once():
+    # Walks past 65,536 edges are read in parts; a closed wire adds no end vertex.
+    assert len(qf.Wire.Circle(sides=70000).Vertices()) == 70000
+
+
 # ---- refused counts create nothing ----
 
 @pytest.mark.parametrize("call, exc, text", [
