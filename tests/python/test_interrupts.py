@@ -185,11 +185,12 @@ def test_grid_too_large_creates_not_even_its_unit_square():
 
 # ---- fork ----
 
-class SlowItem:
-    """A one-item sequence whose item takes a while to read; reading it sets the event, so
-    the reader is known to be inside the conversion."""
+class HeldItem:
+    """A one-item sequence whose item is handed over only once released: reading it sets
+    `reading`, so the reader is known to be inside the conversion until `release` is set."""
     def __init__(self):
         self.reading = threading.Event()
+        self.release = threading.Event()
 
     def __len__(self):
         return 1
@@ -198,32 +199,38 @@ class SlowItem:
         if i:
             raise IndexError
         self.reading.set()
-        time.sleep(0.5)
+        self.release.wait(timeout=60)
         return 1
 
 
 def test_fork_while_other_threads_convert_values():
     d = qf.Dictionary.ByKeyValue("a", 1)
     v = qf.Vertex.ByCoordinates(0, 0, 0)
-    items = [SlowItem(), SlowItem()]
+    items = [HeldItem(), HeldItem()]
     threads = [threading.Thread(target=lambda: d.SetValueAtKey("k", items[0])),
                threading.Thread(target=lambda: v.SetDictionaryValue("k", items[1]))]
     for t in threads:
         t.start()
-    for item in items:
-        assert item.reading.wait(timeout=30)
-    pid = os.fork()
-    if pid == 0:
-        code = 1
-        try:
-            qf.clear_store()
-            d.SetValueAtKey("b", 2)
-            code = 0 if d.PythonDictionary() == {"a": 1, "b": 2} else 2
-        finally:
-            os._exit(code)
-    _, status = os.waitpid(pid, 0)
-    for t in threads:
-        t.join()
+    try:
+        for item in items:
+            assert item.reading.wait(timeout=30)
+        # Both readers stay inside their conversion until released: the fork lands there.
+        pid = os.fork()
+        if pid == 0:
+            code = 1
+            try:
+                qf.clear_store()
+                d.SetValueAtKey("b", 2)
+                code = 0 if d.PythonDictionary() == {"a": 1, "b": 2} else 2
+            finally:
+                os._exit(code)
+        assert all(t.is_alive() for t in threads)
+        _, status = os.waitpid(pid, 0)
+    finally:
+        for item in items:
+            item.release.set()
+        for t in threads:
+            t.join()
     assert os.waitstatus_to_exitcode(status) == 0
     assert d.ValueAtKey("k") == [1]
     assert v.GetDictionaryValue("k") == [1]

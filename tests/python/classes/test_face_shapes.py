@@ -238,11 +238,6 @@ def test_argument_errors_create_nothing(call, exc, text):
         call()
 
 
-def test_wire_l_shape_still_takes_flips():
-    with creates((6, 6, 1)):
-        qf.Wire.LShape(flip_horizontal=True)
-
-
 def test_stale_origin_is_refused_before_creating():
     origin = vertex(1, 2, 3)
     qf.clear_store()

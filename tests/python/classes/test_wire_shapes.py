@@ -296,13 +296,18 @@ def test_circle_ignores_inert_arguments(call):
 
 
 @requires_vertices
-@pytest.mark.parametrize("kwargs", [
-    {"placement": "lowerleft"}, {"placement": ""}, {"flip_horizontal": True},
-    {"flip_vertical": True}, {"direction": [0.0, 0.0, 1.0]}, {"direction": [1.0, 2.0]},
-    {"b": 7.5},
+@pytest.mark.parametrize("name, kwargs", [
+    *[("CShape", kwargs) for kwargs in [
+        {"placement": "lowerleft"}, {"placement": ""}, {"flip_horizontal": True},
+        {"flip_vertical": True}, {"direction": [0.0, 0.0, 1.0]}, {"direction": [1.0, 2.0]},
+        {"b": 7.5}]],
+    # Face.LShape has no flips; Wire.LShape takes them and they change nothing.
+    ("LShape", {"flip_horizontal": True}), ("LShape", {"flip_vertical": True}),
+    ("LShape", {"flip_horizontal": True, "flip_vertical": True}),
 ], ids=str)
-def test_c_shape_ignores_inert_arguments(kwargs):
-    assert points(qf.Wire.CShape(**kwargs)) == points(qf.Wire.CShape())
+def test_profiles_ignore_inert_arguments(name, kwargs):
+    make = getattr(qf.Wire, name)
+    assert points(make(**kwargs)) == points(make())
 
 
 @requires_vertices
