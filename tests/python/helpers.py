@@ -2,8 +2,11 @@
 import contextlib
 import inspect
 import itertools
+import json
 import math
 import os
+import subprocess
+import textwrap
 from collections import Counter
 
 import pytest
@@ -15,6 +18,25 @@ import quorvelid_fast as qf
 # need what it cannot host (an address-space limit, a third-party extension that
 # trips it on its own) check this.
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
+# ---- child processes ----
+
+# A child is given this long: a hang fails the test instead of hanging the suite.
+CHILD_TIMEOUT = 300
+
+
+def run_child(code, timeout=CHILD_TIMEOUT):
+    """Runs /usr/bin/python3 on the code (dedented) with the module importable and returns
+    the last line it printed, read as JSON; a hang, or an exit other than 0, fails the test."""
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(qf.__file__))
+    try:
+        done = subprocess.run(["/usr/bin/python3", "-c", textwrap.dedent(code)], env=env,
+                              capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"the child did not finish within {timeout} s (hung)")
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout.splitlines()[-1])
 
 
 # What every use of an object whose entity clear_store() removed raises.

@@ -2,17 +2,11 @@
 the call ends with KeyboardInterrupt, store_stats() reads as before it, and the same call
 made again runs to the end with the result of an uninterrupted run. Each case runs in a
 child of its own, one at a time, under an address-space limit."""
-import json
-import os
-import subprocess
 import textwrap
 
 import pytest
 
-import quorvelid_fast as qf
-from helpers import UNDER_ASAN
-
-MODULE_DIR = os.path.dirname(qf.__file__)
+from helpers import UNDER_ASAN, run_child
 
 GRAPH = """
     import random
@@ -101,8 +95,4 @@ def test_interrupted_call_leaves_the_store_and_the_next_call_completes(name):
     prepare, call, key = CASES[name]
     code = textwrap.dedent(CHILD).format(prepare=textwrap.dedent(prepare),
                                          call=call, key=key, under_asan=UNDER_ASAN)
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
-                          text=True, timeout=120)
-    assert done.returncode == 0, done.stderr
-    assert json.loads(done.stdout) == ["interrupted", True, True]
+    assert run_child(code) == ["interrupted", True, True]

@@ -3,17 +3,11 @@ taking them back, building the result): the call ends with KeyboardInterrupt and
 store_stats() reads as before it. Each call runs in a child of its own, one at a time,
 under an address-space limit; how soon it ends is measured by bench/bench_interrupt.py,
 never asserted here."""
-import json
-import os
-import subprocess
 import textwrap
 
 import pytest
 
-import quorvelid_fast as qf
-from helpers import UNDER_ASAN
-
-MODULE_DIR = os.path.dirname(qf.__file__)
+from helpers import UNDER_ASAN, run_child
 
 # Each case: its preparation, the call, and when the interval timer fires (seconds after
 # the call starts; every call takes a second or more uninterrupted).
@@ -61,12 +55,8 @@ CHILD = """
 @pytest.mark.parametrize("name", list(CASES))
 def test_sigint_ends_the_call_and_leaves_the_store(name):
     prepare, call, after = CASES[name]
-    code = textwrap.dedent(CHILD).format(prepare=prepare, call=call, after=after)
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
-                          text=True, timeout=300)
-    assert done.returncode == 0, done.stderr
-    outcome, unchanged = json.loads(done.stdout)
+    outcome, unchanged = run_child(textwrap.dedent(CHILD).format(prepare=prepare, call=call,
+                                                                 after=after))
     if outcome.startswith("refused"):
         pytest.skip(f"this machine cannot hold the call ({outcome})")
     assert outcome == "interrupted"

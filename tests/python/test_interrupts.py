@@ -1,28 +1,13 @@
 """Interrupts reach long work, and a failed call leaves the store and its dictionaries as
 they were: exceptions raised by value hooks, SIGINT during long kernels, memory limits and
 fork while another thread is inside a call."""
-import json
 import os
-import subprocess
-import sys
-import textwrap
 import threading
-import time
 
 import pytest
 
 import quorvelid_fast as qf
-from helpers import UNDER_ASAN, creates, raises_exactly
-
-MODULE_DIR = os.path.dirname(qf.__file__)
-
-
-def run_child(code):
-    """Starts /usr/bin/python3 on the code (dedented) with the module importable."""
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    return subprocess.Popen(["/usr/bin/python3", "-c", textwrap.dedent(code)], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
+from helpers import UNDER_ASAN, creates, raises_exactly, run_child
 
 # ---- value hooks: only ordinary errors fall back to the text ----
 
@@ -133,16 +118,8 @@ SIGNAL_DELAYS = {"Face.Triangulate": 0.2, "Mesh.ByFace": 0.2, "Wire.Circle": 0.2
 @pytest.mark.parametrize("what", sorted(SIGNAL_DELAYS))
 def test_sigint_ends_a_long_call_and_leaves_the_store(what):
     # One child at a time: children running side by side delay each other's signal.
-    child = run_child(SIGNAL_CHILD.format(what=what, delay=SIGNAL_DELAYS[what],
-                                          under_asan=UNDER_ASAN))
-    try:
-        out, err = child.communicate(timeout=120)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.communicate()
-        pytest.fail(f"{what} did not end within 120 s of its SIGINT")
-    assert child.returncode == 0, err
-    result = json.loads(out)
+    result = run_child(SIGNAL_CHILD.format(what=what, delay=SIGNAL_DELAYS[what],
+                                           under_asan=UNDER_ASAN))
     assert result["interrupted"]
     assert result["after"] < 1.0
     assert result["unchanged"]
@@ -154,7 +131,7 @@ def test_sigint_ends_a_long_call_and_leaves_the_store(what):
 # limit stops the sanitizer itself before the module can fail an allocation.
 @pytest.mark.skipif(UNDER_ASAN, reason="an address-space limit cannot coexist with AddressSanitizer")
 def test_memory_error_names_what_and_creates_nothing():
-    child = run_child("""
+    out = run_child("""
         import json, resource
         import quorvelid_fast as qf
         square = qf.Wire.Rectangle()
@@ -171,11 +148,9 @@ def test_memory_error_names_what_and_creates_nothing():
                 out.append([str(e), qf.store_stats() == before])
         print(json.dumps(out))
     """)
-    out, err = child.communicate(timeout=60)
-    assert child.returncode == 0, err
-    assert json.loads(out) == [["cannot allocate 100000000 vertices", True],
-                               ["cannot allocate 100000000 vertices", True],
-                               ["cannot allocate 400000004 vertices", True]]
+    assert out == [["cannot allocate 100000000 vertices", True],
+                   ["cannot allocate 100000000 vertices", True],
+                   ["cannot allocate 400000004 vertices", True]]
 
 
 def test_grid_too_large_creates_not_even_its_unit_square():
