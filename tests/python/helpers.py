@@ -90,8 +90,29 @@ def same_value(got, expected):
     return same_float(got, expected) if isinstance(expected, float) else got == expected
 
 
+def exact(value):
+    """A comparable form that keeps types and float bits (the sign of zero, NaN)."""
+    if isinstance(value, (list, tuple)):
+        return type(value), [exact(v) for v in value]
+    if isinstance(value, dict):
+        return dict, [(k, exact(v)) for k, v in value.items()]
+    return type(value), value.hex() if isinstance(value, float) else value
+
+
 def coords(vertices):
     return [tuple(v.Coordinates()) for v in vertices]
+
+
+def outline(face):
+    """The points of the face's outer boundary, in its order."""
+    return coords(face.ExternalBoundary().Vertices())
+
+
+def assert_points(got, expected, abs_tol=1e-12):
+    """The same number of points, each within abs_tol of the expected one in turn."""
+    assert len(got) == len(expected)
+    for p, e in zip(got, expected):
+        assert p == pytest.approx(e, abs=abs_tol), (got, expected)
 
 
 def vertex(x=0.0, y=0.0, z=0.0):

@@ -5,7 +5,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import assert_mesh_closed
-from test_boolean_operands import uv_sphere
+from solids import uv_sphere
 
 
 OPEN = {

@@ -5,19 +5,10 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import STALE
-from helpers import check_signatures, coords, creates, raises_exactly, same_float, vertex
+from helpers import (assert_points, check_signatures, coords, creates, outline, raises_exactly,
+                     same_float, vertex)
 
 TAIL = 'direction=None, placement="center", tolerance=0.0001'
-
-
-def outline(face):
-    return coords(face.ExternalBoundary().Vertices())
-
-
-def assert_points(got, expected, abs_tol=1e-12):
-    assert len(got) == len(expected)
-    for p, e in zip(got, expected):
-        assert p == pytest.approx(e, abs=abs_tol), (got, expected)
 
 
 # ---- signatures ----

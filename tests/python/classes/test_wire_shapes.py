@@ -5,7 +5,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import STALE
-from helpers import check_signatures, coords, creates, raises_exactly, vertex
+from helpers import assert_points, check_signatures, coords, creates, raises_exactly, vertex
 
 requires_vertices = pytest.mark.skipif(
     not hasattr(qf.Wire, "Vertices"), reason="Wire.Vertices not built yet")
@@ -20,13 +20,6 @@ OVERFLOW = "Wire point count does not fit in 64 bits"
 
 def points(wire):
     return coords(wire.Vertices())
-
-
-def assert_points(wire, expected, abs_tol=1e-12):
-    got = points(wire)
-    assert len(got) == len(expected)
-    for p, e in zip(got, expected):
-        assert p == pytest.approx(e, abs=abs_tol), (got, expected)
 
 
 # ---- signatures ----
@@ -259,15 +252,15 @@ WORKED = [
 def test_worked_examples(call, expected, closed):
     wire = call()
     assert wire.IsClosed() is closed
-    assert_points(wire, expected)
+    assert_points(points(wire), expected)
 
 
 @requires_vertices
 def test_squircle_rounded_square():
     wire = qf.Wire.Squircle(radius=1, sides=8, a=4, b=4)
     # cos and sin of multiples of pi/2 leave residues that the power magnifies
-    assert_points(wire, [(1, 0, 0), (Q, Q, 0), (0, 1, 0), (-Q, Q, 0), (-1, 0, 0), (-Q, -Q, 0),
-                         (0, -1, 0), (Q, -Q, 0)], abs_tol=1e-7)
+    assert_points(points(wire), [(1, 0, 0), (Q, Q, 0), (0, 1, 0), (-Q, Q, 0), (-1, 0, 0),
+                                 (-Q, -Q, 0), (0, -1, 0), (Q, -Q, 0)], abs_tol=1e-7)
     assert points(qf.Wire.Squircle(a=1, b=3)) == points(qf.Wire.Squircle(a=2, b=2))
 
 
