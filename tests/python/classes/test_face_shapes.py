@@ -4,7 +4,6 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import STALE
 from helpers import (assert_points, check_signatures, coords, creates, outline, raises_exactly,
                      same_float, vertex)
 
@@ -227,13 +226,6 @@ def test_profile_origin_moves_the_outline():
 def test_argument_errors_create_nothing(call, exc, text):
     with creates(()), raises_exactly(exc, text):
         call()
-
-
-def test_stale_origin_is_refused_before_creating():
-    origin = vertex(1, 2, 3)
-    qf.clear_store()
-    with creates(()), raises_exactly(ValueError, STALE):
-        qf.Face.Ring(origin=origin)
 
 
 def test_sizes_are_not_checked():

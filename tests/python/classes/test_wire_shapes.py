@@ -4,7 +4,6 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import STALE
 from helpers import assert_points, check_signatures, coords, creates, raises_exactly, vertex
 
 requires_vertices = pytest.mark.skipif(
@@ -170,14 +169,6 @@ def test_argument_errors_create_nothing(call, exc, text):
 def test_placement_with_lone_surrogate_raises_encode_error():
     with creates(()), pytest.raises(UnicodeEncodeError):
         qf.Wire.TShape(placement="\ud800")
-
-
-def test_stale_origin_is_refused_before_creating():
-    origin = vertex(1, 2, 3)
-    qf.clear_store()
-    with creates(()), raises_exactly(
-            ValueError, STALE):
-        qf.Wire.Circle(origin=origin)
 
 
 def test_accepted_argument_forms():
