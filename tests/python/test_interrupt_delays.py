@@ -1,4 +1,4 @@
-"""SIGINT during the long phases that used not to poll (reserving rows, filling them,
+"""SIGINT during each long phase of a call (reserving rows, filling them,
 taking them back, building the result): the call ends with KeyboardInterrupt and
 store_stats() reads as before it. Each call runs in a child of its own, one at a time,
 under an address-space limit; how soon it ends is measured by bench/bench_interrupt.py,

@@ -214,7 +214,8 @@ TEST_F(BooleanFixture, BoxMinusSphereThroughAFace) {
 TEST_F(BooleanFixture, OffsetSpheresGiveClosedResults) {
   // Two unit spheres of about 4k faces, one offset by (0.5, 0.3, 0.2): near
   // each pole the fan of thin faces cuts the other sphere's faces into pieces a
-  // few weld steps apart, which once left the union and difference open.
+  // few weld steps apart, which the weld must join for a closed union and
+  // difference.
   const CellHandle a = sphere({0, 0, 0}, 1.0, 49, 80);
   const CellHandle b = sphere({0.5, 0.3, 0.2}, 1.0, 49, 80);
   const double va = Cell::volume(store, a);

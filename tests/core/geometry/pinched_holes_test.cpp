@@ -370,8 +370,8 @@ PinchedCase turned_board(PinchedCase c, double angle) {
 // Random boards turned by random angles: their hole corners lie a few units of
 // rounding off the sides an ear across them would cut, and three corners along
 // a row of holes off their line, also in the rings cut out where shared corners
-// close a loop; each of these once folded over a hole or cut a triangle of no
-// area.
+// close a loop. An ear cut across any of these corners folds over a hole or
+// is a triangle of no area.
 struct TurnedBoard {
   int trial;  // the random board's trial number (its size is 4 + trial % 5)
   double angle;

@@ -166,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, HoledGrid,
 // Unit holes two apart in rows and columns, the plate turned in its plane:
 // whole rows of hole corners lie on the sides of the ears left late in the
 // loop, which stalls; the ring is finished by cutting it along diagonals (a fan
-// over it folded: 4,361 for a face of 1,364 at 20 x 20 holes). Straight runs
-// may leave triangles of no area; none may turn against the face. Turned by
-// 0.3 radian, a corner 40 units out lay off a cut side by more than the
-// rounding of the side's own terms, and an ear taken across it folded.
+// over it would fold: 4,361 for a face of 1,364 at 20 x 20 holes). Straight
+// runs may leave triangles of no area; none may turn against the face. Turned
+// by 0.3 radian, a corner 40 units out lies off a cut side by more than the
+// rounding of the side's own terms: an ear taken across it would fold.
 TEST(HoledFace, TurnedPlatesOfHolesApartTriangulateCompletely) {
   for (const double angle : {0.946, 0.3, 2.2}) {
     for (const bool turned_over : {false, true}) {

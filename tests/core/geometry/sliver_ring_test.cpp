@@ -1,7 +1,7 @@
 // Rings whose fan triangles are slivers: a corner's angle so small that the
 // rounded barycentric test divides by rounding noise. Such corners take the
 // side test about the ring's normal, and the run tree answers it; every other
-// ring keeps the triangles it had.
+// ring's triangles are pinned by a fingerprint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +39,7 @@ std::uint64_t fingerprint(const Triangles& t) {
   return h ^ t.size();
 }
 
-// ---- rings that keep today's triangles ----------------------------------------
+// ---- rings whose triangles are pinned -----------------------------------------
 
 struct KnownRing {
   const char* name;

@@ -224,7 +224,7 @@ def unit(v):
     ([1, 2, 3], [-3, 1, 2]),
 ])
 def test_transformation_matrix_maps_a_onto_b(a, b):
-    # Opposite pairs once gave a mirror in z, right only along the z axis.
+    # A proper rotation for every pair: a mirror in z maps opposite pairs only along z.
     m = np.array(Vector.TransformationMatrix(a, b))
     rotation = m[:3, :3]
     assert np.allclose(rotation @ rotation.T, np.eye(3), atol=1e-12)
