@@ -53,8 +53,10 @@ CASES = {
 # The first run gives the result and the call's length; the SIGINT of the second comes from
 # another process (as Ctrl-C's does) an eighth of that length into it, so it reaches the
 # call wherever it is, even in a phase that holds the tables; the third runs to the end.
-# A call that does not poll still ends in KeyboardInterrupt, raised once it returns: it must
-# end within half its length of the signal, well before the seven eighths left of it.
+# A call that ended before its signal came (a machine faster than the first run said) is
+# run again with the signal sooner. A call that does not poll still ends in
+# KeyboardInterrupt, raised once it returns: it must end within half its length (the
+# shorter of the first and third runs) of the signal, well before the seven eighths left.
 CHILD = """
     import json, os, resource, subprocess, time
     if not {under_asan}:
@@ -68,25 +70,36 @@ CHILD = """
     started = time.monotonic()
     expected = key(call())
     seconds = time.monotonic() - started
-    before = qf.store_stats()
-    # The killer waits, started, for the word to go, and tells when it sent the signal.
-    killer = subprocess.Popen(["/bin/sh", "-c", "read go; sleep %.3f; kill -INT %d; date +%%s.%%N"
-                               % (seconds / 8, os.getpid())],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    killer.stdin.write(b"go\\n")
-    killer.stdin.flush()
-    try:
-        call()
-        outcome = "finished"
-    except KeyboardInterrupt:
-        outcome = "interrupted"
-    ended = time.time()
-    sent = float(killer.communicate()[0])
+    delay = seconds / 8
+    for attempt in range(4):
+        before = qf.store_stats()
+        # The killer waits, started, for the word to go, and tells when it sent the signal.
+        killer = subprocess.Popen(["/bin/sh", "-c",
+                                   "read go; sleep %.3f; kill -INT %d; date +%%s.%%N"
+                                   % (delay, os.getpid())],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        killer.stdin.write(b"go\\n")
+        killer.stdin.flush()
+        outcome = None
+        try:
+            call()
+            outcome = "finished"
+            killer.wait()  # a signal still to come lands here
+        except KeyboardInterrupt:
+            outcome = "interrupted" if outcome is None else "late"
+        ended = time.time()
+        sent = float(killer.communicate()[0])
+        if outcome != "late":
+            break
+        delay /= 4
+    unchanged = qf.store_stats() == before
+    started = time.monotonic()
+    same = key(call()) == expected
+    seconds = min(seconds, time.monotonic() - started)
     if outcome == "interrupted" and ended - sent > seconds / 2:
         outcome = "interrupted %.3f s after the signal, the call takes %.3f s" % (ended - sent,
                                                                                   seconds)
-    unchanged = qf.store_stats() == before
-    print(json.dumps([outcome, unchanged, key(call()) == expected]))
+    print(json.dumps([outcome, unchanged, same]))
 """
 
 

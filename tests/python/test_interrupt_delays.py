@@ -29,24 +29,39 @@ CASES = {
         "qf.CellComplex.ByCells(cells)", 0.15),
 }
 
-# The timer's handler raises KeyboardInterrupt where the call next checks for signals.
+# The timer's handler raises KeyboardInterrupt where the call next checks for signals. A
+# call that ended before its timer fired (a fast machine) is run again with the timer at a
+# quarter of the length it took.
 CHILD = """
-    import json, resource, signal
+    import json, resource, signal, time
     import quorvelid_fast as qf
     {prepare}
     resource.setrlimit(resource.RLIMIT_AS, (12 * 2**30, resource.RLIM_INFINITY))
+    running = False
     def interrupt(*_):
-        raise KeyboardInterrupt
+        if running:
+            raise KeyboardInterrupt
     signal.signal(signal.SIGALRM, interrupt)
-    before = qf.store_stats()
-    signal.setitimer(signal.ITIMER_REAL, {after})
-    try:
-        {call}
-        outcome = "finished"
-    except KeyboardInterrupt:
-        outcome = "interrupted"
-    except MemoryError as e:
-        outcome = "refused: " + str(e)
+    after = {after}
+    for attempt in range(4):
+        before = qf.store_stats()
+        started = time.monotonic()
+        running = True
+        signal.setitimer(signal.ITIMER_REAL, after)
+        try:
+            {call}
+            running = False
+            outcome = "finished"
+        except KeyboardInterrupt:
+            running = False
+            outcome = "interrupted"
+        except MemoryError as e:
+            running = False
+            outcome = "refused: " + str(e)
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        if outcome != "finished":
+            break
+        after = (time.monotonic() - started) / 4
     print(json.dumps([outcome, qf.store_stats() == before]))
 """
 
