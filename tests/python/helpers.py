@@ -27,9 +27,11 @@ CHILD_TIMEOUT = 300
 
 
 def run_child(code, timeout=CHILD_TIMEOUT):
-    """Runs /usr/bin/python3 on the code (dedented) with the module importable and returns
-    the last line it printed, read as JSON; a hang, or an exit other than 0, fails the test."""
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(qf.__file__))
+    """Runs /usr/bin/python3 on the code (dedented) with the module and this folder's modules
+    importable and returns the last line it printed, read as JSON; a hang, or an exit other
+    than 0, fails the test."""
+    path = [os.path.dirname(qf.__file__), os.path.dirname(os.path.abspath(__file__))]
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(path))
     try:
         done = subprocess.run(["/usr/bin/python3", "-c", textwrap.dedent(code)], env=env,
                               capture_output=True, text=True, timeout=timeout)

@@ -29,39 +29,22 @@ CASES = {
         "qf.CellComplex.ByCells(cells)", 0.15),
 }
 
-# The timer's handler raises KeyboardInterrupt where the call next checks for signals. A
-# call that ended before its timer fired (a fast machine) is run again with the timer at a
-# quarter of the length it took.
+# The timer's handler raises KeyboardInterrupt where the call next checks for signals
+# (timed_call.py runs the call again, the timer sooner, if it ended before the timer fired).
 CHILD = """
-    import json, resource, signal, time
+    import json, resource
     import quorvelid_fast as qf
+    from timed_call import call_with_timer
     {prepare}
     resource.setrlimit(resource.RLIMIT_AS, (12 * 2**30, resource.RLIM_INFINITY))
-    running = False
-    def interrupt(*_):
-        if running:
-            raise KeyboardInterrupt
-    signal.signal(signal.SIGALRM, interrupt)
-    after = {after}
-    for attempt in range(4):
-        before = qf.store_stats()
-        started = time.monotonic()
-        running = True
-        signal.setitimer(signal.ITIMER_REAL, after)
-        try:
-            {call}
-            running = False
-            outcome = "finished"
-        except KeyboardInterrupt:
-            running = False
-            outcome = "interrupted"
-        except MemoryError as e:
-            running = False
-            outcome = "refused: " + str(e)
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        if outcome != "finished":
-            break
-        after = (time.monotonic() - started) / 4
+    def interrupt():
+        raise KeyboardInterrupt
+    error, before, _ = call_with_timer(lambda: {call}, {after}, interrupt, qf.store_stats)
+    outcome = "finished"
+    if isinstance(error, KeyboardInterrupt):
+        outcome = "interrupted"
+    elif isinstance(error, MemoryError):
+        outcome = "refused: " + str(error)
     print(json.dumps([outcome, qf.store_stats() == before]))
 """
 

@@ -76,13 +76,14 @@ def test_ordinary_errors_still_fall_back_to_the_text():
 
 # Each child prepares its input, then runs the call with SIGINT due 0.05-0.2 s into it (from
 # an interval timer, which needs no interpreter lock to fire; its handler sends the SIGINT
-# while the call runs). A call that ended before its timer fired is run again with the
-# timer at a quarter of the length it took. The child reports how long after the SIGINT
-# the call ended and whether store_stats() is as before the call.
+# while the call runs, and timed_call.py runs the call again, the timer sooner, if it ended
+# before the timer fired). The child reports how long after the SIGINT the call ended and
+# whether store_stats() is as before the call.
 # The address space is bounded at 4 GiB over what the interpreter holds at the start, so a
 # late signal ends the child with a MemoryError, not the machine's out-of-memory killer.
 SIGNAL_CHILD = """
-    import json, os, resource, signal, sys, time
+    import json, os, resource, signal, time
+    from timed_call import call_with_timer
     if not {under_asan}:
         vm = next(int(line.split()[1]) for line in open("/proc/self/status")
                   if line.startswith("VmSize:"))
@@ -95,32 +96,13 @@ SIGNAL_CHILD = """
             "Mesh.ByFace": lambda: qf.Mesh.ByFace(face),
             "Wire.Circle": lambda: qf.Wire.Circle(sides=5 * 10**6),
             "Mesh.ToOBJ": lambda: mesh.ToOBJ()}}[what]
-    sent = []
-    running = False
-    def send(*_):
-        if running:
-            sent.append(time.monotonic())
-            os.kill(os.getpid(), signal.SIGINT)
-    signal.signal(signal.SIGALRM, send)
-    delay = {delay}
-    for attempt in range(4):
-        before = qf.store_stats()
-        started = time.monotonic()
-        running = True
-        signal.setitimer(signal.ITIMER_REAL, delay)
-        try:
-            call()
-            running = False
-            result = {{"interrupted": False}}
-        except KeyboardInterrupt:
-            running = False
-            result = {{"interrupted": True, "after": time.monotonic() - sent[0],
-                      "unchanged": qf.store_stats() == before}}
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        if sent:
-            break
-        # The call ended before its signal (a fast machine): again, with the signal sooner.
-        delay = (time.monotonic() - started) / 4
+    error, before, sent = call_with_timer(call, {delay},
+                                          lambda: os.kill(os.getpid(), signal.SIGINT),
+                                          qf.store_stats)
+    result = {{"interrupted": False}}
+    if isinstance(error, KeyboardInterrupt):
+        result = {{"interrupted": True, "after": time.monotonic() - sent,
+                  "unchanged": qf.store_stats() == before}}
     print(json.dumps(result))
 """
 
