@@ -98,8 +98,7 @@ LOOP_OF_FOUR = ([(0, 0), (5, 0), (5, 5), (0, 5)],
     checkerboard(4),
     checkerboard(6),
     LOOP_OF_FOUR,
-    # One outline through a corner twice: two squares meeting there (area 2; a fan over
-    # the outline covers 3).
+    # One outline through a corner twice: two squares meeting there, meshed to their area 2.
     ([(0, 0), (1, 0), (1, 1), (2, 1), (2, 2), (1, 2), (1, 1), (0, 1)], []),
 ], ids=["corner", "diagonal squares", "four about a vertex", "outline", "outline and hole",
         "five in an X", "checkerboard 4 x 4", "checkerboard 6 x 6", "loop of four",
