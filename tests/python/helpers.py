@@ -2,8 +2,11 @@
 import contextlib
 import inspect
 import itertools
+import json
 import math
 import os
+import subprocess
+import textwrap
 from collections import Counter
 
 import pytest
@@ -15,6 +18,27 @@ import quorvelid_fast as qf
 # need what it cannot host (an address-space limit, a third-party extension that
 # trips it on its own) check this.
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
+# ---- child processes ----
+
+# A child is given this long: a hang fails the test instead of hanging the suite.
+CHILD_TIMEOUT = 300
+
+
+def run_child(code, timeout=CHILD_TIMEOUT):
+    """Runs /usr/bin/python3 on the code (dedented) with the module and this folder's modules
+    importable and returns the last line it printed, read as JSON; a hang, or an exit other
+    than 0, fails the test."""
+    path = [os.path.dirname(qf.__file__), os.path.dirname(os.path.abspath(__file__))]
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(path))
+    try:
+        done = subprocess.run(["/usr/bin/python3", "-c", textwrap.dedent(code)], env=env,
+                              capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"the child did not finish within {timeout} s (hung)")
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout.splitlines()[-1])
 
 
 # What every use of an object whose entity clear_store() removed raises.
@@ -68,8 +92,29 @@ def same_value(got, expected):
     return same_float(got, expected) if isinstance(expected, float) else got == expected
 
 
+def exact(value):
+    """A comparable form that keeps types and float bits (the sign of zero, NaN)."""
+    if isinstance(value, (list, tuple)):
+        return type(value), [exact(v) for v in value]
+    if isinstance(value, dict):
+        return dict, [(k, exact(v)) for k, v in value.items()]
+    return type(value), value.hex() if isinstance(value, float) else value
+
+
 def coords(vertices):
     return [tuple(v.Coordinates()) for v in vertices]
+
+
+def outline(face):
+    """The points of the face's outer boundary, in its order."""
+    return coords(face.ExternalBoundary().Vertices())
+
+
+def assert_points(got, expected, abs_tol=1e-12):
+    """The same number of points, each within abs_tol of the expected one in turn."""
+    assert len(got) == len(expected)
+    for p, e in zip(got, expected):
+        assert p == pytest.approx(e, abs=abs_tol), (got, expected)
 
 
 def vertex(x=0.0, y=0.0, z=0.0):

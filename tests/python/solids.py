@@ -1,4 +1,6 @@
 """Solid shapes shared by the shell, cell, mesh and Boolean tests."""
+import math
+
 import quorvelid_fast as qf
 from helpers import holed_square, vertex, wire
 
@@ -35,3 +37,28 @@ def comb(teeth):
             points.append((x0, 0, 0))
     face = qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in points])
     return qf.Cell.Prism(face, 1.0)
+
+
+def uv_sphere(centre, rings=99, segments=160):
+    """A sphere of many thin faces (triangle fans at the poles) built face by face on shared
+    vertices, as a user would build one."""
+    cx, cy, cz = centre
+    points = [(cx, cy, cz - 1.0), (cx, cy, cz + 1.0)]
+    for i in range(1, rings + 1):
+        phi = math.pi * i / (rings + 1) - math.pi / 2
+        for j in range(segments):
+            th = 2 * math.pi * j / segments
+            points.append((cx + math.cos(phi) * math.cos(th), cy + math.cos(phi) * math.sin(th),
+                           cz + math.sin(phi)))
+    vertices = [qf.Vertex.ByCoordinates(*p) for p in points]
+
+    def at(i, j):
+        return vertices[2 + i * segments + j % segments]
+
+    faces = []
+    for j in range(segments):
+        faces.append([vertices[0], at(0, j + 1), at(0, j)])
+        faces.append([vertices[1], at(rings - 1, j), at(rings - 1, j + 1)])
+        for i in range(rings - 1):
+            faces.append([at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)])
+    return qf.Cell.ByFaces([qf.Face.ByVertices(f) for f in faces])

@@ -2,29 +2,9 @@
 long Boolean runs where the call holds no table (so it cannot hang it), and a stopped call
 leaves nothing behind for the next one, in a forked child too. Each scenario runs in a
 child process with a timeout, so a regression fails instead of hanging the suite."""
-import json
-import os
-import subprocess
-import textwrap
-
 import pytest
 
-import quorvelid_fast as qf
-from helpers import UNDER_ASAN
-
-MODULE_DIR = os.path.dirname(qf.__file__)
-
-
-def run_script(code, timeout=180):
-    """Runs /usr/bin/python3 on the code (dedented); its last stdout line, parsed as JSON."""
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    try:
-        done = subprocess.run(["/usr/bin/python3", "-c", textwrap.dedent(code)], env=env,
-                              capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        pytest.fail(f"the child did not finish within {timeout} s (hung)")
-    assert done.returncode == 0, done.stderr
-    return json.loads(done.stdout.splitlines()[-1])
+from helpers import UNDER_ASAN, run_child
 
 
 # ---- a handler that calls the module during a large Boolean ----
@@ -77,7 +57,7 @@ HANDLER_CHILD = """
     ("clears", (0.03, 0), ["clear_store() cannot run while a store operation is in progress"]),
 ])
 def test_a_handler_that_calls_the_module_does_not_hang_a_boolean(handler, timer, errors):
-    out = run_script(HANDLER_CHILD.format(handler=handler, timer=timer))
+    out = run_child(HANDLER_CHILD.format(handler=handler, timer=timer))
     assert out == {"same": [True, True], "called": True, "errors": errors}
 
 
@@ -163,7 +143,7 @@ WHOLE_ROUNDS = [[name, True, True, True] for name in ("union", "triangulate") fo
         UNDER_ASAN, reason="an address-space limit cannot coexist with AddressSanitizer")),
 ])
 def test_cancelled_calls_in_a_row_leave_the_next_whole(fork):
-    out = run_script(ROUNDS_CHILD.format(fork=fork))
+    out = run_child(ROUNDS_CHILD.format(fork=fork))
     assert out["parent"] == WHOLE_ROUNDS
     if fork:
         assert out["child_exit"] == 0

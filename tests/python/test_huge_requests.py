@@ -2,18 +2,10 @@
 at once, before anything is allocated: MemoryError "cannot allocate {count} {rows}" naming
 the rows the creator makes first, and store_stats() as before. Never the out-of-memory
 killer, never seconds of work first."""
-import json
-import os
-import subprocess
-import textwrap
-
 import pytest
 
 import quorvelid_fast as qf
-from helpers import UNDER_ASAN, creates, raises_exactly
-
-MODULE_DIR = os.path.dirname(qf.__file__)
-
+from helpers import UNDER_ASAN, creates, raises_exactly, run_child
 
 # Counts past what a table addresses (2**32 rows): refused on any machine.
 BEYOND_TABLES = [
@@ -79,11 +71,7 @@ LIMITED_CHILD = """
 @pytest.fixture(scope="module")
 def limited_results():
     code = LIMITED_CHILD.format(calls={k: v[0] for k, v in WITHIN_TABLES.items()})
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    done = subprocess.run(["/usr/bin/python3", "-c", textwrap.dedent(code)], env=env,
-                          capture_output=True, text=True, timeout=300)
-    assert done.returncode == 0, done.stderr
-    return json.loads(done.stdout)
+    return run_child(code)
 
 
 # AddressSanitizer maps terabytes of shadow memory up front: no address-space limit.

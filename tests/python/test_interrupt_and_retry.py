@@ -2,17 +2,11 @@
 the call ends with KeyboardInterrupt, store_stats() reads as before it, and the same call
 made again runs to the end with the result of an uninterrupted run. Each case runs in a
 child of its own, one at a time, under an address-space limit."""
-import json
-import os
-import subprocess
 import textwrap
 
 import pytest
 
-import quorvelid_fast as qf
-from helpers import UNDER_ASAN
-
-MODULE_DIR = os.path.dirname(qf.__file__)
+from helpers import UNDER_ASAN, run_child
 
 GRAPH = """
     import random
@@ -33,6 +27,12 @@ SPHERES = """
     b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 192, 96)
 """
 SOLID = "lambda r: ([v.Coordinates() for v in qf.Topology.Vertices(r)], r.Volume())"
+CLOUD = """
+    import random
+    rng = random.Random(5)
+    vs = [qf.Vertex.ByCoordinates(rng.random(), rng.random(), rng.random())
+          for _ in range(100000)]
+"""
 TEXT = """text = '{"a": [' + '1.5, "xy", {"b": [null, true]}, ' * 500000 + '2]}'\n"""
 
 # Each case: the preparation, the call, and what of its result must come back the same.
@@ -43,6 +43,8 @@ CASES = {
     "Topology.Difference": (SPHERES, "qf.Topology.Difference(a, b)", SOLID),
     "Topology.Edges": ("cell = qf.Cell.Sphere(u_segments=600, v_segments=300)",
                        "qf.Topology.Edges(cell)", "lambda r: [qf.Topology.UUID(e) for e in r]"),
+    # Seeding 40 centroids is short: the signal lands in the iterations.
+    "Cluster.KMeans": (CLOUD, "qf.Cluster.KMeans(vs, 40, 100, -1.0)", "lambda r: r"),
     "Dictionary.FromJSON": (TEXT, "qf.Dictionary.FromJSON(text)", "lambda r: r.ToJSON()"),
     "Dictionary.ToJSON": (TEXT + "d = qf.Dictionary.FromJSON(text)", "d.ToJSON()",
                           "lambda r: r"),
@@ -51,8 +53,10 @@ CASES = {
 # The first run gives the result and the call's length; the SIGINT of the second comes from
 # another process (as Ctrl-C's does) an eighth of that length into it, so it reaches the
 # call wherever it is, even in a phase that holds the tables; the third runs to the end.
-# A call that does not poll still ends in KeyboardInterrupt, raised once it returns: it must
-# end within half its length of the signal, well before the seven eighths left of it.
+# A call that ended before its signal came (a machine faster than the first run said) is
+# run again with the signal sooner. A call that does not poll still ends in
+# KeyboardInterrupt, raised once it returns: it must end within half its length (the
+# shorter of the first and third runs) of the signal, well before the seven eighths left.
 CHILD = """
     import json, os, resource, subprocess, time
     if not {under_asan}:
@@ -66,25 +70,36 @@ CHILD = """
     started = time.monotonic()
     expected = key(call())
     seconds = time.monotonic() - started
-    before = qf.store_stats()
-    # The killer waits, started, for the word to go, and tells when it sent the signal.
-    killer = subprocess.Popen(["/bin/sh", "-c", "read go; sleep %.3f; kill -INT %d; date +%%s.%%N"
-                               % (seconds / 8, os.getpid())],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    killer.stdin.write(b"go\\n")
-    killer.stdin.flush()
-    try:
-        call()
-        outcome = "finished"
-    except KeyboardInterrupt:
-        outcome = "interrupted"
-    ended = time.time()
-    sent = float(killer.communicate()[0])
+    delay = seconds / 8
+    for attempt in range(4):
+        before = qf.store_stats()
+        # The killer waits, started, for the word to go, and tells when it sent the signal.
+        killer = subprocess.Popen(["/bin/sh", "-c",
+                                   "read go; sleep %.3f; kill -INT %d; date +%%s.%%N"
+                                   % (delay, os.getpid())],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        killer.stdin.write(b"go\\n")
+        killer.stdin.flush()
+        outcome = None
+        try:
+            call()
+            outcome = "finished"
+            killer.wait()  # a signal still to come lands here
+        except KeyboardInterrupt:
+            outcome = "interrupted" if outcome is None else "late"
+        ended = time.time()
+        sent = float(killer.communicate()[0])
+        if outcome != "late":
+            break
+        delay /= 4
+    unchanged = qf.store_stats() == before
+    started = time.monotonic()
+    same = key(call()) == expected
+    seconds = min(seconds, time.monotonic() - started)
     if outcome == "interrupted" and ended - sent > seconds / 2:
         outcome = "interrupted %.3f s after the signal, the call takes %.3f s" % (ended - sent,
                                                                                   seconds)
-    unchanged = qf.store_stats() == before
-    print(json.dumps([outcome, unchanged, key(call()) == expected]))
+    print(json.dumps([outcome, unchanged, same]))
 """
 
 
@@ -93,8 +108,4 @@ def test_interrupted_call_leaves_the_store_and_the_next_call_completes(name):
     prepare, call, key = CASES[name]
     code = textwrap.dedent(CHILD).format(prepare=textwrap.dedent(prepare),
                                          call=call, key=key, under_asan=UNDER_ASAN)
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
-                          text=True, timeout=120)
-    assert done.returncode == 0, done.stderr
-    assert json.loads(done.stdout) == ["interrupted", True, True]
+    assert run_child(code) == ["interrupted", True, True]

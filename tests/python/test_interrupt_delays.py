@@ -1,19 +1,13 @@
-"""SIGINT during the long phases that used not to poll (reserving rows, filling them,
+"""SIGINT during each long phase of a call (reserving rows, filling them,
 taking them back, building the result): the call ends with KeyboardInterrupt and
 store_stats() reads as before it. Each call runs in a child of its own, one at a time,
 under an address-space limit; how soon it ends is measured by bench/bench_interrupt.py,
 never asserted here."""
-import json
-import os
-import subprocess
 import textwrap
 
 import pytest
 
-import quorvelid_fast as qf
-from helpers import UNDER_ASAN
-
-MODULE_DIR = os.path.dirname(qf.__file__)
+from helpers import UNDER_ASAN, run_child
 
 # Each case: its preparation, the call, and when the interval timer fires (seconds after
 # the call starts; every call takes a second or more uninterrupted).
@@ -35,24 +29,22 @@ CASES = {
         "qf.CellComplex.ByCells(cells)", 0.15),
 }
 
-# The timer's handler raises KeyboardInterrupt where the call next checks for signals.
+# The timer's handler raises KeyboardInterrupt where the call next checks for signals
+# (timed_call.py runs the call again, the timer sooner, if it ended before the timer fired).
 CHILD = """
-    import json, resource, signal
+    import json, resource
     import quorvelid_fast as qf
+    from timed_call import call_with_timer
     {prepare}
     resource.setrlimit(resource.RLIMIT_AS, (12 * 2**30, resource.RLIM_INFINITY))
-    def interrupt(*_):
+    def interrupt():
         raise KeyboardInterrupt
-    signal.signal(signal.SIGALRM, interrupt)
-    before = qf.store_stats()
-    signal.setitimer(signal.ITIMER_REAL, {after})
-    try:
-        {call}
-        outcome = "finished"
-    except KeyboardInterrupt:
+    error, before, _ = call_with_timer(lambda: {call}, {after}, interrupt, qf.store_stats)
+    outcome = "finished"
+    if isinstance(error, KeyboardInterrupt):
         outcome = "interrupted"
-    except MemoryError as e:
-        outcome = "refused: " + str(e)
+    elif isinstance(error, MemoryError):
+        outcome = "refused: " + str(error)
     print(json.dumps([outcome, qf.store_stats() == before]))
 """
 
@@ -61,12 +53,8 @@ CHILD = """
 @pytest.mark.parametrize("name", list(CASES))
 def test_sigint_ends_the_call_and_leaves_the_store(name):
     prepare, call, after = CASES[name]
-    code = textwrap.dedent(CHILD).format(prepare=prepare, call=call, after=after)
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
-                          text=True, timeout=300)
-    assert done.returncode == 0, done.stderr
-    outcome, unchanged = json.loads(done.stdout)
+    outcome, unchanged = run_child(textwrap.dedent(CHILD).format(prepare=prepare, call=call,
+                                                                 after=after))
     if outcome.startswith("refused"):
         pytest.skip(f"this machine cannot hold the call ({outcome})")
     assert outcome == "interrupted"

@@ -1,28 +1,13 @@
 """Interrupts reach long work, and a failed call leaves the store and its dictionaries as
 they were: exceptions raised by value hooks, SIGINT during long kernels, memory limits and
 fork while another thread is inside a call."""
-import json
 import os
-import subprocess
-import sys
-import textwrap
 import threading
-import time
 
 import pytest
 
 import quorvelid_fast as qf
-from helpers import UNDER_ASAN, creates, raises_exactly
-
-MODULE_DIR = os.path.dirname(qf.__file__)
-
-
-def run_child(code):
-    """Starts /usr/bin/python3 on the code (dedented) with the module importable."""
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    return subprocess.Popen(["/usr/bin/python3", "-c", textwrap.dedent(code)], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
+from helpers import UNDER_ASAN, creates, raises_exactly, run_child
 
 # ---- value hooks: only ordinary errors fall back to the text ----
 
@@ -89,14 +74,16 @@ def test_ordinary_errors_still_fall_back_to_the_text():
 
 # ---- SIGINT during long kernels ----
 
-# Each child prepares its input, then runs the call with SIGINT due 0.2 s into it (from an
-# interval timer, which needs no interpreter lock to fire; its handler sends the SIGINT).
-# Every call takes seconds uninterrupted; the child reports how long after the SIGINT
-# the call ended and whether store_stats() is as before the call.
+# Each child prepares its input, then runs the call with SIGINT due 0.05-0.2 s into it (from
+# an interval timer, which needs no interpreter lock to fire; its handler sends the SIGINT
+# while the call runs, and timed_call.py runs the call again, the timer sooner, if it ended
+# before the timer fired). The child reports how long after the SIGINT the call ended and
+# whether store_stats() is as before the call.
 # The address space is bounded at 4 GiB over what the interpreter holds at the start, so a
 # late signal ends the child with a MemoryError, not the machine's out-of-memory killer.
 SIGNAL_CHILD = """
-    import json, os, resource, signal, sys, time
+    import json, os, resource, signal, time
+    from timed_call import call_with_timer
     if not {under_asan}:
         vm = next(int(line.split()[1]) for line in open("/proc/self/status")
                   if line.startswith("VmSize:"))
@@ -109,18 +96,12 @@ SIGNAL_CHILD = """
             "Mesh.ByFace": lambda: qf.Mesh.ByFace(face),
             "Wire.Circle": lambda: qf.Wire.Circle(sides=5 * 10**6),
             "Mesh.ToOBJ": lambda: mesh.ToOBJ()}}[what]
-    sent = []
-    def send(*_):
-        sent.append(time.monotonic())
-        os.kill(os.getpid(), signal.SIGINT)
-    signal.signal(signal.SIGALRM, send)
-    before = qf.store_stats()
-    signal.setitimer(signal.ITIMER_REAL, {delay})
-    try:
-        call()
-        result = {{"interrupted": False}}
-    except KeyboardInterrupt:
-        result = {{"interrupted": True, "after": time.monotonic() - sent[0],
+    error, before, sent = call_with_timer(call, {delay},
+                                          lambda: os.kill(os.getpid(), signal.SIGINT),
+                                          qf.store_stats)
+    result = {{"interrupted": False}}
+    if isinstance(error, KeyboardInterrupt):
+        result = {{"interrupted": True, "after": time.monotonic() - sent,
                   "unchanged": qf.store_stats() == before}}
     print(json.dumps(result))
 """
@@ -133,16 +114,8 @@ SIGNAL_DELAYS = {"Face.Triangulate": 0.2, "Mesh.ByFace": 0.2, "Wire.Circle": 0.2
 @pytest.mark.parametrize("what", sorted(SIGNAL_DELAYS))
 def test_sigint_ends_a_long_call_and_leaves_the_store(what):
     # One child at a time: children running side by side delay each other's signal.
-    child = run_child(SIGNAL_CHILD.format(what=what, delay=SIGNAL_DELAYS[what],
-                                          under_asan=UNDER_ASAN))
-    try:
-        out, err = child.communicate(timeout=120)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.communicate()
-        pytest.fail(f"{what} did not end within 120 s of its SIGINT")
-    assert child.returncode == 0, err
-    result = json.loads(out)
+    result = run_child(SIGNAL_CHILD.format(what=what, delay=SIGNAL_DELAYS[what],
+                                           under_asan=UNDER_ASAN))
     assert result["interrupted"]
     assert result["after"] < 1.0
     assert result["unchanged"]
@@ -154,7 +127,7 @@ def test_sigint_ends_a_long_call_and_leaves_the_store(what):
 # limit stops the sanitizer itself before the module can fail an allocation.
 @pytest.mark.skipif(UNDER_ASAN, reason="an address-space limit cannot coexist with AddressSanitizer")
 def test_memory_error_names_what_and_creates_nothing():
-    child = run_child("""
+    out = run_child("""
         import json, resource
         import quorvelid_fast as qf
         square = qf.Wire.Rectangle()
@@ -171,11 +144,9 @@ def test_memory_error_names_what_and_creates_nothing():
                 out.append([str(e), qf.store_stats() == before])
         print(json.dumps(out))
     """)
-    out, err = child.communicate(timeout=60)
-    assert child.returncode == 0, err
-    assert json.loads(out) == [["cannot allocate 100000000 vertices", True],
-                               ["cannot allocate 100000000 vertices", True],
-                               ["cannot allocate 400000004 vertices", True]]
+    assert out == [["cannot allocate 100000000 vertices", True],
+                   ["cannot allocate 100000000 vertices", True],
+                   ["cannot allocate 400000004 vertices", True]]
 
 
 def test_grid_too_large_creates_not_even_its_unit_square():
@@ -185,11 +156,12 @@ def test_grid_too_large_creates_not_even_its_unit_square():
 
 # ---- fork ----
 
-class SlowItem:
-    """A one-item sequence whose item takes a while to read; reading it sets the event, so
-    the reader is known to be inside the conversion."""
+class HeldItem:
+    """A one-item sequence whose item is handed over only once released: reading it sets
+    `reading`, so the reader is known to be inside the conversion until `release` is set."""
     def __init__(self):
         self.reading = threading.Event()
+        self.release = threading.Event()
 
     def __len__(self):
         return 1
@@ -198,32 +170,38 @@ class SlowItem:
         if i:
             raise IndexError
         self.reading.set()
-        time.sleep(0.5)
+        self.release.wait(timeout=60)
         return 1
 
 
 def test_fork_while_other_threads_convert_values():
     d = qf.Dictionary.ByKeyValue("a", 1)
     v = qf.Vertex.ByCoordinates(0, 0, 0)
-    items = [SlowItem(), SlowItem()]
+    items = [HeldItem(), HeldItem()]
     threads = [threading.Thread(target=lambda: d.SetValueAtKey("k", items[0])),
                threading.Thread(target=lambda: v.SetDictionaryValue("k", items[1]))]
     for t in threads:
         t.start()
-    for item in items:
-        assert item.reading.wait(timeout=30)
-    pid = os.fork()
-    if pid == 0:
-        code = 1
-        try:
-            qf.clear_store()
-            d.SetValueAtKey("b", 2)
-            code = 0 if d.PythonDictionary() == {"a": 1, "b": 2} else 2
-        finally:
-            os._exit(code)
-    _, status = os.waitpid(pid, 0)
-    for t in threads:
-        t.join()
+    try:
+        for item in items:
+            assert item.reading.wait(timeout=30)
+        # Both readers stay inside their conversion until released: the fork lands there.
+        pid = os.fork()
+        if pid == 0:
+            code = 1
+            try:
+                qf.clear_store()
+                d.SetValueAtKey("b", 2)
+                code = 0 if d.PythonDictionary() == {"a": 1, "b": 2} else 2
+            finally:
+                os._exit(code)
+        assert all(t.is_alive() for t in threads)
+        _, status = os.waitpid(pid, 0)
+    finally:
+        for item in items:
+            item.release.set()
+        for t in threads:
+            t.join()
     assert os.waitstatus_to_exitcode(status) == 0
     assert d.ValueAtKey("k") == [1]
     assert v.GetDictionaryValue("k") == [1]

@@ -4,17 +4,11 @@ KeyboardInterrupt and nothing left behind, and the next call is complete. A SIGI
 of the user's runs exactly once and decides: one that only counts lets the call finish.
 SIGINT comes from another process (a thread of this one would wait for the interpreter
 lock the call holds); each scenario runs in a child with a timeout."""
-import json
-import os
-import subprocess
 import textwrap
 
 import pytest
 
-import quorvelid_fast as qf
-from helpers import UNDER_ASAN
-
-MODULE_DIR = os.path.dirname(qf.__file__)
+from helpers import UNDER_ASAN, run_child
 
 CHILD = """
     import json, os, signal, subprocess, sys, time
@@ -96,21 +90,13 @@ COUNTING_HANDLER = """
 """
 
 
-def run_child(scenario, timeout=300):
-    code = textwrap.dedent(CHILD).format(scenario=textwrap.dedent(scenario))
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    try:
-        done = subprocess.run(["/usr/bin/python3", "-c", code], env=env, capture_output=True,
-                              text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        pytest.fail(f"the child did not finish within {timeout} s (hung)")
-    assert done.returncode == 0, done.stderr
-    return json.loads(done.stdout.splitlines()[-1])
+def run_scenario(scenario):
+    return run_child(textwrap.dedent(CHILD).format(scenario=textwrap.dedent(scenario)))
 
 
 @pytest.mark.skipif(UNDER_ASAN, reason="timing-based: too slow under the sanitizer")
 def test_sigint_during_a_union_interrupts_and_leaves_nothing():
-    runs = run_child(DEFAULT_HANDLER)
+    runs = run_scenario(DEFAULT_HANDLER)
     interrupted = [r for r in runs if r != "finished"]
     assert interrupted, runs
     assert all(r == ["interrupted", True, True] for r in interrupted), runs
@@ -118,4 +104,4 @@ def test_sigint_during_a_union_interrupts_and_leaves_nothing():
 
 @pytest.mark.skipif(UNDER_ASAN, reason="timing-based: too slow under the sanitizer")
 def test_a_sigint_handler_that_returns_runs_once_and_the_union_completes():
-    assert run_child(COUNTING_HANDLER) == [[True, 1]] * 3
+    assert run_scenario(COUNTING_HANDLER) == [[True, 1]] * 3

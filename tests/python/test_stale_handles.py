@@ -103,6 +103,8 @@ ARGUMENTS = [
     ("Vertex", lambda st, fr: qf.Edge.ByOriginDirectionLength(st, [1], 1)),
     ("Vertex", lambda st, fr: qf.Edge.ByStartVertexEndVertex(st, st)),
     ("Vertex", lambda st, fr: qf.Wire.ByVertices([st, st])),
+    ("Vertex", lambda st, fr: qf.Wire.Circle(origin=st)),
+    ("Vertex", lambda st, fr: qf.Face.Ring(origin=st)),
     ("Edge", lambda st, fr: qf.Edge.Angle(fr, st)),
     ("Edge", lambda st, fr: fr.TrimByEdge(st)),
     ("Edge", lambda st, fr: qf.Wire.ByEdges([fr, st])),

@@ -1,9 +1,12 @@
 // The shared primitives: pair keys, saturating rounds and union-find.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "base/hash.h"
@@ -13,11 +16,23 @@
 namespace quorvelid {
 namespace {
 
-TEST(PairKey, UnorderedAndSortedByLowerRow) {
-  EXPECT_EQ(pair_key(3, 7), pair_key(7, 3));
-  EXPECT_EQ(pair_key(3, 7), (std::uint64_t{3} << 32) | 7u);
-  EXPECT_LT(pair_key(2, 0xFFFFFFFFu), pair_key(3, 4));
-  EXPECT_EQ(pair_key(5, 5), (std::uint64_t{5} << 32) | 5u);
+// What callers rely on: one key per unordered pair, distinct pairs give
+// distinct keys, and keys sort by the lower row, then the higher.
+TEST(PairKey, OneKeyPerUnorderedPairSortedByLowerThenHigherRow) {
+  const std::vector<std::uint32_t> rows{0,           1,           2,           7,
+                                        0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  std::map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> pairs;
+  for (const std::uint32_t a : rows) {
+    for (const std::uint32_t b : rows) {
+      EXPECT_EQ(pair_key(a, b), pair_key(b, a)) << a << " " << b;
+      const std::pair<std::uint32_t, std::uint32_t> pair{std::min(a, b), std::max(a, b)};
+      EXPECT_EQ(pairs.emplace(pair_key(a, b), pair).first->second, pair) << a << " " << b;
+    }
+  }
+  EXPECT_EQ(pairs.size(), rows.size() * (rows.size() + 1) / 2);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> in_key_order;
+  for (const auto& [key, pair] : pairs) in_key_order.push_back(pair);
+  EXPECT_TRUE(std::is_sorted(in_key_order.begin(), in_key_order.end()));
 }
 
 TEST(RoundSaturated, HalvesAwayNanZeroEndsSaturate) {
@@ -33,13 +48,24 @@ TEST(RoundSaturated, HalvesAwayNanZeroEndsSaturate) {
   EXPECT_EQ(round_saturated(9223372036854774784.0), 9223372036854774784);
 }
 
-TEST(UnionFind, FindHalvesThePath) {
+// Steps from x to its root, changing nothing.
+std::size_t depth(const std::vector<std::uint32_t>& parent, std::uint32_t x) {
+  std::size_t steps = 0;
+  for (; parent[x] != x; x = parent[x]) ++steps;
+  return steps;
+}
+
+// A find keeps every row's root and shortens the path it walks (how much is
+// the find's own choice).
+TEST(UnionFind, FindKeepsTheRootsAndShortensTheWalk) {
   std::vector<std::uint32_t> parent{0, 0, 1, 2, 3, 5};
+  const std::vector<std::uint32_t> roots{0, 0, 0, 0, 0, 5};
+  const std::size_t before = depth(parent, 4);
   EXPECT_EQ(union_find::find_root(parent, 4), 0u);
-  // Every second row on the walk skips to its grandparent.
-  EXPECT_EQ(parent, (std::vector<std::uint32_t>{0, 0, 0, 2, 2, 5}));
-  EXPECT_EQ(union_find::find_root(parent, 4), 0u);
-  EXPECT_EQ(union_find::find_root(parent, 5), 5u);
+  EXPECT_LT(depth(parent, 4), before);
+  for (std::uint32_t r = 0; r < parent.size(); ++r) {
+    EXPECT_EQ(union_find::find_root(parent, r), roots[r]) << r;
+  }
 }
 
 TEST(UnionFind, RootIsTheSmallestRankWhateverTheOrder) {

@@ -80,10 +80,18 @@ TEST(RwLock, AWaitingWriterIsNotStarvedByReaders) {
     std::unique_lock hold(lock);
     written.store(true);
   });
-  writer.join();
+  // A starved writer must fail here, not hang: the sanitizer lane runs this
+  // binary without ctest's timeout. The readers stop either way, which lets a
+  // starved writer in, so every thread joins.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!written.load() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool in_time = written.load();
   stop.store(true);
+  writer.join();
   for (auto& th : readers) th.join();
-  EXPECT_TRUE(written.load());
+  EXPECT_TRUE(in_time) << "the writer still waited behind the readers after 20 s";
 }
 
 }  // namespace

@@ -215,7 +215,8 @@ TEST_F(BooleanFixture, BoxMinusSphereThroughAFace) {
 TEST_F(BooleanFixture, OffsetSpheresGiveClosedResults) {
   // Two unit spheres of about 4k faces, one offset by (0.5, 0.3, 0.2): near
   // each pole the fan of thin faces cuts the other sphere's faces into pieces a
-  // few weld steps apart, which once left the union and difference open.
+  // few weld steps apart, which the weld must join for a closed union and
+  // difference.
   const CellHandle a = sphere({0, 0, 0}, 1.0, 49, 80);
   const CellHandle b = sphere({0.5, 0.3, 0.2}, 1.0, 49, 80);
   const double va = Cell::volume(store, a);
@@ -305,6 +306,13 @@ TEST_F(BooleanFixture, LShapedResultsAndTouchingBoxes) {
   EXPECT_NEAR(Cell::volume(store, l), 3.0, 1e-9);
   const CellHandle cut = closed_result(l, box({-1, -1, 0.5}, {4, 4, 1}), kDifference);
   EXPECT_NEAR(Cell::volume(store, cut), 1.5, 1e-9);
+  // A box filling the notch of an L touches two of its faces from outside:
+  // the L is left as it was, its faces kept once and the box's dropped.
+  const CellHandle prism = Cell::prism(
+      store, face({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}), 1.0);
+  const CellHandle notched = closed_result(prism, box({1, 1, 0}, {1, 1, 1}), kDifference);
+  EXPECT_EQ(Cell::faces(store, notched).size(), 8u);
+  EXPECT_NEAR(Cell::volume(store, notched), 3.0, 1e-9);
   const CellHandle touch =
       closed_result(box({0, 0, 0}, {1, 1, 1}), box({1, 0.25, 0.25}, {1, 0.5, 0.5}), kUnion);
   EXPECT_NEAR(Cell::volume(store, touch), 1.25, 1e-9);

@@ -83,8 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         // (exactly eps counts) of a core point of the cluster 1 starts, so both
         // become border points.
         Case{"NoiseVisitedFirstBecomesBorder", on_x({3, 0, 1, 2}), 1.0, 2, {0, 0, 0, 0}},
+        Case{"ChainFromItsFirstPoint", on_x({0, 1, 2, 3}), 1.0, 2, {0, 0, 0, 0}},
         Case{"NegativeEps", on_x({3, 0, 1, 2}), -1.0, 2, {0, 0, 0, 0}},
         Case{"NaNEps", on_x({0, 0, 1}), kNaN, 0, {0, 1, 2}},
+        Case{"NaNEpsLeavesEveryPointNoise", on_x({0, 0, 1}), kNaN, 1, {-1, -1, -1}},
         Case{"MinSamplesZeroLeavesNoNoise", on_x({0, 5, 5.5, 20}), 1.0, 0, {0, 1, 1, 2}},
         Case{"SameVertexTwice", on_x({4, 4, 9}), 0.0, 1, {0, 0, -1}},
         // The cores 0 and 2 both reach the border point 1 (two neighbours, no

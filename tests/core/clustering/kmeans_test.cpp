@@ -136,12 +136,18 @@ TEST(KMeans, AHugeToleranceStopsAfterTheFirstUpdate) {
 
 bool always_stop() noexcept { return true; }
 
-TEST(KMeans, LongWorkAsksTheCancellationHook) {
+// k = 50 is stopped while seeding; k = 1 seeds nothing, so only a poll in
+// the iterations stops it.
+class KMeansCancel : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(KMeansCancel, LongWorkAsksTheCancellationHook) {
   const std::vector<Point3> points = lattice_cloud(20000, 40, 2);
   set_cancel_hook(&always_stop);
-  EXPECT_THROW((void)labels(points, 50, 100, 0.0), Cancelled);
+  EXPECT_THROW((void)labels(points, GetParam(), 100, 0.0), Cancelled);
   set_cancel_hook(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, KMeansCancel, ::testing::Values(1, 50));
 
 }  // namespace
 }  // namespace quorvelid

@@ -247,8 +247,8 @@ void expect_rotation(const Matrix4& m) {
 
 class AlignsAToB : public ::testing::TestWithParam<std::pair<Point3, Point3>> {};
 
-// Opposite pairs were once answered with a mirror in z, right only along the z
-// axis; every pair must now be turned onto each other by a proper rotation.
+// Every pair, opposite ones included, is turned onto each other by a proper
+// rotation: a mirror in z would map opposite pairs only along the z axis.
 TEST_P(AlignsAToB, RotatesTheDirectionOfAOntoB) {
   const auto& [a, b] = GetParam();
   const Matrix4 m = Vector::transformation_matrix(a, b);

@@ -1,4 +1,4 @@
-"""Booleans whose partition trees or clipping once took the square of the work: combs of many
+"""Booleans whose partition trees or clipping could take the square of the work: combs of many
 parallel teeth against a box over all of them (the tree splits parallel planes at their median),
 and tall cylinders (planes culled by each face's box): exact volumes and closed results."""
 import math
@@ -40,7 +40,7 @@ def test_tall_and_flat_cylinders(height):
 
 def test_a_chain_of_sphere_unions_stays_closed_with_faces_growing_with_its_input():
     # Spheres along a spiral, each overlapping the last few: a face the next sphere does not
-    # cross is no longer left in the pieces the accumulated solid's tree cut it into.
+    # cross is joined again from the pieces the accumulated solid's tree cut it into.
     acc = qf.Cell.Sphere(0, 0, 0, 1, 12, 6)
     inputs = len(acc.Faces())
     for k in range(1, 101):

@@ -1,11 +1,11 @@
 """Boolean results whose shells are closed but whose mesh does not yet read back as a closed
-surface (an edge used once one way and not, or twice, the other). Each row fails today; a row
-that starts passing (strict) moves back to its test's closed-solid check."""
+surface (an edge used once one way and not, or twice, the other). Each row is a strict
+xfail: a row that passes moves back to its test's closed-solid check."""
 import pytest
 
 import quorvelid_fast as qf
 from helpers import assert_mesh_closed
-from test_boolean_operands import uv_sphere
+from solids import uv_sphere
 
 
 OPEN = {

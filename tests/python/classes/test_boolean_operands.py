@@ -7,6 +7,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import assert_closed_solid, assert_shells_closed, creates, raises_exactly
+from solids import uv_sphere
 
 OPS = ("Union", "Intersection", "Difference")
 
@@ -160,31 +161,6 @@ def test_nearly_coincident_spheres(offset, sphere):
     # What is left of a minus b is thinner than the weld: no shell without volume is kept.
     with raises_exactly(ValueError, EMPTY):
         qf.Topology.Difference(a, b)
-
-
-def uv_sphere(centre, rings=99, segments=160):
-    """A sphere of many thin faces (triangle fans at the poles) built face by face on shared
-    vertices, as a user would build one."""
-    cx, cy, cz = centre
-    points = [(cx, cy, cz - 1.0), (cx, cy, cz + 1.0)]
-    for i in range(1, rings + 1):
-        phi = math.pi * i / (rings + 1) - math.pi / 2
-        for j in range(segments):
-            th = 2 * math.pi * j / segments
-            points.append((cx + math.cos(phi) * math.cos(th), cy + math.cos(phi) * math.sin(th),
-                           cz + math.sin(phi)))
-    vertices = [qf.Vertex.ByCoordinates(*p) for p in points]
-
-    def at(i, j):
-        return vertices[2 + i * segments + j % segments]
-
-    faces = []
-    for j in range(segments):
-        faces.append([vertices[0], at(0, j + 1), at(0, j)])
-        faces.append([vertices[1], at(rings - 1, j), at(rings - 1, j + 1)])
-        for i in range(rings - 1):
-            faces.append([at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)])
-    return qf.Cell.ByFaces([qf.Face.ByVertices(f) for f in faces])
 
 
 @pytest.mark.parametrize("offset", [1e-7, 1e-6])

@@ -81,7 +81,7 @@ def test_a_union_with_joined_faces_as_an_operand(op):
 
 def test_a_chain_of_unions_keeps_fewer_faces_than_its_input():
     # Each union joins again what the next one's partition cuts: the faces stay below the
-    # input's (they were 2.6 times the input after 25 unions when the pieces stayed apart).
+    # input's (pieces left apart would add up to 2.6 times the input after 25 unions).
     acc = spiral_sphere(0)
     inputs = len(acc.Faces())
     for k in range(1, 26):

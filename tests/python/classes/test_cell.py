@@ -103,27 +103,14 @@ def test_contains_point(make, point, inside):
 
 # ---- box, prism and cylinder ----
 
-def test_box_corners_normals_and_store_growth():
-    with creates((8, 12, 6, 6, 1, 1)):
-        c = qf.Cell.Box(1, 2, 3, 2, 3, 4)
-    assert sorted(coords(c.Vertices()))[0] == (1, 2, 3)
-    assert sorted(coords(c.Vertices()))[-1] == (3, 5, 7)
-    for f in c.Faces():
-        assert f.FacingToward(*[2 * x - y for x, y in zip(f.CenterOfMass(), (2, 3.5, 5))])
-    assert c.Volume() == 24.0
+# Growth, faces, normals and volumes of the shapes are pinned by the kernel's tests; here
+# the arguments reach it in their order, with their defaults.
+def test_box_takes_the_origin_then_the_sizes():
+    corners = sorted(coords(qf.Cell.Box(1, 2, 3, 2, 3, 4).Vertices()))
+    assert (corners[0], corners[-1]) == ((1, 2, 3), (3, 5, 7))
 
 
-@pytest.mark.parametrize("segments,sides", [(0, 3), (2, 3), (4, 4), (32, 32)])
-def test_cylinder_sides(segments, sides):
-    c = qf.Cell.Cylinder(segments=segments)
-    assert len(c.Faces()) == sides + 2
-    zs = {round(p[2], 12) for p in coords(c.Vertices())}
-    assert zs == {0.0, 1.0}
-
-
-def test_cylinder_store_growth_and_default():
-    with creates((8, 12, 7, 7, 1, 1)):
-        qf.Cell.Cylinder(segments=4)
+def test_cylinder_has_32_sides_by_default():
     assert len(qf.Cell.Cylinder().Faces()) == 34
 
 
@@ -136,19 +123,6 @@ def test_prism_of_a_square_follows_its_normal(clockwise, top):
     assert c.Faces()[1].CenterOfMass()[2] == top
     assert c.Volume() == 2.0
     assert f.Cells() == []
-
-
-@pytest.mark.parametrize("hole_clockwise", [False, True])
-def test_prism_of_a_face_with_a_hole_is_closed(hole_clockwise):
-    c = holed_prism(2.0, hole_clockwise)
-    faces = c.Faces()
-    assert len(faces) == 2 + 4 + 4
-    assert len(faces[1].InternalBoundaries()) == 1
-    assert qf.Shell.ByFaces(faces).IsClosed()
-    assert c.Volume() == 24.0 and c.Area() == 2 * 12 + 2 * (16 + 8)
-    # Every side of the hole faces into the hole.
-    for f in faces[6:]:
-        assert f.FacingToward(2, 2, f.CenterOfMass()[2])
 
 
 def test_prism_of_a_wire_too_short_creates_nothing():

@@ -119,7 +119,7 @@ def test_argument_errors_create_nothing(method, make_argument, text):
 
 
 def test_live_cluster_repr_is_its_own():
-    # Cluster was the last class on the interpreter's default repr; it now prints its size.
+    # Cluster prints its size, not the interpreter's default repr.
     qf.clear_store()
     cluster = qf.Grid.EdgesByParameters()
     assert re.fullmatch(r"Cluster\(size=[0-9]+\)", repr(cluster))

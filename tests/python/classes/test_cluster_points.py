@@ -108,29 +108,16 @@ def test_kmeans_non_positive_tolerance_stops_when_labels_settle():
 
 # ---------------------------------------------------------------- DBSCAN
 
-@pytest.mark.parametrize("xs,eps,min_samples,expected", [
-    ((), 1.0, 5, []),
-    ((0, 1, 2, 10), 1.5, 1, [0, 0, 0, -1]),
-    # 3 and 0 are visited first, as noise; both lie within eps (exactly eps
-    # counts) of a core point of the cluster, so both become border points.
-    ((3, 0, 1, 2), 1.0, 2, [0, 0, 0, 0]),
-    ((0, 1, 2, 3), 1.0, 2, [0, 0, 0, 0]),
-    ((3, 0, 1, 2), -1.0, 2, [0, 0, 0, 0]),
-    ((0, 5, 5.5, 20), 1.0, 0, [0, 1, 1, 2]),
-    ((0, 0, 1), math.nan, 1, [-1, -1, -1]),
-])
-def test_dbscan_cases(xs, eps, min_samples, expected):
-    assert Cluster.DBSCAN(on_x(*xs), eps, min_samples) == expected
+# The labels of each case are pinned by the kernel's tests; here the arguments reach it in
+# their order, and one vertex listed twice is two points.
+def test_dbscan_takes_eps_then_min_samples():
+    assert Cluster.DBSCAN(on_x(0, 1, 2, 10), 1.5, 1) == [0, 0, 0, -1]
+    assert Cluster.DBSCAN(on_x(0, 1, 2, 10), min_samples=4, eps=1.5) == [-1, -1, -1, -1]
 
 
 def test_dbscan_same_vertex_twice_is_two_neighbouring_points():
     v = vertex(4)
     assert Cluster.DBSCAN([v, v, vertex(9)], 0.0, 1) == [0, 0, -1]
-
-
-def test_dbscan_border_point_shared_by_two_clusters_joins_the_first():
-    points = on_x(-1, -0.7, -0.4, 0, 1, 2, 2.3, 2.6, 3)
-    assert Cluster.DBSCAN(points, 1.0, 3) == [0, 0, 0, 0, 0, 1, 1, 1, 1]
 
 
 def partition(labels):

@@ -6,8 +6,8 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import STALE
-from helpers import (check_signatures, coords, creates, holed_square, raises_exactly, unit_square,
-                     vertex)
+from helpers import (check_signatures, coords, creates, holed_square, outline, raises_exactly,
+                     unit_square, vertex)
 
 BAD_TARGET = ("Face.ScaleToArea - Error: the target area must be a finite number that is "
               "not negative.")
@@ -20,10 +20,6 @@ def face_of(points):
 
 def clockwise_unit_square():
     return face_of([(0, 0, 0), (0, 1, 0), (1, 1, 0), (1, 0, 0)])
-
-
-def outline(face):
-    return coords(face.ExternalBoundary().Vertices())
 
 
 def test_signatures_and_docstrings():

@@ -4,20 +4,10 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import STALE
-from helpers import check_signatures, coords, creates, raises_exactly, same_float, vertex
+from helpers import (assert_points, check_signatures, coords, creates, outline, raises_exactly,
+                     same_float, vertex)
 
 TAIL = 'direction=None, placement="center", tolerance=0.0001'
-
-
-def outline(face):
-    return coords(face.ExternalBoundary().Vertices())
-
-
-def assert_points(got, expected, abs_tol=1e-12):
-    assert len(got) == len(expected)
-    for p, e in zip(got, expected):
-        assert p == pytest.approx(e, abs=abs_tol), (got, expected)
 
 
 # ---- signatures ----
@@ -236,18 +226,6 @@ def test_profile_origin_moves_the_outline():
 def test_argument_errors_create_nothing(call, exc, text):
     with creates(()), raises_exactly(exc, text):
         call()
-
-
-def test_wire_l_shape_still_takes_flips():
-    with creates((6, 6, 1)):
-        qf.Wire.LShape(flip_horizontal=True)
-
-
-def test_stale_origin_is_refused_before_creating():
-    origin = vertex(1, 2, 3)
-    qf.clear_store()
-    with creates(()), raises_exactly(ValueError, STALE):
-        qf.Face.Ring(origin=origin)
 
 
 def test_sizes_are_not_checked():

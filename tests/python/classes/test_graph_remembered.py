@@ -2,18 +2,11 @@
 exist, the view kept of them) answers only while that still holds: not after
 clear_store(), not for a graph whose rows a failed operation took back (made by
 a signal handler inside it), and in a forked child as in the parent."""
-import json
-import os
-import subprocess
-import textwrap
-
 import pytest
 
 import quorvelid_fast as qf
 from helpers import STALE
-from helpers import raises_exactly
-
-MODULE_DIR = os.path.dirname(qf.__file__)
+from helpers import raises_exactly, run_child
 
 V = qf.Vertex.ByCoordinates
 E = qf.Edge.ByStartVertexEndVertex
@@ -148,11 +141,7 @@ CHILD = """
 
 @pytest.fixture(scope="module")
 def child():
-    env = dict(os.environ, PYTHONPATH=MODULE_DIR)
-    done = subprocess.run(["/usr/bin/python3", "-c", textwrap.dedent(CHILD)], env=env,
-                          capture_output=True, text=True, timeout=120)
-    assert done.returncode == 0, done.stderr
-    return json.loads(done.stdout.splitlines()[-1])
+    return run_child(CHILD)
 
 
 def test_a_graph_taken_back_by_a_failed_operation_is_refused(child):

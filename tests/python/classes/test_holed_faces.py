@@ -50,7 +50,8 @@ def test_grid_of_holes_triangulates_completely(k, inverted):
     assert math.isclose(mesh.Area(), area, rel_tol=1e-9)
 
 
-# The face that meshed with area 2714.7 once turned over: 40,000 holes leave 3,360.
+# Turned over, the face of 40,000 holes meshes to its own area, 3,360: a mesh folded over
+# its holes adds up to another (2714.7 for this face).
 def test_forty_thousand_holes_turned_over_mesh_to_3360():
     mesh = qf.Mesh.ByFace(grid_of_holes(200).Invert())
     assert mesh.NumTriangles() == 6 * 40000 + 2
@@ -97,7 +98,7 @@ LOOP_OF_FOUR = ([(0, 0), (5, 0), (5, 5), (0, 5)],
     checkerboard(4),
     checkerboard(6),
     LOOP_OF_FOUR,
-    # One outline through a corner twice: two squares meeting there (meshed to 3 once).
+    # One outline through a corner twice: two squares meeting there, meshed to their area 2.
     ([(0, 0), (1, 0), (1, 1), (2, 1), (2, 2), (1, 2), (1, 1), (0, 1)], []),
 ], ids=["corner", "diagonal squares", "four about a vertex", "outline", "outline and hole",
         "five in an X", "checkerboard 4 x 4", "checkerboard 6 x 6", "loop of four",
@@ -193,8 +194,8 @@ def test_a_long_outline_through_a_corner_twice_meshes_whole(spread):
 
 
 # Checkerboards with some holes left out, turned in their plane: the holes' corners lie off
-# the sides cut between them by the rounding of their coordinates, and these meshes once
-# folded over a hole (mesh areas 52, 89, 66 and 150 for faces of 50, 80, 63 and 81).
+# the sides cut between them by the rounding of their coordinates, where an ear across
+# them folds over a hole (mesh areas 52, 89, 66 and 150 for faces of 50, 80, 63 and 81).
 @pytest.mark.parametrize("k, angle, inverted, kept_out", [
     (6, 3.3499999999999996, True, [(2, 2), (2, 4), (3, 1), (5, 1)]),
     (8, 1.4, True, [(1, 1), (2, 6), (2, 8), (3, 5), (4, 2), (5, 1), (6, 6), (7, 3), (7, 5),
@@ -203,8 +204,8 @@ def test_a_long_outline_through_a_corner_twice_meshes_whole(spread):
     (8, 2.9, False, [(1, 3), (2, 2), (2, 8), (3, 5), (3, 7), (5, 1), (5, 3), (6, 4), (7, 1),
                      (7, 5), (8, 2), (8, 4), (8, 8)]),
     # Holes that share no corner, two of them with corners on a line through the third's:
-    # the bridge from the farthest ran along that line past the corner, a few units of
-    # rounding off it, and the ring crossed itself there (mesh 53 for a face of 33).
+    # a bridge from the farthest runs along that line past the corner, a few units of
+    # rounding off it, and must not cross the ring there (mesh 53 for a face of 33).
     (4, 3.8, False, [(1, 1), (2, 2), (2, 4), (3, 3), (4, 2)]),
     (4, 3.8, True, [(1, 1), (2, 2), (2, 4), (3, 3), (4, 2)]),
 ], ids=["6 x 6 turned over", "8 x 8 turned over", "7 x 7 turned over", "8 x 8",

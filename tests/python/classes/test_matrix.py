@@ -4,20 +4,13 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, creates, raises_exactly
+from helpers import check_signatures, creates, exact, raises_exactly
 
 Matrix = qf.Matrix
 C90 = math.cos(math.radians(90))  # about 6e-17, not 0
 I4 = [[1.0, 0.0, 0.0, 0.0], [0.0, 1.0, 0.0, 0.0], [0.0, 0.0, 1.0, 0.0], [0.0, 0.0, 0.0, 1.0]]
 ROWS = "Matrix must have 4 rows"
 COLUMNS = "Each row must have 4 columns"
-
-
-def exact(value):
-    """Nested lists with their types and float bits (the sign of zero included)."""
-    if isinstance(value, (list, tuple)):
-        return type(value), [exact(v) for v in value]
-    return type(value), value.hex() if isinstance(value, float) else value
 
 
 SIGNATURES = [

@@ -6,8 +6,7 @@ import pytest
 
 import quorvelid_fast as qf
 from helpers import assert_closed_solid, holed_square, signed_volume, welded_surface
-from solids import comb
-from test_boolean_operands import uv_sphere
+from solids import comb, uv_sphere
 
 
 def sphere(x=0.0, radius=1.0, u=16, v=8):

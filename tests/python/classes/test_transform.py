@@ -126,6 +126,8 @@ def test_scale_about_an_origin():
     o = vertex(1, 1, 1)
     assert T.Scale(vertex(2, 1, 1), origin=o, x=2).Coordinates() == [3.0, 1.0, 1.0]
     assert T.Scale(vertex(5, 7, 9), origin=o, x=0).Coordinates() == [1.0, 7.0, 9.0]
+    # Each axis about its own coordinate of the origin.
+    assert T.Scale(vertex(0, 0, 1), origin=vertex(0, 5, 2), z=2).Coordinates() == [0.0, 0.0, 0.0]
 
 
 def test_closed_wire_stays_closed_and_connected():

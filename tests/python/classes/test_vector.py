@@ -6,20 +6,11 @@ import numpy as np
 import pytest
 
 import quorvelid_fast as qf
-from helpers import check_signatures, creates, raises_exactly, vertex
+from helpers import check_signatures, creates, exact, raises_exactly, vertex
 
 Vector = qf.Vector
 C90 = math.cos(math.radians(90))  # about 6e-17, not 0
 H = 1 / math.sqrt(2)
-
-
-def exact(value):
-    """A comparable form that keeps types and float bits (the sign of zero, NaN)."""
-    if isinstance(value, (list, tuple)):
-        return type(value), [exact(v) for v in value]
-    if isinstance(value, dict):
-        return dict, [(k, exact(v)) for k, v in value.items()]
-    return type(value), value.hex() if isinstance(value, float) else value
 
 
 SIGNATURES = [
@@ -233,7 +224,7 @@ def unit(v):
     ([1, 2, 3], [-3, 1, 2]),
 ])
 def test_transformation_matrix_maps_a_onto_b(a, b):
-    # Opposite pairs once gave a mirror in z, right only along the z axis.
+    # A proper rotation for every pair: a mirror in z maps opposite pairs only along z.
     m = np.array(Vector.TransformationMatrix(a, b))
     rotation = m[:3, :3]
     assert np.allclose(rotation @ rotation.T, np.eye(3), atol=1e-12)

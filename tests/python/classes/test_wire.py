@@ -4,7 +4,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import (check_signatures, coords, creates, raises_exactly, same_float,
+from helpers import (check_signatures, coords, creates, exact, raises_exactly, same_float,
                      square_corners, vertex)
 from helpers import square_wire as square
 
@@ -260,57 +260,43 @@ def test_faces_of_a_wire_without_faces():
 
 # ---- measures ----
 
-def test_unit_square_measures():
-    w = square()
-    assert same_float(w.Length(), 4.0) and same_float(w.Area(), 1.0)
-    assert w.Normal() == (0.0, 0.0, 1.0)
-    assert w.CenterOfMass() == (0.5, 0.5, 0.0)
-    assert w.IsPlanar() and w.IsManifold()
-    assert w.InteriorAngles() == [90.0] * 4 and w.ExteriorAngles() == [90.0] * 4
-    assert w.BoundingBox() == ((0.0, 0.0, 0.0), (1.0, 1.0, 0.0))
-    assert repr(w) == "Wire(closed=true, length=4.0000)"
+# The values of the measures are pinned by the kernel's tests; here what Python gets back:
+# floats to the bit, tuples, lists, None and the repr text.
+MEASURES = {
+    "closed square": (square, "Wire(closed=true, length=4.0000)", {
+        "Length": 4.0, "Area": 1.0, "Normal": (0.0, 0.0, 1.0), "CenterOfMass": (0.5, 0.5, 0.0),
+        "IsPlanar": True, "IsManifold": True, "InteriorAngles": [90.0] * 4,
+        "ExteriorAngles": [90.0] * 4, "BoundingBox": ((0.0, 0.0, 0.0), (1.0, 1.0, 0.0))}),
+    "open square": (lambda: square(close=False), "Wire(closed=false, length=3.0000)", {
+        "Length": 3.0, "Area": 0.0, "Normal": (0.0, 0.0, 1.0), "InteriorAngles": [90.0] * 3}),
+    "empty": (lambda: qf.Wire.ByEdges([]), "Wire(closed=false, length=-0.0000)", {
+        "Length": -0.0, "Area": 0.0, "Normal": None, "CenterOfMass": (0.0, 0.0, 0.0),
+        "IsManifold": False, "InteriorAngles": [],
+        "BoundingBox": ((0.0, 0.0, 0.0), (0.0, 0.0, 0.0))}),
+    "collinear loop": (lambda: qf.Wire.ByVertices([vertex(0, 0), vertex(1, 0), vertex(2, 0)]),
+                       "Wire(closed=true, length=4.0000)",
+                       {"Normal": None, "Area": 0.0, "IsPlanar": True}),
+}
 
 
-def test_open_square_measures():
-    w = square(close=False)
-    assert w.Length() == 3.0 and w.Area() == 0.0
-    assert w.Normal() == (0.0, 0.0, 1.0)
-    assert w.CenterOfMass() == (0.5, 0.5, 0.0)
-    assert w.IsManifold()
-    assert w.InteriorAngles() == [90.0] * 3
-    assert repr(w) == "Wire(closed=false, length=3.0000)"
+@pytest.mark.parametrize("name", list(MEASURES))
+def test_measures_come_back_as_python_values(name):
+    make, text, measures = MEASURES[name]
+    w = make()
+    assert repr(w) == text
+    assert {k: exact(getattr(w, k)()) for k in measures} == \
+        {k: exact(v) for k, v in measures.items()}
 
 
-def test_empty_wire_measures():
+def test_measures_of_the_empty_wire_create_only_their_vertex():
     w = qf.Wire.ByEdges([])
-    assert same_float(w.Length(), -0.0) and same_float(w.Length(mantissa=None), -0.0)
-    assert repr(w) == "Wire(closed=false, length=-0.0000)"
-    assert w.Area() == 0.0 and w.Normal() is None
-    assert w.CenterOfMass() == (0.0, 0.0, 0.0)
-    assert w.BoundingBox() == ((0.0, 0.0, 0.0), (0.0, 0.0, 0.0))
-    assert not w.IsManifold() and w.InteriorAngles() == []
+    assert same_float(w.Length(mantissa=None), -0.0)
     with creates((1,)):
         assert w.VertexByParameter(0.5).Coordinates() == [0.0, 0.0, 0.0]
     with creates((1,)):
         assert w.VertexByDistance(2.0).Coordinates() == [0.0, 0.0, 0.0]
     assert w.ParameterAtVertex(vertex(1, 1)) == 0.0
     assert not qf.Wire.IsSimilar(w, qf.Wire.ByEdges([]))
-
-
-def test_collinear_loop():
-    w = qf.Wire.ByVertices([vertex(0, 0), vertex(1, 0), vertex(2, 0)])
-    assert w.Normal() is None and w.Area() == 0.0 and w.IsPlanar()
-
-
-@pytest.mark.parametrize("points,planar", [
-    # The first three points are collinear; the plane comes from the next triple.
-    ([(0, 0, 0), (1, 0, 0), (2, 0, 0), (2, 1, 0), (0, 1, 1)], False),
-    ([(0, 0, 0), (1, 0, 0), (2, 0, 0), (2, 1, 0), (0, 1, 0)], True),
-    ([(0, 0, 0), (1, 1, 1), (2, 2, 2), (3, 3, 3)], True),
-    ([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0.5)], False),
-])
-def test_is_planar(points, planar):
-    assert qf.Wire.ByVertices([vertex(*p) for p in points]).IsPlanar() is planar
 
 
 def test_one_edge_wire_is_not_manifold():
@@ -337,13 +323,6 @@ def test_angle_arguments_are_converted_without_effect():
         w.ExteriorAngles(mantissa=None)
     with raises_exactly(OverflowError, "out of range integral type conversion attempted"):
         w.InteriorAngles(mantissa=-1)
-
-
-def test_open_wire_angles_repeat_the_last_joint():
-    w = qf.Wire.ByVertices([vertex(0, 0), vertex(1, 0), vertex(2, 1), vertex(2, 2)], close=False)
-    angles = w.InteriorAngles()
-    assert len(angles) == 3 and angles[2] == angles[1]
-    assert [round(a, 9) for a in w.ExteriorAngles()] == [45.0, 45.0, 45.0]
 
 
 def test_is_similar():

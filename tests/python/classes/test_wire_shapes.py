@@ -4,8 +4,7 @@ import math
 import pytest
 
 import quorvelid_fast as qf
-from helpers import STALE
-from helpers import check_signatures, coords, creates, raises_exactly, vertex
+from helpers import assert_points, check_signatures, coords, creates, raises_exactly, vertex
 
 requires_vertices = pytest.mark.skipif(
     not hasattr(qf.Wire, "Vertices"), reason="Wire.Vertices not built yet")
@@ -20,13 +19,6 @@ OVERFLOW = "Wire point count does not fit in 64 bits"
 
 def points(wire):
     return coords(wire.Vertices())
-
-
-def assert_points(wire, expected, abs_tol=1e-12):
-    got = points(wire)
-    assert len(got) == len(expected)
-    for p, e in zip(got, expected):
-        assert p == pytest.approx(e, abs=abs_tol), (got, expected)
 
 
 # ---- signatures ----
@@ -102,6 +94,12 @@ def test_point_counts(call, vertices, edges):
         call()
 
 
+@requires_vertices
+def test_closed_wire_longer_than_one_reading_part_lists_each_vertex_once():
+    # Walks past 65,536 edges are read in parts; a closed wire adds no end vertex.
+    assert len(qf.Wire.Circle(sides=70000).Vertices()) == 70000
+
+
 # ---- refused counts create nothing ----
 
 @pytest.mark.parametrize("call, exc, text", [
@@ -171,14 +169,6 @@ def test_argument_errors_create_nothing(call, exc, text):
 def test_placement_with_lone_surrogate_raises_encode_error():
     with creates(()), pytest.raises(UnicodeEncodeError):
         qf.Wire.TShape(placement="\ud800")
-
-
-def test_stale_origin_is_refused_before_creating():
-    origin = vertex(1, 2, 3)
-    qf.clear_store()
-    with creates(()), raises_exactly(
-            ValueError, STALE):
-        qf.Wire.Circle(origin=origin)
 
 
 def test_accepted_argument_forms():
@@ -253,15 +243,15 @@ WORKED = [
 def test_worked_examples(call, expected, closed):
     wire = call()
     assert wire.IsClosed() is closed
-    assert_points(wire, expected)
+    assert_points(points(wire), expected)
 
 
 @requires_vertices
 def test_squircle_rounded_square():
     wire = qf.Wire.Squircle(radius=1, sides=8, a=4, b=4)
     # cos and sin of multiples of pi/2 leave residues that the power magnifies
-    assert_points(wire, [(1, 0, 0), (Q, Q, 0), (0, 1, 0), (-Q, Q, 0), (-1, 0, 0), (-Q, -Q, 0),
-                         (0, -1, 0), (Q, -Q, 0)], abs_tol=1e-7)
+    assert_points(points(wire), [(1, 0, 0), (Q, Q, 0), (0, 1, 0), (-Q, Q, 0), (-1, 0, 0),
+                                 (-Q, -Q, 0), (0, -1, 0), (Q, -Q, 0)], abs_tol=1e-7)
     assert points(qf.Wire.Squircle(a=1, b=3)) == points(qf.Wire.Squircle(a=2, b=2))
 
 
@@ -290,13 +280,18 @@ def test_circle_ignores_inert_arguments(call):
 
 
 @requires_vertices
-@pytest.mark.parametrize("kwargs", [
-    {"placement": "lowerleft"}, {"placement": ""}, {"flip_horizontal": True},
-    {"flip_vertical": True}, {"direction": [0.0, 0.0, 1.0]}, {"direction": [1.0, 2.0]},
-    {"b": 7.5},
+@pytest.mark.parametrize("name, kwargs", [
+    *[("CShape", kwargs) for kwargs in [
+        {"placement": "lowerleft"}, {"placement": ""}, {"flip_horizontal": True},
+        {"flip_vertical": True}, {"direction": [0.0, 0.0, 1.0]}, {"direction": [1.0, 2.0]},
+        {"b": 7.5}]],
+    # Face.LShape has no flips; Wire.LShape takes them and they change nothing.
+    ("LShape", {"flip_horizontal": True}), ("LShape", {"flip_vertical": True}),
+    ("LShape", {"flip_horizontal": True, "flip_vertical": True}),
 ], ids=str)
-def test_c_shape_ignores_inert_arguments(kwargs):
-    assert points(qf.Wire.CShape(**kwargs)) == points(qf.Wire.CShape())
+def test_profiles_ignore_inert_arguments(name, kwargs):
+    make = getattr(qf.Wire, name)
+    assert points(make(**kwargs)) == points(make())
 
 
 @requires_vertices

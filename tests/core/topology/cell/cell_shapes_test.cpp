@@ -42,6 +42,7 @@ TEST_F(CellShapes, PrismOfAHoledFaceExtrudesEachWire) {
     EXPECT_EQ(Face::internal_boundaries(store, faces[1]).size(), 1u);
     EXPECT_TRUE(Shell::is_closed(store, Cell::outer_shell(store, c)));
     EXPECT_EQ(Cell::volume(store, c), 24.0);
+    EXPECT_EQ(Cell::area(store, c), 2 * 12 + 2 * (16 + 8));
     // The hole's sides face into the hole.
     for (std::size_t i = 6; i < 10; ++i) {
       const Point3 q = Face::center_of_mass(store, faces[i]);
@@ -71,6 +72,12 @@ TEST_F(CellShapes, PrismWithoutNormalGoesUp) {
 
 TEST_F(CellShapes, CylinderHasAtLeastThreeSides) {
   EXPECT_EQ(Cell::faces(store, Cell::cylinder(store, {0, 0, 0}, 1, 1, 0)).size(), 5u);
+  EXPECT_EQ(Cell::faces(store, Cell::cylinder(store, {0, 0, 0}, 1, 1, 2)).size(), 5u);
+  const auto before = store.stats();
+  EXPECT_EQ(Cell::faces(store, Cell::cylinder(store, {0, 0, 0}, 1, 1, 4)).size(), 6u);
+  const auto after = store.stats();
+  const std::array<std::size_t, 8> grown{8, 12, 7, 7, 1, 1, 0, 0};
+  for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(after[k] - before[k], grown[k]);
   const CellHandle c = Cell::cylinder(store, {0, 0, 2}, 1, 3, 32);
   EXPECT_EQ(Cell::faces(store, c).size(), 34u);
   const auto box = Cell::bounding_box(store, c);

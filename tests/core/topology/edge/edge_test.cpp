@@ -33,7 +33,8 @@ TEST_F(EdgeKernel, PointReadersFollowTheStoredDirection) {
 }
 
 // A vertex made after many neighbours is the higher row of every pair key it is
-// in; the edge map must still spread those keys (this once grew without bound).
+// in; the edge map must still spread those keys (clustered keys make its probe
+// runs, and the time of each insert, grow with the number of spokes).
 TEST_F(EdgeKernel, HubVertexMadeLastSharesEachOfItsEdges) {
   constexpr std::uint32_t kSpokes = 10000;
   std::vector<VertexHandle> rim;

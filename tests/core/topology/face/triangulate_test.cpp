@@ -192,8 +192,8 @@ TEST_F(TriangulateHoles, HolesAlignedWithTheOuterCorners) {
 // Two holes that share a corner: the shared vertex is one vertex wherever the
 // ring lists it, so no triangle is refused for holding it, and the hole
 // spliced second hangs from it without a bridge. The ten triangles tile the
-// 15 square units of the face (a bridge from the shared corner gave twelve
-// covering 18, two of them across a hole).
+// 15 square units of the face (a bridge from the shared corner would give
+// twelve covering 18, two of them across a hole).
 TEST_F(TriangulateHoles, HolesSharingACornerKeepOneVertex) {
   const auto p = vs({{0, 0, 0},
                      {4, 0, 0},

@@ -36,6 +36,10 @@ TEST_F(ShellMeasure, VolumePerComponent) {
   const std::vector<FaceHandle> inner = box_faces({0, 0, 0}, 1, 1, 1);
   EXPECT_EQ(Shell::volume(store, Shell::by_faces(store, outer + inner)), 26.0);
   EXPECT_EQ(Shell::volume(store, Shell::by_faces(store, inner + outer)), 26.0);
+  // An island inside the void: inside two others, it counts as solid again.
+  const std::vector<FaceHandle> hull = box_faces({-2, -2, -2}, 5, 5, 5);
+  EXPECT_EQ(Shell::volume(store, Shell::by_faces(store, hull + outer + inner)), 99.0);
+  EXPECT_EQ(Shell::volume(store, Shell::by_faces(store, inner + hull + outer)), 99.0);
 }
 
 // Closed convex shells, one face wound against the others, against volumes

@@ -292,6 +292,9 @@ TEST(TransformMatrices, ScalingKeepsTheOriginFixedAndFlattensOnZero) {
   const Matrix4 m = TopologyTransform::scaling_about({1, 1, 1}, 2.0, 0.0, 1.0);
   EXPECT_TRUE(same(MatrixUtil::apply(m, {2, 1, 1}), {3, 1, 1}));
   EXPECT_TRUE(same(MatrixUtil::apply(m, {5, 7, 9}), {9, 1, 9}));
+  // Each axis moves about its own coordinate of the origin.
+  const Matrix4 z = TopologyTransform::scaling_about({0, 5, 2}, 1.0, 1.0, 2.0);
+  EXPECT_TRUE(same(MatrixUtil::apply(z, {0, 0, 1}), {0, 0, 0}));
 }
 
 }  // namespace

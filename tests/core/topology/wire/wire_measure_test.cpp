@@ -158,6 +158,11 @@ TEST_F(WireMeasure, OpenWireRepeatsItsLastAngle) {
   EXPECT_NEAR(angles[0], 135.0, 1e-12);
   EXPECT_NEAR(angles[1], 135.0, 1e-12);
   EXPECT_EQ(angles[2], angles[1]);
+  const auto turns = Wire::exterior_angles(store, w);
+  ASSERT_EQ(turns.size(), 3u);
+  EXPECT_NEAR(turns[0], 45.0, 1e-12);
+  EXPECT_NEAR(turns[1], 45.0, 1e-12);
+  EXPECT_EQ(turns[2], turns[1]);
 }
 
 }  // namespace

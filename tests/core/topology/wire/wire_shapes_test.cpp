@@ -47,9 +47,11 @@ struct ShapeCase {
 
 class WireShapeTable : public ::testing::TestWithParam<ShapeCase> {};
 
-// The generated points agree with the worked examples, in order; cos and sin of
-// multiples of pi/2 leave tiny residues, hence the small tolerance (larger for a
-// squircle, whose powers magnify them).
+// The generated points, in order, against points worked out by hand from each
+// shape's definition (a circle's k-th point at angle 2 pi k / n, a star's
+// alternating radii from -y, a profile's corners from its widths and
+// thicknesses); cos and sin of multiples of pi/2 leave tiny residues, hence the
+// small tolerance (larger for a squircle, whose powers magnify them).
 TEST_P(WireShapeTable, PointsInWireOrder) {
   const ShapeCase& c = GetParam();
   TopologyStore store;

@@ -107,6 +107,16 @@ TEST_F(WireBuild, EndsAndCloseFollowTheWalk) {
   EXPECT_EQ(Wire::vertices(store, back_closed), (std::vector<VertexHandle>{c, b, a}));
 }
 
+// Past 65,536 edges the walk is read in parts: the parts end where the next
+// begins, and only the last part of an open wire adds its end.
+TEST_F(WireBuild, WalkOfAWireLongerThanOneReadingPart) {
+  std::vector<VertexHandle> p;
+  for (int i = 0; i < 70001; ++i) p.push_back(store.add_vertex(i, i % 2, 0));
+  EXPECT_EQ(Wire::vertices(store, Wire::by_vertices(store, p, false)), p);
+  p.pop_back();
+  EXPECT_EQ(Wire::vertices(store, Wire::by_vertices(store, p, true)), p);
+}
+
 TEST_F(WireBuild, EmptyWireHasNoEndsAndClosesToItself) {
   const WireHandle w = Wire::by_edges(store, {});
   EXPECT_FALSE(Wire::start_vertex(store, w));
