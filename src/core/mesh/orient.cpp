@@ -27,6 +27,7 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -294,16 +295,25 @@ std::vector<PieceShape> shapes(const TriangleMesh& mesh, const Pieces& pieces, C
   return out;
 }
 
+// Where q lies within this much (relative to the distances to the corners)
+// of a triangle's plane and over the triangle or its boundary, the triangle's
+// angle is not known: its sign would follow the signed zeros and rounding of
+// the arithmetic. Rounding alone gives a few units of 1e-16 in the ratios
+// compared; 1e-9 leaves a wide margin and still tests a point a thousandth
+// of a millimetre from a piece a kilometre across.
+constexpr double kOnSurface = 1e-9;
+
 // The winding number of the piece's surface about q: the sum of the solid
 // angles its triangles subtend at q, over 4 pi. Each angle is taken as
 //   omega = 2 atan2(a . (b x c), |a||b||c| + (a . b)|c| + (b . c)|a| + (c . a)|b|)
 // with a, b, c the corners less q, which holds its precision for triangles of
 // any shape seen from any distance. About a closed surface the sum is an
 // integer wherever q is off the surface, with no special case where a ray
-// would graze an edge or a corner; on the surface it is off by a half or
-// more, which tells that q tested nothing.
-double winding_number(const TriangleMesh& mesh, const Pieces& pieces, std::size_t piece, Point3 q,
-                      CancelPoll& poll) {
+// would graze an edge or a corner. Where q lies on the surface (the first
+// term small against |a||b||c| and the second not above it), nullopt: q
+// tests nothing.
+std::optional<double> winding_number(const TriangleMesh& mesh, const Pieces& pieces,
+                                     std::size_t piece, Point3 q, CancelPoll& poll) {
   double sum = 0.0;
   for (std::size_t m = pieces.start[piece]; m < pieces.start[piece + 1]; ++m) {
     poll.tick();
@@ -312,27 +322,30 @@ double winding_number(const TriangleMesh& mesh, const Pieces& pieces, std::size_
     const Point3 b = mesh.vertices[c[1]] - q;
     const Point3 d = mesh.vertices[c[2]] - q;
     const double la = length(a), lb = length(b), ld = length(d);
-    const double below = ((la * lb * ld + dot(a, b) * ld) + dot(b, d) * la) + dot(d, a) * lb;
-    sum += 2.0 * std::atan2(dot(a, cross(b, d)), below);
+    const double scale = la * lb * ld;
+    const double above = dot(a, cross(b, d));
+    const double below = ((scale + dot(a, b) * ld) + dot(b, d) * la) + dot(d, a) * lb;
+    if (std::fabs(above) <= kOnSurface * scale && below <= kOnSurface * scale) return std::nullopt;
+    sum += 2.0 * std::atan2(above, below);
   }
   return sum / (4.0 * std::numbers::pi);
 }
 
 bool is_odd(double whole) noexcept { return std::fabs(std::fmod(whole, 2.0)) == 1.0; }
 
-// Whether piece p lies inside piece q: the first of p's test points whose
-// winding number about q is within a quarter of a whole number decides; when
-// none is (p lies on q), the first point's nearest whole number does.
+// Whether piece p lies inside piece q: the first of p's test points off q
+// whose winding number about q is within a quarter of a whole number (off an
+// open piece it need not be) decides by that number's parity. When none does
+// (p lies on q), p counts as outside q.
 bool inside(const TriangleMesh& mesh, const Pieces& pieces, const std::vector<PieceShape>& shape,
             std::size_t p, std::size_t q, CancelPoll& poll) {
-  double fallback = 0.0;
-  for (std::size_t k = 0; k < shape[p].points.size(); ++k) {
-    const double w = winding_number(mesh, pieces, q, shape[p].points[k], poll);
-    const double whole = std::nearbyint(w);
-    if (std::fabs(w - whole) <= 0.25) return is_odd(whole);
-    if (k == 0) fallback = whole;
+  for (const Point3& point : shape[p].points) {
+    const std::optional<double> w = winding_number(mesh, pieces, q, point, poll);
+    if (!w) continue;
+    const double whole = std::nearbyint(*w);
+    if (std::fabs(*w - whole) <= 0.25) return is_odd(whole);
   }
-  return is_odd(fallback);
+  return false;
 }
 
 // Whether each piece lies inside an odd number of the others. A piece can lie
