@@ -4,7 +4,7 @@
 //    for bit, so equal positions are exactly the shared corners: no tolerance.
 //  - links: each triangle's three edges are filed under their lower position
 //    number and sorted there by the upper one; an edge met exactly twice links
-//    its two triangles, noting whether they walk it the same way.
+//    its two triangles across it, noting whether they walk it the same way.
 //  - walk: breadth first from the lowest triangle not yet reached, each linked
 //    triangle is given the winding that walks the shared edge against its
 //    neighbour's; the triangles reached form one piece.
@@ -16,8 +16,6 @@
 //  - turn: a piece whose volume has the wrong sign for its nesting is turned
 //    whole; then each null triangle follows its neighbour in the list.
 #include "mesh/orient.h"
-
-#include <tsl/robin_map.h>
 
 #include <algorithm>
 #include <array>
@@ -43,78 +41,76 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 using PositionKey = std::array<std::uint64_t, 3>;
 
-struct PositionKeyHash {
-  std::size_t operator()(const PositionKey& k) const noexcept {
-    std::uint64_t h = mix64(k[0]);
-    h = mix64(h ^ k[1]);
-    return mix64(h ^ k[2]);
-  }
-};
-
 // Adding +0.0 makes -0.0 into +0.0 and keeps every other value, so equal
 // coordinates have equal bits.
 std::uint64_t coordinate_key(double v) noexcept { return std::bit_cast<std::uint64_t>(v + 0.0); }
+
+PositionKey position_key(Point3 p) noexcept {
+  return {coordinate_key(p.x), coordinate_key(p.y), coordinate_key(p.z)};
+}
 
 struct Welded {
   std::vector<std::uint32_t> id;  // the position number of each mesh vertex
   std::uint32_t positions = 0;
 };
 
+// The table holds, per position met, the first vertex at it: 4 bytes a slot
+// and at most half full, so that it stays small enough for the caches where
+// a map of keys would not (the lookups are the cost of this phase).
 Welded weld(const std::vector<Point3>& vertices, CancelPoll& poll) {
-  tsl::robin_map<PositionKey, std::uint32_t, PositionKeyHash> number;
-  number.reserve(vertices.size());
+  std::size_t size = 16;
+  while (size < 2 * vertices.size()) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<std::uint32_t> first(size, kNone);
   Welded out;
   out.id.resize(vertices.size());
   for (std::size_t v = 0; v < vertices.size(); ++v) {
     poll.tick();
-    const Point3 p = vertices[v];
-    const PositionKey key{coordinate_key(p.x), coordinate_key(p.y), coordinate_key(p.z)};
-    const auto next = static_cast<std::uint32_t>(number.size());
-    out.id[v] = number.try_emplace(key, next).first->second;
+    const PositionKey key = position_key(vertices[v]);
+    std::size_t slot = mix64(mix64(mix64(key[0]) ^ key[1]) ^ key[2]) & mask;
+    while (first[slot] != kNone && position_key(vertices[first[slot]]) != key) {
+      slot = (slot + 1) & mask;
+    }
+    if (first[slot] == kNone) {
+      first[slot] = static_cast<std::uint32_t>(v);
+      out.id[v] = out.positions++;
+    } else {
+      out.id[v] = out.id[first[slot]];
+    }
   }
-  out.positions = static_cast<std::uint32_t>(number.size());
   return out;
 }
 
-// The corners' position numbers; a triangle with two of them equal is null.
-std::array<std::uint32_t, 3> welded_corners(const Welded& w,
-                                            const std::array<std::uint32_t, 3>& c) {
-  return {w.id[c[0]], w.id[c[1]], w.id[c[2]]};
-}
-
-bool is_null(const std::array<std::uint32_t, 3>& p) noexcept {
-  return p[0] == p[1] || p[1] == p[2] || p[2] == p[0];
-}
-
-// A neighbour across an edge only the two triangles use; `same` when both
-// walk it the same way, so that one of them must turn.
+// The neighbour across one edge of a triangle, where only the two of them use
+// it (else kNone); `same` when both walk it the same way, so that one of them
+// must turn.
 struct Link {
-  std::uint32_t triangle;
-  bool same;
-};
-
-// The links of triangle t are to[start[t], start[t + 1]).
-struct Links {
-  std::vector<std::size_t> start;
-  std::vector<Link> to;
+  std::uint32_t triangle = kNone;
+  bool same = false;
 };
 
 // One triangle's use of an edge, filed under the edge's lower position.
 struct EdgeUse {
   std::uint32_t upper;
   std::uint32_t triangle;
-  bool forward;  // the triangle walks the edge from its lower position
+  std::uint8_t side;  // the edge from corner `side` to the next
+  bool forward;       // the triangle walks the edge from its lower position
 };
 
-Links link_triangles(const TriangleMesh& mesh, const Welded& w, std::vector<std::uint8_t>& null,
-                     CancelPoll& poll) {
+// The links of triangle t across its three edges: links[3 t + side]. Marks
+// the null triangles, which have no edge of their own and link nothing.
+std::vector<Link> link_triangles(const TriangleMesh& mesh, const Welded& w,
+                                 std::vector<std::uint8_t>& null, CancelPoll& poll) {
   const std::size_t n = mesh.triangles.size();
   null.assign(n, 0);
+  std::vector<std::array<std::uint32_t, 3>> corners(n);
   std::vector<std::size_t> bucket(std::size_t{w.positions} + 1, 0);
   for (std::size_t t = 0; t < n; ++t) {
     poll.tick();
-    const auto p = welded_corners(w, mesh.triangles[t]);
-    if (is_null(p)) {
+    const std::array<std::uint32_t, 3>& c = mesh.triangles[t];
+    const std::array<std::uint32_t, 3> p{w.id[c[0]], w.id[c[1]], w.id[c[2]]};
+    corners[t] = p;
+    if (p[0] == p[1] || p[1] == p[2] || p[2] == p[0]) {
       null[t] = 1;
       continue;
     }
@@ -127,19 +123,17 @@ Links link_triangles(const TriangleMesh& mesh, const Welded& w, std::vector<std:
     for (std::size_t t = 0; t < n; ++t) {
       poll.tick();
       if (null[t]) continue;
-      const auto p = welded_corners(w, mesh.triangles[t]);
-      for (std::size_t k = 0; k < 3; ++k) {
+      const std::array<std::uint32_t, 3>& p = corners[t];
+      for (std::uint8_t k = 0; k < 3; ++k) {
         const std::uint32_t a = p[k];
         const std::uint32_t b = p[(k + 1) % 3];
-        uses[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(t), a < b};
+        uses[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(t), k, a < b};
       }
     }
   }
-  // Pairs of triangles across an edge used exactly twice; a non-null triangle
-  // has three distinct edges, so the two are distinct triangles.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  std::vector<std::uint8_t> same;
-  std::vector<std::size_t> degree(n + 1, 0);
+  // A non-null triangle has three distinct edges, so an edge used exactly
+  // twice is used by two distinct triangles.
+  std::vector<Link> links(3 * n);
   for (std::size_t lower = 0; lower < w.positions; ++lower) {
     const auto first = uses.begin() + static_cast<std::ptrdiff_t>(bucket[lower]);
     const auto last = uses.begin() + static_cast<std::ptrdiff_t>(bucket[lower + 1]);
@@ -151,23 +145,14 @@ Links link_triangles(const TriangleMesh& mesh, const Welded& w, std::vector<std:
       auto end = run + 1;
       while (end != last && end->upper == run->upper) ++end;
       if (end - run == 2) {
-        pairs.emplace_back(run->triangle, (run + 1)->triangle);
-        same.push_back(run->forward == (run + 1)->forward ? 1 : 0);
-        ++degree[run->triangle + 1];
-        ++degree[(run + 1)->triangle + 1];
+        const EdgeUse& u = *run;
+        const EdgeUse& v = *(run + 1);
+        const bool same = u.forward == v.forward;
+        links[3 * std::size_t{u.triangle} + u.side] = {v.triangle, same};
+        links[3 * std::size_t{v.triangle} + v.side] = {u.triangle, same};
       }
       run = end;
     }
-  }
-  Links links;
-  std::partial_sum(degree.begin(), degree.end(), degree.begin());
-  links.start = degree;
-  links.to.resize(links.start.back());
-  for (std::size_t k = 0; k < pairs.size(); ++k) {
-    poll.tick();
-    const auto [a, b] = pairs[k];
-    links.to[degree[a]++] = {b, same[k] != 0};
-    links.to[degree[b]++] = {a, same[k] != 0};
   }
   return links;
 }
@@ -182,7 +167,8 @@ struct Pieces {
   [[nodiscard]] std::size_t count() const noexcept { return start.size() - 1; }
 };
 
-Pieces walk(const Links& links, const std::vector<std::uint8_t>& null, CancelPoll& poll) {
+Pieces walk(const std::vector<Link>& links, const std::vector<std::uint8_t>& null,
+            CancelPoll& poll) {
   const std::size_t n = null.size();
   Pieces pieces;
   pieces.of.assign(n, kNone);
@@ -198,9 +184,9 @@ Pieces walk(const Links& links, const std::vector<std::uint8_t>& null, CancelPol
     for (std::size_t head = pieces.start.back(); head < pieces.members.size(); ++head) {
       poll.tick();
       const std::uint32_t t = pieces.members[head];
-      for (std::size_t k = links.start[t]; k < links.start[t + 1]; ++k) {
-        const Link& l = links.to[k];
-        if (pieces.of[l.triangle] != kNone) continue;
+      for (std::size_t k = 3 * std::size_t{t}; k < 3 * std::size_t{t} + 3; ++k) {
+        const Link& l = links[k];
+        if (l.triangle == kNone || pieces.of[l.triangle] != kNone) continue;
         pieces.of[l.triangle] = piece;
         pieces.turned[l.triangle] = pieces.turned[t] ^ (l.same ? 1 : 0);
         pieces.members.push_back(l.triangle);
@@ -396,7 +382,9 @@ std::vector<std::uint8_t> voids(const TriangleMesh& mesh, const Pieces& pieces, 
 
 void orient_outward(TriangleMesh& mesh) {
   const std::size_t n = mesh.triangles.size();
-  if (n >= kNone) throw OverflowError("cannot orient more than 4294967294 triangles");
+  if (n >= kNone || mesh.vertices.size() >= kNone) {
+    throw OverflowError("cannot orient a mesh of more than 4294967294 vertices or triangles");
+  }
   CancelPoll poll;
   const Welded w = weld(mesh.vertices, poll);
   std::vector<std::uint8_t> null;

@@ -32,7 +32,8 @@ namespace quorvelid::MeshOrient {
 // Cost: O(n log d) for n triangles, d the most edges at one position. With
 // several pieces, each piece whose bounding box lies within another's is
 // tested by winding numbers about that other's triangles. Polls the
-// cancellation hook; throws OverflowError past 4294967294 triangles.
+// cancellation hook; throws OverflowError past 4294967294 vertices or
+// triangles.
 void orient_outward(TriangleMesh& mesh);
 
 }  // namespace quorvelid::MeshOrient
