@@ -97,3 +97,14 @@ def test_a_cell_whose_faces_face_out_meshes_as_its_faces_do():
     first = qf.CellComplex.ByCells(row(3)()).Cells()[0]
     assert qf.Mesh.ByCell(first).ToOBJ() == qf.Mesh.ByCell(qf.Cell.Box()).ToOBJ()
     assert qf.Mesh.ByCell(first).ToSTL() == qf.Mesh.ByCell(qf.Cell.Box()).ToSTL()
+
+
+def test_an_island_in_a_void_faces_out_of_the_solid():
+    # A box in the spherical void of a hollow box: the island lies inside two pieces, so it is
+    # outer again. The mesh holds the box, less the sphere, plus the island.
+    hollow = qf.Topology.Difference(qf.Cell.Box(-2, -2, -2, 4, 4, 4), sphere())
+    cell = qf.Topology.Union(hollow, qf.Cell.Box(-0.25, -0.25, -0.25, 0.5, 0.5, 0.5))
+    _, triangles, points = welded_surface(qf.Mesh.ByCell(cell))
+    assert unpaired_edges(triangles) == []
+    volumes = sorted(signed_volume(points, piece) for piece in pieces(triangles))
+    assert volumes == pytest.approx([-sphere().Volume(mantissa=None), 0.125, 64.0], rel=1e-12)
