@@ -394,7 +394,7 @@ void orient_outward(TriangleMesh& mesh) {
   }
   const std::vector<double> six = six_volumes(mesh, pieces, poll);
   const std::vector<std::uint8_t> in_void =
-      pieces.count() > 1 ? voids(mesh, pieces, poll) : std::vector<std::uint8_t>(1, 0);
+      pieces.count() > 1 ? voids(mesh, pieces, poll) : std::vector<std::uint8_t>(pieces.count(), 0);
   for (std::size_t k = 0; k < pieces.count(); ++k) {
     if (in_void[k] ? !(six[k] > 0.0) : !(six[k] < 0.0)) continue;
     for (std::size_t m = pieces.start[k]; m < pieces.start[k + 1]; ++m) {
