@@ -5,31 +5,13 @@
 
 #include "base/cancel.h"
 #include "base/errors.h"
+#include "mesh/orient.h"
 #include "topology/cell/cell.h"
 #include "topology/face/face.h"
 #include "topology/face/triangulate.h"
 #include "topology/shell/shell.h"
 
 namespace quorvelid::MeshGenerator {
-
-namespace {
-
-// Six times the signed volume enclosed by the triangles [first, end) of the
-// mesh, taken about their first corner so that a solid far from the origin
-// keeps its digits: positive when they face away from what they enclose.
-double six_volume(const TriangleMesh& mesh, std::size_t first) {
-  if (first == mesh.triangles.size()) return 0.0;
-  const Point3 o = mesh.vertices[mesh.triangles[first][0]];
-  double sum = 0.0;
-  for (std::size_t t = first; t < mesh.triangles.size(); ++t) {
-    const std::array<std::uint32_t, 3>& c = mesh.triangles[t];
-    const Point3 a = mesh.vertices[c[0]] - o;
-    sum += dot(a, triangle_cross(a, mesh.vertices[c[1]] - o, mesh.vertices[c[2]] - o));
-  }
-  return sum;
-}
-
-}  // namespace
 
 TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
   Face::LabelledTriangles t = Face::triangulate_labelled(store, face);
@@ -66,9 +48,8 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   const std::vector<ShellHandle> shells = Cell::shells(store, cell);
   TriangleMesh mesh;
   CancelPoll poll(64);
-  for (std::size_t s = 0; s < shells.size(); ++s) {
-    const std::size_t first = mesh.triangles.size();
-    for (const FaceHandle& f : Shell::faces(store, shells[s])) {
+  for (const ShellHandle& shell : shells) {
+    for (const FaceHandle& f : Shell::faces(store, shell)) {
       const TriangleMesh part = from_face(store, f);
       // Mesh indices are 32-bit: a cell whose faces add up to more vertices
       // than that cannot be meshed.
@@ -82,15 +63,12 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
       }
       poll.tick();
     }
-    // The outer shell faces out of the solid, a void into itself; a shell
-    // wound the other way (a sphere's faces point to its centre) is turned.
-    const double v = six_volume(mesh, first);
-    if (s == 0 ? v < 0.0 : v > 0.0) {
-      for (std::size_t t = first; t < mesh.triangles.size(); ++t) {
-        std::swap(mesh.triangles[t][1], mesh.triangles[t][2]);
-      }
-    }
   }
+  // The faces of one cell need not agree in winding (a face shared with a
+  // neighbour in a complex is wound for the neighbour, a sphere's faces point
+  // to its centre, a Boolean result keeps its operands' windings), and a shell
+  // may hold several pieces: the winding comes from where the solid lies.
+  MeshOrient::orient_outward(mesh);
   mesh.owe_normals();
   return mesh;
 }

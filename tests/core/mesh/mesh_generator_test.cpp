@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
-#include <tuple>
-#include <utility>
 
+#include "support/mesh_checks.h"
 #include "support/shapes.h"
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
@@ -16,6 +14,8 @@
 namespace quorvelid {
 namespace {
 
+using testing::closure;
+using testing::Closure;
 using testing::FaceFixture;
 using testing::same;
 
@@ -111,32 +111,6 @@ TEST_F(MeshOfCellTest, BoxFacesShareNoMeshVertices) {
   }
   EXPECT_EQ(m.area(), 6.0);
   EXPECT_TRUE(MeshGenerator::from_cell(store, Cell::by_faces(store, {})).vertices.empty());
-}
-
-// The mesh welded by equal positions: the directed edges not met exactly once
-// by their reverse (none for a closed surface), and the signed volume.
-struct Closure {
-  std::size_t unpaired = 0;
-  double volume = 0.0;
-};
-
-Closure closure(const TriangleMesh& m) {
-  std::map<std::tuple<double, double, double>, std::size_t> weld;
-  std::vector<std::size_t> id;
-  for (const Point3& q : m.vertices)
-    id.push_back(weld.emplace(std::tuple{q.x, q.y, q.z}, weld.size()).first->second);
-  std::map<std::pair<std::size_t, std::size_t>, int> uses;
-  Closure out;
-  for (const auto& t : m.triangles) {
-    const Point3 a = m.vertices[t[0]], b = m.vertices[t[1]], c = m.vertices[t[2]];
-    out.volume += dot(a, cross(b, c)) / 6.0;
-    for (std::size_t k = 0; k < 3; ++k) ++uses[{id[t[k]], id[t[(k + 1) % 3]]}];
-  }
-  for (const auto& [e, n] : uses) {
-    const auto back = uses.find({e.second, e.first});
-    if (n != 1 || back == uses.end() || back->second != 1) ++out.unpaired;
-  }
-  return out;
 }
 
 // Solids wound either way, with and without a void wound either way: the mesh
