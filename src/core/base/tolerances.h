@@ -73,6 +73,16 @@ inline constexpr double kMinSine2 = 1e-12;
 // reach: the two are equal by coincidence and may change apart.
 inline constexpr double kSliverSine2 = 1e-12;
 
+// ---- meshes -------------------------------------------------------------------
+
+// Where a point lies within this much (relative to its distances to the
+// corners) of a triangle's plane and over the triangle or its boundary, the
+// triangle's solid angle about it is not known: its sign would follow the
+// signed zeros and rounding of the arithmetic. Rounding alone gives a few units
+// of 1e-16 in the ratios compared; 1e-9 leaves a wide margin and still tests a
+// point a thousandth of a millimetre from a piece a kilometre across.
+inline constexpr double kOnSurface = 1e-9;
+
 // ---- point grids keyed by a user tolerance ------------------------------------
 
 // The range of the tolerance a point grid is indexed by: squares of

@@ -32,6 +32,7 @@
 #include "base/cancel.h"
 #include "base/errors.h"
 #include "base/hash.h"
+#include "base/tolerances.h"
 
 namespace quorvelid::MeshOrient {
 
@@ -281,13 +282,7 @@ std::vector<PieceShape> shapes(const TriangleMesh& mesh, const Pieces& pieces, C
   return out;
 }
 
-// Where q lies within this much (relative to the distances to the corners)
-// of a triangle's plane and over the triangle or its boundary, the triangle's
-// angle is not known: its sign would follow the signed zeros and rounding of
-// the arithmetic. Rounding alone gives a few units of 1e-16 in the ratios
-// compared; 1e-9 leaves a wide margin and still tests a point a thousandth
-// of a millimetre from a piece a kilometre across.
-constexpr double kOnSurface = 1e-9;
+using tol::kOnSurface;
 
 // The winding number of the piece's surface about q: the sum of the solid
 // angles its triangles subtend at q, over 4 pi. Each angle is taken as
