@@ -98,6 +98,9 @@ Nearby nearby_places(const std::vector<Point3>& points, double tolerance, Cancel
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
     const std::vector<EdgeEnds>& ends, double tolerance) {
+  // A distance is never negative (or is NaN): nothing lies strictly within a
+  // tolerance of 0 or less, or NaN, and the matcher would scan for it.
+  if (!(tolerance > 0.0)) return {};
   CancelPoll poll(1024);
   const Places places = places_of(ends, poll);
   const Nearby nearby = nearby_places(places.points, tolerance, poll);
