@@ -46,78 +46,94 @@ struct Spot {
 // on the left of every ring), with every two that share an edge (one steps
 // a, b where the other steps b, a) merged into one: the ring round both, the
 // shared edge left out. A hole so merged into the outer ring makes part of
-// it; two holes, one hole. Merged rings keep their spikes (chains of shared
-// edges) for drop_spikes.
+// it; two holes, one hole. The rings are linked lists of their entries: a
+// merge relinks two entries and retires the two that ended the shared edge,
+// and a union-find over the rings keeps which ring each entry now belongs to.
+// A chain of shared edges leaves a spike for drop_spikes.
 void merge_shared_edges(std::vector<std::vector<std::uint32_t>>& rings,
                         std::vector<std::vector<Point3>>& positions, const Plane& plane) {
   CancelPoll poll;
+  std::vector<std::uint32_t> label;
+  std::vector<Point3> point;
+  std::vector<std::size_t> next;
+  std::vector<std::size_t> ring_of;
   for (std::size_t w = 0; w < rings.size(); ++w) {
     const double a = twice_area(positions[w], plane.n);
-    if (w == 0 ? a < 0.0 : a > 0.0) {
-      std::reverse(rings[w].begin(), rings[w].end());
-      std::reverse(positions[w].begin(), positions[w].end());
+    const bool reverse = w == 0 ? a < 0.0 : a > 0.0;
+    const std::size_t first = label.size();
+    const std::size_t m = rings[w].size();
+    for (std::size_t i = 0; i < m; ++i) {
+      poll.tick();
+      const std::size_t k = reverse ? m - 1 - i : i;
+      label.push_back(rings[w][k]);
+      point.push_back(positions[w][k]);
+      next.push_back(i + 1 == m ? first : first + i + 1);
+      ring_of.push_back(w);
     }
   }
-  std::vector<char> gone(rings.size(), 0);
-  for (bool merged = true; merged;) {
-    merged = false;
-    // The ring and position of every directed edge of a ring of area.
-    std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> edge_at;
-    for (std::size_t w = 0; w < rings.size(); ++w) {
-      const std::size_t m = rings[w].size();
-      if (gone[w] || m < 3) continue;
-      for (std::size_t i = 0; i < m; ++i) {
-        poll.tick();
-        edge_at.try_emplace(step_key(rings[w][i], rings[w][(i + 1) % m]), w, i);
-      }
-    }
-    for (std::size_t r = 0; r < rings.size() && !merged; ++r) {
-      const std::size_t m = rings[r].size();
-      if (gone[r] || m < 3) continue;
-      for (std::size_t i = 0; i < m; ++i) {
-        poll.tick();
-        const auto it = edge_at.find(step_key(rings[r][(i + 1) % m], rings[r][i]));
-        if (it == edge_at.end() || it->second.first == r) continue;
-        const auto [s, j] = it->second;
-        // r steps a (at i), b; s steps b (at j), a: r up to a, s after a
-        // round to b, r after b.
-        const std::size_t k = rings[s].size();
-        std::vector<std::uint32_t> labels;
-        std::vector<Point3> points;
-        for (std::size_t x = 0; x <= i; ++x) {
-          labels.push_back(rings[r][x]);
-          points.push_back(positions[r][x]);
-        }
-        for (std::size_t x = 2; x <= k; ++x) {
-          labels.push_back(rings[s][(j + x) % k]);
-          points.push_back(positions[s][(j + x) % k]);
-        }
-        for (std::size_t x = i + 2; x < m; ++x) {
-          labels.push_back(rings[r][x]);
-          points.push_back(positions[r][x]);
-        }
-        // The outer ring stays first.
-        const std::size_t keep = std::min(r, s);
-        gone[std::max(r, s)] = 1;
-        rings[keep] = std::move(labels);
-        positions[keep] = std::move(points);
-        drop_spikes(rings[keep], positions[keep]);
-        merged = true;
-        break;
-      }
-    }
+  std::vector<std::size_t> parent(rings.size());
+  for (std::size_t w = 0; w < parent.size(); ++w) parent[w] = w;
+  const auto root = [&](std::size_t w) {
+    while (parent[w] != w) w = parent[w] = parent[parent[w]];
+    return w;
+  };
+  // The entry each directed edge leaves from (rings of area only).
+  std::unordered_map<std::uint64_t, std::size_t> edge_at;
+  for (std::size_t x = 0; x < label.size(); ++x) {
+    poll.tick();
+    if (rings[ring_of[x]].size() >= 3) edge_at.try_emplace(step_key(label[x], label[next[x]]), x);
   }
-  std::size_t kept = 0;
+  std::vector<char> retired(label.size(), 0);
+  for (std::size_t x = 0; x < label.size(); ++x) {
+    poll.tick();
+    if (retired[x] || rings[ring_of[x]].size() < 3) continue;
+    const std::size_t x1 = next[x];
+    const auto it = edge_at.find(step_key(label[x1], label[x]));
+    if (it == edge_at.end() || retired[it->second]) continue;
+    const std::size_t y = it->second;
+    const std::size_t y1 = next[y];
+    const std::size_t rx = root(ring_of[x]);
+    const std::size_t ry = root(ring_of[y]);
+    if (rx == ry) continue;
+    // x steps a, b (to x1); y steps b, a (to y1): x goes on where y1 went,
+    // y where x1 went, and x1, y1 retire with the shared edge.
+    edge_at.erase(it);
+    if (const auto own = edge_at.find(step_key(label[x], label[x1]));
+        own != edge_at.end() && own->second == x) {
+      edge_at.erase(own);
+    }
+    next[x] = next[y1];
+    next[y] = next[x1];
+    retired[x1] = 1;
+    retired[y1] = 1;
+    edge_at[step_key(label[x], label[next[x]])] = x;
+    edge_at[step_key(label[y], label[next[y]])] = y;
+    parent[std::max(rx, ry)] = std::min(rx, ry);
+  }
+  // One ring per class, in order of its least ring (the outer ring first).
+  std::vector<std::size_t> start(rings.size(), label.size());
+  for (std::size_t x = 0; x < label.size(); ++x) {
+    const std::size_t r = root(ring_of[x]);
+    if (!retired[x] && start[r] == label.size()) start[r] = x;
+  }
+  std::vector<std::vector<std::uint32_t>> out_rings;
+  std::vector<std::vector<Point3>> out_positions;
   for (std::size_t w = 0; w < rings.size(); ++w) {
-    if (gone[w]) continue;
-    if (kept != w) {
-      rings[kept] = std::move(rings[w]);
-      positions[kept] = std::move(positions[w]);
-    }
-    ++kept;
+    if (root(w) != w) continue;
+    out_rings.emplace_back();
+    out_positions.emplace_back();
+    if (start[w] == label.size()) continue;
+    std::size_t x = start[w];
+    do {
+      poll.tick();
+      out_rings.back().push_back(label[x]);
+      out_positions.back().push_back(point[x]);
+      x = next[x];
+    } while (x != start[w]);
+    drop_spikes(out_rings.back(), out_positions.back());
   }
-  rings.resize(kept);
-  positions.resize(kept);
+  rings = std::move(out_rings);
+  positions = std::move(out_positions);
 }
 
 }  // namespace
@@ -181,43 +197,89 @@ void join_contacts(std::vector<std::vector<std::uint32_t>>& rings,
                       spots[order[i - 1]].p.y == s.p.y && spots[order[i - 1]].p.z == s.p.z;
     weld[s.label] = same ? weld[spots[order[i - 1]].label] : s.label;
   }
-  // The distinct positions by u, for the entries on an edge.
+  // The distinct positions by u, for the entries near an edge.
   std::vector<std::uint32_t> by_u;
-  for (const Spot& s : spots) {
-    if (weld[s.label] == s.label) by_u.push_back(slot[s.label]);
+  const auto sort_by_u = [&]() {
+    by_u.clear();
+    for (const Spot& s : spots) {
+      if (weld[s.label] == s.label) by_u.push_back(slot[s.label]);
+    }
+    std::sort(by_u.begin(), by_u.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return std::tie(spots[a].uv.u, spots[a].label) < std::tie(spots[b].uv.u, spots[b].label);
+    });
+  };
+  // Calls f(q, along) for every other distinct position q within kContactShare
+  // of the edge (a, b)'s length of its line, inside the edge's range of u;
+  // along is (q - a).(b - a), length2 the edge's squared length.
+  const auto near_edge = [&](const Spot& a, const Spot& b, double length2, auto&& f) {
+    const double du = b.uv.u - a.uv.u;
+    const double dv = b.uv.v - a.uv.v;
+    const double reach = tol::kContactShare * std::sqrt(length2);
+    const double lo = std::min(a.uv.u, b.uv.u) - reach;
+    const double hi = std::max(a.uv.u, b.uv.u) + reach;
+    auto it = std::lower_bound(by_u.begin(), by_u.end(), lo,
+                               [&](std::uint32_t s, double u) { return spots[s].uv.u < u; });
+    for (; it != by_u.end() && spots[*it].uv.u <= hi; ++it) {
+      poll.tick();
+      const Spot& q = spots[*it];
+      if (q.label == a.label || q.label == b.label) continue;
+      if (!(std::fabs(orient(a.uv, b.uv, q.uv)) <= tol::kContactShare * length2)) continue;
+      f(q, (q.uv.u - a.uv.u) * du + (q.uv.v - a.uv.v) * dv);
+    }
+  };
+  const auto spot_of = [&](std::uint32_t h) -> const Spot& { return spots[slot[weld[h]]]; };
+  const auto squared = [](Vec2 a, Vec2 b) {
+    return (a.u - b.u) * (a.u - b.u) + (a.v - b.v) * (a.v - b.v);
+  };
+  // A position within kContactShare of an edge's length of one of its ends
+  // is that end (the least label of the two stands for both): computed
+  // contacts come out a few units of rounding apart.
+  sort_by_u();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> near_ends;
+  for (const std::vector<std::uint32_t>& r : rings) {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const Spot& a = spot_of(r[i]);
+      const Spot& b = spot_of(r[(i + 1) % r.size()]);
+      if (a.label == b.label) continue;
+      const double length2 = squared(a.uv, b.uv);
+      const double reach2 = tol::kContactShare * tol::kContactShare * length2;
+      near_edge(a, b, length2, [&](const Spot& q, double) {
+        if (squared(q.uv, a.uv) <= reach2) near_ends.push_back({q.label, a.label});
+        if (squared(q.uv, b.uv) <= reach2) near_ends.push_back({q.label, b.label});
+      });
+    }
   }
-  std::sort(by_u.begin(), by_u.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(spots[a].uv.u, spots[a].label) < std::tie(spots[b].uv.u, spots[b].label);
-  });
+  if (!near_ends.empty()) {
+    const auto root = [&](std::uint32_t h) {
+      while (weld[h] != h) h = weld[h];
+      return h;
+    };
+    for (const auto& [x, y] : near_ends) {
+      const std::uint32_t rx = root(x);
+      const std::uint32_t ry = root(y);
+      weld[std::max(rx, ry)] = std::min(rx, ry);
+    }
+    for (std::uint32_t h = 0; h < count; ++h) {
+      if (weld[h] != kUnseen) weld[h] = root(weld[h]);
+    }
+    sort_by_u();
+  }
   std::vector<std::pair<double, std::uint32_t>> between;
   for (std::size_t w = 0; w < rings.size(); ++w) {
     std::vector<std::uint32_t> labels;
     std::vector<Point3> points;
     const std::size_t m = rings[w].size();
     for (std::size_t i = 0; i < m; ++i) {
-      const Spot& a = spots[slot[weld[rings[w][i]]]];
-      const Spot& b = spots[slot[weld[rings[w][(i + 1) % m]]]];
+      const Spot& a = spot_of(rings[w][i]);
+      const Spot& b = spot_of(rings[w][(i + 1) % m]);
       labels.push_back(a.label);
       points.push_back(a.p);
       if (a.label == b.label) continue;
-      const double du = b.uv.u - a.uv.u;
-      const double dv = b.uv.v - a.uv.v;
-      const double length2 = du * du + dv * dv;
-      const double reach = tol::kContactShare * std::sqrt(length2);
-      const double lo = std::min(a.uv.u, b.uv.u) - reach;
-      const double hi = std::max(a.uv.u, b.uv.u) + reach;
-      auto it = std::lower_bound(by_u.begin(), by_u.end(), lo,
-                                 [&](std::uint32_t s, double u) { return spots[s].uv.u < u; });
+      const double length2 = squared(a.uv, b.uv);
       between.clear();
-      for (; it != by_u.end() && spots[*it].uv.u <= hi; ++it) {
-        poll.tick();
-        const Spot& q = spots[*it];
-        if (q.label == a.label || q.label == b.label) continue;
-        const double along = (q.uv.u - a.uv.u) * du + (q.uv.v - a.uv.v) * dv;
-        if (!(along > 0.0) || !(along < length2)) continue;
-        if (!(std::fabs(orient(a.uv, b.uv, q.uv)) <= tol::kContactShare * length2)) continue;
-        between.push_back({along, q.label});
-      }
+      near_edge(a, b, length2, [&](const Spot& q, double along) {
+        if (along > 0.0 && along < length2) between.push_back({along, q.label});
+      });
       std::sort(between.begin(), between.end());
       for (const auto& [along, h] : between) {
         labels.push_back(h);

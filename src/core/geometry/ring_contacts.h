@@ -34,9 +34,12 @@ namespace quorvelid::Polygon {
 
 // Rings (labels and positions per ring, outer first) rewritten to meet at
 // shared labels: an entry at the position of an entry with a lower label takes
-// that label, and an entry of any ring lying on an edge of a ring strictly
-// between its ends (within kContactShare of the edge's length, in plane
-// coordinates) is inserted there with its label and position. A ring then
+// that label, and so does one within kContactShare of an edge's length of
+// that edge's end (in plane coordinates; computed contacts come out a few
+// units of rounding apart); an entry of any ring lying on an edge of a ring
+// strictly between its ends (within kContactShare of the edge's length) is
+// inserted there with its label and position. Welded entries take the
+// position of the label they take. A ring then
 // listing one label twice in a row keeps one. The rings are then wound with
 // the material on their left (outer counter-clockwise about plane.n), and two
 // rings that share an edge are merged into the one ring round both, without
@@ -44,7 +47,9 @@ namespace quorvelid::Polygon {
 // hangs a hole from one shared vertex only, and the spike a shared edge would
 // leave could take a bridge of another hole before drop_spikes saw it. The
 // outer ring stays first. O(m log m) plus the entries whose u lies within each
-// edge's range, plus a pass over the rings per merge.
+// edge's range, plus a pass over the rings per merge (holes that share sides
+// with hundreds of others cost seconds; the pass polls the cancellation
+// hook).
 void join_contacts(std::vector<std::vector<std::uint32_t>>& rings,
                    std::vector<std::vector<Point3>>& positions, const Plane& plane);
 

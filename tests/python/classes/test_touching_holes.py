@@ -93,9 +93,11 @@ def on(a, b, s):
     return (a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]))
 
 
-def hole(rng, ring, holes, contact):
+def hole(rng, ring, holes, contact, snap):
     """A small hole apart from the rest, or touching the outline or a hole: one corner at
-    a corner or on a side, or one side along part of a side (from its end or not)."""
+    a corner or on a side, or one side along part of a side (from its end or not). The
+    corner is moved onto the point touched with the rest of the hole, and then set to it
+    exactly if snap (else it may lie a few units of rounding off)."""
     h = star(rng, rng.uniform(0.2, 0.9), rng.randint(3, 6))
     if contact == "apart":
         xs, ys = zip(*ring)
@@ -120,18 +122,19 @@ def hole(rng, ring, holes, contact):
     point = a if contact.endswith("vertex") else on(a, b, rng.random())
     i = rng.randrange(len(h))
     moved = [(x + point[0] - h[i][0], y + point[1] - h[i][1]) for x, y in h]
-    moved[i] = point  # exactly on the point touched
+    if snap:
+        moved[i] = point
     return moved
 
 
-def face_rings(rng):
+def face_rings(rng, snap=True):
     """An outline and up to four holes that pass `valid`, with the contact of each."""
     ring = outline(rng)
     holes, contacts = [], []
     for _ in range(rng.randint(1, 4)):
         for _ in range(20):
             contact = rng.choice(CONTACTS if holes else CONTACTS[:4])
-            h = hole(rng, ring, holes, contact)
+            h = hole(rng, ring, holes, contact, snap)
             if valid(ring, holes + [h]):
                 holes.append(h)
                 contacts.append(contact)
@@ -178,10 +181,10 @@ def turned_area(triangle, normal):
                      for i in range(3))
 
 
-def check_face(seed):
+def check_face(seed, snap=True):
     """The failure for the face of this seed, or None."""
     rng = random.Random(seed)
-    ring, holes, contacts = face_rings(rng)
+    ring, holes, contacts = face_rings(rng, snap)
     to_space = plane(rng) if rng.random() < 0.5 else (lambda p: (p[0], p[1], 0.0))
     shared = rng.random() < 0.5
     face = make_face([ring] + holes, to_space, shared, [rng.random() < 0.5 for _ in holes + [0]])
@@ -198,9 +201,13 @@ def check_face(seed):
 
 # 2,000 faces in blocks of 100 seeds: the mesh's area is the face's (outline less holes),
 # and no triangle turns against the face (those of three points on a side have no area).
-@pytest.mark.parametrize("block", range(FACES // 100))
-def test_touching_holes_mesh_to_the_face_area(block):
-    failed = [f for f in map(check_face, range(100 * block, 100 * block + 100)) if f]
+# Corners moved onto the point they touch without being set to it exactly touch it to
+# within rounding, as computed contacts do: 500 more faces.
+@pytest.mark.parametrize("block, snap", [(b, True) for b in range(FACES // 100)]
+                         + [(b, False) for b in range(FACES // 100, FACES // 100 + 5)])
+def test_touching_holes_mesh_to_the_face_area(block, snap):
+    failed = [f for f in (check_face(seed, snap) for seed in range(100 * block, 100 * block + 100))
+              if f]
     assert failed == []
 
 

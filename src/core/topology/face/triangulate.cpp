@@ -123,9 +123,9 @@ bool revisits(const std::vector<VertexHandle>& ring) {
 }
 
 // The triangles of a holed face whose rings touch by position
-// (ring_contacts.h): welded and split into shared vertices, bridged, the
-// spikes of shared edges dropped, cut at pinches. `at` holds every label's
-// position.
+// (ring_contacts.h): the rings joined at shared vertices and merged along
+// shared sides, bridged, the spikes left dropped, cut at pinches. `at` holds
+// every label's position.
 std::vector<Polygon::Triangle> touching_route(std::vector<std::vector<std::uint32_t>> labels,
                                               std::vector<std::vector<Point3>> positions,
                                               const Polygon::Plane& plane,
