@@ -40,7 +40,8 @@ define quiet_ctest
 	@echo "ctest in $(1) (all of it in $(1)/ctest.log)"
 	@cd $(1) && $(2) ctest --output-on-failure -j $(JOBS) >ctest.log 2>&1; status=$$?; \
 	grep -v -E -e '^ *Start +[0-9]+: ' -e 'Test +#[0-9]+: .* Passed +[0-9.]+ sec$$' \
-	  -e '^Test project ' -e '^Total Test time' -e '^$$' ctest.log; exit $$status
+	  -e '^Test project ' -e '^Total Test time' -e '^$$' ctest.log; \
+	test -z "$$(tail -c 1 ctest.log)" || echo; exit $$status
 endef
 
 CONFIGURE := cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=$(WERROR) \
