@@ -30,13 +30,14 @@ double volume(const TopologyStore& store, CellHandle cell) {
   const std::optional<double> cached =
       store.cells.read(cell, [](const CellRecord& r) { return r.cached_volume; });
   if (cached) return *cached;
-  const ShellHandle outer = outer_shell(store, cell);
-  const std::vector<ShellHandle> inner =
-      store.cells.read(cell, [](const CellRecord& r) { return r.inner_shells; });
-  const double v = Shell::volume(store, outer);
+  // Nesting is counted over all shells at once: an island in a void can sit
+  // in the outer shell (a Boolean puts it there) yet be material. A void
+  // gives its volume negated, so the voids' sum is taken from the outer
+  // shell's, as for plain voids, whose volumes are added first.
+  const std::vector<double> parts = Shell::nested_volumes(store, shells(store, cell));
   double g = -0.0;
-  for (const ShellHandle& s : inner) g += Shell::volume(store, s);
-  const double result = v - g;
+  for (std::size_t i = 1; i < parts.size(); ++i) g += -parts[i];
+  const double result = parts.front() - g;
   // Racing callers compute the same value; the last store wins.
   store.cells.write_cache(cell, [&](const CellRecord& r) { r.cached_volume = result; });
   return result;

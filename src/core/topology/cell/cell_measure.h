@@ -14,9 +14,11 @@ namespace quorvelid::Cell {
 // sums added from -0.0: -0.0 without faces.
 [[nodiscard]] double area(const TopologyStore& store, CellHandle cell);
 
-// The cached volume, else Shell::volume of the outer shell minus (-0.0 plus
-// the inner shells' volumes), stored as the cache (even 0.0 for an open
-// shell) and returned.
+// The cached volume, else, with v_i the Shell::nested_volumes of Cell::shells
+// (nesting counted over all of them), v_0 minus (-0.0 plus -v_i over the inner
+// shells in order), stored as the cache (even 0.0 for an open shell) and
+// returned. For voids that lie in the outer shell and in no other component
+// this is the outer shell's volume minus the sum of the voids' volumes.
 [[nodiscard]] double volume(const TopologyStore& store, CellHandle cell);
 
 // {min x, min y, min z, max x, max y, max z} over Cell::vertices from the
@@ -28,7 +30,10 @@ namespace quorvelid::Cell {
 // other shape; 0.0 when the area is below 1e-10, NaN for a NaN area.
 [[nodiscard]] double compactness(const TopologyStore& store, CellHandle cell);
 
-// Shell::center_of_mass of the outer shell; inner shells are ignored.
+// Shell::center_of_mass of the outer shell; inner shells are ignored. That
+// centre is an area-weighted mean of face centres, not a nesting measure: a
+// void's faces would pull it towards the void, where the solid's mass moves
+// away from it, so they are left out.
 [[nodiscard]] Point3 center_of_mass(const TopologyStore& store, CellHandle cell);
 
 // Ray parity over Cell::faces (all shells, repeats kept) by SolidRayCast: +X

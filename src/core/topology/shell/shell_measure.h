@@ -3,6 +3,8 @@
 // takes the face table exclusively.
 #pragma once
 
+#include <vector>
+
 #include "base/vec3.h"
 #include "topology/store/store.h"
 
@@ -29,13 +31,24 @@ namespace quorvelid::Shell {
 // skipped), and the component volume
 // |acc / 3|. (5) A component counts negative when one of its vertices lies
 // inside an odd number of the other components (a void), and the components
-// are added in the order of their first faces.
+// are added to 0.0 in the order of their first faces.
 //
 // A convex shell is one component whose faces all point out (or all in), so the
 // result is bit for bit the plain divergence sum about the first vertex with
 // each face turned away from the mean of the face centres. Cost: O(E log E) for E edge entries,
 // plus one ray cast per pair of nested component boxes.
 [[nodiscard]] double volume(const TopologyStore& store, ShellHandle shell);
+
+// What each shell adds to the volume of the solid they bound together (a
+// cell's outer and inner shells): the phases of volume() per shell, except
+// that phase (5) counts a component's nesting among the components of all
+// the given shells. A void shell inside the outer one thus adds its volume
+// negated, and an island that lies in a void, whichever shell holds it, is
+// inside two surfaces and counts positive. volume(shell) is the first entry
+// for {shell}. Cost: as volume() over all the shells, the nesting tests
+// taken over every pair of components.
+[[nodiscard]] std::vector<double> nested_volumes(const TopologyStore& store,
+                                                 const std::vector<ShellHandle>& shells);
 
 // Area-weighted mean of the face centres (Face::center_of_mass), summed as
 // offsets from the shell's first vertex and added back to it; the origin when
