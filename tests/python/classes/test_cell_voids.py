@@ -66,3 +66,14 @@ def test_island_in_a_void_counts_as_material():
     assert not d.ContainsPoint(0.6, 0, 0)
     # The copy counts it the same way.
     assert T.Translate(d, z=3).Volume(mantissa=None) == pytest.approx(expected, rel=1e-12)
+
+
+def test_centre_of_mass_moves_away_from_a_void():
+    # Box 0..4 (64 at 2) less the box 0.5..1.5 (1 at 1): (128 - 1) / 63 on each axis.
+    d = T.Difference(C.Box(0, 0, 0, 4, 4, 4), C.Box(0.5, 0.5, 0.5, 1, 1, 1))
+    assert d.CenterOfMass() == pytest.approx((127 / 63,) * 3, abs=1e-12)
+    moved = T.CenterOfMass(T.Translate(d, x=10))
+    assert (moved.X(), moved.Y(), moved.Z()) == pytest.approx((10 + 127 / 63, 127 / 63, 127 / 63),
+                                                               abs=1e-12)
+    # One shell: the area-weighted centre of its faces, as before.
+    assert qf.Cell.Box(0, 0, 0, 4, 4, 4).CenterOfMass() == (2.0, 2.0, 2.0)

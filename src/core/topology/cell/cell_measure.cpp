@@ -34,10 +34,13 @@ double volume(const TopologyStore& store, CellHandle cell) {
   // in the outer shell (a Boolean puts it there) yet be material. A void
   // gives its volume negated, so the voids' sum is taken from the outer
   // shell's, as for plain voids, whose volumes are added first.
-  const std::vector<double> parts = Shell::nested_volumes(store, shells(store, cell));
+  const std::vector<ShellHandle> ss = shells(store, cell);
+  std::vector<double> per_shell(ss.size(), 0.0);
+  for (const Shell::NestedComponent& c : Shell::nested_components(store, ss))
+    per_shell[c.shell] += c.volume;
   double g = -0.0;
-  for (std::size_t i = 1; i < parts.size(); ++i) g += -parts[i];
-  const double result = parts.front() - g;
+  for (std::size_t i = 1; i < per_shell.size(); ++i) g += -per_shell[i];
+  const double result = per_shell.front() - g;
   // Racing callers compute the same value; the last store wins.
   store.cells.write_cache(cell, [&](const CellRecord& r) { r.cached_volume = result; });
   return result;
@@ -55,7 +58,21 @@ double compactness(const TopologyStore& store, CellHandle cell) {
 }
 
 Point3 center_of_mass(const TopologyStore& store, CellHandle cell) {
-  return Shell::center_of_mass(store, outer_shell(store, cell));
+  const std::vector<ShellHandle> ss = shells(store, cell);
+  if (ss.size() == 1) return Shell::center_of_mass(store, ss.front());
+  const std::vector<Shell::NestedComponent> parts = Shell::nested_components(store, ss);
+  if (parts.empty()) return Shell::center_of_mass(store, ss.front());
+  // Offsets from the first centre keep their digits far from the origin.
+  const Point3 base = parts.front().centre;
+  double total = 0.0;
+  Point3 sum{0.0, 0.0, 0.0};
+  for (const Shell::NestedComponent& c : parts) {
+    const Point3 d = c.centre - base;
+    total += c.volume;
+    sum = {sum.x + c.volume * d.x, sum.y + c.volume * d.y, sum.z + c.volume * d.z};
+  }
+  if (!(std::fabs(total) > tol::kDegenerate)) return Shell::center_of_mass(store, ss.front());
+  return Point3{sum.x / total, sum.y / total, sum.z / total} + base;
 }
 
 bool contains_point(const TopologyStore& store, CellHandle cell, Point3 p) {

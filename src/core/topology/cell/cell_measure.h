@@ -14,8 +14,9 @@ namespace quorvelid::Cell {
 // sums added from -0.0: -0.0 without faces.
 [[nodiscard]] double area(const TopologyStore& store, CellHandle cell);
 
-// The cached volume, else, with v_i the Shell::nested_volumes of Cell::shells
-// (nesting counted over all of them), v_0 minus (-0.0 plus -v_i over the inner
+// The cached volume, else, with v_i the sum from 0.0 of the volumes of
+// shell i's components in Shell::nested_components of Cell::shells (nesting
+// counted over all shells together), v_0 minus (-0.0 plus -v_i over the inner
 // shells in order), stored as the cache (even 0.0 for an open shell) and
 // returned. For voids that lie in the outer shell and in no other component
 // this is the outer shell's volume minus the sum of the voids' volumes.
@@ -30,10 +31,12 @@ namespace quorvelid::Cell {
 // other shape; 0.0 when the area is below 1e-10, NaN for a NaN area.
 [[nodiscard]] double compactness(const TopologyStore& store, CellHandle cell);
 
-// Shell::center_of_mass of the outer shell; inner shells are ignored. That
-// centre is an area-weighted mean of face centres, not a nesting measure: a
-// void's faces would pull it towards the void, where the solid's mass moves
-// away from it, so they are left out.
+// A cell of one shell: Shell::center_of_mass of that shell. A cell with
+// voids: the components of Shell::nested_components of Cell::shells, each at
+// its area-weighted centre and weighted by its signed volume (a void pulls the
+// centre away from itself, an island in a void towards itself), as offsets
+// from the first component's centre; the outer shell's centre when no shell is
+// closed or the volumes cancel (|sum| not above 1e-10).
 [[nodiscard]] Point3 center_of_mass(const TopologyStore& store, CellHandle cell);
 
 // Ray parity over Cell::faces (all shells, repeats kept) by SolidRayCast: +X

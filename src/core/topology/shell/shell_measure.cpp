@@ -135,12 +135,13 @@ Point3 reference_point(const TopologyStore& store, const std::vector<FaceHandle>
   return {0.0, 0.0, 0.0};
 }
 
-// The components of one shell: each one's faces and the divergence sum about
-// a point of the shell (|acc / 3| is its volume). None for an open shell or one
-// without faces.
+// The components of one shell: each one's faces, the divergence sum about a
+// point of the shell (|acc / 3| is its volume) and its area-weighted centre.
+// None for an open shell or one without faces.
 struct Components {
   std::vector<std::vector<FaceHandle>> members;
   std::vector<double> acc;
+  std::vector<Point3> centres;
 };
 
 Components components(const TopologyStore& store, ShellHandle shell) {
@@ -187,13 +188,24 @@ Components components(const TopologyStore& store, ShellHandle shell) {
   // (4) Signed divergence per component, about a point of the shell.
   const Point3 origin = reference_point(store, fs);
   out.acc.assign(o.count, 0.0);
+  std::vector<Point3> moments(o.count, Point3{0.0, 0.0, 0.0});
+  std::vector<double> weights(o.count, 0.0);
   for (std::size_t i = 0; i < k; ++i) {
     if (!normals[i]) continue;
     const Point3& n = *normals[i];
     const Point3 c = centres[i] - origin;
     double s = (n.x * c.x + n.y * c.y) + n.z * c.z;
     if (o.sign[i] < 0) s = -s;
-    out.acc[o.component[i]] = out.acc[o.component[i]] + s * areas[i];
+    const std::uint32_t at = o.component[i];
+    out.acc[at] = out.acc[at] + s * areas[i];
+    moments[at] = {moments[at].x + areas[i] * c.x, moments[at].y + areas[i] * c.y,
+                   moments[at].z + areas[i] * c.z};
+    weights[at] += areas[i];
+  }
+  out.centres.reserve(o.count);
+  for (std::uint32_t c = 0; c < o.count; ++c) {
+    const double w = weights[c] > tol::kDegenerate ? weights[c] : 1.0;
+    out.centres.push_back(Point3{moments[c].x / w, moments[c].y / w, moments[c].z / w} + origin);
   }
   out.members.resize(o.count);
   for (std::size_t i = 0; i < k; ++i) out.members[o.component[i]].push_back(fs[i]);
@@ -212,8 +224,8 @@ double area(const TopologyStore& store, ShellHandle shell) {
   return sum;
 }
 
-std::vector<double> nested_volumes(const TopologyStore& store,
-                                   const std::vector<ShellHandle>& shells) {
+std::vector<NestedComponent> nested_components(const TopologyStore& store,
+                                               const std::vector<ShellHandle>& shells) {
   std::vector<Components> parts;
   parts.reserve(shells.size());
   std::vector<std::vector<FaceHandle>> members;  // every component of every shell, in order
@@ -224,22 +236,22 @@ std::vector<double> nested_volumes(const TopologyStore& store,
   // (5) Voids count negative; a lone component needs no casts.
   const std::vector<int> signs =
       members.size() < 2 ? std::vector<int>(members.size(), 1) : void_signs(store, members);
-  std::vector<double> out;
-  out.reserve(parts.size());
-  std::size_t next = 0;
-  for (const Components& p : parts) {
-    double total = 0.0;
-    for (const double acc : p.acc) {
-      const double v = std::fabs(acc / 3.0);
-      total += signs[next++] < 0 ? -v : v;
+  std::vector<NestedComponent> out;
+  out.reserve(members.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    for (std::size_t c = 0; c < parts[p].acc.size(); ++c) {
+      const double v = std::fabs(parts[p].acc[c] / 3.0);
+      out.push_back(
+          {static_cast<std::uint32_t>(p), signs[out.size()] < 0 ? -v : v, parts[p].centres[c]});
     }
-    out.push_back(total);
   }
   return out;
 }
 
 double volume(const TopologyStore& store, ShellHandle shell) {
-  return nested_volumes(store, {shell}).front();
+  double total = 0.0;
+  for (const NestedComponent& c : nested_components(store, {shell})) total += c.volume;
+  return total;
 }
 
 Point3 center_of_mass(const TopologyStore& store, ShellHandle shell) {

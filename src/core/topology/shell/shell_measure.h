@@ -3,6 +3,7 @@
 // takes the face table exclusively.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/vec3.h"
@@ -39,16 +40,23 @@ namespace quorvelid::Shell {
 // plus one ray cast per pair of nested component boxes.
 [[nodiscard]] double volume(const TopologyStore& store, ShellHandle shell);
 
-// What each shell adds to the volume of the solid they bound together (a
-// cell's outer and inner shells): the phases of volume() per shell, except
-// that phase (5) counts a component's nesting among the components of all
-// the given shells. A void shell inside the outer one thus adds its volume
-// negated, and an island that lies in a void, whichever shell holds it, is
-// inside two surfaces and counts positive. volume(shell) is the first entry
-// for {shell}. Cost: as volume() over all the shells, the nesting tests
-// taken over every pair of components.
-[[nodiscard]] std::vector<double> nested_volumes(const TopologyStore& store,
-                                                 const std::vector<ShellHandle>& shells);
+// One closed component of a shell among the shells of one solid.
+struct NestedComponent {
+  std::uint32_t shell;  // position of its shell in the list given
+  double volume;        // |acc / 3|, negated for a void
+  Point3 centre;        // area-weighted mean of its face centres
+};
+
+// The components of the given shells (a cell's outer and inner shells), shell
+// by shell, each in the order of its first face: phases (1) to (4) of
+// volume() per shell, phase (5) over the components of all the shells
+// together. A void shell inside the outer one is thus negative, and an island
+// that lies in a void, whichever shell holds it, is inside two surfaces and
+// positive. An open shell or one without faces has none. volume(shell) adds
+// the volumes of {shell}'s components to 0.0. Cost: as volume() over all the
+// shells, the nesting tests taken over every pair of components.
+[[nodiscard]] std::vector<NestedComponent> nested_components(
+    const TopologyStore& store, const std::vector<ShellHandle>& shells);
 
 // Area-weighted mean of the face centres (Face::center_of_mass), summed as
 // offsets from the shell's first vertex and added back to it; the origin when
