@@ -3,14 +3,15 @@ and of a complex, the complex's merge, the mesh, containment and the volume."""
 import pytest
 
 import quorvelid_fast as qf
-from helpers import assert_closed_solid
+from helpers import assert_closed_solid, coords
 
 T = qf.Topology
 C = qf.Cell
 
 
 def holed_box():
-    """The box (0, 0, 0)-(4, 4, 4) less the box (1, 1, 1)-(3, 3, 3): volume 56, a void at (2, 2, 2)."""
+    """The box (0, 0, 0)-(4, 4, 4) less the box (1, 1, 1)-(3, 3, 3): volume 56, its void's
+    centre at (2, 2, 2)."""
     return T.Difference(C.Box(0, 0, 0, 4, 4, 4), C.Box(1, 1, 1, 2, 2, 2))
 
 
@@ -77,3 +78,13 @@ def test_centre_of_mass_moves_away_from_a_void():
                                                                abs=1e-12)
     # One shell: the area-weighted centre of its faces, as before.
     assert qf.Cell.Box(0, 0, 0, 4, 4, 4).CenterOfMass() == (2.0, 2.0, 2.0)
+
+
+def test_readers_of_a_copy_see_the_void():
+    c = T.Translate(holed_box(), x=10)
+    assert len(qf.Cluster.ByCells([c]).Faces()) == 12
+    assert len(qf.Cluster.ByCells([c]).Vertices()) == 16
+    # The dual graph: a node at each cell's centre, an edge through the shared face x = 14.
+    g = qf.Graph.ByTopology(qf.CellComplex.ByCells([c, C.Box(14, 0, 0, 1, 4, 4)]))
+    assert coords(g.Vertices()) == [(12, 2, 2), (14.5, 2, 2)]
+    assert len(g.Edges()) == 1
