@@ -105,7 +105,8 @@ ComplexFaces complex_faces(const TopologyStore& store, const std::vector<CellHan
   return out;
 }
 
-// A cell's node sits at its centre of mass, voids counted.
+// A cell's node sits at its centre of mass (the outer shell's, as
+// Cell::center_of_mass says why).
 Point3 cell_centre(const TopologyStore& store, CellHandle cell) {
   return Cell::center_of_mass(store, cell);
 }

@@ -58,21 +58,7 @@ double compactness(const TopologyStore& store, CellHandle cell) {
 }
 
 Point3 center_of_mass(const TopologyStore& store, CellHandle cell) {
-  const std::vector<ShellHandle> ss = shells(store, cell);
-  if (ss.size() == 1) return Shell::center_of_mass(store, ss.front());
-  const std::vector<Shell::NestedComponent> parts = Shell::nested_components(store, ss);
-  if (parts.empty()) return Shell::center_of_mass(store, ss.front());
-  // Offsets from the first centre keep their digits far from the origin.
-  const Point3 base = parts.front().centre;
-  double total = 0.0;
-  Point3 sum{0.0, 0.0, 0.0};
-  for (const Shell::NestedComponent& c : parts) {
-    const Point3 d = c.centre - base;
-    total += c.volume;
-    sum = {sum.x + c.volume * d.x, sum.y + c.volume * d.y, sum.z + c.volume * d.z};
-  }
-  if (!(std::fabs(total) > tol::kDegenerate)) return Shell::center_of_mass(store, ss.front());
-  return Point3{sum.x / total, sum.y / total, sum.z / total} + base;
+  return Shell::center_of_mass(store, outer_shell(store, cell));
 }
 
 bool contains_point(const TopologyStore& store, CellHandle cell, Point3 p) {

@@ -31,12 +31,9 @@ namespace quorvelid::Cell {
 // other shape; 0.0 when the area is below 1e-10, NaN for a NaN area.
 [[nodiscard]] double compactness(const TopologyStore& store, CellHandle cell);
 
-// A cell of one shell: Shell::center_of_mass of that shell. A cell with
-// voids: the components of Shell::nested_components of Cell::shells, each at
-// its area-weighted centre and weighted by its signed volume (a void pulls the
-// centre away from itself, an island in a void towards itself), as offsets
-// from the first component's centre; the outer shell's centre when no shell is
-// closed or the volumes cancel (|sum| not above 1e-10).
+// Shell::center_of_mass of the outer shell: the area-weighted centre of the
+// cell's outer boundary. Inner shells are ignored by definition (the centre is
+// that of the outline a model is placed by, not a centroid of the material).
 [[nodiscard]] Point3 center_of_mass(const TopologyStore& store, CellHandle cell);
 
 // Ray parity over Cell::faces (all shells, repeats kept) by SolidRayCast: +X
