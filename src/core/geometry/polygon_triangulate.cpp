@@ -48,6 +48,9 @@
 //   stalled_ring.cpp   finish_ring: a ring the ear rule leaves uncut finished
 //   unfold.cpp         triangles the rounded loop wound against the face
 //                      turned back by flipping a diagonal
+//   ring_contacts.cpp  a holed face those leave untiled (holes that touch the
+//                      outline or each other by position) made to meet at
+//                      shared vertices and triangulated again
 // and ring_rules.h, the rules the ear loop, the finish and the plain loop of
 // the tests (tests/core/geometry/plain_ear_loop.h) share.
 #include "geometry/polygon_triangulate.h"

@@ -30,12 +30,6 @@ double winding(const Triangle& t, const std::vector<Point3>& at, Point3 n) {
   return scale > 0.0 ? dot(n, cross(e, f)) / scale : 0.0;
 }
 
-// The key of the directed side from -> to (pair_key is unordered: a side and
-// its reverse must differ here).
-std::uint64_t step_key(std::uint32_t from, std::uint32_t to) {
-  return (std::uint64_t{from} << 32) | to;
-}
-
 }  // namespace
 
 void unfold(std::vector<Triangle>& tris, const std::vector<Point3>& at, Point3 n,
