@@ -15,6 +15,7 @@
 #include "graph/line_graph.h"
 #include "graph/quotient.h"
 #include "topology/cell/cell.h"
+#include "topology/cell/cell_measure.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
@@ -104,8 +105,10 @@ ComplexFaces complex_faces(const TopologyStore& store, const std::vector<CellHan
   return out;
 }
 
+// A cell's node sits at its centre of mass (the outer shell's, as
+// Cell::center_of_mass says why).
 Point3 cell_centre(const TopologyStore& store, CellHandle cell) {
-  return Shell::center_of_mass(store, Cell::outer_shell(store, cell));
+  return Cell::center_of_mass(store, cell);
 }
 
 NewGraph complex_dual(const TopologyStore& store, CellComplexHandle complex, bool direct,
