@@ -207,6 +207,47 @@ SideBounds side_bounds(const SideCorner& c) {
   return b;
 }
 
+// The side window. With d_i(x) the signed distance of x from side i's line
+// in the plane (positive inside) and L_i the side's length there, n.(s_i x t)
+// = |n| L_i d_i, so a point the rounded test accepts has d_i >= -delta_i,
+// delta_i = (k_i |t|_1 + slack) / (|n| L_i), with |t|_1 <= extent1. The
+// points with every d_i >= -delta (delta the largest) are the triangle scaled
+// about its incentre by (r + delta) / r, r the inradius: a corner with angle
+// theta moves out by delta / sin(theta / 2) <= 2 delta / sin(theta), and
+// sin(theta) = 2A / (L_a L_b) for its two sides a, b and area A. Every
+// accepted point thus lies within rho = 2 delta max(L_a L_b) / 2A of the
+// triangle, in the plane; plane coordinates move distances by rounding alone.
+// The bound takes |m_i| / 2 for |n| L_i (sides within kInPlane of the plane:
+// |m_i| is their length in it to a few u), the 3D lengths for L_a L_b, and the
+// rounded 2A less kAreaError of its terms; a fourfold reserve covers the
+// rounding of the bound itself.
+constexpr double kInPlane = 1e-3;
+constexpr double kAreaError = 16.0 * kUnit;
+
+void side_window(const SideCorner& c, Vec2 uv_p, Vec2 uv_k, Vec2 uv_q, double extent1,
+                 double rounding, SideBounds& b) {
+  double delta = 0.0;
+  double side_length[3];
+  for (int i = 0; i < 3; ++i) {
+    const double in_plane = length(b.m[i]);
+    if (!(in_plane >= kInPlane * norm1(c.side[i]))) return;
+    delta = std::max(delta, (b.k[i] * extent1 + b.slack) / (0.5 * in_plane));
+    side_length[i] = length(c.side[i]);
+  }
+  const double area2 = std::fabs(dot(c.n, cross(c.side[0], c.side[1]))) -
+                       kAreaError * norm1(c.n) * norm1(c.side[0]) * norm1(c.side[1]);
+  if (!(area2 > 0.0)) return;
+  // The product of the two longest sides.
+  const double longest = std::max({side_length[0] * side_length[1], side_length[1] * side_length[2],
+                                   side_length[2] * side_length[0]});
+  const double reach = 4.0 * (2.0 * delta * longest / area2) + 2.0 * rounding;
+  if (!std::isfinite(reach)) return;
+  b.window_lo = {std::min({uv_p.u, uv_k.u, uv_q.u}) - reach,
+                 std::min({uv_p.v, uv_k.v, uv_q.v}) - reach};
+  b.window_hi = {std::max({uv_p.u, uv_k.u, uv_q.u}) + reach,
+                 std::max({uv_p.v, uv_k.v, uv_q.v}) + reach};
+}
+
 bool RingIndex::applies(double largest) { return largest <= kLargestCoordinate; }
 
 RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>& uv)
@@ -274,15 +315,15 @@ void RingIndex::remove(std::uint32_t entry) {
   for (std::size_t node = leaves_ + slot / kRunLength; node >= 1; node /= 2) --alive_[node];
 }
 
+bool RingIndex::outside_window(Vec2 window_lo, Vec2 window_hi, std::uint32_t node) const {
+  if (uv_lo_.empty()) return false;
+  const Vec2 lo = uv_lo_[node];
+  const Vec2 hi = uv_hi_[node];
+  return hi.u < window_lo.u || lo.u > window_hi.u || hi.v < window_lo.v || lo.v > window_hi.v;
+}
+
 bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
-  if (!uv_lo_.empty()) {
-    const Vec2 lo = uv_lo_[node];
-    const Vec2 hi = uv_hi_[node];
-    if (hi.u < b.window_lo.u || lo.u > b.window_hi.u || hi.v < b.window_lo.v ||
-        lo.v > b.window_hi.v) {
-      return false;
-    }
-  }
+  if (outside_window(b.window_lo, b.window_hi, node)) return false;
   const Point3 lo = lo_[node] - b.origin;
   const Point3 hi = hi_[node] - b.origin;
   const Point3 span{std::max(std::fabs(lo.x), std::fabs(hi.x)),
@@ -304,7 +345,8 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
 }
 
 bool RingIndex::may_hold(const SideBounds& b, std::uint32_t node) const {
-  return sides_may_hold(b, lo_[node], hi_[node], 0.0);
+  return !outside_window(b.window_lo, b.window_hi, node) &&
+         sides_may_hold(b, lo_[node], hi_[node], 0.0);
 }
 
 double RingIndex::flatness(const std::vector<Point3>& lo, const std::vector<Point3>& hi) const {
@@ -386,7 +428,8 @@ SideBounds RingIndex::in_frame(const SideBounds& b) const {
 }
 
 bool RingIndex::may_hold_in_frame(const SideBounds& b, std::uint32_t node) const {
-  return sides_may_hold(b, frame_lo_[node], frame_hi_[node], frame_reach_);
+  return !outside_window(b.window_lo, b.window_hi, node) &&
+         sides_may_hold(b, frame_lo_[node], frame_hi_[node], frame_reach_);
 }
 
 }  // namespace quorvelid::Polygon::detail

@@ -482,10 +482,28 @@ struct SideBounds {
   Point3 m[3];
   double k[3];
   double slack;
+  // A box of plane coordinates outside which no point passes either (see
+  // side_window), or all of the plane.
+  Vec2 window_lo{-std::numeric_limits<double>::infinity(),
+                 -std::numeric_limits<double>::infinity()};
+  Vec2 window_hi{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 };
 
 // Fills the bounds of a side corner whose coordinates the run tree allows.
 SideBounds side_bounds(const SideCorner& c);
+
+// Narrows the window of a side corner's bounds to the box of its corners'
+// plane coordinates (uv_p, uv_k, uv_q) grown by how far the rounded test can
+// reach beyond the triangle. Each side's test accepts points up to its
+// rounding outside its line, and near a sharp corner those bands meet far
+// beyond it: the long thin triangles of a fan along a row of teeth meet the
+// boxes of every tooth beside them on their own sides' bounds, though none
+// reaches past the corners along the row. extent1 bounds |x - y|_1 for any
+// two ring entries; rounding bounds the error of each plane coordinate.
+// Left as it is where the bound does not apply (a side or the area lost in
+// rounding).
+void side_window(const SideCorner& c, Vec2 uv_p, Vec2 uv_k, Vec2 uv_q, double extent1,
+                 double rounding, SideBounds& b);
 
 // How far the tip C turns left between P and N about the normal n: positive
 // for a convex corner, zero for a straight one.
@@ -584,6 +602,9 @@ class RingIndex {
   }
 
   [[nodiscard]] bool may_hold(const AcceptBounds& bounds, std::uint32_t node) const;
+  // Whether the node's box of plane coordinates lies outside the window
+  // (never without plane coordinates).
+  [[nodiscard]] bool outside_window(Vec2 window_lo, Vec2 window_hi, std::uint32_t node) const;
   [[nodiscard]] bool may_hold(const SideBounds& bounds, std::uint32_t node) const;
   [[nodiscard]] SideBounds in_frame(const SideBounds& bounds) const;
   [[nodiscard]] bool may_hold_in_frame(const SideBounds& bounds, std::uint32_t node) const;
