@@ -22,8 +22,8 @@ ROUNDS = 5
 
 
 def comb_points(n, turn_degrees):
-    """The comb of about n vertices, counter-clockwise from the base's left end."""
-    teeth = (n - 2) // 4
+    """The comb of n/4 teeth (n + 2 vertices), counter-clockwise from the base's left end."""
+    teeth = n // 4
     points = [(0.0, -1.0), (2.0 * teeth - 1.0, -1.0)]
     for k in reversed(range(teeth)):
         x0, x1 = 2.0 * k, 2.0 * k + 1.0

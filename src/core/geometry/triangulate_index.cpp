@@ -160,12 +160,16 @@ bool sides_may_hold(const SideBounds& b, Point3 box_lo, Point3 box_hi, double fr
   for (const int i : {2, 0, 1}) {
     const Point3 lo = box_lo - b.start[i];
     const Point3 hi = box_hi - b.start[i];
-    const double reach =
-        (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
-        std::max(std::fabs(lo.z), std::fabs(hi.z));
     const Point3 m = b.m[i];
     const double most =
         (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
+    // The allowance is never negative: a box reaching the inner side passes
+    // whatever it is (most boxes a query meets pass), and it is worked out only
+    // for the others.
+    if (!(most < 0.0)) continue;
+    const double reach =
+        (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
+        std::max(std::fabs(lo.z), std::fabs(hi.z));
     // k is kSideError |n|_1 |s|_1: the frame's allowance scales it.
     const double allowance = b.k[i] * (reach + kFrameError / kSideError * frame_reach);
     if (most < -(allowance + b.slack)) return false;
@@ -326,6 +330,16 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
   if (outside_window(b.window_lo, b.window_hi, node)) return false;
   const Point3 lo = lo_[node] - b.origin;
   const Point3 hi = hi_[node] - b.origin;
+  const double a =
+      (max_over(b.a.x, lo.x, hi.x) + max_over(b.a.y, lo.y, hi.y)) + max_over(b.a.z, lo.z, hi.z);
+  const double bb =
+      (max_over(b.b.x, lo.x, hi.x) + max_over(b.b.y, lo.y, hi.y)) + max_over(b.b.z, lo.z, hi.z);
+  const double s =
+      (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) + min_over(b.s.z, lo.z, hi.z);
+  // The errors are never negative: a box that meets the exact bounds passes
+  // whatever they are (most boxes a query meets do), and they are worked out
+  // only for the others.
+  if (!(a < 0.0) && !(bb < 0.0) && !(s > b.reach)) return true;
   const Point3 span{std::max(std::fabs(lo.x), std::fabs(hi.x)),
                     std::max(std::fabs(lo.y), std::fabs(hi.y)),
                     std::max(std::fabs(lo.z), std::fabs(hi.z))};
@@ -333,14 +347,7 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
   const double sf = dot(b.abs_f, span);
   const double err_a = b.ka_e * se + b.ka_f * sf + b.slack;
   const double err_b = b.kb_e * se + b.kb_f * sf + b.slack;
-  const double a =
-      (max_over(b.a.x, lo.x, hi.x) + max_over(b.a.y, lo.y, hi.y)) + max_over(b.a.z, lo.z, hi.z);
-  if (a < -err_a) return false;
-  const double bb =
-      (max_over(b.b.x, lo.x, hi.x) + max_over(b.b.y, lo.y, hi.y)) + max_over(b.b.z, lo.z, hi.z);
-  if (bb < -err_b) return false;
-  const double s =
-      (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) + min_over(b.s.z, lo.z, hi.z);
+  if (a < -err_a || bb < -err_b) return false;
   return !(s > b.reach + err_a + err_b);
 }
 
