@@ -297,7 +297,9 @@ class EarLoop {
 
   // A sliver corner: the side test, answered by the run tree where the ring
   // has one (its bounds are exact for this test too), else by every entry.
-  Tip evaluate_sliver(std::uint32_t k, const detail::SideCorner& c) {
+  // Out of line: most rings have few slivers, and evaluate stays small enough
+  // to be inlined into the loop.
+  __attribute__((noinline)) Tip evaluate_sliver(std::uint32_t k, const detail::SideCorner& c) {
     return answer(k, c, [&](auto& test) {
       if (!has_tree()) return scan(test);
       detail::RingIndex& index = tree();

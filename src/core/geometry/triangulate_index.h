@@ -577,9 +577,20 @@ class RingIndex {
   static constexpr std::uint32_t kRunLength = 8;
 
   // Calls f(entry) for the entries of every run whose box, and every box
-  // above it, keep(node) lets pass, until f returns true.
+  // above it, keep(node) lets pass, until f returns true. Runs in ring order
+  // are visited from the ring's end: the ear loop's scan clips mostly in ring
+  // order, so an entry far along stays longest, and the first entry found in
+  // a triangle, kept as its blocker, blocks it for more clips before the tip
+  // is asked again (the fan across a comb's row of tooth feet asks its apex
+  // once instead of at every clip). In Z order, from the first run.
   template <class K, class F>
   bool visit(K&& keep, F&& f) const {
+    if (order_.empty()) return visit_runs<true>(keep, [&](std::uint32_t i) { return f(i); });
+    return visit_runs<false>(keep, [&](std::uint32_t i) { return f(order_[i]); });
+  }
+
+  template <bool kFromEnd, class K, class F>
+  bool visit_runs(K& keep, F&& f) const {
     std::uint32_t stack[64];
     int top = 0;
     stack[top++] = 1;
@@ -589,14 +600,19 @@ class RingIndex {
       if (node >= leaves_) {
         const std::uint32_t first = (node - leaves_) * kRunLength;
         const std::uint32_t last = std::min(first + kRunLength, count_);
-        for (std::uint32_t i = first; i < last; ++i) {
-          if (f(order_.empty() ? i : order_[i])) return true;
+        if (kFromEnd) {
+          for (std::uint32_t i = last; i-- > first;) {
+            if (f(i)) return true;
+          }
+        } else {
+          for (std::uint32_t i = first; i < last; ++i) {
+            if (f(i)) return true;
+          }
         }
         continue;
       }
-      // The lower run first.
-      stack[top++] = 2 * node + 1;
-      stack[top++] = 2 * node;
+      stack[top++] = kFromEnd ? 2 * node : 2 * node + 1;
+      stack[top++] = kFromEnd ? 2 * node + 1 : 2 * node;
     }
     return false;
   }
