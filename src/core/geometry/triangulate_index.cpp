@@ -156,17 +156,23 @@ constexpr double kFrameGain = 0.5;
 // Whether some point of the box [box_lo, box_hi] may pass the side test, the
 // bounds and the box in one frame (frame_reach zero for the world's). The long
 // sides (N to P, P to C) first: they turn away most boxes of a fan.
-bool sides_may_hold(const SideBounds& b, Point3 box_lo, Point3 box_hi, double frame_reach) {
+__attribute__((always_inline)) inline bool sides_may_hold(const SideBounds& b, Point3 box_lo,
+                                                          Point3 box_hi, double frame_reach) {
   for (const int i : {2, 0, 1}) {
-    const Point3 lo = box_lo - b.start[i];
-    const Point3 hi = box_hi - b.start[i];
     const Point3 m = b.m[i];
-    const double most =
-        (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
+    const Point3 s = b.start[i];
+    // The greatest of m.t over the box, at its corner on m's side: the
+    // product with the rounded differences grows with them, so the corner
+    // gives what the larger of the two products at either end would.
+    const double most = (m.x * ((m.x > 0.0 ? box_hi.x : box_lo.x) - s.x) +
+                         m.y * ((m.y > 0.0 ? box_hi.y : box_lo.y) - s.y)) +
+                        m.z * ((m.z > 0.0 ? box_hi.z : box_lo.z) - s.z);
     // The allowance is never negative: a box reaching the inner side passes
     // whatever it is (most boxes a query meets pass), and it is worked out only
     // for the others.
     if (!(most < 0.0)) continue;
+    const Point3 lo = box_lo - s;
+    const Point3 hi = box_hi - s;
     const double reach =
         (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
         std::max(std::fabs(lo.z), std::fabs(hi.z));
@@ -317,13 +323,6 @@ RingIndex::RingIndex(const std::vector<Point3>& points, const std::vector<Vec2>&
 void RingIndex::remove(std::uint32_t entry) {
   const std::uint32_t slot = slot_.empty() ? entry : slot_[entry];
   for (std::size_t node = leaves_ + slot / kRunLength; node >= 1; node /= 2) --alive_[node];
-}
-
-bool RingIndex::outside_window(Vec2 window_lo, Vec2 window_hi, std::uint32_t node) const {
-  if (uv_lo_.empty()) return false;
-  const Vec2 lo = uv_lo_[node];
-  const Vec2 hi = uv_hi_[node];
-  return hi.u < window_lo.u || lo.u > window_hi.u || hi.v < window_lo.v || lo.v > window_hi.v;
 }
 
 bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {

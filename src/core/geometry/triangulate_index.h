@@ -620,7 +620,12 @@ class RingIndex {
   [[nodiscard]] bool may_hold(const AcceptBounds& bounds, std::uint32_t node) const;
   // Whether the node's box of plane coordinates lies outside the window
   // (never without plane coordinates).
-  [[nodiscard]] bool outside_window(Vec2 window_lo, Vec2 window_hi, std::uint32_t node) const;
+  [[nodiscard]] bool outside_window(Vec2 window_lo, Vec2 window_hi, std::uint32_t node) const {
+    if (uv_lo_.empty()) return false;
+    const Vec2 lo = uv_lo_[node];
+    const Vec2 hi = uv_hi_[node];
+    return hi.u < window_lo.u || lo.u > window_hi.u || hi.v < window_lo.v || lo.v > window_hi.v;
+  }
   [[nodiscard]] bool may_hold(const SideBounds& bounds, std::uint32_t node) const;
   [[nodiscard]] SideBounds in_frame(const SideBounds& bounds) const;
   [[nodiscard]] bool may_hold_in_frame(const SideBounds& bounds, std::uint32_t node) const;
