@@ -350,9 +350,22 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
   return !(s > b.reach + err_a + err_b);
 }
 
+// An inner node whose box crosses the window's edge passes on the window
+// alone: its children are parted by the window again, and a small window (a
+// fan triangle beside a row of teeth) then reaches its few runs through boxes
+// that hold the triangle without a side test each. The sides decide at runs
+// and at nodes within the window, which the window no longer parts: a long
+// window along a flat ring has only the few nodes about the ring's crossings
+// of its edge to pass this way.
+bool RingIndex::sides_window_hold(const SideBounds& b, std::uint32_t node, bool framed) const {
+  if (outside_window(b.window_lo, b.window_hi, node)) return false;
+  if (node < leaves_ && !inside_window(b.window_lo, b.window_hi, node)) return true;
+  return framed ? sides_may_hold(b, frame_lo_[node], frame_hi_[node], frame_reach_)
+                : sides_may_hold(b, lo_[node], hi_[node], 0.0);
+}
+
 bool RingIndex::may_hold(const SideBounds& b, std::uint32_t node) const {
-  return !outside_window(b.window_lo, b.window_hi, node) &&
-         sides_may_hold(b, lo_[node], hi_[node], 0.0);
+  return sides_window_hold(b, node, false);
 }
 
 double RingIndex::flatness(const std::vector<Point3>& lo, const std::vector<Point3>& hi) const {
@@ -434,8 +447,7 @@ SideBounds RingIndex::in_frame(const SideBounds& b) const {
 }
 
 bool RingIndex::may_hold_in_frame(const SideBounds& b, std::uint32_t node) const {
-  return !outside_window(b.window_lo, b.window_hi, node) &&
-         sides_may_hold(b, frame_lo_[node], frame_hi_[node], frame_reach_);
+  return sides_window_hold(b, node, true);
 }
 
 }  // namespace quorvelid::Polygon::detail

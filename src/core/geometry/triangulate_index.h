@@ -626,6 +626,18 @@ class RingIndex {
     const Vec2 hi = uv_hi_[node];
     return hi.u < window_lo.u || lo.u > window_hi.u || hi.v < window_lo.v || lo.v > window_hi.v;
   }
+  // Whether the node's box of plane coordinates lies within the window (always
+  // without plane coordinates).
+  [[nodiscard]] bool inside_window(Vec2 window_lo, Vec2 window_hi, std::uint32_t node) const {
+    if (uv_lo_.empty()) return true;
+    const Vec2 lo = uv_lo_[node];
+    const Vec2 hi = uv_hi_[node];
+    return lo.u >= window_lo.u && hi.u <= window_hi.u && lo.v >= window_lo.v && hi.v <= window_hi.v;
+  }
+  // Whether the side test's window and sides let the node pass (its box in
+  // the frame, or in the world without one).
+  [[nodiscard]] bool sides_window_hold(const SideBounds& bounds, std::uint32_t node,
+                                       bool framed) const;
   [[nodiscard]] bool may_hold(const SideBounds& bounds, std::uint32_t node) const;
   [[nodiscard]] SideBounds in_frame(const SideBounds& bounds) const;
   [[nodiscard]] bool may_hold_in_frame(const SideBounds& bounds, std::uint32_t node) const;
