@@ -34,7 +34,9 @@
 // get triangles turned over), and the run tree, bounding that noise, would
 // visit nearly every run of a ring a millionth as thick as it is long. The
 // side test decides by the points; the tree answers it from the few runs near
-// the triangle.
+// the triangle, within a window of plane coordinates that bounds how far the
+// sides' rounding reaches past the corners (each side line alone would let
+// through the boxes of a row of teeth beside a fan along the comb's base).
 //
 // When a scan finds no ear on a ring that bounds area, the remainder (in ring
 // order from its first entry) is finished by finish_ring, the same for the

@@ -17,7 +17,8 @@
 // acceptance region is a thin wedge at P, scaled by the noise, and only the
 // boxes that wedge reaches are tested entry by entry. Where that wedge grows
 // to the whole ring (angles under 1e-6 radian) the ear loop asks the side test
-// instead, whose bounds are the three side lines with their rounding.
+// instead, whose bounds are the three side lines with their rounding and a
+// window of plane coordinates about the triangle (side_window).
 #pragma once
 
 #include <algorithm>
