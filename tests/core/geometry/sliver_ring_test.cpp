@@ -194,6 +194,20 @@ std::vector<Point3> sliver_ring(const SliverRing& r) {
     // Fans from its right end to the far base row have angles under 1e-6.
     std::mt19937_64 rng(r.n);
     p = random_comb(rng, r.n / 4);
+  } else if (name == "tooth comb" || name == "thin comb") {
+    // Fans from the base's right end across the tooth feet: their angles
+    // fall under 1e-6 a thousand teeth along a base 1 deep, at once on a
+    // base 1e-3 deep.
+    p = tooth_comb(r.n / 4, name == "tooth comb" ? 1.0 : 1e-3, [](std::size_t) { return 10.0; });
+  } else if (name == "stepped comb") {
+    p = tooth_comb(r.n / 4, 1e-3,
+                   [](std::size_t j) { return 1.0 + static_cast<double>(j * 7 % 10); });
+  } else if (name == "double comb") {
+    p = tooth_comb(
+        r.n / 8, 1e-3, [](std::size_t j) { return 2.0 + static_cast<double>(j % 3); }, true);
+  } else if (name == "spiral") {
+    std::mt19937_64 rng(r.n);
+    p = random_spiral(rng, static_cast<double>(r.n) / 128.0);
   } else {
     p = large_ring("flat strip", r.n);
   }
@@ -261,17 +275,21 @@ TEST_P(SliverRings, AreCutCompletelyAndAlikeByEveryRoute) {
   EXPECT_GT(ring, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rings, SliverRings,
-                         ::testing::Values(SliverRing{"flat ellipse", 3000, 0.0, false},
-                                           SliverRing{"flat ellipse", 2000, 0.7, false},
-                                           SliverRing{"flat ellipse", 2000, 0.0, true},
-                                           SliverRing{"flat arc", 3000, 0.0, false},
-                                           SliverRing{"flat arc", 2000, 2.1, true},
-                                           SliverRing{"flat star", 1500, 0.0, false},
-                                           SliverRing{"flat star", 1500, 0.4, false},
-                                           SliverRing{"flat star", 1000, 1.3, true},
-                                           SliverRing{"flat strip", 2000, 0.7, false},
-                                           SliverRing{"comb", 6000, 0.0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Rings, SliverRings,
+    ::testing::Values(
+        SliverRing{"flat ellipse", 3000, 0.0, false}, SliverRing{"flat ellipse", 2000, 0.7, false},
+        SliverRing{"flat ellipse", 2000, 0.0, true}, SliverRing{"flat arc", 3000, 0.0, false},
+        SliverRing{"flat arc", 2000, 2.1, true}, SliverRing{"flat star", 1500, 0.0, false},
+        SliverRing{"flat star", 1500, 0.4, false}, SliverRing{"flat star", 1000, 1.3, true},
+        SliverRing{"flat strip", 2000, 0.7, false}, SliverRing{"comb", 6000, 0.0, false},
+        SliverRing{"tooth comb", 4800, 0.0, false},
+        SliverRing{"tooth comb", 4800, 0.5235987755982988, false},
+        SliverRing{"thin comb", 1200, 0.0, false},
+        SliverRing{"thin comb", 1200, 0.5235987755982988, false},
+        SliverRing{"thin comb", 1200, 1.1, true}, SliverRing{"stepped comb", 1200, 0.0, false},
+        SliverRing{"stepped comb", 1200, 2.6, false}, SliverRing{"double comb", 1600, 0.0, false},
+        SliverRing{"double comb", 1600, 0.3, true}, SliverRing{"spiral", 1500, 0.9, false}));
 
 // Too long for the plain loop: the count and the area stand in.
 TEST(SliverRingsLong, LongFlatEllipseIsCutCompletely) {
