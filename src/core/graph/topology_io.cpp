@@ -2,6 +2,7 @@
 
 #include <tsl/robin_map.h>
 
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -268,20 +269,27 @@ GraphClusters symmetric_difference(TopologyStore& store, GraphClusters graph1, G
 
 // ---- queries ----
 
+// The kept vertex side answers through its nearest index; a side too large to
+// keep serves one call, which one walk answers sooner than an index built for it.
 std::optional<VertexHandle> nearest_vertex(const TopologyStore& store, GraphClusters graph,
                                            VertexHandle target) {
   const Point3 t = point_of(store, target);
-  const std::vector<VertexHandle> vertices = vertex_list(store, graph.vertices);
-  const std::optional<std::uint32_t> k = nearest_point(points_of(store, vertices), t);
+  const KeptVertices side = kept_vertex_view(store, graph);
+  const GraphView& v = *side.view;
+  const std::optional<std::uint32_t> k =
+      side.kept ? nearest_index(v).nearest_below(t, std::numeric_limits<double>::max())
+                : nearest_point(v.points, t);
   if (!k) return std::nullopt;
-  return vertices[*k];
+  return v.vertices[*k];
 }
 
 bool contains_vertex(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                      double tolerance) {
   const Point3 q = point_of(store, vertex);
-  const std::vector<Point3> points = points_of(store, vertex_list(store, graph.vertices));
-  return first_within_linear(points, q, tolerance).has_value();
+  const KeptVertices side = kept_vertex_view(store, graph);
+  const GraphView& v = *side.view;
+  return side.kept ? nearest_index(v).any_below(q, tolerance)
+                   : first_within_linear(v.points, q, tolerance).has_value();
 }
 
 bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,

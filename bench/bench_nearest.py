@@ -1,0 +1,175 @@
+"""Graph.NearestVertex and Graph.ContainsVertex as a graph grows, against numpy over the same
+points (the peer: an argmin of the squared distances for the nearest vertex, an any() of
+distances below the tolerance for containment).
+
+The graphs: n vertices at seeded random positions in a 1000-unit cube, no edges. Each row
+times 100 calls at 100 fixed targets (random points of the same cube, half of the containment
+targets placed within the default tolerance of a graph vertex), best of a few rounds, ours and
+the peer's batches timed in alternation. "first" is the first call on the graph: it reads the
+graph's vertices and builds the index that later calls answer from. "rss" is the growth of
+the process's resident memory at that first call (the kept vertex side and its index).
+The growth column divides each size's time by the smallest size's: flat cost stays near 1.
+
+With QV_BEFORE set to the directory of another build of the module, the same table runs there
+first (in a child interpreter, same machine, same run) and its rows are printed above ours.
+"""
+import gc
+import json
+import os
+import random
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+import quorvelid_fast as qf
+
+SIZES = [20_000, 40_000, 80_000]
+LARGE = 1_000_000  # NearestVertex only
+CALLS = 100
+ROUNDS = 7
+TOLERANCE = 0.001
+
+
+def rss_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def batch_seconds(fn):
+    """Seconds for one batch, the cyclic collector off (as timeit has it)."""
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        t0 = time.perf_counter()
+        fn()
+        return time.perf_counter() - t0
+    finally:
+        if enabled:
+            gc.enable()
+
+
+def best_pair(ours, peer, rounds=ROUNDS):
+    """Best batch seconds of ours and the peer's, timed in alternation."""
+    best, peer_best = float("inf"), float("inf")
+    for _ in range(rounds):
+        best = min(best, batch_seconds(ours))
+        peer_best = min(peer_best, batch_seconds(peer))
+    return best, peer_best
+
+
+def make_case(n, seed):
+    rng = random.Random(seed)
+    coords = [(rng.uniform(0, 1000), rng.uniform(0, 1000), rng.uniform(0, 1000))
+              for _ in range(n)]
+    vertices = [qf.Vertex.ByCoordinates(*c) for c in coords]
+    graph = qf.Graph.ByVerticesEdges(vertices, [])
+    targets = [(rng.uniform(0, 1000), rng.uniform(0, 1000), rng.uniform(0, 1000))
+               for _ in range(CALLS)]
+    # Half the containment targets lie within the tolerance of a graph vertex.
+    near = []
+    for k in range(CALLS):
+        x, y, z = coords[rng.randrange(n)] if k % 2 == 0 else targets[k]
+        near.append((x + TOLERANCE / 4, y, z))
+    return np.array(coords), graph, targets, near
+
+
+def measure(n, contains=True):
+    points, graph, targets, near = make_case(n, seed=n)
+    target_vs = [qf.Vertex.ByCoordinates(*t) for t in targets]
+    near_vs = [qf.Vertex.ByCoordinates(*t) for t in near]
+    target_np = [np.array(t) for t in targets]
+    near_np = [np.array(t) for t in near]
+    tol2 = TOLERANCE * TOLERANCE
+
+    rss0 = rss_bytes()
+    t0 = time.perf_counter()
+    graph.NearestVertex(target_vs[0])
+    first = time.perf_counter() - t0
+    rss = rss_bytes() - rss0
+
+    def ours_nearest():
+        for t in target_vs:
+            graph.NearestVertex(t)
+
+    def peer_nearest():
+        for t in target_np:
+            np.argmin(((points - t) ** 2).sum(axis=1))
+
+    # The answers agree (random positions: no ties).
+    for t, tn in zip(target_vs[:10], target_np[:10]):
+        got = graph.NearestVertex(t).Coordinates()
+        want = points[np.argmin(((points - tn) ** 2).sum(axis=1))]
+        assert list(got) == list(want), (got, want)
+
+    row = {"n": n, "first": first, "rss": rss}
+    row["nearest"], row["nearest_peer"] = best_pair(ours_nearest, peer_nearest)
+    if contains:
+        def ours_contains():
+            for t in near_vs:
+                graph.ContainsVertex(t)
+
+        def peer_contains():
+            for t in near_np:
+                bool((((points - t) ** 2).sum(axis=1) < tol2).any())
+
+        hits = sum(graph.ContainsVertex(t) for t in near_vs)
+        assert hits == sum(bool((((points - t) ** 2).sum(axis=1) < tol2).any())
+                           for t in near_np), hits
+        row["contains"], row["contains_peer"] = best_pair(ours_contains, peer_contains)
+    qf.clear_store()
+    return row
+
+
+def measure_all():
+    rows = [measure(n) for n in SIZES]
+    if "--no-large" not in sys.argv:
+        rows.append(measure(LARGE, contains=False))
+    return rows
+
+
+def before_rows():
+    base = os.environ.get("QV_BEFORE")
+    if not base:
+        return None
+    env = dict(os.environ, PYTHONPATH=base, QV_MODULE_DIR=base)
+    args = [sys.executable, __file__, "--json"] + [a for a in sys.argv[1:] if a != "--json"]
+    out = subprocess.run(args, env=env, check=True, capture_output=True, text=True).stdout
+    return json.loads(out)
+
+
+def print_table(title, rows):
+    print(title)
+    print(f"  {'vertices':>9} {'first ms':>9} {'rss MB':>7}   {'method':<15}"
+          f"{'us/call':>9} {'numpy':>9} {'ours/np':>8} {'growth':>7}")
+    for method in ("nearest", "contains"):
+        base = next(r[method] for r in rows if method in r)
+        for r in rows:
+            if method not in r:
+                continue
+            name = "NearestVertex" if method == "nearest" else "ContainsVertex"
+            ours = r[method] / CALLS * 1e6
+            peer = r[method + "_peer"] / CALLS * 1e6
+            growth = r[method] / base if r["n"] <= SIZES[-1] else float("nan")
+            print(f"  {r['n']:>9} {r['first'] * 1e3:>9.2f} {r['rss'] / 2**20:>7.1f}   "
+                  f"{name:<15}{ours:>9.2f} {peer:>9.2f} {ours / peer:>8.3f} "
+                  + (f"{growth:>7.2f}" if growth == growth else f"{'-':>7}"))
+        within = [r[method] for r in rows if method in r and r["n"] <= SIZES[-1]]
+        print(f"  {name}: 100 calls on {SIZES[0]:,} to {SIZES[-1]:,} vertices within "
+              f"{max(within) / min(within):.2f}x of each other")
+
+
+def main():
+    if "--json" in sys.argv:
+        print(json.dumps(measure_all()))
+        return 0
+    before = before_rows()
+    if before:
+        print_table(f"before ({os.environ['QV_BEFORE']})", before)
+    print_table("ours: microseconds a call; ours/np below 1: faster than numpy", measure_all())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,162 @@
+#include "graph/nearest_index.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "base/cancel.h"
+#include "graph/graph.h"
+#include "graph/grid_range.h"
+
+namespace quorvelid::GraphUtil {
+
+namespace {
+
+// A leaf reads its points in about the time of a few node bounds; 16 keeps the
+// nodes at about a tenth of a point's memory.
+constexpr std::uint32_t kLeaf = 16;
+
+// Nodes split at the middle position, so a node of s > kLeaf points has
+// children of at least kLeaf / 2 points and the depth is below 32 for any
+// 32-bit count; a query keeps at most one pending node per level.
+constexpr std::size_t kMaxPending = 64;
+
+// Leaves hold at least kLeaf / 2 points: fewer than 2n / (kLeaf / 2) nodes.
+std::size_t node_bound(std::size_t n) noexcept { return 2 * (n / (kLeaf / 2)) + 1; }
+
+double coordinate(const Point3& p, int axis) noexcept {
+  return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// The query clamped to the box, per coordinate: the point of the box the
+// graph distance is least at (see the header for why d of it bounds the box).
+Point3 clamped(Point3 q, const Point3& lo, const Point3& hi) noexcept {
+  return {std::clamp(q.x, lo.x, hi.x), std::clamp(q.y, lo.y, hi.y), std::clamp(q.z, lo.z, hi.z)};
+}
+
+}  // namespace
+
+NearestIndex::NearestIndex(std::span<const Point3> points) {
+  CancelPoll poll(std::uint32_t{1} << 16);
+  std::size_t finite_count = 0;
+  for (const Point3& p : points) finite_count += finite(p) ? 1 : 0;
+  entries_.reserve(finite_count);
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    if (finite(points[k])) entries_.push_back({points[k], static_cast<std::uint32_t>(k)});
+  }
+  poll.tick(points.size());
+  if (entries_.empty()) return;
+  nodes_.reserve(node_bound(entries_.size()));
+  nodes_.push_back({{}, {}, 0, static_cast<std::uint32_t>(entries_.size()), 0, 0});
+  // Breadth first: a node is finished (box, lowest position, split) before its
+  // children are, and the children are appended as a pair.
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const std::uint32_t begin = nodes_[i].begin;
+    const std::uint32_t end = nodes_[i].end;
+    Point3 lo = entries_[begin].p;
+    Point3 hi = lo;
+    std::uint32_t min_index = entries_[begin].index;
+    for (std::uint32_t k = begin + 1; k < end; ++k) {
+      const Entry& e = entries_[k];
+      lo = {std::min(lo.x, e.p.x), std::min(lo.y, e.p.y), std::min(lo.z, e.p.z)};
+      hi = {std::max(hi.x, e.p.x), std::max(hi.y, e.p.y), std::max(hi.z, e.p.z)};
+      min_index = std::min(min_index, e.index);
+    }
+    nodes_[i].lo = lo;
+    nodes_[i].hi = hi;
+    nodes_[i].min_index = min_index;
+    poll.tick(end - begin);
+    if (end - begin <= kLeaf) continue;
+    // The widest axis (an extent may overflow to infinity: only the choice of
+    // axis, never an answer, depends on it).
+    const double extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    const int axis = extent[0] >= extent[1] ? (extent[0] >= extent[2] ? 0 : 2)
+                                            : (extent[1] >= extent[2] ? 1 : 2);
+    const std::uint32_t mid = begin + (end - begin) / 2;
+    // Equal coordinates split by position, so the lower positions of a pile
+    // of equal points go left.
+    std::nth_element(entries_.begin() + begin, entries_.begin() + mid, entries_.begin() + end,
+                     [axis](const Entry& a, const Entry& b) {
+                       const double ca = coordinate(a.p, axis);
+                       const double cb = coordinate(b.p, axis);
+                       return ca < cb || (ca == cb && a.index < b.index);
+                     });
+    poll.tick(end - begin);
+    nodes_[i].left = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back({{}, {}, begin, mid, 0, 0});
+    nodes_.push_back({{}, {}, mid, end, 0, 0});
+  }
+}
+
+template <bool kAny>
+std::int64_t NearestIndex::search(Point3 query, double bound) const {
+  // Every d(p) is NaN or infinite for such a query, and no d(p) is below a
+  // bound of 0 or less (or NaN).
+  if (nodes_.empty() || !finite(query) || !(bound > 0.0)) return -1;
+  double best = bound;
+  std::int64_t best_index = -1;  // none: a point equal to the bound is not below it
+  // A node may hold a better point: one nearer than the best, or as near at a
+  // lower position.
+  const auto worth = [&](double near, std::uint32_t min_index) {
+    return near < best || (near == best && static_cast<std::int64_t>(min_index) < best_index);
+  };
+  const auto bound_of = [&](const Node& node) {
+    return distance(clamped(query, node.lo, node.hi), query);
+  };
+  struct Pending {
+    std::uint32_t node;
+    double near;
+  };
+  std::array<Pending, kMaxPending> pending;
+  std::size_t top = 0;
+  pending[top++] = {0, bound_of(nodes_[0])};
+  while (top > 0) {
+    const Pending p = pending[--top];
+    const Node& node = nodes_[p.node];
+    if (!worth(p.near, node.min_index)) continue;
+    if (node.left == 0) {
+      for (std::uint32_t k = node.begin; k < node.end; ++k) {
+        const Entry& e = entries_[k];
+        const double d = distance(e.p, query);
+        if (d < best || (d == best && static_cast<std::int64_t>(e.index) < best_index)) {
+          if constexpr (kAny) return e.index;
+          best = d;
+          best_index = e.index;
+        }
+      }
+      continue;
+    }
+    Pending first{node.left, bound_of(nodes_[node.left])};
+    Pending second{node.left + 1, bound_of(nodes_[node.left + 1])};
+    const std::uint32_t first_min = nodes_[first.node].min_index;
+    const std::uint32_t second_min = nodes_[second.node].min_index;
+    if (second.near < first.near || (second.near == first.near && second_min < first_min)) {
+      std::swap(first, second);
+    }
+    // The nearer child is read first (pushed last).
+    if (worth(second.near, nodes_[second.node].min_index)) pending[top++] = second;
+    if (worth(first.near, nodes_[first.node].min_index)) pending[top++] = first;
+  }
+  return best_index;
+}
+
+std::optional<std::uint32_t> NearestIndex::nearest_below(Point3 query, double bound) const {
+  const std::int64_t k = search<false>(query, bound);
+  if (k < 0) return std::nullopt;
+  return static_cast<std::uint32_t>(k);
+}
+
+bool NearestIndex::any_below(Point3 query, double bound) const {
+  return search<true>(query, bound) >= 0;
+}
+
+std::size_t NearestIndex::bytes() const noexcept {
+  return sizeof(NearestIndex) + entries_.capacity() * sizeof(Entry) +
+         nodes_.capacity() * sizeof(Node);
+}
+
+std::size_t NearestIndex::bytes_for(std::size_t n) noexcept {
+  return sizeof(NearestIndex) + n * sizeof(Entry) + node_bound(n) * sizeof(Node);
+}
+
+}  // namespace quorvelid::GraphUtil
