@@ -4,8 +4,9 @@ distances below the tolerance for containment).
 
 The graphs: n vertices at seeded random positions in a 1000-unit cube, no edges. Each row
 times 100 calls at 100 fixed targets (random points of the same cube, half of the containment
-targets placed within the default tolerance of a graph vertex), best of a few rounds, ours and
-the peer's batches timed in alternation. "first" is the first call on the graph: it reads the
+targets placed within the default tolerance of a graph vertex), best of 15 rounds, ours and
+the peer's batches timed in alternation, the three sizes of the growth table in turn within
+each round. "first" is the first call on the graph: it reads the
 graph's vertices and builds the index that later calls answer from. "rss" is the growth of
 the process's resident memory at that first call (the kept vertex side and its index).
 The growth column divides each size's time by the smallest size's: flat cost stays near 1.
@@ -28,7 +29,7 @@ import quorvelid_fast as qf
 SIZES = [20_000, 40_000, 80_000]
 LARGE = 1_000_000  # NearestVertex only
 CALLS = 100
-ROUNDS = 7
+ROUNDS = 15
 TOLERANCE = 0.001
 
 
@@ -50,15 +51,6 @@ def batch_seconds(fn):
             gc.enable()
 
 
-def best_pair(ours, peer, rounds=ROUNDS):
-    """Best batch seconds of ours and the peer's, timed in alternation."""
-    best, peer_best = float("inf"), float("inf")
-    for _ in range(rounds):
-        best = min(best, batch_seconds(ours))
-        peer_best = min(peer_best, batch_seconds(peer))
-    return best, peer_best
-
-
 def make_case(n, seed):
     rng = random.Random(seed)
     coords = [(rng.uniform(0, 1000), rng.uniform(0, 1000), rng.uniform(0, 1000))
@@ -75,37 +67,32 @@ def make_case(n, seed):
     return np.array(coords), graph, targets, near
 
 
-def measure(n, contains=True):
-    points, graph, targets, near = make_case(n, seed=n)
-    target_vs = [qf.Vertex.ByCoordinates(*t) for t in targets]
-    near_vs = [qf.Vertex.ByCoordinates(*t) for t in near]
-    target_np = [np.array(t) for t in targets]
-    near_np = [np.array(t) for t in near]
-    tol2 = TOLERANCE * TOLERANCE
+class Case:
+    """One graph with its targets, its first call timed, and the four batches to time."""
 
-    rss0 = rss_bytes()
-    t0 = time.perf_counter()
-    graph.NearestVertex(target_vs[0])
-    first = time.perf_counter() - t0
-    rss = rss_bytes() - rss0
+    def __init__(self, n, contains=True):
+        points, graph, targets, near = make_case(n, seed=n)
+        self.n, self.graph, self.contains = n, graph, contains
+        target_vs = [qf.Vertex.ByCoordinates(*t) for t in targets]
+        near_vs = [qf.Vertex.ByCoordinates(*t) for t in near]
+        target_np = [np.array(t) for t in targets]
+        near_np = [np.array(t) for t in near]
+        tol2 = TOLERANCE * TOLERANCE
 
-    def ours_nearest():
-        for t in target_vs:
-            graph.NearestVertex(t)
+        rss0 = rss_bytes()
+        t0 = time.perf_counter()
+        graph.NearestVertex(target_vs[0])
+        self.first = time.perf_counter() - t0
+        self.rss = rss_bytes() - rss0
 
-    def peer_nearest():
-        for t in target_np:
-            np.argmin(((points - t) ** 2).sum(axis=1))
+        def ours_nearest():
+            for t in target_vs:
+                graph.NearestVertex(t)
 
-    # The answers agree (random positions: no ties).
-    for t, tn in zip(target_vs[:10], target_np[:10]):
-        got = graph.NearestVertex(t).Coordinates()
-        want = points[np.argmin(((points - tn) ** 2).sum(axis=1))]
-        assert list(got) == list(want), (got, want)
+        def peer_nearest():
+            for t in target_np:
+                np.argmin(((points - t) ** 2).sum(axis=1))
 
-    row = {"n": n, "first": first, "rss": rss}
-    row["nearest"], row["nearest_peer"] = best_pair(ours_nearest, peer_nearest)
-    if contains:
         def ours_contains():
             for t in near_vs:
                 graph.ContainsVertex(t)
@@ -114,18 +101,47 @@ def measure(n, contains=True):
             for t in near_np:
                 bool((((points - t) ** 2).sum(axis=1) < tol2).any())
 
-        hits = sum(graph.ContainsVertex(t) for t in near_vs)
-        assert hits == sum(bool((((points - t) ** 2).sum(axis=1) < tol2).any())
-                           for t in near_np), hits
-        row["contains"], row["contains_peer"] = best_pair(ours_contains, peer_contains)
-    qf.clear_store()
-    return row
+        # The answers agree (random positions: no ties, no distance near the tolerance).
+        for t, tn in zip(target_vs[:10], target_np[:10]):
+            got = graph.NearestVertex(t).Coordinates()
+            want = points[np.argmin(((points - tn) ** 2).sum(axis=1))]
+            assert list(got) == list(want), (got, want)
+        if contains:
+            hits = sum(graph.ContainsVertex(t) for t in near_vs)
+            assert hits == sum(bool((((points - t) ** 2).sum(axis=1) < tol2).any())
+                               for t in near_np), hits
+        self.batches = {"nearest": (ours_nearest, peer_nearest)}
+        if contains:
+            self.batches["contains"] = (ours_contains, peer_contains)
+        self.best = {}
+
+    def time_round(self):
+        """One batch of each, ours then the peer's; keeps the best of each."""
+        for method, (ours, peer) in self.batches.items():
+            for key, fn in ((method, ours), (method + "_peer", peer)):
+                self.best[key] = min(self.best.get(key, float("inf")), batch_seconds(fn))
+
+    def row(self):
+        return dict(n=self.n, first=self.first, rss=self.rss, **self.best)
 
 
 def measure_all():
-    rows = [measure(n) for n in SIZES]
+    # The sizes of the growth table take their rounds in turn, so that a change
+    # in the machine's load reaches all of them.
+    cases = [Case(n) for n in SIZES]
+    for _ in range(ROUNDS):
+        for case in cases:
+            case.time_round()
+    rows = [case.row() for case in cases]
+    del cases
+    qf.clear_store()
     if "--no-large" not in sys.argv:
-        rows.append(measure(LARGE, contains=False))
+        large = Case(LARGE, contains=False)
+        for _ in range(ROUNDS):
+            large.time_round()
+        rows.append(large.row())
+        del large
+        qf.clear_store()
     return rows
 
 

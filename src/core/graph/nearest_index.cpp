@@ -12,17 +12,29 @@ namespace quorvelid::GraphUtil {
 
 namespace {
 
-// A leaf reads its points in about the time of a few node bounds; 16 keeps the
-// nodes at about a tenth of a point's memory.
-constexpr std::uint32_t kLeaf = 16;
+// Leaves of 16 to 32 points: a leaf's points are contiguous and fetched ahead
+// of their reads, so a larger leaf costs little more than a smaller one, and
+// the tree is a level shallower than with 16 (a cold tree costs a wait for
+// memory per level), the nodes under a tenth of the memory.
+constexpr std::uint32_t kLeaf = 32;
 
-// Nodes split at the middle position, so a node of s > kLeaf points has
-// children of at least kLeaf / 2 points and the depth is below 32 for any
+// The depth of the tree of n > 0 points: the least at which halving n that
+// many times (a node splits at its middle position, so the sizes at depth d
+// are n / 2^d rounded either way) leaves at most kLeaf points. At most 27 for a
 // 32-bit count; a query keeps at most one pending node per level.
+std::size_t tree_depth(std::size_t n) noexcept {
+  std::size_t depth = 0;
+  while (((n - 1) >> depth) + 1 > kLeaf) ++depth;
+  return depth;
+}
 constexpr std::size_t kMaxPending = 64;
 
-// Leaves hold at least kLeaf / 2 points: fewer than 2n / (kLeaf / 2) nodes.
-std::size_t node_bound(std::size_t n) noexcept { return 2 * (n / (kLeaf / 2)) + 1; }
+// The node count of the tree of n points: a perfect tree (every leaf at the
+// depth), so the children of node i are 2i + 1 and 2i + 2 and a query can
+// fetch a node's grandchildren before it knows which of them it reads.
+std::size_t node_count(std::size_t n) noexcept {
+  return n == 0 ? 0 : (std::size_t{2} << tree_depth(n)) - 1;
+}
 
 double coordinate(const Point3& p, int axis) noexcept {
   return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
@@ -34,30 +46,47 @@ Point3 clamped(Point3 q, const Point3& lo, const Point3& hi) noexcept {
   return {std::clamp(q.x, lo.x, hi.x), std::clamp(q.y, lo.y, hi.y), std::clamp(q.z, lo.z, hi.z)};
 }
 
+// A point and its list position, sorted together while the tree is built.
+struct Entry {
+  Point3 p;
+  std::uint32_t index;
+};
+
+// Asks for the lines of [p, p + bytes) ahead of their reads: a query's reads
+// down the tree depend on each other, so on a tree out of cache each level
+// would wait for memory in turn.
+void prefetch(const void* p, std::size_t bytes) noexcept {
+  const char* c = static_cast<const char*>(p);
+  for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k);
+}
+
 }  // namespace
 
 NearestIndex::NearestIndex(std::span<const Point3> points) {
   CancelPoll poll(std::uint32_t{1} << 16);
   std::size_t finite_count = 0;
   for (const Point3& p : points) finite_count += finite(p) ? 1 : 0;
-  entries_.reserve(finite_count);
+  std::vector<Entry> entries;
+  entries.reserve(finite_count);
   for (std::size_t k = 0; k < points.size(); ++k) {
-    if (finite(points[k])) entries_.push_back({points[k], static_cast<std::uint32_t>(k)});
+    if (finite(points[k])) entries.push_back({points[k], static_cast<std::uint32_t>(k)});
   }
   poll.tick(points.size());
-  if (entries_.empty()) return;
-  nodes_.reserve(node_bound(entries_.size()));
-  nodes_.push_back({{}, {}, 0, static_cast<std::uint32_t>(entries_.size()), 0, 0});
+  if (entries.empty()) return;
+  const std::size_t count = node_count(entries.size());
+  const std::size_t internal = count / 2;  // the nodes above the leaves
+  nodes_.reserve(count);
+  nodes_.push_back({{}, {}, 0, static_cast<std::uint32_t>(entries.size()), 0, 0});
   // Breadth first: a node is finished (box, lowest position, split) before its
   // children are, and the children are appended as a pair.
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const std::uint32_t begin = nodes_[i].begin;
     const std::uint32_t end = nodes_[i].end;
-    Point3 lo = entries_[begin].p;
+    Point3 lo = entries[begin].p;
     Point3 hi = lo;
-    std::uint32_t min_index = entries_[begin].index;
+    std::uint32_t min_index = entries[begin].index;
     for (std::uint32_t k = begin + 1; k < end; ++k) {
-      const Entry& e = entries_[k];
+      const Entry& e = entries[k];
       lo = {std::min(lo.x, e.p.x), std::min(lo.y, e.p.y), std::min(lo.z, e.p.z)};
       hi = {std::max(hi.x, e.p.x), std::max(hi.y, e.p.y), std::max(hi.z, e.p.z)};
       min_index = std::min(min_index, e.index);
@@ -66,7 +95,7 @@ NearestIndex::NearestIndex(std::span<const Point3> points) {
     nodes_[i].hi = hi;
     nodes_[i].min_index = min_index;
     poll.tick(end - begin);
-    if (end - begin <= kLeaf) continue;
+    if (i >= internal) continue;
     // The widest axis (an extent may overflow to infinity: only the choice of
     // axis, never an answer, depends on it).
     const double extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
@@ -75,7 +104,7 @@ NearestIndex::NearestIndex(std::span<const Point3> points) {
     const std::uint32_t mid = begin + (end - begin) / 2;
     // Equal coordinates split by position, so the lower positions of a pile
     // of equal points go left.
-    std::nth_element(entries_.begin() + begin, entries_.begin() + mid, entries_.begin() + end,
+    std::nth_element(entries.begin() + begin, entries.begin() + mid, entries.begin() + end,
                      [axis](const Entry& a, const Entry& b) {
                        const double ca = coordinate(a.p, axis);
                        const double cb = coordinate(b.p, axis);
@@ -85,6 +114,12 @@ NearestIndex::NearestIndex(std::span<const Point3> points) {
     nodes_[i].left = static_cast<std::uint32_t>(nodes_.size());
     nodes_.push_back({{}, {}, begin, mid, 0, 0});
     nodes_.push_back({{}, {}, mid, end, 0, 0});
+  }
+  points_.reserve(entries.size());
+  indices_.reserve(entries.size());
+  for (const Entry& e : entries) {
+    points_.push_back(e.p);
+    indices_.push_back(e.index);
   }
 }
 
@@ -116,15 +151,21 @@ std::int64_t NearestIndex::search(Point3 query, double bound) const {
     if (!worth(p.near, node.min_index)) continue;
     if (node.left == 0) {
       for (std::uint32_t k = node.begin; k < node.end; ++k) {
-        const Entry& e = entries_[k];
-        const double d = distance(e.p, query);
-        if (d < best || (d == best && static_cast<std::int64_t>(e.index) < best_index)) {
-          if constexpr (kAny) return e.index;
+        const double d = distance(points_[k], query);
+        if (d < best || (d == best && static_cast<std::int64_t>(indices_[k]) < best_index)) {
+          if constexpr (kAny) return indices_[k];
           best = d;
-          best_index = e.index;
+          best_index = indices_[k];
         }
       }
       continue;
+    }
+    // The next level's nodes, or the points of the leaves below the children.
+    const std::size_t grandchildren = 2 * static_cast<std::size_t>(node.left) + 1;
+    if (grandchildren < nodes_.size()) {
+      prefetch(&nodes_[grandchildren], 4 * sizeof(Node));
+    } else {
+      prefetch(&points_[node.begin], (node.end - node.begin) * sizeof(Point3));
     }
     Pending first{node.left, bound_of(nodes_[node.left])};
     Pending second{node.left + 1, bound_of(nodes_[node.left + 1])};
@@ -151,12 +192,13 @@ bool NearestIndex::any_below(Point3 query, double bound) const {
 }
 
 std::size_t NearestIndex::bytes() const noexcept {
-  return sizeof(NearestIndex) + entries_.capacity() * sizeof(Entry) +
-         nodes_.capacity() * sizeof(Node);
+  return sizeof(NearestIndex) + points_.capacity() * sizeof(Point3) +
+         indices_.capacity() * sizeof(std::uint32_t) + nodes_.capacity() * sizeof(Node);
 }
 
 std::size_t NearestIndex::bytes_for(std::size_t n) noexcept {
-  return sizeof(NearestIndex) + n * sizeof(Entry) + node_bound(n) * sizeof(Node);
+  return sizeof(NearestIndex) + n * (sizeof(Point3) + sizeof(std::uint32_t)) +
+         node_count(n) * sizeof(Node);
 }
 
 }  // namespace quorvelid::GraphUtil

@@ -19,7 +19,7 @@
 // above the best's. Points with a non-finite coordinate are at a NaN or
 // infinite distance from every query, never win and are left out.
 //
-// Build O(n log n), polling the cancellation hook; about 45 bytes a point. A
+// Build O(n log n), polling the cancellation hook; about 35 bytes a point. A
 // query reads O(log n) nodes on points spread out around it; many points at
 // the same computed distance from it (a sphere of points around the query) are
 // all read, as the walk reads them. Duplicates cost nothing extra: ties split
@@ -54,13 +54,10 @@ class NearestIndex {
   [[nodiscard]] static std::size_t bytes_for(std::size_t n) noexcept;
 
  private:
-  struct Entry {
-    Point3 p;
-    std::uint32_t index;  // position in the list given
-  };
-  // The points at entries_[begin, end) with their bounding box and lowest
-  // position; children at left and left + 1 (left 0: a leaf).
-  struct Node {
+  // The points at positions [begin, end) of the tree order with their
+  // bounding box and lowest list position; children at left and left + 1
+  // (left 0: a leaf). A line of its own, so a pair of children is two lines.
+  struct alignas(64) Node {
     Point3 lo;
     Point3 hi;
     std::uint32_t begin;
@@ -73,7 +70,11 @@ class NearestIndex {
   template <bool kAny>
   [[nodiscard]] std::int64_t search(Point3 query, double bound) const;
 
-  std::vector<Entry> entries_;
+  // The finite points in tree order (a leaf's points together) and their
+  // positions in the list given, apart: a leaf is read whole, a position only
+  // for a point that improves on the best.
+  std::vector<Point3> points_;
+  std::vector<std::uint32_t> indices_;
   std::vector<Node> nodes_;  // nodes_[0] the root; children follow their parents
 };
 
