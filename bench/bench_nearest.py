@@ -6,9 +6,10 @@ The graphs: n vertices at seeded random positions in a 1000-unit cube, no edges.
 times 100 calls at 100 fixed targets (random points of the same cube, half of the containment
 targets placed within the default tolerance of a graph vertex), best of 15 rounds, ours and
 the peer's batches timed in alternation, the three sizes of the growth table in turn within
-each round. "first" is the first call on the graph: it reads the
-graph's vertices and builds the index that later calls answer from. "rss" is the growth of
-the process's resident memory at that first call (the kept vertex side and its index).
+each round. "first" is the first call on the graph: it reads the graph's
+vertices, keeps them and walks them; "second" is the second call, which builds the index
+that later calls answer from. "rss" is the growth of the process's resident memory over
+those two calls (the kept vertex side and its index).
 The growth column divides each size's time by the smallest size's: flat cost stays near 1.
 
 With QV_BEFORE set to the directory of another build of the module, the same table runs there
@@ -82,7 +83,9 @@ class Case:
         rss0 = rss_bytes()
         t0 = time.perf_counter()
         graph.NearestVertex(target_vs[0])
-        self.first = time.perf_counter() - t0
+        t1 = time.perf_counter()
+        graph.NearestVertex(target_vs[1])
+        self.first, self.second = t1 - t0, time.perf_counter() - t1
         self.rss = rss_bytes() - rss0
 
         def ours_nearest():
@@ -122,7 +125,7 @@ class Case:
                 self.best[key] = min(self.best.get(key, float("inf")), batch_seconds(fn))
 
     def row(self):
-        return dict(n=self.n, first=self.first, rss=self.rss, **self.best)
+        return dict(n=self.n, first=self.first, second=self.second, rss=self.rss, **self.best)
 
 
 def measure_all():
@@ -157,7 +160,7 @@ def before_rows():
 
 def print_table(title, rows):
     print(title)
-    print(f"  {'vertices':>9} {'first ms':>9} {'rss MB':>7}   {'method':<15}"
+    print(f"  {'vertices':>9} {'first ms':>9} {'second ms':>10} {'rss MB':>7}   {'method':<15}"
           f"{'us/call':>9} {'numpy':>9} {'ours/np':>8} {'growth':>7}")
     for method in ("nearest", "contains"):
         base = next(r[method] for r in rows if method in r)
@@ -168,7 +171,8 @@ def print_table(title, rows):
             ours = r[method] / CALLS * 1e6
             peer = r[method + "_peer"] / CALLS * 1e6
             growth = r[method] / base if r["n"] <= SIZES[-1] else float("nan")
-            print(f"  {r['n']:>9} {r['first'] * 1e3:>9.2f} {r['rss'] / 2**20:>7.1f}   "
+            second = f"{r['second'] * 1e3:>10.2f}" if "second" in r else f"{'-':>10}"
+            print(f"  {r['n']:>9} {r['first'] * 1e3:>9.2f} {second} {r['rss'] / 2**20:>7.1f}   "
                   f"{name:<15}{ours:>9.2f} {peer:>9.2f} {ours / peer:>8.3f} "
                   + (f"{growth:>7.2f}" if growth == growth else f"{'-':>7}"))
         within = [r[method] for r in rows if method in r and r["n"] <= SIZES[-1]]

@@ -24,9 +24,10 @@ namespace quorvelid::GraphUtil {
 // finite double) without one.
 [[nodiscard]] std::optional<std::uint32_t> nearest_point(const std::vector<Point3>& points,
                                                          Point3 target);
-// The view's nearest-vertex index over its graph vertices, built at the first
-// call on the view (O(n log n), polls) and kept with it.
-[[nodiscard]] const NearestIndex& nearest_index(const GraphView& view);
+// The view's nearest-vertex index over its graph vertices, built at the
+// second call on the view (O(n log n), polls) and kept with it; nullptr at the
+// first, which a walk of view.points answers sooner.
+[[nodiscard]] const NearestIndex* nearest_index(const GraphView& view);
 
 // Some edge of the list coincides with the edge e (either direction).
 [[nodiscard]] bool any_coincides(const std::vector<EdgeEnds>& ends, const EdgeEnds& e,

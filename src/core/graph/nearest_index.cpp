@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/cancel.h"
+#include "base/worker_pool.h"
 #include "graph/graph.h"
 #include "graph/grid_range.h"
 
@@ -46,12 +47,6 @@ Point3 clamped(Point3 q, const Point3& lo, const Point3& hi) noexcept {
   return {std::clamp(q.x, lo.x, hi.x), std::clamp(q.y, lo.y, hi.y), std::clamp(q.z, lo.z, hi.z)};
 }
 
-// A point and its list position, sorted together while the tree is built.
-struct Entry {
-  Point3 p;
-  std::uint32_t index;
-};
-
 // Asks for the lines of [p, p + bytes) ahead of their reads: a query's reads
 // down the tree depend on each other, so on a tree out of cache each level
 // would wait for memory in turn.
@@ -62,8 +57,51 @@ void prefetch(const void* p, std::size_t bytes) noexcept {
 
 }  // namespace
 
+// A point and its list position, sorted together while the tree is built.
+struct NearestIndex::Entry {
+  Point3 p;
+  std::uint32_t index;
+};
+
+// Finishes node i of the tree over the entries: its box and lowest position,
+// and for a node above the leaves its split, which sets its children's ranges.
+void NearestIndex::build_node(std::vector<Entry>& entries, std::size_t i, std::size_t internal) {
+  Node& node = nodes_[i];
+  const std::uint32_t begin = node.begin;
+  const std::uint32_t end = node.end;
+  Point3 lo = entries[begin].p;
+  Point3 hi = lo;
+  std::uint32_t min_index = entries[begin].index;
+  for (std::uint32_t k = begin + 1; k < end; ++k) {
+    const Entry& e = entries[k];
+    lo = {std::min(lo.x, e.p.x), std::min(lo.y, e.p.y), std::min(lo.z, e.p.z)};
+    hi = {std::max(hi.x, e.p.x), std::max(hi.y, e.p.y), std::max(hi.z, e.p.z)};
+    min_index = std::min(min_index, e.index);
+  }
+  node.lo = lo;
+  node.hi = hi;
+  node.min_index = min_index;
+  if (i >= internal) return;
+  // The widest axis (an extent may overflow to infinity: only the choice of
+  // axis, never an answer, depends on it).
+  const double extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+  const int axis =
+      extent[0] >= extent[1] ? (extent[0] >= extent[2] ? 0 : 2) : (extent[1] >= extent[2] ? 1 : 2);
+  const std::uint32_t mid = begin + (end - begin) / 2;
+  // Equal coordinates split by position, so the lower positions of a pile of
+  // equal points go left.
+  std::nth_element(entries.begin() + begin, entries.begin() + mid, entries.begin() + end,
+                   [axis](const Entry& a, const Entry& b) {
+                     const double ca = coordinate(a.p, axis);
+                     const double cb = coordinate(b.p, axis);
+                     return ca < cb || (ca == cb && a.index < b.index);
+                   });
+  node.left = static_cast<std::uint32_t>(2 * i + 1);
+  nodes_[2 * i + 1] = {{}, {}, begin, mid, 0, 0};
+  nodes_[2 * i + 2] = {{}, {}, mid, end, 0, 0};
+}
+
 NearestIndex::NearestIndex(std::span<const Point3> points) {
-  CancelPoll poll(std::uint32_t{1} << 16);
   std::size_t finite_count = 0;
   for (const Point3& p : points) finite_count += finite(p) ? 1 : 0;
   std::vector<Entry> entries;
@@ -71,49 +109,24 @@ NearestIndex::NearestIndex(std::span<const Point3> points) {
   for (std::size_t k = 0; k < points.size(); ++k) {
     if (finite(points[k])) entries.push_back({points[k], static_cast<std::uint32_t>(k)});
   }
-  poll.tick(points.size());
+  check_cancel();
   if (entries.empty()) return;
-  const std::size_t count = node_count(entries.size());
+  const std::size_t n = entries.size();
+  const std::size_t count = node_count(n);
   const std::size_t internal = count / 2;  // the nodes above the leaves
-  nodes_.reserve(count);
-  nodes_.push_back({{}, {}, 0, static_cast<std::uint32_t>(entries.size()), 0, 0});
-  // Breadth first: a node is finished (box, lowest position, split) before its
-  // children are, and the children are appended as a pair.
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    const std::uint32_t begin = nodes_[i].begin;
-    const std::uint32_t end = nodes_[i].end;
-    Point3 lo = entries[begin].p;
-    Point3 hi = lo;
-    std::uint32_t min_index = entries[begin].index;
-    for (std::uint32_t k = begin + 1; k < end; ++k) {
-      const Entry& e = entries[k];
-      lo = {std::min(lo.x, e.p.x), std::min(lo.y, e.p.y), std::min(lo.z, e.p.z)};
-      hi = {std::max(hi.x, e.p.x), std::max(hi.y, e.p.y), std::max(hi.z, e.p.z)};
-      min_index = std::min(min_index, e.index);
-    }
-    nodes_[i].lo = lo;
-    nodes_[i].hi = hi;
-    nodes_[i].min_index = min_index;
-    poll.tick(end - begin);
-    if (i >= internal) continue;
-    // The widest axis (an extent may overflow to infinity: only the choice of
-    // axis, never an answer, depends on it).
-    const double extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
-    const int axis = extent[0] >= extent[1] ? (extent[0] >= extent[2] ? 0 : 2)
-                                            : (extent[1] >= extent[2] ? 1 : 2);
-    const std::uint32_t mid = begin + (end - begin) / 2;
-    // Equal coordinates split by position, so the lower positions of a pile
-    // of equal points go left.
-    std::nth_element(entries.begin() + begin, entries.begin() + mid, entries.begin() + end,
-                     [axis](const Entry& a, const Entry& b) {
-                       const double ca = coordinate(a.p, axis);
-                       const double cb = coordinate(b.p, axis);
-                       return ca < cb || (ca == cb && a.index < b.index);
-                     });
-    poll.tick(end - begin);
-    nodes_[i].left = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back({{}, {}, begin, mid, 0, 0});
-    nodes_.push_back({{}, {}, mid, end, 0, 0});
+  nodes_.assign(count, Node{});
+  nodes_[0] = {{}, {}, 0, static_cast<std::uint32_t>(n), 0, 0};
+  // Level by level (the nodes of level d are 2^d - 1 to 2^(d+1) - 2): the nodes
+  // of a level own disjoint ranges of the entries, so they are built in
+  // parallel, in pieces of about kPiecePoints points. Each node's result
+  // depends on its range alone, never on the pool's size.
+  constexpr std::size_t kPiecePoints = std::size_t{1} << 15;
+  for (std::size_t first = 0; first < count; first = 2 * first + 1) {
+    const std::size_t level = first + 1;
+    const std::size_t grain = std::max<std::size_t>(1, kPiecePoints / (n / level + 1));
+    WorkerPool::parallel_pieces(level, grain, [&](std::size_t b, std::size_t e) {
+      for (std::size_t k = b; k < e; ++k) build_node(entries, first + k, internal);
+    });
   }
   points_.reserve(entries.size());
   indices_.reserve(entries.size());

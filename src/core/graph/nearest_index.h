@@ -66,6 +66,9 @@ class NearestIndex {
     std::uint32_t left;
   };
 
+  struct Entry;
+  void build_node(std::vector<Entry>& entries, std::size_t i, std::size_t internal);
+
   // The best position (-1: none); with kAny, the first point found below the bound.
   template <bool kAny>
   [[nodiscard]] std::int64_t search(Point3 query, double bound) const;

@@ -269,27 +269,34 @@ GraphClusters symmetric_difference(TopologyStore& store, GraphClusters graph1, G
 
 // ---- queries ----
 
-// The kept vertex side answers through its nearest index; a side too large to
-// keep serves one call, which one walk answers sooner than an index built for it.
+// The kept vertex side answers through its nearest index. A side too large to
+// keep serves one call, and the first call on a side has no index yet: a walk
+// answers either sooner than an index built for it.
+namespace {
+const NearestIndex* index_of(const KeptVertices& side) {
+  return side.kept ? nearest_index(*side.view) : nullptr;
+}
+}  // namespace
+
 std::optional<VertexHandle> nearest_vertex(const TopologyStore& store, GraphClusters graph,
                                            VertexHandle target) {
   const Point3 t = point_of(store, target);
   const KeptVertices side = kept_vertex_view(store, graph);
-  const GraphView& v = *side.view;
+  const NearestIndex* index = index_of(side);
   const std::optional<std::uint32_t> k =
-      side.kept ? nearest_index(v).nearest_below(t, std::numeric_limits<double>::max())
-                : nearest_point(v.points, t);
+      index != nullptr ? index->nearest_below(t, std::numeric_limits<double>::max())
+                       : nearest_point(side.view->points, t);
   if (!k) return std::nullopt;
-  return v.vertices[*k];
+  return side.view->vertices[*k];
 }
 
 bool contains_vertex(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                      double tolerance) {
   const Point3 q = point_of(store, vertex);
   const KeptVertices side = kept_vertex_view(store, graph);
-  const GraphView& v = *side.view;
-  return side.kept ? nearest_index(v).any_below(q, tolerance)
-                   : first_within_linear(v.points, q, tolerance).has_value();
+  const NearestIndex* index = index_of(side);
+  return index != nullptr ? index->any_below(q, tolerance)
+                          : first_within_linear(side.view->points, q, tolerance).has_value();
 }
 
 bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,

@@ -88,6 +88,11 @@ const T& on_demand_ref(OnDemand<T>& slot, Make&& make) {
 struct EdgeIndex;
 using EdgeIndexSlot = OnDemand<EdgeIndex>;
 class NearestIndex;
+// The nearest index waits for a second query: one query on a graph costs one
+// walk, no more, and an index pays for itself only over several.
+struct NearestSlot : OnDemand<NearestIndex> {
+  std::atomic<std::uint32_t> queries{0};
+};
 
 // Which parts a GraphView reads: the vertex side (list, coordinates, matcher)
 // always; the edge side (list and ends) and the adjacency on request.
@@ -110,7 +115,7 @@ struct GraphView {
   // calls builds it once.
   std::unique_ptr<EdgeIndexSlot> edge_slot = std::make_unique<EdgeIndexSlot>();
   // Filled on demand by nearest_index() (graph_queries.h).
-  std::unique_ptr<OnDemand<NearestIndex>> nearest_slot = std::make_unique<OnDemand<NearestIndex>>();
+  std::unique_ptr<NearestSlot> nearest_slot = std::make_unique<NearestSlot>();
 
   GraphView(std::vector<VertexHandle> vs, std::vector<Point3> ps, double tolerance)
       : vertices(std::move(vs)), points(std::move(ps)), matcher(points, tolerance) {}
