@@ -32,7 +32,7 @@ constexpr std::size_t kMaxPending = 64;
 
 // The node count of the tree of n points: a perfect tree (every leaf at the
 // depth), so the children of node i are 2i + 1 and 2i + 2 and a query can
-// fetch a node's grandchildren before it knows which of them it reads.
+// fetch the levels below a node before it knows which nodes it reads.
 std::size_t node_count(std::size_t n) noexcept {
   return n == 0 ? 0 : (std::size_t{2} << tree_depth(n)) - 1;
 }
@@ -173,10 +173,14 @@ std::int64_t NearestIndex::search(Point3 query, double bound) const {
       }
       continue;
     }
-    // The next level's nodes, or the points of the leaves below the children.
+    // Up to three levels ahead: the nodes below the children (4, contiguous)
+    // and below those (8), and once the levels below are leaves, the points
+    // under this node (contiguous too). The query reads some of them later.
     const std::size_t grandchildren = 2 * static_cast<std::size_t>(node.left) + 1;
-    if (grandchildren < nodes_.size()) {
-      prefetch(&nodes_[grandchildren], 4 * sizeof(Node));
+    const std::size_t below = 2 * grandchildren + 1;
+    if (grandchildren < nodes_.size()) prefetch(&nodes_[grandchildren], 4 * sizeof(Node));
+    if (below < nodes_.size()) {
+      prefetch(&nodes_[below], 8 * sizeof(Node));
     } else {
       prefetch(&points_[node.begin], (node.end - node.begin) * sizeof(Point3));
     }

@@ -6,7 +6,8 @@
 // distance of point p to the query q as graph.h computes it (p the candidate).
 //
 // The tree splits a node's points at the median of the widest axis of its
-// bounding box until a node holds at most kLeaf points. A query reads nodes
+// bounding box, every leaf at the one depth where at most kLeaf (32) points
+// are left in each; it keeps each node's box. A query reads nodes
 // nearest first and skips a node when no point in it can beat the best found
 // so far. A node's bound is d(c), c the query clamped to the node's box, by
 // the same formula: each step of it (difference, square, sum, square root,
@@ -19,7 +20,8 @@
 // above the best's. Points with a non-finite coordinate are at a NaN or
 // infinite distance from every query, never win and are left out.
 //
-// Build O(n log n), polling the cancellation hook; about 35 bytes a point. A
+// Build O(n log n) on the worker pool, polling the cancellation hook; about 35
+// bytes a point (35 for 80,000 points, 32 for a million). A
 // query reads O(log n) nodes on points spread out around it; many points at
 // the same computed distance from it (a sphere of points around the query) are
 // all read, as the walk reads them. Duplicates cost nothing extra: ties split
