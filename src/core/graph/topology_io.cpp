@@ -2,6 +2,7 @@
 
 #include <tsl/robin_map.h>
 
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -275,20 +276,34 @@ GraphClusters symmetric_difference(TopologyStore& store, GraphClusters graph1, G
 
 // ---- queries ----
 
+// The kept vertex side answers through its nearest index. A side too large to
+// keep serves one call, and the first call on a side has no index yet: a walk
+// answers either sooner than an index built for it.
+namespace {
+const NearestIndex* index_of(const KeptVertices& side) {
+  return side.kept ? nearest_index(*side.view) : nullptr;
+}
+}  // namespace
+
 std::optional<VertexHandle> nearest_vertex(const TopologyStore& store, GraphClusters graph,
                                            VertexHandle target) {
   const Point3 t = point_of(store, target);
-  const std::vector<VertexHandle> vertices = vertex_list(store, graph.vertices);
-  const std::optional<std::uint32_t> k = nearest_point(points_of(store, vertices), t);
+  const KeptVertices side = kept_vertex_view(store, graph);
+  const NearestIndex* index = index_of(side);
+  const std::optional<std::uint32_t> k =
+      index != nullptr ? index->nearest_below(t, std::numeric_limits<double>::max())
+                       : nearest_point(side.view->points, t);
   if (!k) return std::nullopt;
-  return vertices[*k];
+  return side.view->vertices[*k];
 }
 
 bool contains_vertex(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                      double tolerance) {
   const Point3 q = point_of(store, vertex);
-  const std::vector<Point3> points = points_of(store, vertex_list(store, graph.vertices));
-  return first_within_linear(points, q, tolerance).has_value();
+  const KeptVertices side = kept_vertex_view(store, graph);
+  const NearestIndex* index = index_of(side);
+  return index != nullptr ? index->any_below(q, tolerance)
+                          : first_within_linear(side.view->points, q, tolerance).has_value();
 }
 
 bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,
