@@ -635,31 +635,29 @@ using IndexPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 // once it spares the table thousands of probes and a growth.
 constexpr std::size_t kRunPairs = 4096;
 
-// The walks of the pairs: per pair its key and direction bits.
-struct PairWalks {
-  std::vector<std::uint64_t> keys;
-  std::vector<std::uint8_t> dirs;
+// What one pass over the pairs tells before anything is kept per pair.
+struct PairScan {
   bool ascending = true;           // keys strictly ascending: distinct, in key order
   std::uint32_t low = UINT32_MAX;  // the least and greatest higher row
   std::uint32_t high = 0;
 };
 
-PairWalks walk_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
-  for (const auto& [i, j] : pairs) {
+std::uint64_t key_of(const std::vector<VertexHandle>& vertices,
+                     const std::pair<std::uint32_t, std::uint32_t>& pair) noexcept {
+  return PairEdgeMap::key(vertices[pair.first].index, vertices[pair.second].index);
+}
+
+PairScan scan_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
+  PairScan out;
+  std::uint64_t last = 0;
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const auto& [i, j] = pairs[k];
     if (i >= vertices.size() || j >= vertices.size()) {
       throw DomainError("add_edges: vertex index out of range");
     }
-  }
-  PairWalks out;
-  out.keys.resize(pairs.size());
-  out.dirs.resize(pairs.size());
-  for (std::size_t k = 0; k < pairs.size(); ++k) {
-    const VertexHandle a = vertices[pairs[k].first];
-    const VertexHandle b = vertices[pairs[k].second];
-    const std::uint64_t key = PairEdgeMap::key(a.index, b.index);
-    out.keys[k] = key;
-    out.dirs[k] = direction(a, b);
-    out.ascending = out.ascending && (k == 0 || out.keys[k - 1] < key);
+    const std::uint64_t key = key_of(vertices, pairs[k]);
+    out.ascending = out.ascending && (k == 0 || last < key);
+    last = key;
     const auto higher = static_cast<std::uint32_t>(key);
     out.low = std::min(out.low, higher);
     out.high = std::max(out.high, higher);
@@ -667,7 +665,28 @@ PairWalks walk_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs
   return out;
 }
 
+// The walks of the pairs for the claims: per pair its key and direction bits.
+struct PairWalks {
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint8_t> dirs;
+};
+
+PairWalks walk_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
+  PairWalks out;
+  out.keys.resize(pairs.size());
+  out.dirs.resize(pairs.size());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    out.keys[k] = key_of(vertices, pairs[k]);
+    out.dirs[k] = direction(vertices[pairs[k].first], vertices[pairs[k].second]);
+  }
+  return out;
+}
+
 using EdgeHold = ExclusiveHold<TopologyKind::Edge, TopologyKind::Vertex>;
+
+// Rows appended at a time by a bulk append, which fills each block while it is
+// still in the cache rather than in a second pass over all of them.
+constexpr std::size_t kRowsPerBlock = 1024;
 
 // The new edges of add_edges: edge c (in creation order) runs from the first
 // vertex of pair creator(c) to its second. Rows are appended as default rows
@@ -719,15 +738,21 @@ class EdgeAppend {
   // first_id.
   std::uint32_t run(const EdgeHold& hold, TopologyId& first_id) const {
     const std::size_t count = ends_.size() / 2;
-    const std::uint32_t first_row = hold.append_default<TopologyKind::Edge>(count);
-    first_id = next_topology_ids(count);
+    const auto first_row = static_cast<std::uint32_t>(hold.size<TopologyKind::Edge>());
     CancelPoll poll;
-    for (std::size_t c = 0; c < count; ++c) {
-      poll.tick();
-      EdgeRecord& record = hold.at<TopologyKind::Edge>(static_cast<std::uint32_t>(first_row + c));
-      record.id = first_id + c;
-      record.start = ends_[2 * c];
-      record.end = ends_[2 * c + 1];
+    // A block of default rows at a time, filled while it is in the cache; the
+    // ids are drawn once the first block exists.
+    for (std::size_t begin = 0; begin < count; begin += kRowsPerBlock) {
+      const std::size_t end = std::min(count, begin + kRowsPerBlock);
+      (void)hold.append_default<TopologyKind::Edge>(end - begin);
+      if (begin == 0) first_id = next_topology_ids(count);
+      for (std::size_t c = begin; c < end; ++c) {
+        EdgeRecord& record = hold.at<TopologyKind::Edge>(static_cast<std::uint32_t>(first_row + c));
+        record.id = first_id + c;
+        record.start = ends_[2 * c];
+        record.end = ends_[2 * c + 1];
+      }
+      poll.tick(end - begin);
     }
     const auto edge = [&](std::size_t c) {
       return EdgeHandle{first_id + c, static_cast<std::uint32_t>(first_row + c)};
@@ -768,13 +793,13 @@ class EdgeAppend {
 std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
                                                        const std::vector<VertexHandle>& vertices,
                                                        const IndexPairs& pairs,
-                                                       const PairWalks& walks) {
+                                                       const PairScan& scan) {
   // Allocated before the hold: once the pairs are held, nothing may fail
   // before settle_fresh_edges ends the hold.
   PairEdgeMap::Run run(pairs.size());
   std::vector<EdgeHandle> out(pairs.size());
   const EdgeAppend append(vertices, pairs, pairs.size(), [](std::size_t c) { return c; });
-  const std::uint64_t held = store.hold_fresh_edges(walks.low, walks.high);
+  const std::uint64_t held = store.hold_fresh_edges(scan.low, scan.high);
   if (held == 0) return std::nullopt;
   std::uint32_t first_row = 0;
   TopologyId first_id = 0;
@@ -789,7 +814,8 @@ std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
   for (std::size_t c = 0; c < pairs.size(); ++c) {
     const auto row = static_cast<std::uint32_t>(first_row + c);
     out[c] = EdgeHandle{first_id + c, row};
-    run.push(walks.keys[c], PairEdge{row, (walks.dirs[c] & kLowerFirst) != 0, false});
+    const bool lower_first = vertices[pairs[c].first].index <= vertices[pairs[c].second].index;
+    run.push(key_of(vertices, pairs[c]), PairEdge{row, lower_first, false});
   }
   store.settle_fresh_edges(held, std::move(run));
   return out;
@@ -799,7 +825,8 @@ std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
 // claim, the claims settled.
 std::vector<EdgeHandle> add_claimed_edges(TopologyStore& store,
                                           const std::vector<VertexHandle>& vertices,
-                                          const IndexPairs& pairs, const PairWalks& walks) {
+                                          const IndexPairs& pairs) {
+  const PairWalks walks = walk_pairs(vertices, pairs);
   std::vector<EdgeHandle> out(pairs.size());
   Resolution resolved = resolve(store, walks.keys, walks.dirs);
   try {
@@ -838,18 +865,23 @@ std::vector<VertexHandle> add_vertices(TopologyStore& store, const std::vector<P
   if (points.empty()) return out;
   {
     const ExclusiveHold<TopologyKind::Vertex> hold(store);
-    const std::uint32_t first_row = hold.append_default<TopologyKind::Vertex>(points.size());
-    const TopologyId first_id = next_topology_ids(points.size());
+    const auto first_row = static_cast<std::uint32_t>(hold.size<TopologyKind::Vertex>());
+    TopologyId first_id = 0;
     CancelPoll poll;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      poll.tick();
-      const auto row = static_cast<std::uint32_t>(first_row + k);
-      VertexRecord& r = hold.at<TopologyKind::Vertex>(row);
-      r.id = first_id + k;
-      r.x = points[k].x;
-      r.y = points[k].y;
-      r.z = points[k].z;
-      out[k] = VertexHandle{r.id, row};
+    for (std::size_t begin = 0; begin < points.size(); begin += kRowsPerBlock) {
+      const std::size_t end = std::min(points.size(), begin + kRowsPerBlock);
+      (void)hold.append_default<TopologyKind::Vertex>(end - begin);
+      if (begin == 0) first_id = next_topology_ids(points.size());
+      for (std::size_t k = begin; k < end; ++k) {
+        const auto row = static_cast<std::uint32_t>(first_row + k);
+        VertexRecord& r = hold.at<TopologyKind::Vertex>(row);
+        r.id = first_id + k;
+        r.x = points[k].x;
+        r.y = points[k].y;
+        r.z = points[k].z;
+        out[k] = VertexHandle{r.id, row};
+      }
+      poll.tick(end - begin);
     }
     hold.publish<TopologyKind::Vertex>();
   }
@@ -860,7 +892,7 @@ std::vector<VertexHandle> add_vertices(TopologyStore& store, const std::vector<P
 std::vector<EdgeHandle> add_edges(TopologyStore& store, const std::vector<VertexHandle>& vertices,
                                   const IndexPairs& pairs) {
   if (pairs.empty()) return {};
-  const PairWalks walks = walk_pairs(vertices, pairs);
+  const PairScan scan = scan_pairs(vertices, pairs);
   // The last poll that may run a signal handler before the edges exist: a
   // handler creating an edge over these vertices would wait for the held or
   // claimed pairs, while this thread holds the tables.
@@ -869,10 +901,10 @@ std::vector<EdgeHandle> add_edges(TopologyStore& store, const std::vector<Vertex
   {
     const HookPause pairs_pending;
     std::optional<std::vector<EdgeHandle>> fresh;
-    if (walks.ascending && pairs.size() >= kRunPairs) {
-      fresh = add_fresh_edges(store, vertices, pairs, walks);
+    if (scan.ascending && pairs.size() >= kRunPairs) {
+      fresh = add_fresh_edges(store, vertices, pairs, scan);
     }
-    out = fresh ? std::move(*fresh) : add_claimed_edges(store, vertices, pairs, walks);
+    out = fresh ? std::move(*fresh) : add_claimed_edges(store, vertices, pairs);
   }
   check_cancel();
   return out;
