@@ -50,9 +50,10 @@ std::size_t hash_of(const ExactKey& k) noexcept { return mix64(k.x ^ mix64(k.y ^
 // positions compared through the places' own keys.
 class PlaceIndex {
  public:
-  explicit PlaceIndex(std::size_t count)
-      : mask_(std::bit_ceil(2 * count + 16) - 1), table_(mask_ + 1, kEmpty) {
-    keys_.reserve(count);
+  // Room for about `expected` places; more double the table.
+  explicit PlaceIndex(std::size_t expected) {
+    rebuild(std::bit_ceil(2 * expected + 16));
+    keys_.reserve(expected);
   }
   // The place of p; `fresh` is set when p is new (numbered keys_.size() - 1).
   std::uint32_t place_of(Point3 p, bool& fresh) {
@@ -66,9 +67,14 @@ class PlaceIndex {
       i = (i + 1) & mask_;
     }
     fresh = true;
-    table_[i] = static_cast<std::uint32_t>(keys_.size());
+    const auto place = static_cast<std::uint32_t>(keys_.size());
     keys_.push_back(k);
-    return table_[i];
+    if (2 * keys_.size() > table_.size()) {
+      rebuild(2 * table_.size());
+    } else {
+      table_[i] = place;
+    }
+    return place;
   }
   [[nodiscard]] bool same(std::uint32_t place, Point3 p) const noexcept {
     return keys_[place] == exact_key(p);
@@ -76,7 +82,19 @@ class PlaceIndex {
 
  private:
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  std::size_t mask_;
+
+  // A table of `slots` (a power of two) holding every place.
+  void rebuild(std::size_t slots) {
+    table_.assign(slots, kEmpty);
+    mask_ = slots - 1;
+    for (std::size_t place = 0; place < keys_.size(); ++place) {
+      std::size_t i = hash_of(keys_[place]) & mask_;
+      while (table_[i] != kEmpty) i = (i + 1) & mask_;
+      table_[i] = static_cast<std::uint32_t>(place);
+    }
+  }
+
+  std::size_t mask_ = 0;
   std::vector<std::uint32_t> table_;
   std::vector<ExactKey> keys_;
 };
@@ -105,6 +123,10 @@ class RowPlaces {
     return place_.empty() ? spare_ : place_[row - low_];
   }
   static constexpr std::uint32_t kNone = UINT32_MAX;
+  // The rows the array spans (without the array: as many as there could be).
+  [[nodiscard]] std::size_t rows() const noexcept {
+    return place_.empty() ? SIZE_MAX : place_.size();
+  }
 
  private:
   std::uint32_t low_ = 0;
@@ -116,8 +138,9 @@ Places places_of(const std::vector<EdgeEnds>& ends, CancelPoll& poll) {
   Places out;
   const std::size_t count = 2 * ends.size();
   out.of_end.resize(count);
-  PlaceIndex index(count);
   RowPlaces by_row(ends);
+  // Ends of one row share a place but where a row is read at two positions.
+  PlaceIndex index(std::min(count, by_row.rows()));
   for (std::size_t k = 0; k < count; ++k) {
     poll.tick();
     const EdgeEnds& e = ends[k / 2];
@@ -244,6 +267,25 @@ Nearby nearby_places(const std::vector<Point3>& points, double tolerance, Cancel
   return nearby_by_matcher(points, tolerance, poll);
 }
 
+// Room for the touching pairs, so that the list is allocated once: a pair
+// touches through two places near each other, so it is counted among the
+// edges at a place times the edges at the places near it, halved (each near
+// pair of places is seen from both sides). That count may exceed the pairs
+// several times over where many places crowd together, so at most eight pairs
+// an edge are reserved; a denser result grows as it goes.
+std::size_t pair_room(const Places& places, const Nearby& nearby, std::size_t m) {
+  std::uint64_t bound = 0;
+  for (std::size_t p = 0; p + 1 < places.start.size(); ++p) {
+    std::uint64_t near_edges = 0;
+    for (std::uint32_t n = nearby.start[p]; n < nearby.start[p + 1]; ++n) {
+      const std::uint32_t q = nearby.near[n];
+      near_edges += places.start[q + 1] - places.start[q];
+    }
+    bound += (places.start[p + 1] - places.start[p]) * near_edges;
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(bound / 2, 8 * std::uint64_t{m}));
+}
+
 }  // namespace
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
@@ -261,6 +303,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
   // two (the common case: each end near its own place only) merge, more are
   // gathered and sorted.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  out.reserve(pair_room(places, nearby, ends.size()));
   std::vector<std::span<const std::uint32_t>> runs;
   std::vector<std::uint32_t> gathered;
   const auto emit = [&](std::uint32_t i, std::uint32_t j) {
