@@ -50,7 +50,7 @@ std::size_t PairEdgeMap::slot_of(std::uint64_t k) const noexcept {
   return i;
 }
 
-PairEdgeMap::Slot* PairEdgeMap::run_slot(std::uint64_t k) noexcept {
+const PairEdgeMap::Slot* PairEdgeMap::run_slot(std::uint64_t k) const noexcept {
   const std::uint32_t h = higher_row(k);
   if (runs_.empty() || h > runs_.back().high) return nullptr;
   const auto run = std::partition_point(runs_.begin(), runs_.end(),
@@ -73,7 +73,7 @@ std::optional<PairEdge> PairEdgeMap::find(std::uint64_t k) const noexcept {
     const Slot& s = slots_[slot_of(k)];
     if (used(s)) return value_of(s);
   }
-  if (const Slot* s = const_cast<PairEdgeMap*>(this)->run_slot(k)) {
+  if (const Slot* s = run_slot(k)) {
     if (used(*s)) return value_of(*s);
     return std::nullopt;
   }

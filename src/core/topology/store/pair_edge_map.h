@@ -218,7 +218,10 @@ class PairEdgeMap {
   }
   // The key's slot in the run whose range holds its higher row (used or
   // empty), or nullptr when the key has no place in a run.
-  [[nodiscard]] Slot* run_slot(std::uint64_t k) noexcept;
+  [[nodiscard]] const Slot* run_slot(std::uint64_t k) const noexcept;
+  [[nodiscard]] Slot* run_slot(std::uint64_t k) noexcept {
+    return const_cast<Slot*>(std::as_const(*this).run_slot(k));
+  }
   // The run of a key that run_slot() placed, and one more entry counted there.
   [[nodiscard]] RunSlots& run_of(std::uint64_t k) noexcept;
   void place_in_run(std::uint64_t k) noexcept;
