@@ -14,6 +14,7 @@
 #include "base/hash.h"
 #include "graph/nearest_index.h"
 #include "topology/cluster/cluster.h"
+#include "topology/store/bulk.h"
 #include "topology/store/handle_set.h"
 
 namespace quorvelid::GraphUtil {
@@ -382,27 +383,13 @@ GraphClusters create(TopologyStore& store, const Members& members) {
 GraphClusters join(TopologyStore& store, const std::vector<VertexHandle>& vertices,
                    const std::vector<IndexPair>& pairs) {
   store.edges.reserve(pairs.size());
-  std::vector<EdgeHandle> edges;
-  edges.reserve(pairs.size());
-  CancelPoll poll;
-  for (const auto& [i, j] : pairs) {
-    poll.tick();
-    edges.push_back(store.add_edge(vertices[i], vertices[j]));
-  }
-  return create(store, vertices, edges);
+  return create(store, vertices, Bulk::add_edges(store, vertices, pairs));
 }
 
 GraphClusters add_graph(TopologyStore& store, const NewGraph& graph) {
   store.vertices.reserve(graph.points.size());
   store.edges.reserve(graph.pairs.size());
-  std::vector<VertexHandle> vertices;
-  vertices.reserve(graph.points.size());
-  CancelPoll poll;
-  for (const Point3& p : graph.points) {
-    poll.tick();
-    vertices.push_back(store.add_vertex(p.x, p.y, p.z));
-  }
-  return join(store, vertices, graph.pairs);
+  return join(store, Bulk::add_vertices(store, graph.points), graph.pairs);
 }
 
 ClusterHandle to_cluster(TopologyStore& store, GraphClusters graph) {

@@ -1,13 +1,17 @@
 #include "graph/line_graph.h"
 
-#include <tsl/robin_map.h>
-
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
+#include <optional>
 #include <span>
+#include <tuple>
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "base/tolerances.h"
+#include "geometry/point_grid.h"
 #include "graph/graph.h"
 
 namespace quorvelid::GraphUtil {
@@ -32,12 +36,6 @@ struct ExactKey {
   friend bool operator==(const ExactKey&, const ExactKey&) = default;
 };
 
-struct ExactKeyHash {
-  std::size_t operator()(const ExactKey& k) const noexcept {
-    return mix64(k.x ^ mix64(k.y ^ mix64(k.z)));
-  }
-};
-
 // Adding 0.0 turns -0 into 0 and keeps every other value (NaNs need not meet:
 // a place of NaN touches nothing).
 ExactKey exact_key(Point3 p) noexcept {
@@ -45,19 +43,115 @@ ExactKey exact_key(Point3 p) noexcept {
           std::bit_cast<std::uint64_t>(p.z + 0.0)};
 }
 
+std::size_t hash_of(const ExactKey& k) noexcept { return mix64(k.x ^ mix64(k.y ^ mix64(k.z))); }
+
+// The place of each distinct position, numbered in order of first meeting:
+// an open-addressing table of place numbers (at most half full), the
+// positions compared through the places' own keys.
+class PlaceIndex {
+ public:
+  // Room for about `expected` places; more double the table.
+  explicit PlaceIndex(std::size_t expected) {
+    rebuild(std::bit_ceil(2 * expected + 16));
+    keys_.reserve(expected);
+  }
+  // The place of p; `fresh` is set when p is new (numbered keys_.size() - 1).
+  std::uint32_t place_of(Point3 p, bool& fresh) {
+    const ExactKey k = exact_key(p);
+    std::size_t i = hash_of(k) & mask_;
+    while (table_[i] != kEmpty) {
+      if (keys_[table_[i]] == k) {
+        fresh = false;
+        return table_[i];
+      }
+      i = (i + 1) & mask_;
+    }
+    fresh = true;
+    const auto place = static_cast<std::uint32_t>(keys_.size());
+    keys_.push_back(k);
+    if (2 * keys_.size() > table_.size()) {
+      rebuild(2 * table_.size());
+    } else {
+      table_[i] = place;
+    }
+    return place;
+  }
+  [[nodiscard]] bool same(std::uint32_t place, Point3 p) const noexcept {
+    return keys_[place] == exact_key(p);
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+  // A table of `slots` (a power of two) holding every place.
+  void rebuild(std::size_t slots) {
+    table_.assign(slots, kEmpty);
+    mask_ = slots - 1;
+    for (std::size_t place = 0; place < keys_.size(); ++place) {
+      std::size_t i = hash_of(keys_[place]) & mask_;
+      while (table_[i] != kEmpty) i = (i + 1) & mask_;
+      table_[i] = static_cast<std::uint32_t>(place);
+    }
+  }
+
+  std::size_t mask_ = 0;
+  std::vector<std::uint32_t> table_;
+  std::vector<ExactKey> keys_;
+};
+
+// The rows of the ends' vertices when they span few enough rows for a flat
+// array over them: an end whose row was met before at the same position takes
+// that place without a lookup (ends of a graph's edges share their vertices).
+// The positions are still compared: a row read twice may differ.
+class RowPlaces {
+ public:
+  explicit RowPlaces(const std::vector<EdgeEnds>& ends) {
+    if (ends.empty()) return;
+    std::uint32_t low = UINT32_MAX;
+    std::uint32_t high = 0;
+    for (const EdgeEnds& e : ends) {
+      low = std::min({low, e.start.index, e.end.index});
+      high = std::max({high, e.start.index, e.end.index});
+    }
+    if (high - low > 4 * std::uint64_t{ends.size()} + 1024) return;
+    low_ = low;
+    place_.assign(std::size_t{high - low} + 1, kNone);
+  }
+  // The place last given for the row, or kNone (without the array: the place
+  // last given for any row, which the position check treats alike).
+  [[nodiscard]] std::uint32_t& operator[](std::uint32_t row) noexcept {
+    return place_.empty() ? spare_ : place_[row - low_];
+  }
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  // The rows the array spans (without the array: as many as there could be).
+  [[nodiscard]] std::size_t rows() const noexcept {
+    return place_.empty() ? SIZE_MAX : place_.size();
+  }
+
+ private:
+  std::uint32_t low_ = 0;
+  std::vector<std::uint32_t> place_;
+  std::uint32_t spare_ = kNone;
+};
+
 Places places_of(const std::vector<EdgeEnds>& ends, CancelPoll& poll) {
   Places out;
   const std::size_t count = 2 * ends.size();
   out.of_end.resize(count);
-  tsl::robin_map<ExactKey, std::uint32_t, ExactKeyHash> index;
-  index.reserve(count);
+  RowPlaces by_row(ends);
+  // Ends of one row share a place but where a row is read at two positions.
+  PlaceIndex index(std::min(count, by_row.rows()));
   for (std::size_t k = 0; k < count; ++k) {
     poll.tick();
-    const Point3 p = k % 2 == 0 ? ends[k / 2].a : ends[k / 2].b;
-    const auto [it, fresh] =
-        index.try_emplace(exact_key(p), static_cast<std::uint32_t>(out.points.size()));
-    if (fresh) out.points.push_back(p);
-    out.of_end[k] = it->second;
+    const EdgeEnds& e = ends[k / 2];
+    const Point3 p = k % 2 == 0 ? e.a : e.b;
+    std::uint32_t& known = by_row[k % 2 == 0 ? e.start.index : e.end.index];
+    if (known == RowPlaces::kNone || !index.same(known, p)) {
+      bool fresh = false;
+      known = index.place_of(p, fresh);
+      if (fresh) out.points.push_back(p);
+    }
+    out.of_end[k] = known;
   }
   out.start.assign(out.points.size() + 1, 0);
   for (const std::uint32_t p : out.of_end) ++out.start[p + 1];
@@ -77,7 +171,8 @@ struct Nearby {
   std::vector<std::uint32_t> near;
 };
 
-Nearby nearby_places(const std::vector<Point3>& points, double tolerance, CancelPoll& poll) {
+// Through the matcher: any tolerance, any coordinates.
+Nearby nearby_by_matcher(const std::vector<Point3>& points, double tolerance, CancelPoll& poll) {
   const VertexMatcher matcher(points, tolerance);
   Nearby out;
   out.start.reserve(points.size() + 1);
@@ -92,6 +187,103 @@ Nearby nearby_places(const std::vector<Point3>& points, double tolerance, Cancel
     out.start.push_back(static_cast<std::uint32_t>(out.near.size()));
   }
   return out;
+}
+
+// A finite place in its grid cell (cells of twice the tolerance).
+struct CellPlace {
+  PointGrid::CellKey cell;
+  std::uint32_t place;
+};
+
+bool before(const PointGrid::CellKey& a, const PointGrid::CellKey& b) noexcept {
+  return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+}
+
+// The places within tolerance of each place, by one sweep over the places in
+// cell order. Two places within tolerance lie in cells at most one apart on
+// every axis (a cell is twice the tolerance), so each place's candidates are
+// the places of the nine columns (x + dx, y + dy) at z - 1 to z + 1: ranges of
+// the sorted list whose starts only move forward as the sweep does, so the
+// sweep costs a pass per column instead of a hash probe per cell and place.
+// Non-finite places are near nothing; nullopt when the tolerance or a
+// coordinate is outside the grid's exact range (the matcher then decides).
+std::optional<Nearby> nearby_by_sweep(const std::vector<Point3>& points, double tolerance,
+                                      CancelPoll& poll) {
+  if (!(tolerance >= tol::kMinIndexedTolerance && tolerance <= tol::kMaxIndexedTolerance)) {
+    return std::nullopt;
+  }
+  const double size = 2.0 * tolerance;
+  std::vector<CellPlace> sorted;
+  sorted.reserve(points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    poll.tick();
+    const Point3 p = points[k];
+    if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) continue;
+    if (!(std::fabs(p.x / size) < tol::kMaxCellCoordinate &&
+          std::fabs(p.y / size) < tol::kMaxCellCoordinate &&
+          std::fabs(p.z / size) < tol::kMaxCellCoordinate)) {
+      return std::nullopt;
+    }
+    sorted.push_back({PointGrid::cell_of(p, {0.0, 0.0, 0.0}, size), static_cast<std::uint32_t>(k)});
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const CellPlace& a, const CellPlace& b) {
+    return before(a.cell, b.cell) || (a.cell == b.cell && a.place < b.place);
+  });
+  // The pairs (place, near place), then grouped by place.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+  found.reserve(sorted.size());
+  std::array<std::size_t, 9> column{};
+  for (const CellPlace& item : sorted) {
+    poll.tick();
+    const Point3 p = points[item.place];
+    for (int c = 0; c < 9; ++c) {
+      const PointGrid::CellKey lo{item.cell.x + c / 3 - 1, item.cell.y + c % 3 - 1,
+                                  item.cell.z - 1};
+      const PointGrid::CellKey hi{lo.x, lo.y, item.cell.z + 1};
+      std::size_t& k = column[c];
+      while (k < sorted.size() && before(sorted[k].cell, lo)) ++k;
+      for (std::size_t q = k; q < sorted.size() && !before(hi, sorted[q].cell); ++q) {
+        poll.tick();
+        if (within(points[sorted[q].place], p, tolerance)) {
+          found.emplace_back(item.place, sorted[q].place);
+        }
+      }
+    }
+  }
+  Nearby out;
+  out.start.assign(points.size() + 1, 0);
+  for (const auto& f : found) ++out.start[f.first + 1];
+  for (std::size_t k = 0; k < points.size(); ++k) out.start[k + 1] += out.start[k];
+  out.near.resize(found.size());
+  std::vector<std::uint32_t> fill(out.start.begin(), out.start.end() - 1);
+  for (const auto& [place, near] : found) out.near[fill[place]++] = near;
+  return out;
+}
+
+Nearby nearby_places(const std::vector<Point3>& points, double tolerance, CancelPoll& poll) {
+  if (std::optional<Nearby> swept = nearby_by_sweep(points, tolerance, poll)) {
+    return std::move(*swept);
+  }
+  return nearby_by_matcher(points, tolerance, poll);
+}
+
+// Room for the touching pairs, so that the list is allocated once: a pair
+// touches through two places near each other, so it is counted among the
+// edges at a place times the edges at the places near it, halved (each near
+// pair of places is seen from both sides). That count may exceed the pairs
+// several times over where many places crowd together, so at most eight pairs
+// an edge are reserved; a denser result grows as it goes.
+std::size_t pair_room(const Places& places, const Nearby& nearby, std::size_t m) {
+  std::uint64_t bound = 0;
+  for (std::size_t p = 0; p + 1 < places.start.size(); ++p) {
+    std::uint64_t near_edges = 0;
+    for (std::uint32_t n = nearby.start[p]; n < nearby.start[p + 1]; ++n) {
+      const std::uint32_t q = nearby.near[n];
+      near_edges += places.start[q + 1] - places.start[q];
+    }
+    bound += (places.start[p + 1] - places.start[p]) * near_edges;
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(bound / 2, 8 * std::uint64_t{m}));
 }
 
 }  // namespace
@@ -111,6 +303,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
   // two (the common case: each end near its own place only) merge, more are
   // gathered and sorted.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  out.reserve(pair_room(places, nearby, ends.size()));
   std::vector<std::span<const std::uint32_t>> runs;
   std::vector<std::uint32_t> gathered;
   const auto emit = [&](std::uint32_t i, std::uint32_t j) {

@@ -14,9 +14,10 @@ namespace quorvelid::GraphUtil {
 
 // Edges i and j touch when one of the distances start-start, start-end,
 // end-start, end-end is below the tolerance. The touching pairs (i, j), i < j,
-// ascending by i, then j. The distinct end positions go into one
-// VertexMatcher, each asked once, so the cost is O(m) plus the pairs found,
-// not m(m - 1)/2 tests.
+// ascending by i, then j. The distinct end positions are found once each (ends
+// of one vertex row by the row) and matched to each other by one sweep over a
+// grid of cells twice the tolerance (a VertexMatcher past the grid's range),
+// so the cost is O(m log m) plus the pairs found, not m(m - 1)/2 tests.
 [[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
     const std::vector<EdgeEnds>& ends, double tolerance);
 

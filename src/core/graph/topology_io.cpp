@@ -199,9 +199,8 @@ GraphClusters reshape(TopologyStore& store, GraphClusters graph, const LayoutOpt
 
 GraphClusters line_graph(TopologyStore& store, GraphClusters graph, double tolerance) {
   const NewGraph g = line_graph_of(ends_of(store, edge_list(store, graph.edges)), tolerance);
-  // Every row at once, the edge map included: it grows once instead of
-  // doubling while the edges are made, and a graph that cannot fit fails here.
-  store.reserve(RowCounts{g.points.size(), g.pairs.size(), 0, 0, 0, 0, 0, 2});
+  // A graph that cannot fit fails here, before its first row.
+  store.check_room(RowCounts{g.points.size(), g.pairs.size(), 0, 0, 0, 0, 0, 2});
   return add_graph(store, g);
 }
 

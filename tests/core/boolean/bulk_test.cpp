@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,6 +377,163 @@ TEST(BulkStress, ConcurrentAppendsShareOneEdgePerPair) {
   // around the ring; the add_edge calls name the pairs 3 apart.
   EXPECT_EQ(edges_of_pair.size(), 3 * std::size_t{kRing});
   for (const auto& [key, n] : edges_of_pair) EXPECT_EQ(n, 1) << key;
+}
+
+// ---- vertices and the edges of vertex pairs ----
+
+using IndexPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Pairs of a vertex list of `old` existing vertices (the fixture's box
+// corners, whose edges the map records) followed by `fresh` new ones.
+struct EdgesCase {
+  const char* name;
+  std::uint32_t old;
+  std::uint32_t fresh;
+  IndexPairs pairs;
+};
+
+std::vector<EdgesCase> edges_cases() {
+  constexpr std::uint32_t kFresh = 3000;
+  // A line graph's pairs: ascending, distinct, enough for a run, with
+  // self-loops and a hub (vertex 0 joins every fifth vertex).
+  EdgesCase ascending{"AscendingFreshPairs", 0, kFresh, {}};
+  for (std::uint32_t i = 0; i < kFresh; ++i) {
+    if (i % 97 == 0) ascending.pairs.emplace_back(i, i);
+    for (std::uint32_t j = i + 1; j < std::min(kFresh, i + 3); ++j)
+      ascending.pairs.emplace_back(i, j);
+    if (i == 0) {
+      for (std::uint32_t j = 5; j < kFresh; j += 5) ascending.pairs.emplace_back(0, j);
+    }
+  }
+  std::sort(ascending.pairs.begin(), ascending.pairs.end());
+  // The same pairs reversed and repeated, out of order.
+  EdgesCase shuffled{"RepeatedAndReversedPairs", 0, kFresh, ascending.pairs};
+  std::mt19937 rng(5);
+  for (std::size_t k = 0; k < ascending.pairs.size(); k += 3) {
+    shuffled.pairs.emplace_back(ascending.pairs[k].second, ascending.pairs[k].first);
+  }
+  std::shuffle(shuffled.pairs.begin(), shuffled.pairs.end(), rng);
+  // Ascending pairs that begin with the box's recorded pairs (met both ways),
+  // then join its corners to new vertices: the map names their rows, so no run.
+  EdgesCase over_box{"AscendingOverRecordedPairs", 8, kFresh, {}};
+  for (std::uint32_t a = 0; a < 8; ++a) {
+    for (std::uint32_t b = a; b < 8 + kFresh; ++b) {
+      if (b < 8 || (b - a) % 3 == 0) over_box.pairs.emplace_back(a, b);
+    }
+  }
+  std::sort(over_box.pairs.begin(), over_box.pairs.end());
+  EdgesCase small{"FewPairs", 8, 4, {{0, 1}, {1, 0}, {8, 9}, {9, 8}, {11, 11}, {3, 10}, {8, 9}}};
+  return {ascending, shuffled, over_box, small};
+}
+
+class BulkEdges : public SolidFixture, public ::testing::WithParamInterface<EdgesCase> {
+ protected:
+  // The store's records, the returned edges and every pair's edge and
+  // direction read back through the edge map (which must create nothing).
+  std::vector<std::string> outcome(const std::vector<VertexHandle>& vs,
+                                   const std::vector<EdgeHandle>& edges, TopologyId base) {
+    std::vector<std::string> out = contents(store, base);
+    out.push_back(handles_text(edges, base));
+    const auto sizes = store.stats();
+    for (const auto& [i, j] : GetParam().pairs) {
+      const auto d = store.add_edge_directed(vs[i], vs[j]);
+      out.push_back("m" + handles_text(std::vector{d.edge}, base) + (d.forward ? "+" : "-"));
+    }
+    EXPECT_EQ(store.stats(), sizes);
+    return out;
+  }
+
+  // The vertex list: the box corners, then new vertices one at a time (the
+  // per-record path) or in one append.
+  std::vector<VertexHandle> vertices(bool bulk) {
+    const EdgesCase& c = GetParam();
+    std::vector<VertexHandle> vs(corners.begin(), corners.begin() + c.old);
+    std::vector<Point3> points;
+    for (std::uint32_t k = 0; k < c.fresh; ++k) points.push_back({k * 0.5, -1.0 * k, 2.0});
+    if (bulk) {
+      const std::vector<VertexHandle> made = Bulk::add_vertices(store, points);
+      vs.insert(vs.end(), made.begin(), made.end());
+    } else {
+      for (const Point3& p : points) vs.push_back(store.add_vertex(p.x, p.y, p.z));
+    }
+    return vs;
+  }
+
+  std::vector<std::string> per_record() {
+    const TopologyId base = next_topology_id();
+    const std::vector<VertexHandle> vs = vertices(false);
+    std::vector<EdgeHandle> edges;
+    for (const auto& [i, j] : GetParam().pairs) edges.push_back(store.add_edge(vs[i], vs[j]));
+    return outcome(vs, edges, base);
+  }
+
+  std::vector<std::string> bulk() {
+    const TopologyId base = next_topology_id();
+    const std::vector<VertexHandle> vs = vertices(true);
+    return outcome(vs, Bulk::add_edges(store, vs, GetParam().pairs), base);
+  }
+
+  std::vector<VertexHandle> corners;
+};
+
+// Bulk first, per record, then bulk again: each after a take-back of the one
+// before, so neither path finds the other's edges in the map.
+TEST_P(BulkEdges, WritesWhatThePerRecordPathWrites) {
+  // In row order, so that ascending pairs of corners give ascending keys.
+  corners = Cell::vertices(store, unit_box());
+  std::sort(corners.begin(), corners.end(),
+            [](VertexHandle x, VertexHandle y) { return x.index < y.index; });
+  const auto before = store.stats();
+  const std::vector<std::string> first = bulk();
+  store.truncate(before);
+  const std::vector<std::string> reference = per_record();
+  store.truncate(before);
+  EXPECT_EQ(first, reference);
+  EXPECT_EQ(bulk(), reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BulkEdges, ::testing::ValuesIn(edges_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST_F(SolidFixture, BulkEdgesRefuseAnIndexPastTheList) {
+  const std::vector<VertexHandle> vs = Bulk::add_vertices(store, {{0, 0, 0}, {1, 0, 0}});
+  const auto before = store.stats();
+  try {
+    (void)Bulk::add_edges(store, vs, {{0, 1}, {1, 2}});
+    ADD_FAILURE();
+  } catch (const DomainError& e) {
+    EXPECT_EQ(std::string(e.what()), "add_edges: vertex index out of range");
+  }
+  EXPECT_EQ(store.stats(), before);
+  EXPECT_TRUE(Bulk::add_edges(store, vs, {}).empty());
+  EXPECT_TRUE(Bulk::add_vertices(store, {}).empty());
+}
+
+// An add_edge on a pair of a run still being made waits for the run and gets
+// its edge; one on a pair outside the run's rows does not wait.
+TEST(BulkStress, AddEdgeWaitsForAHeldRun) {
+  TopologyStore store;
+  const VertexHandle a = store.add_vertex(0, 0, 0);
+  const VertexHandle b = store.add_vertex(1, 0, 0);
+  const std::uint64_t held = store.hold_fresh_edges(b.index, b.index);
+  ASSERT_NE(held, 0u);
+  const EdgeHandle other = store.add_edge(a, a);
+  std::atomic<bool> done{false};
+  EdgeHandle got;
+  std::thread waiter([&] {
+    got = store.add_edge(b, a);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done);
+  const EdgeHandle made = store.add_edge_no_share(a, b);
+  PairEdgeMap::Run run(1);
+  run.push(PairEdgeMap::key(a.index, b.index), PairEdge{made.index, true, false});
+  store.settle_fresh_edges(held, std::move(run));
+  waiter.join();
+  EXPECT_EQ(got, made);
+  EXPECT_NE(other, made);
+  EXPECT_FALSE(store.add_edge_directed(b, a).forward);
 }
 
 }  // namespace

@@ -104,6 +104,29 @@ TEST_P(LinePairsVersusPlain, SharedPlacesGiveThePlainLoopResult) {
   EXPECT_EQ(GraphUtil::touching_edge_pairs(e, GetParam()), plain_pairs(e, GetParam()));
 }
 
+// Ends named by vertex rows, as a graph's edges give them: rows shared by
+// many ends (a position looked up once per row), a row met again at another
+// position, and vertices of one position under two rows. Then the same with
+// one place past the grid's exact range, where the places are matched by the
+// linear fallback.
+TEST_P(LinePairsVersusPlain, EndsOfSharedVerticesGiveThePlainLoopResult) {
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<std::uint32_t> row(0, 59);
+  std::vector<Point3> at;
+  for (int v = 0; v < 60; ++v) at.push_back({static_cast<double>(v % 7), 0.0005 * (v % 3), 0.0});
+  const auto end = [&](std::uint32_t v) { return std::pair{VertexHandle{v + 1, v}, at[v]}; };
+  std::vector<EdgeEnds> e;
+  for (int k = 0; k < 300; ++k) {
+    const auto [s, a] = end(row(rng));
+    const auto [t, b] = end(row(rng));
+    e.push_back(EdgeEnds{s, t, a, k % 50 == 0 ? Point3{b.x, b.y + 0.0007, b.z} : b});
+  }
+  EXPECT_EQ(GraphUtil::touching_edge_pairs(e, GetParam()), plain_pairs(e, GetParam()));
+  e.push_back(segment({1e300, 0, 0}, {1e300, 0, 1}));
+  e.push_back(segment({1e300, 0, 1}, {0, 0, 0}));
+  EXPECT_EQ(GraphUtil::touching_edge_pairs(e, GetParam()), plain_pairs(e, GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tolerances, LinePairsVersusPlain,
                          ::testing::Values(0.001, 0.004, 0.0, -1.0, 3.0,
                                            std::numeric_limits<double>::quiet_NaN(),

@@ -271,3 +271,27 @@ def test_line_graph_of_a_path_and_edge_cases():
     assert far.LineGraph(tolerance=0.25).Size() == 0
     with pytest.raises(TypeError, match="argument 'tolerance'"):
         g.LineGraph(None)
+
+
+def test_large_line_graph_edges_are_the_ones_later_calls_find():
+    # A grid's line graph has thousands of edges, all between new vertices:
+    # asking for the edge of a pair of its vertices, either way round, gives
+    # that edge as it runs (from the earlier midpoint) and creates nothing.
+    n = 40
+    vs = [vertex(i % n, i // n) for i in range(n * n)]
+    es = [edge(vs[i], vs[i + 1]) for i in range(n * n) if i % n < n - 1]
+    es += [edge(vs[i], vs[i + n]) for i in range(n * n - n)]
+    g = G.ByVerticesEdges(vs, es)
+    before = qf.store_stats()
+    lg = g.LineGraph()
+    mids, lines = lg.Vertices(), lg.Edges()
+    assert len(lines) > 4096
+    assert tuple(qf.store_stats()[:2]) == (before[0] + len(es), before[1] + len(lines))
+    place = {tuple(m.Coordinates()): k for k, m in enumerate(mids)}
+    with creates(()):
+        for e in lines[::7]:
+            a, b = e.StartVertex(), e.EndVertex()
+            assert place[tuple(a.Coordinates())] < place[tuple(b.Coordinates())]
+            for x, y in ((a, b), (b, a)):
+                found = qf.Edge.ByStartVertexEndVertex(x, y)
+                assert coords([found.StartVertex(), found.EndVertex()]) == coords([a, b])

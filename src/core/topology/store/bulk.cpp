@@ -625,4 +625,289 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
   return store.add_cell(outer, std::move(shell_handles));
 }
 
+// ---- vertices and the edges of vertex pairs ----
+
+namespace {
+
+using IndexPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Fewer distinct pairs than this go through the map's table: a run pays off
+// once it spares the table thousands of probes and a growth.
+constexpr std::size_t kRunPairs = 4096;
+
+// What one pass over the pairs tells before anything is kept per pair.
+struct PairScan {
+  bool ascending = true;           // keys strictly ascending: distinct, in key order
+  std::uint32_t low = UINT32_MAX;  // the least and greatest higher row
+  std::uint32_t high = 0;
+};
+
+std::uint64_t key_of(const std::vector<VertexHandle>& vertices,
+                     const std::pair<std::uint32_t, std::uint32_t>& pair) noexcept {
+  return PairEdgeMap::key(vertices[pair.first].index, vertices[pair.second].index);
+}
+
+PairScan scan_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
+  PairScan out;
+  std::uint64_t last = 0;
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const auto& [i, j] = pairs[k];
+    if (i >= vertices.size() || j >= vertices.size()) {
+      throw DomainError("add_edges: vertex index out of range");
+    }
+    const std::uint64_t key = key_of(vertices, pairs[k]);
+    out.ascending = out.ascending && (k == 0 || last < key);
+    last = key;
+    const auto higher = static_cast<std::uint32_t>(key);
+    out.low = std::min(out.low, higher);
+    out.high = std::max(out.high, higher);
+  }
+  return out;
+}
+
+// The walks of the pairs for the claims: per pair its key and direction bits.
+struct PairWalks {
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint8_t> dirs;
+};
+
+PairWalks walk_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
+  PairWalks out;
+  out.keys.resize(pairs.size());
+  out.dirs.resize(pairs.size());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    out.keys[k] = key_of(vertices, pairs[k]);
+    out.dirs[k] = direction(vertices[pairs[k].first], vertices[pairs[k].second]);
+  }
+  return out;
+}
+
+using EdgeHold = ExclusiveHold<TopologyKind::Edge, TopologyKind::Vertex>;
+
+// Rows appended at a time by a bulk append, which fills each block while it is
+// still in the cache rather than in a second pass over all of them.
+constexpr std::size_t kRowsPerBlock = 1024;
+
+// The new edges of add_edges: edge c (in creation order) runs from the first
+// vertex of pair creator(c) to its second. Rows are appended as default rows
+// and filled in place, the ids drawn as one block, and each edge is listed on
+// its vertices as add_edge_no_share lists it: every vertex gets its new edges
+// in creation order, a self-loop once.
+//
+// The lists are written a vertex at a time, each grown once: the ends are
+// sorted by vertex first (outside the hold), so the vertex rows are visited
+// in order rather than at random per edge end. Ends spread over far more
+// rows than there are ends (old vertices of a large store) are listed edge
+// by edge instead.
+class EdgeAppend {
+ public:
+  template <class Creator>
+  EdgeAppend(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs, std::size_t count,
+             Creator&& creator)
+      : ends_(2 * count) {
+    std::uint32_t low = UINT32_MAX;
+    std::uint32_t high = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+      const auto& [i, j] = pairs[creator(c)];
+      ends_[2 * c] = vertices[i].index;
+      ends_[2 * c + 1] = vertices[j].index;
+      low = std::min({low, ends_[2 * c], ends_[2 * c + 1]});
+      high = std::max({high, ends_[2 * c], ends_[2 * c + 1]});
+    }
+    if (count == 0 || high - low > 4 * std::uint64_t{count} + 1024) return;
+    low_ = low;
+    // Counting sort of the ends by vertex row: by_vertex_ lists the edges of
+    // row low + v at [start_[v], start_[v + 1]), ascending.
+    start_.assign(std::size_t{high - low} + 2, 0);
+    for (std::size_t c = 0; c < count; ++c) {
+      ++start_[ends_[2 * c] - low + 1];
+      if (ends_[2 * c + 1] != ends_[2 * c]) ++start_[ends_[2 * c + 1] - low + 1];
+    }
+    for (std::size_t v = 1; v < start_.size(); ++v) start_[v] += start_[v - 1];
+    by_vertex_.resize(start_.back());
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::uint32_t a = ends_[2 * c];
+      const std::uint32_t b = ends_[2 * c + 1];
+      by_vertex_[fill[a - low]++] = static_cast<std::uint32_t>(c);
+      if (b != a) by_vertex_[fill[b - low]++] = static_cast<std::uint32_t>(c);
+    }
+  }
+
+  // The whole append under the caller's hold; returns the first row and sets
+  // first_id.
+  std::uint32_t run(const EdgeHold& hold, TopologyId& first_id) const {
+    const std::size_t count = ends_.size() / 2;
+    const auto first_row = static_cast<std::uint32_t>(hold.size<TopologyKind::Edge>());
+    CancelPoll poll;
+    // A block of default rows at a time, filled while it is in the cache; the
+    // ids are drawn once the first block exists.
+    for (std::size_t begin = 0; begin < count; begin += kRowsPerBlock) {
+      const std::size_t end = std::min(count, begin + kRowsPerBlock);
+      (void)hold.append_default<TopologyKind::Edge>(end - begin);
+      if (begin == 0) first_id = next_topology_ids(count);
+      for (std::size_t c = begin; c < end; ++c) {
+        EdgeRecord& record = hold.at<TopologyKind::Edge>(static_cast<std::uint32_t>(first_row + c));
+        record.id = first_id + c;
+        record.start = ends_[2 * c];
+        record.end = ends_[2 * c + 1];
+      }
+      poll.tick(end - begin);
+    }
+    const auto edge = [&](std::size_t c) {
+      return EdgeHandle{first_id + c, static_cast<std::uint32_t>(first_row + c)};
+    };
+    const std::size_t vertex_rows = hold.size<TopologyKind::Vertex>();
+    if (start_.empty()) {
+      for (std::size_t c = 0; c < count; ++c) {
+        poll.tick();
+        for (const std::uint32_t v : {ends_[2 * c], ends_[2 * c + 1]}) {
+          if (v < vertex_rows) list_parent(hold.at<TopologyKind::Vertex>(v), edge(c));
+        }
+      }
+    } else {
+      for (std::size_t v = 0; v + 1 < start_.size(); ++v) {
+        const std::uint32_t row = low_ + static_cast<std::uint32_t>(v);
+        if (start_[v] == start_[v + 1] || row >= vertex_rows) continue;
+        poll.tick(start_[v + 1] - start_[v]);
+        auto& list = hold.at<TopologyKind::Vertex>(row).edges;
+        list.reserve(list.size() + (start_[v + 1] - start_[v]));
+        for (std::uint32_t k = start_[v]; k < start_[v + 1]; ++k)
+          list.push_back(edge(by_vertex_[k]));
+      }
+    }
+    hold.publish<TopologyKind::Edge>();
+    return first_row;
+  }
+
+ private:
+  std::vector<std::uint32_t> ends_;  // per edge its start and end rows
+  std::uint32_t low_ = 0;
+  std::vector<std::uint32_t> start_;  // empty: listed edge by edge
+  std::vector<std::uint32_t> by_vertex_;
+};
+
+// Distinct pairs in ascending key order: an edge per pair, recorded as one
+// run. Returns nothing when the map names a row at or past their least
+// higher row (the pairs then go through claims).
+std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
+                                                       const std::vector<VertexHandle>& vertices,
+                                                       const IndexPairs& pairs,
+                                                       const PairScan& scan) {
+  // Allocated before the hold: once the pairs are held, nothing may fail
+  // before settle_fresh_edges ends the hold.
+  PairEdgeMap::Run run(pairs.size());
+  std::vector<EdgeHandle> out(pairs.size());
+  const EdgeAppend append(vertices, pairs, pairs.size(), [](std::size_t c) { return c; });
+  const std::uint64_t held = store.hold_fresh_edges(scan.low, scan.high);
+  if (held == 0) return std::nullopt;
+  std::uint32_t first_row = 0;
+  TopologyId first_id = 0;
+  try {
+    const EdgeHold hold(store);
+    first_row = append.run(hold, first_id);
+  } catch (...) {
+    // The rows go with the caller's rollback; the hold must end now.
+    store.settle_fresh_edges(held, std::move(run));
+    throw;
+  }
+  for (std::size_t c = 0; c < pairs.size(); ++c) {
+    const auto row = static_cast<std::uint32_t>(first_row + c);
+    out[c] = EdgeHandle{first_id + c, row};
+    const bool lower_first = vertices[pairs[c].first].index <= vertices[pairs[c].second].index;
+    run.push(key_of(vertices, pairs[c]), PairEdge{row, lower_first, false});
+  }
+  store.settle_fresh_edges(held, std::move(run));
+  return out;
+}
+
+// Any pairs: each distinct pair found in the map or claimed, an edge per
+// claim, the claims settled.
+std::vector<EdgeHandle> add_claimed_edges(TopologyStore& store,
+                                          const std::vector<VertexHandle>& vertices,
+                                          const IndexPairs& pairs) {
+  const PairWalks walks = walk_pairs(vertices, pairs);
+  std::vector<EdgeHandle> out(pairs.size());
+  Resolution resolved = resolve(store, walks.keys, walks.dirs);
+  try {
+    const std::vector<Claim>& claims = resolved.claims;
+    const EdgeAppend append(vertices, pairs, claims.size(),
+                            [&](std::size_t c) { return claims[c].first_walk; });
+    const EdgeHold hold(store);
+    // A recorded edge's row past the table can only be met while clear()
+    // ran, whose vertices these were.
+    const std::size_t rows = hold.size<TopologyKind::Edge>();
+    for (const PairEdge& pair : resolved.pairs) {
+      if (!pair.pending && pair.edge >= rows) throw StaleHandleError();
+    }
+    TopologyId first_id = 0;
+    const std::uint32_t first_row = append.run(hold, first_id);
+    for (std::size_t c = 0; c < claims.size(); ++c) {
+      PairEdge& pair = resolved.pairs[claims[c].pair];
+      pair.edge = static_cast<std::uint32_t>(first_row + c);
+      pair.pending = false;
+    }
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      out[k] = hold.handle_at<TopologyKind::Edge>(resolved.pairs[resolved.pair_of_walk[k]].edge);
+    }
+  } catch (...) {
+    settle(store, resolved, false);
+    throw;
+  }
+  settle(store, resolved, true);
+  return out;
+}
+
+}  // namespace
+
+std::vector<VertexHandle> add_vertices(TopologyStore& store, const std::vector<Point3>& points) {
+  std::vector<VertexHandle> out(points.size());
+  if (points.empty()) return out;
+  {
+    const ExclusiveHold<TopologyKind::Vertex> hold(store);
+    const auto first_row = static_cast<std::uint32_t>(hold.size<TopologyKind::Vertex>());
+    TopologyId first_id = 0;
+    CancelPoll poll;
+    for (std::size_t begin = 0; begin < points.size(); begin += kRowsPerBlock) {
+      const std::size_t end = std::min(points.size(), begin + kRowsPerBlock);
+      (void)hold.append_default<TopologyKind::Vertex>(end - begin);
+      if (begin == 0) first_id = next_topology_ids(points.size());
+      for (std::size_t k = begin; k < end; ++k) {
+        const auto row = static_cast<std::uint32_t>(first_row + k);
+        VertexRecord& r = hold.at<TopologyKind::Vertex>(row);
+        r.id = first_id + k;
+        r.x = points[k].x;
+        r.y = points[k].y;
+        r.z = points[k].z;
+        out[k] = VertexHandle{r.id, row};
+      }
+      poll.tick(end - begin);
+    }
+    hold.publish<TopologyKind::Vertex>();
+  }
+  check_cancel();
+  return out;
+}
+
+std::vector<EdgeHandle> add_edges(TopologyStore& store, const std::vector<VertexHandle>& vertices,
+                                  const IndexPairs& pairs) {
+  if (pairs.empty()) return {};
+  const PairScan scan = scan_pairs(vertices, pairs);
+  // The last poll that may run a signal handler before the edges exist: a
+  // handler creating an edge over these vertices would wait for the held or
+  // claimed pairs, while this thread holds the tables.
+  check_cancel();
+  std::vector<EdgeHandle> out;
+  {
+    const HookPause pairs_pending;
+    std::optional<std::vector<EdgeHandle>> fresh;
+    if (scan.ascending && pairs.size() >= kRunPairs) {
+      fresh = add_fresh_edges(store, vertices, pairs, scan);
+    }
+    out = fresh ? std::move(*fresh) : add_claimed_edges(store, vertices, pairs);
+  }
+  check_cancel();
+  return out;
+}
+
 }  // namespace quorvelid::Bulk

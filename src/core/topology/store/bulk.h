@@ -1,6 +1,7 @@
-// Whole-cell reads and appends: each table is read or written under one hold
-// instead of one hold per record, with exactly the records, ids, parent lists
-// and edge-map entries the per-record functions give.
+// Whole-cell reads and appends, and appends of many vertices and edges at
+// once: each table is read or written under one hold instead of one hold per
+// record, with exactly the records, ids, parent lists and edge-map entries the
+// per-record functions give.
 //
 // Reading takes one shared hold per table, one table at a time except wires
 // with edges (in the store's lock order). Appending reserves every row first,
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/vec3.h"
@@ -63,5 +65,24 @@ CellHandle add_cell_by_rings(TopologyStore& store, const std::vector<Point3>& po
                              const std::vector<std::optional<VertexHandle>>& existing,
                              const std::vector<std::vector<std::uint32_t>>& rings,
                              const std::vector<std::vector<std::uint32_t>>& shells);
+
+// A vertex per point, in order: the rows, ids and records that
+// TopologyStore::add_vertex gives one point at a time, appended under one hold
+// of the vertex table with the ids drawn as one block.
+std::vector<VertexHandle> add_vertices(TopologyStore& store, const std::vector<Point3>& points);
+
+// The edges of pairs of a vertex list: per pair (i, j), in order, what
+// TopologyStore::add_edge(vertices[i], vertices[j]) gives (the edge recorded
+// for the two vertex rows, or a new edge from vertices[i] to vertices[j],
+// recorded for them), with the same rows, ids, parent lists and edge-map
+// entries. The new edges are appended under one hold of the edge and vertex
+// tables, their ids drawn as one block. Many pairs of rows that no edge names
+// yet (a new graph's vertices), given in ascending order of their keys, are
+// recorded as one run of the edge map (PairEdgeMap, hold_fresh); other pairs
+// are found or claimed in one sweep (TopologyStore::claim_edges). Throws
+// DomainError for an index past the list, before anything is created.
+std::vector<EdgeHandle> add_edges(
+    TopologyStore& store, const std::vector<VertexHandle>& vertices,
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
 
 }  // namespace quorvelid::Bulk

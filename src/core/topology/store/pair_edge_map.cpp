@@ -50,11 +50,35 @@ std::size_t PairEdgeMap::slot_of(std::uint64_t k) const noexcept {
   return i;
 }
 
+const PairEdgeMap::Slot* PairEdgeMap::run_slot(std::uint64_t k) const noexcept {
+  const std::uint32_t h = higher_row(k);
+  if (runs_.empty() || h > runs_.back().high) return nullptr;
+  const auto run = std::partition_point(runs_.begin(), runs_.end(),
+                                        [&](const RunSlots& r) { return r.high < h; });
+  if (run == runs_.end() || h < run->low) return nullptr;
+  const auto s = std::partition_point(run->slots.begin(), run->slots.end(),
+                                      [&](const Slot& x) { return key_of(x) < k; });
+  if (s == run->slots.end() || key_of(*s) != k) return nullptr;
+  return &*s;
+}
+
+bool PairEdgeMap::held(std::uint64_t k) const noexcept {
+  const std::uint32_t h = higher_row(k);
+  return std::any_of(holds_.begin(), holds_.end(),
+                     [&](const Hold& hold) { return hold.low <= h && h <= hold.high; });
+}
+
 std::optional<PairEdge> PairEdgeMap::find(std::uint64_t k) const noexcept {
-  if (size_ == 0) return std::nullopt;
-  const Slot& s = slots_[slot_of(k)];
-  if (!used(s)) return std::nullopt;
-  return value_of(s);
+  if (size_ != 0) {
+    const Slot& s = slots_[slot_of(k)];
+    if (used(s)) return value_of(s);
+  }
+  if (const Slot* s = run_slot(k)) {
+    if (used(*s)) return value_of(*s);
+    return std::nullopt;
+  }
+  if (held(k)) return PairEdge{0, true, true};
+  return std::nullopt;
 }
 
 PairEdgeMap::Slot& PairEdgeMap::slot_for_insert(std::uint64_t k, bool& fresh) {
@@ -75,11 +99,19 @@ std::pair<PairEdge, bool> PairEdgeMap::try_emplace(std::uint64_t k, const PairEd
     const std::optional<PairEdge> present = find(k);
     return {present ? *present : value, false};
   }
+  if (Slot* r = run_slot(k)) {
+    if (used(*r)) return {value_of(*r), false};
+    set(*r, k, value);
+    place_in_run(k);
+    return {value, true};
+  }
+  if (held(k)) return {PairEdge{0, true, true}, false};
   bool fresh = false;
   Slot& s = slot_for_insert(k, fresh);
   if (!fresh) return {value_of(s), false};
   set(s, k, value);
   ++size_;
+  name_row(k);
   return {value, true};
 }
 
@@ -88,13 +120,27 @@ void PairEdgeMap::insert_or_assign(std::uint64_t k, const PairEdge& value) {
     (void)erase(k);
     return;
   }
+  if (Slot* r = run_slot(k)) {
+    const bool was_used = used(*r);
+    set(*r, k, value);
+    if (!was_used) place_in_run(k);
+    return;
+  }
   bool fresh = false;
   Slot& s = slot_for_insert(k, fresh);
   set(s, k, value);
   if (fresh) ++size_;
+  name_row(k);
 }
 
 bool PairEdgeMap::erase(std::uint64_t k) noexcept {
+  if (Slot* r = run_slot(k)) {
+    if (!used(*r)) return false;
+    r->edge = 0;
+    --run_of(k).live;
+    --run_entries_;
+    return true;
+  }
   if (size_ == 0) return false;
   const std::size_t i = slot_of(k);
   if (!used(slots_[i])) return false;
@@ -137,6 +183,10 @@ std::vector<std::uint32_t> PairEdgeMap::slot_order(const std::vector<std::uint64
 }
 
 void PairEdgeMap::clear() noexcept {
+  runs_.clear();
+  run_entries_ = 0;
+  holds_.clear();
+  fresh_ = 0;
   if (size_ == 0) return;
   for (std::size_t i = 0; i < capacity_; ++i) slots_[i].edge = 0;
   size_ = 0;
@@ -147,6 +197,7 @@ void PairEdgeMap::grow_for_one() {
 }
 
 void PairEdgeMap::reserve(std::size_t count) {
+  count = count > run_entries_ ? count - run_entries_ : 0;
   if (count <= capacity_ / 2) return;
   // Far past any memory: refused before the slot count could overflow.
   if (count > (std::size_t{1} << 40)) throw std::bad_alloc();
@@ -176,6 +227,50 @@ void PairEdgeMap::rebuild(std::size_t capacity) {
   slots_ = std::move(fresh);
   capacity_ = capacity;
   shift_ = shift;
+}
+
+PairEdgeMap::RunSlots& PairEdgeMap::run_of(std::uint64_t k) noexcept {
+  const std::uint32_t h = higher_row(k);
+  return *std::partition_point(runs_.begin(), runs_.end(),
+                               [&](const RunSlots& r) { return r.high < h; });
+}
+
+void PairEdgeMap::place_in_run(std::uint64_t k) noexcept {
+  ++run_of(k).live;
+  ++run_entries_;
+}
+
+PairEdgeMap::Run::Run(std::size_t n) { slots_.reserve(n); }
+
+void PairEdgeMap::Run::push(std::uint64_t k, const PairEdge& settled) noexcept {
+  if (!recordable(settled) || settled.pending) return;
+  Slot s{};
+  set(s, k, settled);
+  slots_.push_back(s);
+}
+
+std::uint64_t PairEdgeMap::hold_fresh(std::uint32_t low, std::uint32_t high) {
+  if (low < fresh_ || high < low) return 0;
+  // Room for a run per hold now, so that settle_fresh cannot fail.
+  runs_.reserve(runs_.size() + holds_.size() + 1);
+  holds_.push_back(Hold{++hold_count_, low, high});
+  fresh_ = std::uint64_t{high} + 1;
+  return hold_count_;
+}
+
+void PairEdgeMap::settle_fresh(std::uint64_t hold, Run&& run) noexcept {
+  const auto it =
+      std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.number == hold; });
+  if (it == holds_.end()) return;
+  const Hold ended = *it;
+  holds_.erase(it);
+  if (run.slots_.empty()) return;
+  // Holds may end in any order: the run goes where its range sorts.
+  const auto at = std::partition_point(runs_.begin(), runs_.end(),
+                                       [&](const RunSlots& r) { return r.high < ended.low; });
+  const std::size_t live = run.slots_.size();
+  runs_.insert(at, RunSlots{ended.low, ended.high, std::move(run.slots_), live});
+  run_entries_ += live;
 }
 
 }  // namespace quorvelid

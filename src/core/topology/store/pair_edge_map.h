@@ -9,8 +9,20 @@
 // rebuilds only when the requested count would not fit. Erasure shifts the rest of the probe run
 // back (no tombstones), so lookups never slow down with churn. Not thread-safe: the store guards it
 // with its edge-map lock.
+//
+// A bulk creation of many edges between pairs that no key names yet (new
+// vertices: their rows lie past every key's higher row) records them as a
+// run instead: one sorted array of the same slots, written in one sequential
+// pass, looked up by binary search. The table neither grows nor is probed
+// for them, which for hundreds of thousands of fresh pairs is most of the
+// cost of making the edges. Runs cover disjoint, ascending ranges of higher
+// rows (each starts past every row named before it), so a key's run is found
+// by its higher row, and a key whose higher row lies past the last run costs
+// one comparison. Each key lives in one place: a run keeps its keys' slots
+// (an erased one marked empty) and the table never takes them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,6 +45,8 @@ struct PairEdge {
 };
 
 class PairEdgeMap {
+  struct Slot;
+
  public:
   // The key of the unordered pair of rows a and b.
   static constexpr std::uint64_t key(std::uint32_t a, std::uint32_t b) noexcept {
@@ -47,8 +61,9 @@ class PairEdgeMap {
   PairEdgeMap(const PairEdgeMap&) = delete;
   PairEdgeMap& operator=(const PairEdgeMap&) = delete;
 
-  [[nodiscard]] std::size_t size() const noexcept { return size_; }
-  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  // Entries in all: the table's and the runs'.
+  [[nodiscard]] std::size_t size() const noexcept { return size_ + run_entries_; }
+  [[nodiscard]] bool empty() const noexcept { return size() == 0; }
   // Slots in the table (0 or a power of two).
   [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
 
@@ -72,11 +87,40 @@ class PairEdgeMap {
   // Removes every entry for which drop(key, entry) is true; one pass.
   template <class Drop>
   void erase_if(Drop&& drop) noexcept;
-  // Removes every entry; the slots are kept for reuse.
+  // Removes every entry, run and hold; the table's slots are kept for reuse.
   void clear() noexcept;
-  // Makes room for `count` entries in all, rebuilding only when they would
-  // not fit now. May throw std::bad_alloc (the map is unchanged then).
+  // Makes room for `count` entries in all (those of runs count as placed),
+  // rebuilding only when they would not fit now. May throw std::bad_alloc
+  // (the map is unchanged then).
   void reserve(std::size_t count);
+
+  // ---- runs of fresh pairs ----
+
+  // The settled entries of a run, built by its creator outside the map's
+  // lock: keys strictly ascending, each key's higher row within the range its
+  // hold covers. An entry that cannot be kept (see try_emplace) is left out.
+  class Run {
+   public:
+    // Room for n entries, so that push() cannot fail. May throw std::bad_alloc.
+    explicit Run(std::size_t n);
+    void push(std::uint64_t k, const PairEdge& settled) noexcept;
+    [[nodiscard]] std::size_t size() const noexcept { return slots_.size(); }
+
+   private:
+    friend class PairEdgeMap;
+    std::vector<Slot> slots_;
+  };
+  // Holds every pair whose higher row lies in [low, high] (low <= high) when
+  // no key of the map, and no other hold, names a row at or past `low` as its
+  // higher row: such pairs read as pending (find, try_emplace) until
+  // settle_fresh ends the hold. Returns the hold's number, or 0 when some key
+  // or hold names such a row (nothing held then). May throw std::bad_alloc
+  // (nothing held).
+  std::uint64_t hold_fresh(std::uint32_t low, std::uint32_t high);
+  // Ends a hold, recording the run's entries (none: the hold just ends).
+  // After clear() the hold is gone and the run is dropped: its pairs' rows
+  // were cleared with it.
+  void settle_fresh(std::uint64_t hold, Run&& run) noexcept;
 
   // The positions 0..keys.size()-1 ordered by their keys' home slots, for any
   // capacity: a batch of lookups taken in this order sweeps the table once
@@ -106,6 +150,20 @@ class PairEdgeMap {
     std::uint32_t edge;
   };
   static_assert(sizeof(Slot) == 12);
+
+  // A run: its slots ascending by key; `live` of them are used.
+  struct RunSlots {
+    std::uint32_t low;  // every key's higher row lies in [low, high]
+    std::uint32_t high;
+    std::vector<Slot> slots;
+    std::size_t live;
+  };
+  // A hold of fresh pairs (hold_fresh).
+  struct Hold {
+    std::uint64_t number;
+    std::uint32_t low;
+    std::uint32_t high;
+  };
 
   // The slot array: zeroed memory (a zero edge word marks a slot empty) from its
   // own mapping, on huge pages where the kernel gives them: a store of a
@@ -151,6 +209,23 @@ class PairEdgeMap {
   [[nodiscard]] static std::uint64_t key_of(const Slot& s) noexcept {
     return pair_key(s.first, s.second);
   }
+  [[nodiscard]] static std::uint32_t higher_row(std::uint64_t k) noexcept {
+    return static_cast<std::uint32_t>(k);
+  }
+  // Notes the key's higher row among the rows named (fresh_).
+  void name_row(std::uint64_t k) noexcept {
+    fresh_ = std::max<std::uint64_t>(fresh_, std::uint64_t{higher_row(k)} + 1);
+  }
+  // The key's slot in the run whose range holds its higher row (used or
+  // empty), or nullptr when the key has no place in a run.
+  [[nodiscard]] const Slot* run_slot(std::uint64_t k) const noexcept;
+  [[nodiscard]] Slot* run_slot(std::uint64_t k) noexcept {
+    return const_cast<Slot*>(std::as_const(*this).run_slot(k));
+  }
+  // The run of a key that run_slot() placed, and one more entry counted there.
+  [[nodiscard]] RunSlots& run_of(std::uint64_t k) noexcept;
+  void place_in_run(std::uint64_t k) noexcept;
+  [[nodiscard]] bool held(std::uint64_t k) const noexcept;
 
   // The home slot is the top bits of the mixed key: all 64 bits of the key
   // take part (the low bits alone are the higher row, so every pair of a hub
@@ -173,6 +248,14 @@ class PairEdgeMap {
   std::size_t capacity_ = 0;
   int shift_ = 64;  // 64 - log2(capacity_)
   std::size_t size_ = 0;
+  std::vector<RunSlots> runs_;  // ascending, disjoint ranges
+  std::size_t run_entries_ = 0;
+  std::vector<Hold> holds_;
+  std::uint64_t hold_count_ = 0;
+  // One past the highest row any key of the table or a run names as its
+  // higher row, or a hold covers, since the last clear(); erasing never
+  // lowers it.
+  std::uint64_t fresh_ = 0;
 };
 
 template <class Drop>
@@ -181,11 +264,33 @@ void PairEdgeMap::erase_if(Drop&& drop) noexcept {
   // slot i or later slots of that run (or, past the table's end, into slots
   // already passed, from slots already passed): slot i is looked at again
   // until it keeps its entry, and no entry is skipped.
+  //
+  // The rows named are counted afresh on the way, so that a take-back of a
+  // creation leaves its rows fresh for the next one.
+  std::uint64_t named = 0;
   for (std::size_t i = 0; i < capacity_; ++i) {
     while (used(slots_[i]) && drop(key_of(slots_[i]), value_of(slots_[i]))) {
       erase_at(i);
     }
+    if (used(slots_[i])) {
+      named = std::max<std::uint64_t>(named, std::uint64_t{higher_row(key_of(slots_[i]))} + 1);
+    }
   }
+  for (RunSlots& run : runs_) {
+    for (Slot& s : run.slots) {
+      if (used(s) && drop(key_of(s), value_of(s))) {
+        s.edge = 0;
+        --run.live;
+        --run_entries_;
+      }
+    }
+    // A run that keeps entries keeps its whole range.
+    if (run.live != 0) named = std::max<std::uint64_t>(named, std::uint64_t{run.high} + 1);
+  }
+  // A run left without entries goes (a take-back of the creation that made it).
+  std::erase_if(runs_, [](const RunSlots& run) { return run.live == 0; });
+  for (const Hold& h : holds_) named = std::max<std::uint64_t>(named, std::uint64_t{h.high} + 1);
+  fresh_ = named;
 }
 
 }  // namespace quorvelid

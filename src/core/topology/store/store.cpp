@@ -372,6 +372,19 @@ void TopologyStore::claim_edges(const std::vector<std::uint64_t>& keys,
   }
 }
 
+std::uint64_t TopologyStore::hold_fresh_edges(std::uint32_t low, std::uint32_t high) {
+  std::unique_lock lock(edge_map_mutex_);
+  return edge_map_.hold_fresh(low, high);
+}
+
+void TopologyStore::settle_fresh_edges(std::uint64_t hold, PairEdgeMap::Run&& run) noexcept {
+  {
+    std::unique_lock lock(edge_map_mutex_);
+    edge_map_.settle_fresh(hold, std::move(run));
+  }
+  edge_map_settled_.notify_all();
+}
+
 ClusterHandle TopologyStore::add_cluster(std::vector<TopologyHandle> members) {
   ClusterRecord record;
   record.members = std::move(members);

@@ -13,7 +13,8 @@
 // as pending under the edge-map lock, releases it, creates the edge (table locks
 // only) and then records the edge; a thread that finds the pair pending waits on
 // the map's condition variable, which releases the edge-map lock, and it holds
-// no table lock while it waits.
+// no table lock while it waits. A bulk creation marks many pairs pending at
+// once (claim_edges, hold_fresh_edges) and settles them the same way.
 #pragma once
 
 #include <algorithm>
@@ -733,6 +734,17 @@ class TopologyStore {
     }
     edge_map_settled_.notify_all();
   }
+  // The edge map for a bulk creation of edges between pairs that no recorded
+  // or pending pair names (a graph's new vertices, bulk.h): under one
+  // exclusive hold of the map, every pair whose higher vertex row lies in
+  // [low, high] is held (PairEdgeMap::hold_fresh) and reads as pending, so
+  // add_edge and claim_edges wait for it. Returns the hold's number, or 0
+  // when some pair already names such a row (nothing held). Throws
+  // std::bad_alloc with nothing held.
+  [[nodiscard]] std::uint64_t hold_fresh_edges(std::uint32_t low, std::uint32_t high);
+  // Ends the hold, recording the run's entries (an empty run: no edge was
+  // created), then wakes every waiter.
+  void settle_fresh_edges(std::uint64_t hold, PairEdgeMap::Run&& run) noexcept;
 
  private:
   // store.cpp's helpers that list new parents on their children: they take and

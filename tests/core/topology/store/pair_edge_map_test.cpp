@@ -160,6 +160,82 @@ TEST(PairEdgeMap, LargeTableKeepsEveryEntry) {
   EXPECT_FALSE(map.find(PairEdgeMap::key(1, 8)).has_value());
 }
 
+// A run takes the pairs of rows no key names: held pairs read as pending, the
+// settled run answers for its keys like the table (erasure, assignment and a
+// filtered erasure included), and a take-back of the whole run leaves its
+// rows fresh again.
+TEST(PairEdgeMap, RunsOfFreshPairs) {
+  PairEdgeMap map;
+  std::map<std::uint64_t, PairEdge> reference;
+  const auto put = [&](std::uint32_t a, std::uint32_t b, const PairEdge& v) {
+    EXPECT_TRUE(map.try_emplace(PairEdgeMap::key(a, b), v).second);
+    reference[PairEdgeMap::key(a, b)] = v;
+  };
+  put(1, 5, edge_entry(3));
+  // Row 5 is named, so is every row below it.
+  EXPECT_EQ(map.hold_fresh(3, 10), 0u);
+  const std::uint64_t held = map.hold_fresh(6, 10);
+  EXPECT_NE(held, 0u);
+  EXPECT_EQ(map.hold_fresh(8, 12), 0u);
+  EXPECT_TRUE(map.find(PairEdgeMap::key(7, 2))->pending);
+  EXPECT_TRUE(map.try_emplace(PairEdgeMap::key(7, 9), edge_entry(1)).first.pending);
+  EXPECT_FALSE(map.find(PairEdgeMap::key(2, 11)).has_value());
+
+  PairEdgeMap::Run run(4);
+  run.push(PairEdgeMap::key(1, 6), edge_entry(20));
+  run.push(PairEdgeMap::key(2, 9), edge_entry(21, false));
+  run.push(PairEdgeMap::key(4, 9), edge_entry(UINT32_MAX - 1));  // not kept, as try_emplace
+  run.push(PairEdgeMap::key(6, 7), edge_entry(22));
+  EXPECT_EQ(run.size(), 3u);
+  map.settle_fresh(held, std::move(run));
+  reference[PairEdgeMap::key(1, 6)] = edge_entry(20);
+  reference[PairEdgeMap::key(2, 9)] = edge_entry(21, false);
+  reference[PairEdgeMap::key(6, 7)] = edge_entry(22);
+  expect_matches(map, reference);
+  EXPECT_FALSE(map.find(PairEdgeMap::key(3, 8)).has_value());
+  EXPECT_FALSE(map.find(PairEdgeMap::key(4, 9)).has_value());
+
+  put(3, 8, edge_entry(23));
+  put(4, 9, edge_entry(24, false));
+  map.insert_or_assign(PairEdgeMap::key(9, 2), edge_entry(25));
+  reference[PairEdgeMap::key(2, 9)] = edge_entry(25);
+  EXPECT_FALSE(map.try_emplace(PairEdgeMap::key(6, 1), edge_entry(9)).second);
+  EXPECT_TRUE(map.erase(PairEdgeMap::key(7, 6)));
+  EXPECT_FALSE(map.erase(PairEdgeMap::key(7, 6)));
+  reference.erase(PairEdgeMap::key(6, 7));
+  expect_matches(map, reference);
+  put(6, 7, edge_entry(26, true, true));
+  map.insert_or_assign(PairEdgeMap::key(1, 6), edge_entry(UINT32_MAX));
+  reference.erase(PairEdgeMap::key(1, 6));
+  expect_matches(map, reference);
+
+  // A take-back of the rows from 21 on, then of everything but the first
+  // entry: the run goes, and its rows are fresh again.
+  const auto take_back = [&](std::uint32_t limit) {
+    auto drop = [&](const PairEdge& p) { return !p.pending && p.edge >= limit; };
+    map.erase_if([&](std::uint64_t, const PairEdge& p) { return drop(p); });
+    std::erase_if(reference, [&](const auto& e) { return drop(e.second); });
+  };
+  take_back(21);
+  expect_matches(map, reference);
+  EXPECT_EQ(map.hold_fresh(6, 7), 0u);
+  EXPECT_TRUE(map.erase(PairEdgeMap::key(6, 7)));
+  reference.erase(PairEdgeMap::key(6, 7));
+  take_back(4);
+  expect_matches(map, reference);
+  const std::uint64_t again = map.hold_fresh(6, 7);
+  EXPECT_NE(again, 0u);
+
+  // A hold that clear() ended records nothing when it is settled.
+  map.clear();
+  PairEdgeMap::Run late(1);
+  late.push(PairEdgeMap::key(6, 7), edge_entry(30));
+  map.settle_fresh(again, std::move(late));
+  EXPECT_TRUE(map.empty());
+  EXPECT_FALSE(map.find(PairEdgeMap::key(6, 7)).has_value());
+  EXPECT_NE(map.hold_fresh(0, 3), 0u);
+}
+
 // Random inserts, assignments, erasures and filtered erasures against an
 // ordered map, over keys of a hub vertex (one row in every key) and of
 // scattered pairs, through several rebuilds.
