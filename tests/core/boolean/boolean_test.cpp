@@ -404,6 +404,31 @@ TEST_F(BooleanFixture, ConvexOperandsAreFoundByTheirEdges) {
   EXPECT_TRUE(operand_of(store, alternate(sphere({0, 0, 0}, 1, 7, 12))).convex);
   EXPECT_TRUE(operand_of(store, alternate(box({2, 2, 2}, {-2, -2, -2}))).convex);
   EXPECT_FALSE(operand_of(store, alternate(l)).convex);
+  // Two convex solids in one shell, apart or touching at a corner: every face
+  // and edge passes, but the faces are two components.
+  const auto joined = [&](CellHandle a, CellHandle b) {
+    std::vector<FaceHandle> faces = Cell::faces(store, a);
+    for (FaceHandle f : Cell::faces(store, b)) faces.push_back(f);
+    return store.add_cell(store.add_shell(faces, false), {});
+  };
+  EXPECT_FALSE(
+      operand_of(store, joined(box({0, 0, 0}, {1, 1, 1}), box({3, 0, 0}, {1, 1, 1}))).convex);
+  EXPECT_FALSE(
+      operand_of(store, joined(box({0, 0, 0}, {1, 1, 1}), box({1, 1, 1}, {1, 1, 1}))).convex);
+}
+
+// A shell of two solids apart read as one convex solid would put the second
+// operand's faces outside both: a difference would keep none of them.
+TEST_F(BooleanFixture, ShellOfTwoSolidsApartIsNotClippedAsConvex) {
+  std::vector<FaceHandle> faces = Cell::faces(store, box({0, 0, 0}, {1, 1, 1}));
+  for (FaceHandle f : Cell::faces(store, box({2, 0, 0}, {1, 1, 1}))) faces.push_back(f);
+  const CellHandle apart = store.add_cell(store.add_shell(faces, true), {});
+  // A bar through the middle of both.
+  const CellHandle bar = box({0.5, 0.25, 0.25}, {2, 0.5, 0.5});
+  EXPECT_NEAR(Cell::volume(store, closed_result(apart, bar, kDifference)), 1.75, 1e-12);
+  EXPECT_NEAR(Cell::volume(store, closed_result(apart, bar, kIntersection)), 0.25, 1e-12);
+  EXPECT_NEAR(Cell::volume(store, closed_result(apart, bar, kUnion)), 2.25, 1e-12);
+  EXPECT_NEAR(Cell::volume(store, closed_result(bar, apart, kDifference)), 0.25, 1e-12);
 }
 
 TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {
