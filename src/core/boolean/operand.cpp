@@ -18,6 +18,7 @@
 #include "geometry/polygon_triangulate.h"
 #include "geometry/ring_normal.h"
 #include "topology/cell/cell.h"
+#include "topology/cell/cell_measure.h"
 #include "topology/face/face_measure.h"
 #include "topology/shell/shell.h"
 #include "topology/store/bulk.h"
@@ -477,6 +478,25 @@ void read_faces(const TopologyStore& store, CellHandle cell, CellRead& out) {
       out.closed = Shell::is_closed(store, shells[s]);
     }
   }
+  // An open shell reads 0 and is refused before the volume is asked.
+  out.volume = out.closed ? std::fabs(Cell::volume(store, cell)) : 0.0;
+}
+
+// The area of the rings: per face its outer ring's Newell area less its
+// holes'.
+double rings_area(const Bulk::CellRings& cr) {
+  double area = 0.0;
+  for (std::size_t f = 0; f + 1 < cr.face_rings.size(); ++f) {
+    double face = 0.0;
+    for (std::uint32_t r = cr.face_rings[f]; r < cr.face_rings[f + 1]; ++r) {
+      const std::uint32_t from = cr.ring_entries[r];
+      const double a = 0.5 * length(ring_cross_sum(std::span<const Point3>(
+                                 cr.ring_points.data() + from, cr.ring_entries[r + 1] - from)));
+      face += r == cr.face_rings[f] ? a : -a;
+    }
+    area += face;
+  }
+  return area;
 }
 
 void read_rings(const TopologyStore& store, CellHandle cell, CellRead& out) {
@@ -486,6 +506,7 @@ void read_rings(const TopologyStore& store, CellHandle cell, CellRead& out) {
   out.finite = std::all_of(out.rings.points.begin(), out.rings.points.end(), [](const Point3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
   });
+  out.area = rings_area(out.rings);
 }
 
 }  // namespace

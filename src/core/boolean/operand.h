@@ -62,6 +62,12 @@ struct CellRead {
   bool closed = false;
   // Every vertex position finite: a NaN or infinite coordinate is refused.
   bool finite = false;
+  // Cell::volume (cached in the cell) and the area of its rings (per face the
+  // outer ring's less its holes'): an operand thinner on average (twice the
+  // volume over the area) than the weld's merge step has no volume the
+  // Boolean can keep, and is refused.
+  double volume = 0.0;
+  double area = 0.0;
 };
 
 // Reads cell a, then cell b: each one's faces first, then its rings (large

@@ -25,9 +25,11 @@
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/cell/cell_round_shapes.h"
+#include "topology/cell/cell_shapes.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
 #include "topology/store/bulk.h"
+#include "topology/wire/wire.h"
 
 namespace quorvelid::testing {
 namespace {
@@ -415,6 +417,43 @@ TEST_F(BooleanFixture, ConvexOperandsAreFoundByTheirEdges) {
       operand_of(store, joined(box({0, 0, 0}, {1, 1, 1}), box({3, 0, 0}, {1, 1, 1}))).convex);
   EXPECT_FALSE(
       operand_of(store, joined(box({0, 0, 0}, {1, 1, 1}), box({1, 1, 1}, {1, 1, 1}))).convex);
+}
+
+// Operands past what the cut and weld take are refused before the cut (the
+// exact routes still answer), and an operand of no volume is the empty solid.
+TEST_F(BooleanFixture, GeneralRouteRefusesOperandsPastItsSizes) {
+  const auto text = [&](CellHandle a, CellHandle b, BooleanOperation op) {
+    const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, op);
+    return r.success ? std::to_string(Cell::volume(store, r.topology->as<TopologyKind::Cell>()))
+                     : r.message;
+  };
+  const double s = 1e13;
+  const CellHandle far_a = box({s, s, s}, {1, 1, 1});
+  const CellHandle far_b = box({s + 0.5, s + 0.5, s + 0.5}, {1, 1, 1});
+  EXPECT_EQ(text(far_a, far_b, kUnion),
+            "Topology.Union - Error: cell1 is too small for its distance from the origin.");
+  EXPECT_EQ(text(far_a, far_b, kIntersection), "0.125000");
+  const CellHandle wide_a = box({s, s, s}, {10, 10, 10});
+  const CellHandle wide_b = box({s + 5, s + 5, s + 5}, {10, 10, 10});
+  EXPECT_EQ(text(wide_b, wide_a, kDifference),
+            "Topology.Difference - Error: cell1 reaches too far from the origin.");
+  const CellHandle unit = box({0.5, 0.5, 0.5}, {1, 1, 1});
+  EXPECT_EQ(text(unit, box({0, 0, 0}, {1e300, 1e300, 1e300}), kIntersection),
+            "Topology.Intersection - Error: cell2 has a non-finite measure.");
+  EXPECT_EQ(text(sphere({0, 0, 0}, 1e-4, 7, 12), sphere({5e-5, 0, 0}, 1e-4, 7, 12), kUnion),
+            "Topology.Union - Error: cell1 is too small for its distance from the origin.");
+  // A prism over a bowtie: its halves cancel.
+  std::vector<VertexHandle> corners;
+  for (const Point3 p : {Point3{0, 0, 0}, Point3{1, 1, 0}, Point3{1, 0, 0}, Point3{0, 1, 0}}) {
+    corners.push_back(store.add_vertex(p.x, p.y, p.z));
+  }
+  const CellHandle bowtie =
+      Cell::prism(store, store.add_face(Wire::by_vertices(store, corners, true), {}), 1.0);
+  const CellHandle other = box({0.2, 0.2, 0.2}, {1, 1, 1});
+  EXPECT_EQ(text(bowtie, other, kUnion), "1.000000");
+  EXPECT_EQ(text(other, bowtie, kDifference), "1.000000");
+  EXPECT_EQ(text(other, bowtie, kIntersection), Boolean::kEmptyGeometry);
+  EXPECT_EQ(text(bowtie, other, kDifference), Boolean::kEmptyGeometry);
 }
 
 // A shell of two solids apart read as one convex solid would put the second
