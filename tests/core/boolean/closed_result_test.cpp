@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  10,
                                  {0.83818177591247511, -0.32154887868106508, 0.38930813824279908},
                                  BooleanOperation::Union},
+                      // Nearly coincident: the fillers where the two north poles
+                      // cross have no normal and are fanned into triangles, two
+                      // of them over one diagonal unless each fan takes fresh ones.
+                      SphereCase{Built::ByCell, 32, 16, {1e-5, 0, 0}, BooleanOperation::Union},
+                      SphereCase{Built::ByCell, 48, 24, {3e-5, 0, 0}, BooleanOperation::Union},
+                      SphereCase{Built::ByCell, 64, 32, {1e-5, 0, 0}, BooleanOperation::Union},
                       SphereCase{Built::ByFaces,
                                  114,
                                  224,

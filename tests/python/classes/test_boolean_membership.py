@@ -54,3 +54,18 @@ def test_union_of_solids_apart_is_clipped_as_two():
     assert d.Volume(mantissa=None) == pytest.approx(1.016512, abs=1e-6)
     assert_members(d, lambda a0, a1, a2, a3: ((a0 & a1) | a2) & ~a3, [p0, p1, p2, p3])
 
+
+@pytest.mark.parametrize("shift", [1e-5, 3e-5])
+@pytest.mark.parametrize("u, v", [(32, 16), (48, 24), (64, 32)])
+def test_spheres_shifted_a_little(u, v, shift):
+    # The fillers where the two north poles cross are fanned into triangles; two fans over
+    # one diagonal left it walked four times, an open shell of volume 0.
+    a = qf.Cell.Sphere(u_segments=u, v_segments=v)
+    b = qf.Cell.Sphere(center_x=shift, u_segments=u, v_segments=v)
+    union, common = T.Union(a, b), T.Intersection(a, b)
+    for r in (union, common):
+        assert_closed_solid(r)
+    assert union.Volume(mantissa=None) + common.Volume(mantissa=None) == pytest.approx(
+        2 * a.Volume(mantissa=None), abs=1e-6 * a.Area())
+    assert_members(union, lambda x, y: x | y, [a, b], count=500)
+
