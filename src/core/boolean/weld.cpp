@@ -27,6 +27,7 @@ namespace quorvelid::Boolean {
 using weld_detail::close_open_loops;
 using weld_detail::collapse_crowded_edges;
 using weld_detail::drop_empty_rings;
+using weld_detail::drop_reversed_pairs;
 using weld_detail::drop_seam_vertices;
 using weld_detail::EdgeIndex;
 using weld_detail::grow_polled;
@@ -802,6 +803,12 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   // left on their sides does not.
   if (rejoin_pieces(faces, source, numbers, edge_count, out.positions.size(), poll) &&
       drop_seam_vertices(out.positions, out.existing, faces, poll)) {
+    numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
+  }
+  // A ring laid over its reverse (pieces of the two operands a weld step
+  // apart, welded into one cycle walked both ways) bounds nothing; where it
+  // lies on the surface its edges would be walked four times.
+  if (drop_reversed_pairs(faces, source, poll)) {
     numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
   }
   std::vector<std::uint32_t> roots;

@@ -69,3 +69,17 @@ def test_spheres_shifted_a_little(u, v, shift):
         2 * a.Volume(mantissa=None), abs=1e-6 * a.Area())
     assert_members(union, lambda x, y: x | y, [a, b], count=500)
 
+
+@pytest.mark.parametrize("degrees", [1e-4, 1e-3])
+def test_fine_sphere_turned_a_little(degrees):
+    # Pieces of the two a weld step apart were welded into rings laid over their reverses,
+    # which walked an edge at the pole four times: an open shell of volume 0.
+    a = qf.Cell.Sphere(u_segments=126, v_segments=63)
+    b = T.Rotate(qf.Cell.Sphere(u_segments=126, v_segments=63), qf.Vertex.ByCoordinates(0, 0, 0),
+                 [0.3, 0.5, 0.8], degrees)
+    union = T.Union(a, b)
+    shells = T.Shells(union)
+    assert len(shells) == 1 and shells[0].IsClosed()
+    # Within the weld's step over the area of the true volume, a's and a little more.
+    assert union.Volume(mantissa=None) == pytest.approx(a.Volume(mantissa=None), abs=1e-6 * a.Area())
+
