@@ -456,6 +456,34 @@ TEST_F(BooleanFixture, GeneralRouteRefusesOperandsPastItsSizes) {
   EXPECT_EQ(text(bowtie, other, kDifference), Boolean::kEmptyGeometry);
 }
 
+// A square prism with 50 corners along each side of its base has 202 faces
+// but 6 planes: its chain holds each plane once (a repeat would send every
+// ring the same way again, and a ring along the sides would be read at each).
+TEST_F(BooleanFixture, ChainHoldsEachPlaneOnce) {
+  std::vector<VertexHandle> corners;
+  const int k = 50;
+  for (int side = 0; side < 4; ++side) {
+    for (int i = 0; i < k; ++i) {
+      const double t = static_cast<double>(i) / k;
+      const Point3 p = side == 0   ? Point3{t, 0, 0}
+                       : side == 1 ? Point3{1, t, 0}
+                       : side == 2 ? Point3{1 - t, 1, 0}
+                                   : Point3{0, 1 - t, 0};
+      corners.push_back(store.add_vertex(p.x, p.y, p.z));
+    }
+  }
+  const auto make_prism = [&] {
+    return Cell::prism(store, store.add_face(Wire::by_vertices(store, corners, true), {}), 1.0);
+  };
+  const CellHandle prism = make_prism();
+  const Boolean::Operand op = operand_of(store, prism);
+  ASSERT_TRUE(op.convex);
+  ASSERT_EQ(op.polygons.size(), 4u * k + 2);
+  EXPECT_EQ(Boolean::build_chain(op.polygons, std::nullopt)->nodes.size(), 6u);
+  // Its union with a copy of itself is itself.
+  EXPECT_DOUBLE_EQ(Cell::volume(store, closed_result(prism, make_prism(), kUnion)), 1.0);
+}
+
 // A shell of two solids apart read as one convex solid would put the second
 // operand's faces outside both: a difference would keep none of them.
 TEST_F(BooleanFixture, ShellOfTwoSolidsApartIsNotClippedAsConvex) {
