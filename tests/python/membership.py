@@ -100,10 +100,13 @@ def box_cell(lo, hi):
     return qf.Cell.Box(*lo, *(h - l for l, h in zip(lo, hi)))
 
 
-def pair(rnd):
-    """Two operands and the name of how they were placed."""
-    mode = rnd.choice(("overlap", "overlap", "overlap", "shared_face", "edge", "vertex", "inside",
-                       "identical", "shift", "turn"))
+MODES = ("overlap", "overlap", "overlap", "shared_face", "edge", "vertex", "inside", "identical",
+         "shift", "turn")
+
+
+def pair(rnd, modes=MODES):
+    """Two operands and the name of how they were placed (one of `modes`)."""
+    mode = rnd.choice(modes)
     c = (rnd.uniform(-1, 1), rnd.uniform(-1, 1), rnd.uniform(-1, 1))
     if mode == "overlap":
         a = operand(rnd, c)
@@ -320,11 +323,11 @@ def check_chain(report, rnd, points_per_result):
         pool.append((result, expected))
 
 
-def run(seed, pairs, chains, points_per_result=300, progress=None):
+def run(seed, pairs, chains, points_per_result=300, progress=None, modes=MODES):
     rnd = random.Random(seed)
     report = Report()
     for k in range(pairs):
-        a, b, mode = pair(rnd)
+        a, b, mode = pair(rnd, modes)
         check_pair(report, rnd, a, b, mode, points_per_result)
         if progress and (k + 1) % progress == 0:
             print(f"  {k + 1} pairs, {report.disagreements} disagreements", flush=True)

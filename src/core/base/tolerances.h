@@ -44,6 +44,19 @@ inline constexpr double kPlaneEpsilon = 1e-8;
 // plane of the region's box however small the overlap.
 inline constexpr double kRegionMargin = 10.0 * kPlaneEpsilon;
 
+// A piece whose plane is within kNearParallelSine of a Boolean plane and
+// whose points all lie within kNearPlane of it is taken as lying on it
+// (classify_piece): a cut there runs where two nearly equal planes cross,
+// placed no better than their angle, and leaves slivers thinner than the
+// merge step on both sides (a solid united with its copy turned by 1e-6
+// degree). kNearPlane is a tenth of the merge step, so a piece moved onto the
+// plane moves less than the weld would move it; at a sine of 1e-6 a piece
+// within kNearPlane of the plane is a tenth of a unit across or more, so the
+// small pieces of finely faceted solids turned by more are still cut (taken
+// as on the plane, they left fine spheres turned by 1e-3 degree open).
+inline constexpr double kNearPlane = 1e-7;
+inline constexpr double kNearParallelSine = 1e-6;
+
 // The merge step: coordinates are merged by their keys, round(c * 1e6), and
 // welded vertices closer than one step are one. Far above the rounding of
 // coordinates up to 1e6 (about 1e-10), far below any feature a model means.

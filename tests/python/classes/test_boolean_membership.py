@@ -83,3 +83,11 @@ def test_fine_sphere_turned_a_little(degrees):
     # Within the weld's step over the area of the true volume, a's and a little more.
     assert union.Volume(mantissa=None) == pytest.approx(a.Volume(mantissa=None), abs=1e-6 * a.Area())
 
+
+def test_solids_united_with_their_copies_turned_a_little():
+    # Faces of a solid and of its copy turned by 1e-6 to 1e-2 degree: a piece of one spanning
+    # the other's plane by less than 1e-7 was cut where the two nearly equal planes cross,
+    # leaving slivers the weld could not part (open shells, points on the wrong side).
+    report = membership.run(seed=4, pairs=90, chains=0, modes=("turn",))
+    assert report.problems == []
+
