@@ -410,13 +410,26 @@ struct RingHash {
 
 bool drop_reversed_pairs(std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
                          CancelPoll& poll) {
+  // A ring and its reverse hold the same vertices: only rings whose sum of
+  // mixed vertex numbers (the same in any order) another ring shares are read
+  // in order, so a result without pairs costs one pass.
+  std::vector<std::uint64_t> sums(faces.size());
+  tsl::robin_map<std::uint64_t, std::uint32_t> count;
+  count.reserve(faces.size());
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    poll.tick(faces[f].size());
+    std::uint64_t sum = faces[f].size();
+    for (std::uint32_t v : faces[f]) sum += mix64(v);
+    sums[f] = sum;
+    ++count[sum];
+  }
   // Rings read from their least vertex, to the faces that walk them and wait
   // for a partner walking them the other way.
   tsl::robin_map<std::vector<std::uint32_t>, std::vector<std::uint32_t>, RingHash> waiting;
   bool dropped = false;
   for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    if (faces[f].size() < 3 || count[sums[f]] < 2) continue;
     poll.tick(faces[f].size());
-    if (faces[f].size() < 3) continue;
     const auto partner = waiting.find(from_least(faces[f], true));
     if (partner != waiting.end() && !partner->second.empty()) {
       faces[partner->second.back()].clear();
