@@ -1,5 +1,7 @@
 """Growth tables for Booleans that used to cost the square of the work, or 10-50x after one
-change of shape: two tall cylinders intersected (against the same at height 0.01), the prism
+change of shape: the union of two identical square prisms with collinear corners along their
+sides (against the same prisms shifted), two tall cylinders intersected (against the same at
+height 0.01), the prism
 of a comb of n teeth intersected with a box over every tooth (against a box over one), and a
 chain of sphere unions (the faces of the accumulated solid, and the time of one union, at n
 unions).
@@ -68,8 +70,33 @@ def sphere_chain(sizes):
     return faces, per_union
 
 
+def square_prism(k, shift=(0.0, 0.0)):
+    """The unit-square prism (height 1) with k corners along each side of its base."""
+    sx, sy = shift
+    points = []
+    for side in range(4):
+        for i in range(k):
+            t = i / k
+            x, y = [(t, 0), (1, t), (1 - t, 1), (0, 1 - t)][side]
+            points.append((x + sx, y + sy, 0))
+    return qf.Cell.Prism(qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in points]), 1.0)
+
+
+def time_union(pair):
+    return best(lambda: qf.Topology.Union(*pair), repeats=REPEATS)
+
+
 def main():
-    print("Intersection of two cylinders (n = segments)")
+    print("Union of two prisms over a square with n corners per side: identical (coplanar, "
+          "collinear corners) and shifted (general position)")
+    sizes = [1_000, 2_000, 4_000]
+    same = [time_union((square_prism(n), square_prism(n))) for n in sizes]
+    apart = [time_union((square_prism(n), square_prism(n, (0.37, 0.26)))) for n in sizes]
+    row("identical prisms", sizes, same)
+    row("shifted prisms", sizes, apart)
+    ratio_row("identical / shifted", sizes, same, apart)
+
+    print("\nIntersection of two cylinders (n = segments)")
     sizes = sizes_from(16_000)
     tall = [time_intersection(cylinder_pair(n, 4.0)) for n in sizes]
     flat = [time_intersection(cylinder_pair(n, 0.01)) for n in sizes]

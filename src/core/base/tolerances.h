@@ -44,6 +44,19 @@ inline constexpr double kPlaneEpsilon = 1e-8;
 // plane of the region's box however small the overlap.
 inline constexpr double kRegionMargin = 10.0 * kPlaneEpsilon;
 
+// A piece whose plane is within kNearParallelSine of a Boolean plane and
+// whose points all lie within kNearPlane of it is taken as lying on it
+// (classify_piece): a cut there runs where two nearly equal planes cross,
+// placed no better than their angle, and leaves slivers thinner than the
+// merge step on both sides (a solid united with its copy turned by 1e-6
+// degree). kNearPlane is a tenth of the merge step, so a piece moved onto the
+// plane moves less than the weld would move it; at a sine of 1e-6 a piece
+// within kNearPlane of the plane is a tenth of a unit across or more, so the
+// small pieces of finely faceted solids turned by more are still cut (taken
+// as on the plane, they left fine spheres turned by 1e-3 degree open).
+inline constexpr double kNearPlane = 1e-7;
+inline constexpr double kNearParallelSine = 1e-6;
+
 // The merge step: coordinates are merged by their keys, round(c * 1e6), and
 // welded vertices closer than one step are one. Far above the rounding of
 // coordinates up to 1e6 (about 1e-10), far below any feature a model means.
@@ -57,6 +70,30 @@ inline constexpr double kMergeKeyScale = 1000000.0;
 // of a plane are off by the rounding of its offset, a few thousand rounding
 // steps. A share, not a length: equal to kDegenerate by coincidence.
 inline constexpr double kSeamRounding = 1e-10;
+
+// What an operand of the Boolean's general route (cutting and welding) must
+// measure, each refused with its own text before the cut (past them results
+// came out open, with volume 0 or "empty geometry" for a union). The other
+// routes (boxes apart, box arithmetic) are exact and take any finite operand.
+//
+// The least extent (the largest side of its bounding box) of an operand: the
+// weld merges at kMergeStep, and the pieces a faceted operand is cut into are
+// a small share of its size; faceted spheres 1e-3 across come out exact to
+// 1e-6, at 3e-4 their pieces begin to merge, and at 1e-5 faces have no normal
+// under kDegenerate.
+inline constexpr double kMinBooleanExtent = 1e-3;
+// Far out, the least extent as a share of the operand's distance from the
+// origin (its largest coordinate magnitude): 2^-40, that is 2^12 spacings of
+// the doubles there, so that cut points rounded to a few spacings stay apart
+// where its vertices do. Unit boxes 1e12 away come out exact; 1e13 away they
+// are fewer spacings across than this.
+inline constexpr double kBooleanExtentShare = 0x1p-40;
+// The largest coordinate magnitude of an operand: its merge keys (c times
+// kMergeKeyScale) stay below 2^62, inside the 64-bit keys, which saturate past
+// about 9.2e12 and would weld every point there into one. (Between about 1e9
+// and this, the spacing of the doubles passes kMergeStep / 4: axis-aligned
+// cuts stay exact, turned and curved ones may not; README says so.)
+inline constexpr double kMaxBooleanCoordinate = 0x1p42;
 
 // ---- polygon triangulation ----------------------------------------------------
 

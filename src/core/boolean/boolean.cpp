@@ -225,15 +225,61 @@ const char* operation_name(BooleanOperation op) {
   return "Union";
 }
 
-// The refusal of an operand that bounds no solid a result could be trusted
-// from: a NaN or infinite coordinate poisons every plane through it, and an
-// open outer shell has no inside.
-std::optional<BooleanResult> refusal(const CellRead& a, const CellRead& b, BooleanOperation op) {
+const char* kNonFinite = "has a non-finite coordinate.";
+const char* kOpen = "is not a closed solid.";
+
+// What keeps the general route from a result it could trust, or nullptr. The
+// other routes are exact and need only finite coordinates; the general route
+// cuts and welds with fixed tolerances (tolerances.h: kMinBooleanExtent,
+// kBooleanExtentShare, kMaxBooleanCoordinate), past which its result would be
+// open or empty.
+const char* general_fault(const CellRead& c) {
+  const Box& b = c.box;
+  const double extent = std::fmax(std::fmax(b[3] - b[0], b[4] - b[1]), b[5] - b[2]);
+  if (!std::isfinite(extent * extent * extent) || !std::isfinite(c.volume) ||
+      !std::isfinite(c.area)) {
+    return "has a non-finite measure.";
+  }
+  double reach = 0.0;
+  for (double x : b) reach = std::fmax(reach, std::fabs(x));
+  if (extent < std::fmax(tol::kMinBooleanExtent, reach * tol::kBooleanExtentShare)) {
+    return "is too small for its distance from the origin.";
+  }
+  if (reach > tol::kMaxBooleanCoordinate) return "reaches too far from the origin.";
+  return nullptr;
+}
+
+// An operand thinner on average (twice its volume over its area) than the
+// merge step bounds no solid the weld could keep: a flat box, or a prism over
+// a face whose outline crosses itself (its two halves cancel). It is taken as
+// the empty solid, so that what the other operand bounds comes out whole.
+bool no_volume(const CellRead& c) { return !(2.0 * c.volume >= tol::kMergeStep * c.area); }
+
+// a op b when a, b or both bound no volume: the union is the other operand (a
+// new cell on its faces), a minus nothing is a itself, anything else is empty.
+BooleanResult with_empty(TopologyStore& store, CellHandle a, CellRead& ra, CellRead& rb,
+                         BooleanOperation op) {
+  const bool empty_a = no_volume(ra);
+  const bool empty_b = no_volume(rb);
+  switch (op) {
+    case BooleanOperation::Union:
+      if (empty_a && empty_b) return BooleanResult::err();
+      return BooleanResult::of(insert_joined(store, std::move(empty_a ? rb.faces : ra.faces)));
+    case BooleanOperation::Intersection:
+      return BooleanResult::err();
+    case BooleanOperation::Difference:
+      return empty_a ? BooleanResult::err() : BooleanResult::of(a);
+  }
+  return BooleanResult::err();
+}
+
+// The refusal of the first faulty operand, a's faults before b's.
+template <class Fault>
+std::optional<BooleanResult> refusal(const CellRead& a, const CellRead& b, BooleanOperation op,
+                                     Fault fault_of) {
   const CellRead* cells[2] = {&a, &b};
   for (int i = 0; i < 2; ++i) {
-    const char* fault = !cells[i]->finite   ? "has a non-finite coordinate."
-                        : !cells[i]->closed ? "is not a closed solid."
-                                            : nullptr;
+    const char* fault = fault_of(*cells[i]);
     if (fault == nullptr) continue;
     return BooleanResult::failure(std::string("Topology.") + operation_name(op) + " - Error: cell" +
                                   std::to_string(i + 1) + " " + fault);
@@ -246,7 +292,14 @@ std::optional<BooleanResult> refusal(const CellRead& a, const CellRead& b, Boole
 BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b,
                                 BooleanOperation op) {
   auto [ra, rb] = read_cells(store, a, b);
-  if (std::optional<BooleanResult> refused = refusal(ra, rb, op)) return std::move(*refused);
+  // An operand with a NaN or infinite coordinate poisons every plane through
+  // it, and an open outer shell has no inside: refused by every route.
+  const auto unbounded = [](const CellRead& c) {
+    return !c.finite ? kNonFinite : (!c.closed ? kOpen : nullptr);
+  };
+  if (std::optional<BooleanResult> refused = refusal(ra, rb, op, unbounded)) {
+    return std::move(*refused);
+  }
   const Box& ba = ra.box;
   const Box& bb = rb.box;
   const bool overlap = bb[3] >= ba[0] && ba[3] >= bb[0] && bb[4] >= ba[1] && ba[4] >= bb[1] &&
@@ -268,6 +321,10 @@ BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b
     const std::optional<BoxOutcome> r = box_arithmetic(ba, bb, op);
     if (r) return box_result(store, *r);
   }
+  if (std::optional<BooleanResult> refused = refusal(ra, rb, op, general_fault)) {
+    return std::move(*refused);
+  }
+  if (no_volume(ra) || no_volume(rb)) return with_empty(store, a, ra, rb, op);
   return general_route(store, std::move(ra.rings), std::move(rb.rings), op, overlap_region(ba, bb));
 }
 

@@ -47,8 +47,13 @@ struct BooleanResult {
 // a itself; every other success is a new cell. An operand with a non-finite
 // coordinate, or whose outer shell is open, is refused before any route runs,
 // a's faults before b's: "Topology.{op} - Error: cell1 has a non-finite
-// coordinate." or "... cell1 is not a closed solid." (cell2 for b). Polls the
-// cancellation hook.
+// coordinate." or "... cell1 is not a closed solid." (cell2 for b). Before the
+// general route, an operand past its sizes (tolerances.h) is refused alike:
+// "... has a non-finite measure.", "... is too small for its distance from the
+// origin." or "... reaches too far from the origin."; and an operand thinner
+// on average than the merge step is the empty solid (the union is a new cell
+// on the other's faces, a minus it is a itself, the rest "empty geometry").
+// Polls the cancellation hook.
 [[nodiscard]] BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b,
                                               BooleanOperation op);
 

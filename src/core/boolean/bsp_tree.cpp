@@ -1,12 +1,18 @@
 #include "boolean/bsp_tree.h"
 
+#include <tsl/robin_set.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "base/cancel.h"
 #include "base/errors.h"
+#include "base/hash.h"
 #include "base/tolerances.h"
 
 namespace quorvelid::Boolean {
@@ -183,6 +189,32 @@ void start_after_widest_turn(std::vector<Plane>& chain) {
   std::rotate(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(start), chain.end());
 }
 
+// Leaves out of the chain every plane equal, bit for bit, to one before it
+// (the coplanar faces of a convex operand: a square prism whose sides hold
+// thousands of collinear corners): it would send every ring the same way
+// again, so the answers and pieces stay the same, while a ring on such a plane
+// (the other operand's top, its corners on the sides) would be read once per
+// repeat, a cost quadratic in the corners.
+void drop_repeated_planes(std::vector<Plane>& chain) {
+  const auto bits = [](const Plane& p) {
+    return std::array<std::uint64_t, 4>{
+        std::bit_cast<std::uint64_t>(p.normal.x), std::bit_cast<std::uint64_t>(p.normal.y),
+        std::bit_cast<std::uint64_t>(p.normal.z), std::bit_cast<std::uint64_t>(p.offset)};
+  };
+  struct BitsHash {
+    std::size_t operator()(const std::array<std::uint64_t, 4>& b) const noexcept {
+      return mix64(mix64(mix64(b[0] ^ mix64(b[1])) ^ b[2]) ^ b[3]);
+    }
+  };
+  tsl::robin_set<std::array<std::uint64_t, 4>, BitsHash> seen;
+  seen.reserve(chain.size());
+  std::size_t kept = 0;
+  for (const Plane& p : chain) {
+    if (seen.insert(bits(p)).second) chain[kept++] = p;
+  }
+  chain.resize(kept);
+}
+
 }  // namespace
 
 std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
@@ -213,6 +245,7 @@ std::optional<BspTree> build_chain(const std::vector<Polygon>& polygons,
     for (const Polygon& p : polygons) chain.push_back(p.plane);
     if (chain.empty()) return tree;
   }
+  drop_repeated_planes(chain);
   // Each node's back child is the next polygon's node.
   const std::int32_t head = node_index(tree.nodes.size());
   if (parent < 0) {

@@ -65,9 +65,9 @@ struct BspTree {
 // With `convex` (the polygons bound a convex solid, Operand::convex), every
 // polygon lies behind every other's plane, so the general build would make one
 // chain of back children in polygon order: it is made directly, in O(n), with
-// a node for every polygon (a polygon coplanar with an earlier one, which the
-// general build absorbs, repeats its plane; a repeated plane sends every ring
-// the same way twice and changes no answer).
+// a node for every polygon whose plane differs from those before it (a plane
+// equal bit for bit to an earlier one would send every ring the same way
+// again; a coplanar one that differs in its last bits keeps its node).
 [[nodiscard]] std::optional<BspTree> build_tree(std::vector<Polygon> polygons,
                                                 const std::optional<Box>& box, bool convex = false);
 

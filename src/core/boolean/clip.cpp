@@ -91,7 +91,7 @@ void walk_tree(const Polygon& polygon, const BspTree& tree, CoplanarRule rule, b
         break;
       }
       const BspNode& node = tree.nodes[static_cast<std::size_t>(step.node)];
-      const Side side = classify(node.plane, step.ring);
+      const Side side = classify_piece(node.plane, polygon.plane.normal, step.ring);
       if (side == Side::Front) {
         step.node = node.front;
       } else if (side == Side::Back) {
@@ -720,7 +720,7 @@ bool walk_chain(const Polygon& polygon, const ChainIndex& index, CoplanarRule ru
       linked_from = 2 * ring.size();
     }
     const Plane& plane = index.planes[planes[t]];
-    const Side side = classify(plane, *current);
+    const Side side = classify_piece(plane, polygon.plane.normal, *current);
     if (side == Side::Back) continue;
     if (side == Side::Coplanar) {
       const bool same = dot(polygon.plane.normal, plane.normal) > 0.0;

@@ -18,6 +18,7 @@
 #include "geometry/polygon_triangulate.h"
 #include "geometry/ring_normal.h"
 #include "topology/cell/cell.h"
+#include "topology/cell/cell_measure.h"
 #include "topology/face/face_measure.h"
 #include "topology/shell/shell.h"
 #include "topology/store/bulk.h"
@@ -180,17 +181,19 @@ double component_volume(const FlatRings& flat, const std::vector<FaceRings>& fac
 // Walks each component of linked faces from its first face, turning faces
 // that walk a shared edge the same way to agree, then turns the component
 // outward (or into the void of an inner shell). Leaves in `reversed` whether
-// each face was turned.
-void turn_components(FlatRings& flat, std::vector<FaceRings>& faces, const FaceLinks& links,
-                     bool outer, CancelPoll& poll, std::vector<std::uint8_t>& reversed) {
+// each face was turned; returns the number of components.
+std::size_t turn_components(FlatRings& flat, std::vector<FaceRings>& faces, const FaceLinks& links,
+                            bool outer, CancelPoll& poll, std::vector<std::uint8_t>& reversed) {
   const std::size_t n = faces.size();
   reversed.assign(n, 0);
   constexpr std::int8_t kUnseen = 0;
   std::vector<std::int8_t> turn(n, kUnseen);  // +1 kept, -1 reversed
   std::vector<std::uint32_t> stack;
   std::vector<std::uint32_t> component;
+  std::size_t components = 0;
   for (std::uint32_t start = 0; start < n; ++start) {
     if (turn[start] != kUnseen) continue;
+    ++components;
     component.clear();
     turn[start] = 1;
     stack.push_back(start);
@@ -220,15 +223,17 @@ void turn_components(FlatRings& flat, std::vector<FaceRings>& faces, const FaceL
       faces[f].plane = Plane{faces[f].plane.normal * -1.0, -faces[f].plane.offset};
     }
   }
+  return components;
 }
 
 // Turns the shell's faces to agree and to face out (or into a void): see the
 // steps in operand.h. Leaves in `edges` the shell's edge walks and in
-// `reversed` whether each face was turned.
-void orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer, CancelPoll& poll,
-                  EdgeWalks& edges, std::vector<std::uint8_t>& reversed) {
+// `reversed` whether each face was turned; returns the number of components
+// of faces linked across shared edges.
+std::size_t orient_shell(FlatRings& flat, std::vector<FaceRings>& faces, bool outer,
+                         CancelPoll& poll, EdgeWalks& edges, std::vector<std::uint8_t>& reversed) {
   const FaceLinks links = link_faces(flat, faces, poll, edges);
-  turn_components(flat, faces, links, outer, poll, reversed);
+  return turn_components(flat, faces, links, outer, poll, reversed);
 }
 
 // The convexity test of Operand::convex on one shell's oriented faces, with
@@ -406,8 +411,13 @@ Operand read_operand(Bulk::CellRings cr) {
       fr.plane = *planes[f];
       faces.push_back(fr);
     }
-    orient_shell(flat, faces, s == 0, poll, edges, reversed);
-    if (out.convex) out.convex = !faces.empty() && is_convex(flat, faces, edges, reversed, poll);
+    // Convex at every edge makes one connected closed surface convex; a shell
+    // of several components (solids that a union left apart, or that touch
+    // only at a vertex) is convex piece by piece, never as a whole.
+    const std::size_t components = orient_shell(flat, faces, s == 0, poll, edges, reversed);
+    if (out.convex) {
+      out.convex = components == 1 && is_convex(flat, faces, edges, reversed, poll);
+    }
     for (const FaceRings& fr : faces) out.polygons.push_back(face_polygon(flat, fr));
   }
   out.vertices.reserve(cr.vertices.size());
@@ -468,6 +478,25 @@ void read_faces(const TopologyStore& store, CellHandle cell, CellRead& out) {
       out.closed = Shell::is_closed(store, shells[s]);
     }
   }
+  // An open shell reads 0 and is refused before the volume is asked.
+  out.volume = out.closed ? std::fabs(Cell::volume(store, cell)) : 0.0;
+}
+
+// The area of the rings: per face its outer ring's Newell area less its
+// holes'.
+double rings_area(const Bulk::CellRings& cr) {
+  double area = 0.0;
+  for (std::size_t f = 0; f + 1 < cr.face_rings.size(); ++f) {
+    double face = 0.0;
+    for (std::uint32_t r = cr.face_rings[f]; r < cr.face_rings[f + 1]; ++r) {
+      const std::uint32_t from = cr.ring_entries[r];
+      const double a = 0.5 * length(ring_cross_sum(std::span<const Point3>(
+                                 cr.ring_points.data() + from, cr.ring_entries[r + 1] - from)));
+      face += r == cr.face_rings[f] ? a : -a;
+    }
+    area += face;
+  }
+  return area;
 }
 
 void read_rings(const TopologyStore& store, CellHandle cell, CellRead& out) {
@@ -477,6 +506,7 @@ void read_rings(const TopologyStore& store, CellHandle cell, CellRead& out) {
   out.finite = std::all_of(out.rings.points.begin(), out.rings.points.end(), [](const Point3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
   });
+  out.area = rings_area(out.rings);
 }
 
 }  // namespace

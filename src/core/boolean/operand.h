@@ -32,12 +32,14 @@ struct Operand {
   std::vector<Polygon> polygons;
   // Cell::vertices with their positions: results reuse them where they weld.
   std::vector<std::pair<VertexHandle, Point3>> vertices;
-  // True when the polygons bound a convex solid: one shell, no face skipped
-  // and none with holes, every edge walked once each way by two faces, every
-  // face convex and every edge convex (the dihedral test: the face on one side
-  // of an edge turns away from the plane of the other, within
-  // tol::kFlatSine). A closed surface convex at every edge bounds a convex
-  // solid, so each polygon has the whole operand behind its plane.
+  // True when the polygons bound a convex solid: one shell whose faces are
+  // one component linked across shared edges, no face skipped and none with
+  // holes, every edge walked once each way by two faces, every face convex
+  // and every edge convex (the dihedral test: the face on one side of an edge
+  // turns away from the plane of the other, within tol::kFlatSine). A
+  // connected closed surface convex at every edge bounds a convex solid, so
+  // each polygon has the whole operand behind its plane; two convex solids in
+  // one shell (a union of solids apart) pass every edge test but not this.
   bool convex = false;
 };
 
@@ -60,6 +62,12 @@ struct CellRead {
   bool closed = false;
   // Every vertex position finite: a NaN or infinite coordinate is refused.
   bool finite = false;
+  // Cell::volume (cached in the cell) and the area of its rings (per face the
+  // outer ring's less its holes'): an operand thinner on average (twice the
+  // volume over the area) than the weld's merge step has no volume the
+  // Boolean can keep, and is refused.
+  double volume = 0.0;
+  double area = 0.0;
 };
 
 // Reads cell a, then cell b: each one's faces first, then its rings (large

@@ -51,6 +51,17 @@ Side classify(const Plane& plane, const std::vector<Point3>& ring) {
   return Side::Coplanar;
 }
 
+Side classify_piece(const Plane& plane, Point3 normal, const std::vector<Point3>& ring) {
+  const Side side = classify(plane, ring);
+  if (side != Side::Spanning) return side;
+  const Point3 c = cross(plane.normal, normal);
+  if (!(dot(c, c) <= tol::kNearParallelSine * tol::kNearParallelSine)) return side;
+  for (const Point3& p : ring) {
+    if (!(std::fabs(signed_distance(plane, p)) <= tol::kNearPlane)) return side;
+  }
+  return Side::Coplanar;
+}
+
 Point3 crossing(const Plane& plane, Point3 f, Point3 b) {
   const double df = signed_distance(plane, f);
   const double db = signed_distance(plane, b);

@@ -50,6 +50,15 @@ enum class Side : std::uint8_t { Front, Back, Spanning, Coplanar };
 
 [[nodiscard]] Side classify(const Plane& plane, const std::vector<Point3>& ring);
 
+// classify() for a piece of a polygon whose plane has unit normal `normal`:
+// a ring classify() finds spanning is Coplanar when its plane is nearly the
+// node's (normals within tol::kNearParallelSine, either way) and every point
+// lies within tol::kNearPlane of it. Such a cut would run where the two nearly
+// equal planes cross, as ill-placed as their angle is small, and leave pieces
+// on both sides of the other solid's face thinner than the weld can part.
+[[nodiscard]] Side classify_piece(const Plane& plane, Point3 normal,
+                                  const std::vector<Point3>& ring);
+
 // The side of a point at signed distance d: -1 behind, 0 on, +1 in front.
 [[nodiscard]] inline int side_of(double d) {
   return d > tol::kPlaneEpsilon ? 1 : (d < -tol::kPlaneEpsilon ? -1 : 0);

@@ -27,6 +27,7 @@ namespace quorvelid::Boolean {
 using weld_detail::close_open_loops;
 using weld_detail::collapse_crowded_edges;
 using weld_detail::drop_empty_rings;
+using weld_detail::drop_reversed_pairs;
 using weld_detail::drop_seam_vertices;
 using weld_detail::EdgeIndex;
 using weld_detail::grow_polled;
@@ -699,8 +700,9 @@ void assign_shells(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>&
 // result, where the repair leaves fillers a few key steps across (two nearly
 // coincident spheres crossing at a pole). Each such ring is cut into a fan of
 // triangles, each a face of its own (a triangle meshes as itself), from the
-// first vertex whose diagonals no ring walks yet: they are then walked once
-// each way, so the edge rule still holds (a ring with no such vertex is kept).
+// first vertex whose diagonals no ring walks yet, nor any fan made before it:
+// they are then walked once each way, so the edge rule still holds (a ring
+// with no such vertex is kept).
 // The faces keep their order, the fans in place of their rings.
 void fan_faces_without_normal(const std::vector<Point3>& positions,
                               std::vector<std::vector<std::uint32_t>>& faces,
@@ -753,6 +755,9 @@ void fan_faces_without_normal(const std::vector<Point3>& positions,
     }
     for (std::size_t i = 1; i + 1 < m; ++i) {
       out.push_back({ring[a], ring[(a + i) % m], ring[(a + i + 1) % m]});
+      // A later fan takes no diagonal of this one: two fans over one diagonal
+      // would walk it four times (triangles laid over their reverses).
+      if (i >= 2) edges.insert(pair_key(ring[a], ring[(a + i) % m]));
     }
   }
   first[faces.size()] = static_cast<std::uint32_t>(out.size());
@@ -798,6 +803,12 @@ WeldedBoundary weld(const std::vector<std::vector<Point3>>& rings,
   // left on their sides does not.
   if (rejoin_pieces(faces, source, numbers, edge_count, out.positions.size(), poll) &&
       drop_seam_vertices(out.positions, out.existing, faces, poll)) {
+    numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
+  }
+  // A ring laid over its reverse (pieces of the two operands a weld step
+  // apart, welded into one cycle walked both ways) bounds nothing; where it
+  // lies on the surface its edges would be walked four times.
+  if (drop_reversed_pairs(faces, source, poll)) {
     numbers = half_edge_numbers(faces, out.positions.size(), nullptr, poll, edge_count);
   }
   std::vector<std::uint32_t> roots;

@@ -385,4 +385,63 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
   return true;
 }
 
+namespace {
+
+// The ring read from its least vertex (the first of them, should it repeat),
+// forwards or backwards.
+std::vector<std::uint32_t> from_least(const std::vector<std::uint32_t>& ring, bool backwards) {
+  const std::size_t m = ring.size();
+  const auto at =
+      static_cast<std::size_t>(std::min_element(ring.begin(), ring.end()) - ring.begin());
+  std::vector<std::uint32_t> out(m);
+  for (std::size_t i = 0; i < m; ++i) out[i] = ring[backwards ? (at + m - i) % m : (at + i) % m];
+  return out;
+}
+
+struct RingHash {
+  std::size_t operator()(const std::vector<std::uint32_t>& r) const noexcept {
+    std::uint64_t h = r.size();
+    for (std::uint32_t v : r) h = mix64(h * 31 + v);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+}  // namespace
+
+bool drop_reversed_pairs(std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                         CancelPoll& poll) {
+  // A ring and its reverse hold the same vertices: only rings whose sum of
+  // mixed vertex numbers (the same in any order) another ring shares are read
+  // in order, so a result without pairs costs one pass.
+  std::vector<std::uint64_t> sums(faces.size());
+  tsl::robin_map<std::uint64_t, std::uint32_t> count;
+  count.reserve(faces.size());
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    poll.tick(faces[f].size());
+    std::uint64_t sum = faces[f].size();
+    for (std::uint32_t v : faces[f]) sum += mix64(v);
+    sums[f] = sum;
+    ++count[sum];
+  }
+  // Rings read from their least vertex, to the faces that walk them and wait
+  // for a partner walking them the other way.
+  tsl::robin_map<std::vector<std::uint32_t>, std::vector<std::uint32_t>, RingHash> waiting;
+  bool dropped = false;
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    if (faces[f].size() < 3 || count[sums[f]] < 2) continue;
+    poll.tick(faces[f].size());
+    const auto partner = waiting.find(from_least(faces[f], true));
+    if (partner != waiting.end() && !partner->second.empty()) {
+      faces[partner->second.back()].clear();
+      waiting[partner->first].pop_back();
+      faces[f].clear();
+      dropped = true;
+      continue;
+    }
+    waiting[from_least(faces[f], false)].push_back(f);
+  }
+  if (dropped) drop_empty_rings(faces, source, poll);
+  return dropped;
+}
+
 }  // namespace quorvelid::Boolean::weld_detail

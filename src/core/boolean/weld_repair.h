@@ -48,4 +48,12 @@ bool collapse_crowded_edges(const std::vector<Point3>& positions,
                             std::vector<std::vector<std::uint32_t>>& faces, bool& crowded,
                             CancelPoll& poll);
 
+// Drops every pair of rings that walk the same cycle of vertices opposite
+// ways (for each ring, the first waiting partner in face order): a pair bounds
+// no volume, and leaves its edges walked by four rings where it lies on a
+// surface. Every edge keeps its balance of walks each way. True when a pair
+// was dropped. Cost linear in the rings' total length.
+bool drop_reversed_pairs(std::vector<std::vector<std::uint32_t>>& faces, Sources& source,
+                         CancelPoll& poll);
+
 }  // namespace quorvelid::Boolean::weld_detail

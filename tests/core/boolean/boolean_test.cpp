@@ -25,9 +25,11 @@
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/cell/cell_round_shapes.h"
+#include "topology/cell/cell_shapes.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
 #include "topology/store/bulk.h"
+#include "topology/wire/wire.h"
 
 namespace quorvelid::testing {
 namespace {
@@ -412,6 +414,96 @@ TEST_F(BooleanFixture, ConvexOperandsAreFoundByTheirEdges) {
   EXPECT_TRUE(operand_of(store, alternate(sphere({0, 0, 0}, 1, 7, 12))).convex);
   EXPECT_TRUE(operand_of(store, alternate(box({2, 2, 2}, {-2, -2, -2}))).convex);
   EXPECT_FALSE(operand_of(store, alternate(l)).convex);
+  // Two convex solids in one shell, apart or touching at a corner: every face
+  // and edge passes, but the faces are two components.
+  const auto joined = [&](CellHandle a, CellHandle b) {
+    std::vector<FaceHandle> faces = Cell::faces(store, a);
+    for (FaceHandle f : Cell::faces(store, b)) faces.push_back(f);
+    return store.add_cell(store.add_shell(faces, false), {});
+  };
+  EXPECT_FALSE(
+      operand_of(store, joined(box({0, 0, 0}, {1, 1, 1}), box({3, 0, 0}, {1, 1, 1}))).convex);
+  EXPECT_FALSE(
+      operand_of(store, joined(box({0, 0, 0}, {1, 1, 1}), box({1, 1, 1}, {1, 1, 1}))).convex);
+}
+
+// Operands past what the cut and weld take are refused before the cut (the
+// exact routes still answer), and an operand of no volume is the empty solid.
+TEST_F(BooleanFixture, GeneralRouteRefusesOperandsPastItsSizes) {
+  const auto text = [&](CellHandle a, CellHandle b, BooleanOperation op) {
+    const Boolean::BooleanResult r = Boolean::perform_operation(store, a, b, op);
+    return r.success ? std::to_string(Cell::volume(store, r.topology->as<TopologyKind::Cell>()))
+                     : r.message;
+  };
+  const double s = 1e13;
+  const CellHandle far_a = box({s, s, s}, {1, 1, 1});
+  const CellHandle far_b = box({s + 0.5, s + 0.5, s + 0.5}, {1, 1, 1});
+  EXPECT_EQ(text(far_a, far_b, kUnion),
+            "Topology.Union - Error: cell1 is too small for its distance from the origin.");
+  EXPECT_EQ(text(far_a, far_b, kIntersection), "0.125000");
+  const CellHandle wide_a = box({s, s, s}, {10, 10, 10});
+  const CellHandle wide_b = box({s + 5, s + 5, s + 5}, {10, 10, 10});
+  EXPECT_EQ(text(wide_b, wide_a, kDifference),
+            "Topology.Difference - Error: cell1 reaches too far from the origin.");
+  const CellHandle unit = box({0.5, 0.5, 0.5}, {1, 1, 1});
+  EXPECT_EQ(text(unit, box({0, 0, 0}, {1e300, 1e300, 1e300}), kIntersection),
+            "Topology.Intersection - Error: cell2 has a non-finite measure.");
+  EXPECT_EQ(text(sphere({0, 0, 0}, 1e-4, 7, 12), sphere({5e-5, 0, 0}, 1e-4, 7, 12), kUnion),
+            "Topology.Union - Error: cell1 is too small for its distance from the origin.");
+  // A prism over a bowtie: its halves cancel.
+  std::vector<VertexHandle> corners;
+  for (const Point3 p : {Point3{0, 0, 0}, Point3{1, 1, 0}, Point3{1, 0, 0}, Point3{0, 1, 0}}) {
+    corners.push_back(store.add_vertex(p.x, p.y, p.z));
+  }
+  const CellHandle bowtie =
+      Cell::prism(store, store.add_face(Wire::by_vertices(store, corners, true), {}), 1.0);
+  const CellHandle other = box({0.2, 0.2, 0.2}, {1, 1, 1});
+  EXPECT_EQ(text(bowtie, other, kUnion), "1.000000");
+  EXPECT_EQ(text(other, bowtie, kDifference), "1.000000");
+  EXPECT_EQ(text(other, bowtie, kIntersection), Boolean::kEmptyGeometry);
+  EXPECT_EQ(text(bowtie, other, kDifference), Boolean::kEmptyGeometry);
+}
+
+// A square prism with 50 corners along each side of its base has 202 faces
+// but 6 planes: its chain holds each plane once (a repeat would send every
+// ring the same way again, and a ring along the sides would be read at each).
+TEST_F(BooleanFixture, ChainHoldsEachPlaneOnce) {
+  std::vector<VertexHandle> corners;
+  const int k = 50;
+  for (int side = 0; side < 4; ++side) {
+    for (int i = 0; i < k; ++i) {
+      const double t = static_cast<double>(i) / k;
+      const Point3 p = side == 0   ? Point3{t, 0, 0}
+                       : side == 1 ? Point3{1, t, 0}
+                       : side == 2 ? Point3{1 - t, 1, 0}
+                                   : Point3{0, 1 - t, 0};
+      corners.push_back(store.add_vertex(p.x, p.y, p.z));
+    }
+  }
+  const auto make_prism = [&] {
+    return Cell::prism(store, store.add_face(Wire::by_vertices(store, corners, true), {}), 1.0);
+  };
+  const CellHandle prism = make_prism();
+  const Boolean::Operand op = operand_of(store, prism);
+  ASSERT_TRUE(op.convex);
+  ASSERT_EQ(op.polygons.size(), 4u * k + 2);
+  EXPECT_EQ(Boolean::build_chain(op.polygons, std::nullopt)->nodes.size(), 6u);
+  // Its union with a copy of itself is itself.
+  EXPECT_DOUBLE_EQ(Cell::volume(store, closed_result(prism, make_prism(), kUnion)), 1.0);
+}
+
+// A shell of two solids apart read as one convex solid would put the second
+// operand's faces outside both: a difference would keep none of them.
+TEST_F(BooleanFixture, ShellOfTwoSolidsApartIsNotClippedAsConvex) {
+  std::vector<FaceHandle> faces = Cell::faces(store, box({0, 0, 0}, {1, 1, 1}));
+  for (FaceHandle f : Cell::faces(store, box({2, 0, 0}, {1, 1, 1}))) faces.push_back(f);
+  const CellHandle apart = store.add_cell(store.add_shell(faces, true), {});
+  // A bar through the middle of both.
+  const CellHandle bar = box({0.5, 0.25, 0.25}, {2, 0.5, 0.5});
+  EXPECT_NEAR(Cell::volume(store, closed_result(apart, bar, kDifference)), 1.75, 1e-12);
+  EXPECT_NEAR(Cell::volume(store, closed_result(apart, bar, kIntersection)), 0.25, 1e-12);
+  EXPECT_NEAR(Cell::volume(store, closed_result(apart, bar, kUnion)), 2.25, 1e-12);
+  EXPECT_NEAR(Cell::volume(store, closed_result(bar, apart, kDifference)), 0.25, 1e-12);
 }
 
 TEST_F(BooleanFixture, ConvexChainClipsLikeTheGeneralTree) {

@@ -12,6 +12,8 @@
 #include "topology/cell/cell_round_shapes.h"
 #include "topology/face/face.h"
 #include "topology/shell/shell.h"
+#include "topology/transform/transform.h"
+#include "topology/transform/transform_matrices.h"
 
 namespace quorvelid::testing {
 namespace {
@@ -105,6 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  10,
                                  {0.83818177591247511, -0.32154887868106508, 0.38930813824279908},
                                  BooleanOperation::Union},
+                      // Nearly coincident: the fillers where the two north poles
+                      // cross have no normal and are fanned into triangles, two
+                      // of them over one diagonal unless each fan takes fresh ones.
+                      SphereCase{Built::ByCell, 32, 16, {1e-5, 0, 0}, BooleanOperation::Union},
+                      SphereCase{Built::ByCell, 48, 24, {3e-5, 0, 0}, BooleanOperation::Union},
+                      SphereCase{Built::ByCell, 64, 32, {1e-5, 0, 0}, BooleanOperation::Union},
                       SphereCase{Built::ByFaces,
                                  114,
                                  224,
@@ -118,6 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SphereCase>& param_info) {
       return case_name(param_info.param);
     });
+
+// A fine sphere united with its copy turned by a ten-thousandth or a
+// thousandth of a degree: pieces of the two a weld step apart are welded into
+// rings laid over their reverses, which walked an edge at a pole four times.
+class TurnedSphere : public ::testing::TestWithParam<double> {};
+
+TEST_P(TurnedSphere, UnionIsClosed) {
+  TopologyStore store;
+  const CellHandle a = Cell::sphere(store, {0, 0, 0}, 1.0, 126, 63);
+  const CellHandle b = TopologyTransform::transform_cell(
+      store, Cell::sphere(store, {0, 0, 0}, 1.0, 126, 63),
+      TopologyTransform::rotation_about({0, 0, 0}, {0.3, 0.5, 0.8}, GetParam()));
+  expect_closed_result(store, a, b, BooleanOperation::Union);
+}
+
+INSTANTIATE_TEST_SUITE_P(Degrees, TurnedSphere, ::testing::Values(1e-4, 1e-3));
 
 }  // namespace
 }  // namespace quorvelid::testing

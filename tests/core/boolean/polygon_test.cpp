@@ -43,5 +43,34 @@ TEST(RingBox, MatchesTheLibraryMinimumAndMaximumBitForBit) {
   }
 }
 
+// A unit square tilted about the x axis by `sine`, its middle on z = 0: its
+// corners lie sine / 2 above and below the plane z = 0.
+std::vector<Point3> tilted_square(double sine, double size = 1.0) {
+  const double h = 0.5 * size;
+  const double dz = h * sine;
+  return {{-h, -h, -dz}, {h, -h, -dz}, {h, h, dz}, {-h, h, dz}};
+}
+
+TEST(ClassifyPiece, NearlyEqualPlanesAreOneWhereTheCutWouldBeIllPlaced) {
+  const Boolean::Plane z0{{0, 0, 1}, 0.0};
+  const Point3 up{0, 0, 1};
+  const auto tilt = [](double sine) { return Point3{0, -sine, std::sqrt(1 - sine * sine)}; };
+  // Spanning by more than the plane tolerance, within kNearPlane, nearly
+  // parallel: on the plane, whichever way it faces.
+  const std::vector<Point3> near = tilted_square(1e-7);
+  EXPECT_EQ(Boolean::classify(z0, near), Boolean::Side::Spanning);
+  EXPECT_EQ(Boolean::classify_piece(z0, tilt(1e-7), near), Boolean::Side::Coplanar);
+  EXPECT_EQ(Boolean::classify_piece(z0, up * -1.0, near), Boolean::Side::Coplanar);
+  // Farther from the plane than kNearPlane: cut.
+  EXPECT_EQ(Boolean::classify_piece(z0, tilt(4e-7), tilted_square(4e-7)), Boolean::Side::Spanning);
+  // A small piece across the plane at a real angle, within kNearPlane: cut.
+  EXPECT_EQ(Boolean::classify_piece(z0, tilt(1e-3), tilted_square(1e-3, 1e-4)),
+            Boolean::Side::Spanning);
+  // Whatever classify() decides otherwise stands.
+  EXPECT_EQ(Boolean::classify_piece(z0, up, tilted_square(0.0)), Boolean::Side::Coplanar);
+  const std::vector<Point3> above = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+  EXPECT_EQ(Boolean::classify_piece(z0, up, above), Boolean::Side::Front);
+}
+
 }  // namespace
 }  // namespace quorvelid::testing

@@ -10,6 +10,7 @@ from helpers import assert_closed_solid, assert_shells_closed, creates, raises_e
 from solids import uv_sphere
 
 OPS = ("Union", "Intersection", "Difference")
+EMPTY_TEXT = "Boolean operation resulted in empty geometry"
 
 
 def open_box():
@@ -50,6 +51,56 @@ def test_invalid_operand_refused_on_every_route(op):
         getattr(qf.Topology, op)(qf.Cell.Box(5, 5, 5), open_box())
     with raises_exactly(ValueError, f"Topology.{op} - Error: cell1 has a non-finite coordinate."):
         getattr(qf.Topology, op)(qf.Cell.Box(0, 0, 0, math.nan, 1, 1), qf.Cell.Box())
+
+
+def bowtie_prism():
+    # The outline crosses itself: its two halves cancel, volume 0.
+    corners = [(0, 0, 0), (1, 1, 0), (1, 0, 0), (0, 1, 0)]
+    return qf.Cell.Prism(qf.Face.ByVertices([qf.Vertex.ByCoordinates(*p) for p in corners]), 1)
+
+
+@pytest.mark.parametrize("make_a, make_b, texts", [
+    # Unit boxes 1e13 and more from the origin are fewer than 2^12 spacings of the doubles
+    # across; their intersection is one box, which box arithmetic gives exactly.
+    *[(lambda s=s: qf.Cell.Box(s, s, s), lambda s=s: qf.Cell.Box(s + 0.5, s + 0.5, s + 0.5),
+       ("cell1 is too small for its distance from the origin.", 0.125,
+        "cell1 is too small for its distance from the origin.")) for s in (1e13, 1e14, 1e15)],
+    # Its volume overflows.
+    (lambda: qf.Cell.Box(0, 0, 0, 1e300, 1e300, 1e300), qf.Cell.Box,
+     ("cell1 has a non-finite measure.",) * 3),
+    (qf.Cell.Box, lambda: qf.Cell.Box(-1e300, -1e300, -1e300, 1e300, 1e300, 1e300),
+     ("cell2 has a non-finite measure.",) * 3),
+    # Faceted spheres under 1e-3 across cut into pieces the weld merges.
+    (lambda: qf.Cell.Sphere(radius=1e-4), lambda: qf.Cell.Sphere(5e-5, radius=1e-4),
+     ("cell1 is too small for its distance from the origin.",) * 3),
+    # Boxes 10 across 1e13 away: their merge keys would leave 64 bits.
+    (lambda: qf.Cell.Box(1e13, 1e13, 1e13, 10, 10, 10),
+     lambda: qf.Cell.Box(1e13 + 5, 1e13 + 5, 1e13 + 5, 10, 10, 10),
+     ("cell1 reaches too far from the origin.", 125.0,
+      "cell1 reaches too far from the origin.")),
+    # No volume: the empty solid, so the union is the box whole and the rest empty.
+    (bowtie_prism, lambda: qf.Cell.Box(0.2, 0.2, 0.2), (1.0, EMPTY_TEXT, EMPTY_TEXT)),
+    (lambda: qf.Cell.Box(0.2, 0.2, 0.2), bowtie_prism, (1.0, EMPTY_TEXT, 1.0)),
+])
+def test_operands_past_the_sizes_the_cuts_take(make_a, make_b, texts):
+    for op, want in zip(OPS, texts):
+        a, b = make_a(), make_b()
+        if isinstance(want, float):
+            r = getattr(qf.Topology, op)(a, b)
+            assert_shells_closed(r)
+            assert r.Volume(mantissa=None) == want
+            continue
+        text = want if want == EMPTY_TEXT else f"Topology.{op} - Error: {want}"
+        with creates(()):
+            with raises_exactly(ValueError, text):
+                getattr(qf.Topology, op)(a, b)
+
+
+def test_far_boxes_up_to_1e12_are_exact():
+    for s in (1e9, 1e12):
+        a, b = qf.Cell.Box(s, s, s), qf.Cell.Box(s + 0.5, s + 0.5, s + 0.5)
+        assert [getattr(qf.Topology, op)(a, b).Volume(mantissa=None) for op in OPS] == [
+            1.875, 0.125, 0.875]
 
 
 @pytest.mark.parametrize("other", [
