@@ -372,7 +372,11 @@ void TopologyStore::claim_edges(const std::vector<std::uint64_t>& keys,
   }
 }
 
-ClusterHandle TopologyStore::add_cluster(std::vector<TopologyHandle> members) {
+ClusterHandle TopologyStore::add_cluster(const std::vector<TopologyHandle>& members) {
+  return add_cluster(MemberList(members));
+}
+
+ClusterHandle TopologyStore::add_cluster(MemberList members) {
   ClusterRecord record;
   record.members = std::move(members);
   std::unique_lock lock(clusters.mutex);
