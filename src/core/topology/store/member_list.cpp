@@ -14,6 +14,11 @@ std::uint32_t kind_bit(TopologyKind kind) noexcept {
 
 }  // namespace
 
+std::shared_ptr<MemberList::Leaf> MemberList::new_leaf() {
+  // The slots are written before any list reads them: no need to clear them.
+  return std::make_shared_for_overwrite<Leaf>();
+}
+
 MemberList::MemberList(const std::vector<TopologyHandle>& handles, bool distinct)
     : distinct_(distinct || handles.size() < 2) {
   if (handles.size() > UINT32_MAX) throw std::bad_alloc();
@@ -28,7 +33,7 @@ MemberList::MemberList(const std::vector<TopologyHandle>& handles, bool distinct
   std::vector<std::shared_ptr<const void>> level;
   level.reserve(in_trie / kWidth);
   for (std::uint32_t begin = 0; begin < size_; begin += kWidth) {
-    auto leaf = std::make_shared<Leaf>();
+    auto leaf = new_leaf();
     const std::uint32_t n = std::min(kWidth, size_ - begin);
     for (std::uint32_t k = 0; k < n; ++k) leaf->items[k] = pack(handles[begin + k]);
     leaf->fill.store(n, std::memory_order_relaxed);
@@ -84,9 +89,7 @@ using Kid = std::shared_ptr<const void>;
 
 }  // namespace
 
-std::shared_ptr<const void> MemberList::with_leaf(std::shared_ptr<const void> leaf,
-                                                  unsigned& shift) const {
-  shift = shift_;
+void MemberList::push_leaf(std::shared_ptr<const void> leaf) {
   // A chain of single-child nodes from `level` down to the leaf.
   auto new_path = [](unsigned level, Kid l) {
     Kid out = std::move(l);
@@ -97,34 +100,42 @@ std::shared_ptr<const void> MemberList::with_leaf(std::shared_ptr<const void> le
     }
     return out;
   };
-  if (!root_) return new_path(kBits, std::move(leaf));
+  // A node on the way to the leaf's slot, writable: itself when this list
+  // alone holds it (made by this list's own appends and not yet shared), else
+  // a copy (path copying). A copy replaces a node of equal content, so a
+  // refusal of the heap midway leaves the entries as they were.
+  auto writable = [](Kid& slot) {
+    if (slot.use_count() != 1) slot = std::make_shared<Node>(*static_cast<const Node*>(slot.get()));
+    return const_cast<Node*>(static_cast<const Node*>(slot.get()));
+  };
+  if (!root_) {
+    root_ = new_path(kBits, std::move(leaf));
+    shift_ = kBits;
+    return;
+  }
   const std::uint64_t at = trie_count();
   if (at == std::uint64_t{1} << (shift_ + kBits)) {
     // The root is full: a new root over it and a path to the leaf.
     auto root = std::make_shared<Node>();
-    root->kids[0] = root_;
     root->kids[1] = new_path(shift_, std::move(leaf));
-    shift = shift_ + kBits;
-    return root;
+    root->kids[0] = std::move(root_);
+    root_ = std::move(root);
+    shift_ = static_cast<std::uint8_t>(shift_ + kBits);
+    return;
   }
-  // Copy the nodes on the way to the leaf's slot (path copying).
-  auto root = std::make_shared<Node>(*static_cast<const Node*>(root_.get()));
-  Node* node = root.get();
+  Node* node = writable(root_);
   for (unsigned level = shift_;; level -= kBits) {
     Kid& slot = node->kids[(at >> level) & (kWidth - 1)];
     if (level == kBits) {
       slot = std::move(leaf);
-      break;
+      return;
     }
     if (!slot) {
       slot = new_path(level - kBits, std::move(leaf));
-      break;
+      return;
     }
-    auto copy = std::make_shared<Node>(*static_cast<const Node*>(slot.get()));
-    node = copy.get();
-    slot = std::move(copy);
+    node = writable(slot);
   }
-  return root;
 }
 
 MemberList MemberList::pushed(TopologyHandle h) const {
@@ -141,21 +152,17 @@ void MemberList::append(TopologyHandle h) {
     std::uint32_t claimed = in_tail;
     if (!tail_->fill.compare_exchange_strong(claimed, in_tail + 1, std::memory_order_relaxed)) {
       // Another list extended this prefix first: copy the entries this one sees.
-      auto leaf = std::make_shared<Leaf>();
+      auto leaf = new_leaf();
       std::copy_n(tail_->items.begin(), in_tail, leaf->items.begin());
       leaf->fill.store(in_tail + 1, std::memory_order_relaxed);
       tail_ = std::move(leaf);
     }
     tail_->items[in_tail] = pack(h);
   } else {
-    auto leaf = std::make_shared<Leaf>();
+    auto leaf = new_leaf();
     leaf->items[0] = pack(h);
     leaf->fill.store(1, std::memory_order_relaxed);
-    if (tail_) {
-      unsigned shift = shift_;
-      root_ = with_leaf(tail_, shift);
-      shift_ = static_cast<std::uint8_t>(shift);
-    }
+    if (tail_) push_leaf(tail_);
     tail_ = std::move(leaf);
   }
   ++size_;
@@ -192,7 +199,7 @@ MemberList MemberList::prefix(std::uint32_t k) const {
     }
     source = static_cast<const Leaf*>(node);
   }
-  auto leaf = std::make_shared<Leaf>();
+  auto leaf = new_leaf();
   std::copy_n(source->items.begin(), in_tail, leaf->items.begin());
   leaf->fill.store(in_tail, std::memory_order_relaxed);
   out.tail_ = std::move(leaf);
@@ -220,7 +227,17 @@ MemberList MemberList::kept(const std::vector<std::uint32_t>& positions) const {
   while (first < positions.size() && positions[first] == first) ++first;
   if (first == size_) return *this;
   MemberList out = prefix(first);
-  for (std::size_t k = first; k < positions.size(); ++k) out.append((*this)[positions[k]]);
+  // One walk over the entries; the nodes the appends make are this list's
+  // own until it is returned, so they are filled in place.
+  std::size_t next = first;
+  std::uint32_t at = 0;
+  for_each([&](TopologyHandle h) {
+    if (next < positions.size() && positions[next] == at) {
+      if (at >= first) out.append(h);
+      ++next;
+    }
+    ++at;
+  });
   out.distinct_ = distinct_;
   return out;
 }

@@ -133,9 +133,9 @@ class MemberList {
   // capacity 2^(shift + kBits)) of the subtree at `node` of level `shift`.
   [[nodiscard]] static std::shared_ptr<const void> trimmed(const std::shared_ptr<const void>& node,
                                                            unsigned shift, std::uint64_t count);
-  // The trie with the full tail `leaf` appended (trie_count() entries before).
-  [[nodiscard]] std::shared_ptr<const void> with_leaf(std::shared_ptr<const void> leaf,
-                                                      unsigned& shift) const;
+  // Appends the full tail `leaf` to the trie (trie_count() entries before).
+  void push_leaf(std::shared_ptr<const void> leaf);
+  static std::shared_ptr<Leaf> new_leaf();
 
   std::shared_ptr<const void> root_;  // null while the trie is empty
   std::shared_ptr<Leaf> tail_;
