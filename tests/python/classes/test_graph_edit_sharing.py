@@ -136,8 +136,9 @@ def test_clear_store_makes_edited_graphs_stale():
 # and later edits of the same graph answer as copies would. Then a fork: the
 # child and the parent edit the same graph each their own way.
 CHILD = """
-    import json, os, signal
+    import json, os
     import quorvelid_fast as qf
+    from timed_call import call_with_timer
     V, E, UUID = qf.Vertex.ByCoordinates, qf.Edge.ByStartVertexEndVertex, qf.Topology.UUID
 
     vs = [V(float(i), 0.0, 0.0) for i in range(40)]
@@ -149,7 +150,7 @@ CHILD = """
     b = qf.Cell.Sphere(0.3, 0.2, 0.1, 1, 200, 100)
     made = []
 
-    def handler(*_):
+    def on_alarm():
         if made:
             return
         h = g
@@ -158,16 +159,10 @@ CHILD = """
         made.append(h)
         raise KeyboardInterrupt
 
-    before = qf.store_stats()
-    signal.signal(signal.SIGALRM, handler)
-    signal.setitimer(signal.ITIMER_REAL, 0.005)
-    try:
-        qf.Topology.Union(a, b)
-        stopped = False
-    except KeyboardInterrupt:
-        stopped = True
-    signal.setitimer(signal.ITIMER_REAL, 0)
-    out = {"stopped": stopped, "made": bool(made), "taken_back": qf.store_stats() == before}
+    error, before, _ = call_with_timer(lambda: qf.Topology.Union(a, b), 0.005, on_alarm,
+                                       qf.store_stats)
+    out = {"stopped": isinstance(error, KeyboardInterrupt), "made": bool(made),
+           "taken_back": qf.store_stats() == before}
     try:
         made[0].Order()
         out["handler_graph"] = "alive"
