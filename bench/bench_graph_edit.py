@@ -10,8 +10,9 @@ store cleared between runs), the growth per doubling of the time per edit
 networkx, and the resident memory each edit leaves (a fresh process per case,
 from /proc/self/statm; the goal is at most 1 KB per edit).
 
-The loops: AddEdge joins a path of prepared vertices, AddVertex adds prepared
-vertices to an empty graph, RemoveVertex and RemoveEdge take a path's
+The loops: AddEdge joins a path of prepared vertices (in path order, and
+shuffled: edges made before in another order than they are added),
+AddVertex adds prepared vertices to an empty graph, RemoveVertex and RemoveEdge take a path's
 vertices or edges away in a random order (the same for every library; the
 peers are handed the positions the order gives).
 
@@ -27,7 +28,7 @@ import time
 import quorvelid_fast as qf
 
 SIZES = (2000, 4000, 8000, 16000)
-KINDS = ("AddEdge", "AddVertex", "RemoveVertex", "RemoveEdge")
+KINDS = ("AddEdge", "AddEdge shuffled", "AddVertex", "RemoveVertex", "RemoveEdge")
 REPEATS = 3
 
 
@@ -64,11 +65,20 @@ def path_points(n):
 
 # ---- our loops: setup(n) returns the timed loop ----
 
+def path_order(kind, n):
+    """The order of the path's edges for the AddEdge loops."""
+    order = list(range(n))
+    if kind == "AddEdge shuffled":
+        random.Random(46).shuffle(order)
+    return order
+
+
 def ours(kind, n):
     qf.clear_store()
-    if kind == "AddEdge":
+    if kind.startswith("AddEdge"):
         vs = [qf.Vertex.ByCoordinates(*p) for p in path_points(n + 1)]
         es = [qf.Edge.ByStartVertexEndVertex(vs[i], vs[i + 1]) for i in range(n)]
+        es = [es[i] for i in path_order(kind, n)]
         g0 = qf.Graph.ByVerticesEdges(vs, [])
 
         def loop():
@@ -111,10 +121,12 @@ def ours(kind, n):
 
 
 def igraph_loop(ig, kind, n, positions):
-    if kind == "AddEdge":
+    if kind.startswith("AddEdge"):
+        order = path_order(kind, n)
+
         def loop():
             g = ig.Graph(n + 1)
-            for i in range(n):
+            for i in order:
                 g.add_edge(i, i + 1)
             return g
     elif kind == "AddVertex":
@@ -139,11 +151,13 @@ def igraph_loop(ig, kind, n, positions):
 
 
 def networkx_loop(nx, kind, n, order):
-    if kind == "AddEdge":
+    if kind.startswith("AddEdge"):
+        edge_order = path_order(kind, n)
+
         def loop():
             g = nx.Graph()
             g.add_nodes_from(range(n + 1))
-            for i in range(n):
+            for i in edge_order:
                 g.add_edge(i, i + 1)
             return g
     elif kind == "AddVertex":
@@ -230,7 +244,7 @@ def main():
     print("graph edit loops: seconds per loop (best of %d, alternating), growth per "
           "doubling of the time per edit, ratio ours / peer" % REPEATS)
     print("peers: " + (", ".join(sorted(libs)) or "none installed"))
-    header = "%-13s %6s %9s %7s %9s %8s %9s %8s %9s" % (
+    header = "%-17s %6s %9s %7s %9s %8s %9s %8s %9s" % (
         "edit", "n", "ours s", "growth", "igraph s", "ratio", "nx s", "ratio", "B/edit")
     print(header)
     for kind in KINDS:
@@ -243,7 +257,7 @@ def main():
             ig = best.get("igraph")
             nx = best.get("networkx")
             mem = memory_per_edit(kind, n)
-            print("%-13s %6d %9.4f %7s %9s %8s %9s %8s %9.0f" % (
+            print("%-17s %6d %9.4f %7s %9s %8s %9s %8s %9.0f" % (
                 kind, n, t, growth,
                 "%.4f" % ig if ig else "-", "%.2f" % (t / ig) if ig else "-",
                 "%.4f" % nx if nx else "-", "%.2f" % (t / nx) if nx else "-", mem))

@@ -1,10 +1,33 @@
 #include "topology/store/member_list.h"
 
+#include <tsl/robin_set.h>
+
 #include <algorithm>
 #include <new>
 #include <utility>
 
+#include "base/hash.h"
+
 namespace quorvelid {
+
+// The entries of a distinct list, for the repeat test of pushed(). One list
+// at a time may use it: the one whose set_version_ equals `version`, and it
+// claims the set by moving the version on (compare-and-swap) before it reads
+// or adds; a list whose version is past holds the set without using it.
+struct MemberList::EntrySet {
+  struct Hash {
+    std::size_t operator()(const Packed& p) const noexcept {
+      return mix64(p.id ^ (std::uint64_t{p.index} << 40) ^ (std::uint64_t{p.kind} << 60));
+    }
+  };
+  struct Equal {
+    bool operator()(const Packed& a, const Packed& b) const noexcept {
+      return a.id == b.id && a.index == b.index && a.kind == b.kind;
+    }
+  };
+  tsl::robin_set<Packed, Hash, Equal> entries;
+  std::atomic<std::uint64_t> version{0};
+};
 
 namespace {
 
@@ -76,13 +99,6 @@ std::vector<TopologyHandle> MemberList::to_vector() const {
   return out;
 }
 
-bool MemberList::contains(TopologyHandle h) const noexcept {
-  bool found = false;
-  // The walk has no early exit; the test is cheap next to the reads it saves.
-  for_each([&](TopologyHandle e) { found = found || e == h; });
-  return found;
-}
-
 namespace {
 
 using Kid = std::shared_ptr<const void>;
@@ -140,7 +156,37 @@ void MemberList::push_leaf(std::shared_ptr<const void> leaf) {
 
 MemberList MemberList::pushed(TopologyHandle h) const {
   MemberList out(*this);
-  out.distinct_ = distinct_ && (h.id > max_id_ || !contains(h));
+  out.set_.reset();
+  out.set_version_ = 0;
+  if (!distinct_) {
+    out.distinct_ = false;
+  } else if (h.id > max_id_ && !set_) {
+    out.distinct_ = true;  // an id above every listed one: not listed
+  } else {
+    std::shared_ptr<EntrySet> set = set_;
+    std::uint64_t version = set_version_;
+    const bool claimed = set && set->version.compare_exchange_strong(version, version + 1,
+                                                                     std::memory_order_acq_rel);
+    if (!claimed) {
+      if (h.id > max_id_) {
+        // Not listed; the set, claimed by another list, is left behind.
+        out.distinct_ = true;
+        out.append(h);
+        return out;
+      }
+      set = std::make_shared<EntrySet>();
+      set->entries.reserve(std::size_t{size_} + 1);
+      for_each([&](TopologyHandle e) { set->entries.insert(pack(e)); });
+      version = 0;
+      set->version.store(1, std::memory_order_relaxed);
+    }
+    out.distinct_ = set->entries.insert(pack(h)).second;
+    set->version.store(version + 1, std::memory_order_release);
+    if (out.distinct_) {
+      out.set_ = std::move(set);
+      out.set_version_ = version + 1;
+    }
+  }
   out.append(h);
   return out;
 }

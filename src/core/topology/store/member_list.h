@@ -67,13 +67,14 @@ class MemberList {
     for_each([&](TopologyHandle h) { out.push_back(h.as<K>()); });
     return out;
   }
-  // A linear scan; the entries are compared as operator== does.
-  [[nodiscard]] bool contains(TopologyHandle h) const noexcept;
 
   // This list followed by h, sharing this one's leaves (this list is
   // unchanged). Distinct when this one is and h is not listed: an id above
-  // max_id() settles that in O(1), else a scan does. Throws std::bad_alloc
-  // when the heap refuses (a slot claimed in a shared leaf then stays unused).
+  // max_id() settles that in O(1); else a hash set of the entries does,
+  // made once (O(n)) and then carried along the chain of lists appended from
+  // one another, each append claiming it in turn (a list whose set was
+  // claimed by another append makes its own). Throws std::bad_alloc when the
+  // heap refuses (a slot claimed in a shared leaf or a set then stays unused).
   [[nodiscard]] MemberList pushed(TopologyHandle h) const;
   // The entries at the given positions (ascending, each below size()), in
   // order. The entries before the first position left out stay shared: the
@@ -137,8 +138,14 @@ class MemberList {
   void push_leaf(std::shared_ptr<const void> leaf);
   static std::shared_ptr<Leaf> new_leaf();
 
+  struct EntrySet;
+
   std::shared_ptr<const void> root_;  // null while the trie is empty
   std::shared_ptr<Leaf> tail_;
+  // The entries as a set, valid for this list while the set's version is
+  // set_version_ (null: none made, or this list is not distinct).
+  std::shared_ptr<EntrySet> set_;
+  std::uint64_t set_version_ = 0;
   std::uint32_t size_ = 0;
   std::uint32_t kinds_ = 0;
   TopologyId max_id_ = 0;

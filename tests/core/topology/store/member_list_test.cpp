@@ -136,12 +136,41 @@ TEST(MemberListTest, DistinctFlagFollowsRepeatsAndKinds) {
   EXPECT_FALSE(repeat.kept({0, 1}).distinct());
 }
 
+// Appends of ids older than the largest listed go through a set of the
+// entries carried along the chain; a list left behind by the chain (its set
+// claimed by a later append) and a list that branched off answer alike.
+TEST(MemberListTest, OlderIdsAreTestedThroughASetCarriedAlongTheChain) {
+  std::vector<MemberList> chain{MemberList()};
+  for (std::uint64_t id = 100; id >= 1; --id) chain.push_back(chain.back().pushed(entry(id)));
+  ASSERT_TRUE(chain.back().distinct());
+  const MemberList& behind = chain[50];  // ids 100 down to 51
+  EXPECT_TRUE(behind.pushed(entry(10)).distinct());
+  EXPECT_FALSE(behind.pushed(entry(60)).distinct());
+  EXPECT_FALSE(behind.pushed(entry(60)).pushed(entry(7)).distinct());
+  const MemberList branch = behind.pushed(entry(20)).pushed(entry(30));
+  EXPECT_TRUE(branch.distinct());
+  EXPECT_FALSE(branch.pushed(entry(20)).distinct());
+  EXPECT_FALSE(chain.back().pushed(entry(60)).distinct());
+  EXPECT_FALSE(chain.back().pushed(entry(1)).distinct());
+  EXPECT_TRUE(chain.back().pushed(entry(0)).distinct());
+  EXPECT_TRUE(chain.back().pushed(entry(500)).pushed(entry(101)).distinct());
+  // The same id and row of another kind is another entry.
+  EXPECT_TRUE(chain.back().pushed(entry(60, TopologyKind::Vertex)).distinct());
+  // A list cut by position starts without a set and makes one when needed.
+  const MemberList cut = chain.back().kept({0, 1, 2, 3});
+  EXPECT_FALSE(cut.pushed(entry(98)).distinct());
+  EXPECT_TRUE(cut.pushed(entry(50)).distinct());
+}
+
 // Lists made from one list on several threads at once: each claims its own
 // slot or copies the leaf, and every one reads back its own entries.
 TEST(MemberListTest, ConcurrentAppendsFromOneListStayApart) {
+  // Ids above the threads' own: their appends test repeats through the set,
+  // which one of them claims while the others make their own.
   Plain base;
-  for (std::uint64_t i = 1; i <= 40; ++i) base.push_back(entry(i));
-  const MemberList shared(base, true);
+  for (std::uint64_t i = 1; i <= 40; ++i) base.push_back(entry(10'000 + i));
+  const MemberList shared = MemberList(base, true).pushed(entry(5));
+  base.push_back(entry(5));
   constexpr int kThreads = 8;
   std::vector<std::vector<MemberList>> made(kThreads);
   std::vector<std::thread> threads;
@@ -149,7 +178,7 @@ TEST(MemberListTest, ConcurrentAppendsFromOneListStayApart) {
     threads.emplace_back([&, t] {
       MemberList list = shared;
       for (std::uint64_t k = 0; k < 100; ++k) {
-        made[t].push_back(shared.pushed(entry(1000 + t * 1000 + k)));
+        made[t].push_back(shared.pushed(entry(100 + t * 1000 + k)));
         list = list.pushed(entry(100'000 + t * 1000 + k));
       }
       made[t].push_back(list);
@@ -159,8 +188,10 @@ TEST(MemberListTest, ConcurrentAppendsFromOneListStayApart) {
   for (int t = 0; t < kThreads; ++t) {
     for (std::uint64_t k = 0; k < 100; ++k) {
       Plain p = base;
-      p.push_back(entry(1000 + t * 1000 + k));
+      p.push_back(entry(100 + t * 1000 + k));
       expect_same(made[t][k], p);
+      EXPECT_TRUE(made[t][k].distinct());
+      EXPECT_FALSE(made[t][k].pushed(entry(10'001)).distinct());
     }
     Plain chain = base;
     for (std::uint64_t k = 0; k < 100; ++k) chain.push_back(entry(100'000 + t * 1000 + k));
