@@ -6,13 +6,15 @@ TSAN_BUILD  := build-tsan
 JOBS        ?= $(shell nproc)
 WERROR      := $(if $(CI),ON,OFF)
 
-PACKAGES       := g++ cmake ninja-build python3-dev python3-pytest python3-numpy python3-plotly \
-                  libgtest-dev libtbb-dev libboost-dev robin-map-dev clang-format \
-                  python3-networkx python3-scipy python3-igraph
+# What the module and the demo need; make test adds the test tools.
+PACKAGES       := g++ cmake ninja-build python3-dev libtbb-dev libboost-dev robin-map-dev \
+                  python3-plotly
+TEST_PACKAGES  := libgtest-dev python3-pytest python3-numpy python3-networkx python3-scipy \
+                  python3-igraph clang-format
 BENCH_PACKAGES := libbenchmark-dev python3-mapbox-earcut python3-sklearn python3-igraph python3-networkx \
                   libcgal-dev
 
-.PHONY: demo test asan tsan bench format-check setup build clean
+.PHONY: demo test asan tsan bench format-check setup setup-test build clean
 
 # Installs the missing Debian packages when run as root; otherwise prints the
 # exact apt-get line and stops.
@@ -31,26 +33,47 @@ define ensure_packages
 	fi
 endef
 
+# Runs ctest in the build folder $(1) with the environment $(2), printing only
+# the tests that fail (with their output) and the one-line summary; the whole
+# run stays in $(1)/ctest.log.
+define quiet_ctest
+	@echo "ctest in $(1) (all of it in $(1)/ctest.log)"
+	@cd $(1) && $(2) ctest --output-on-failure -j $(JOBS) >ctest.log 2>&1; status=$$?; \
+	grep -v -E -e '^ *Start +[0-9]+: ' -e 'Test +#[0-9]+: .* Passed +[0-9.]+ sec$$' \
+	  -e '^Test project ' -e '^Total Test time' -e '^$$' ctest.log; \
+	test -z "$$(tail -c 1 ctest.log)" || echo; exit $$status
+endef
+
+CONFIGURE := cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=$(WERROR) \
+             -DPython3_EXECUTABLE=$(PYTHON)
+
 setup:
 	$(call ensure_packages,$(PACKAGES))
 
+setup-test:
+	$(call ensure_packages,$(PACKAGES) $(TEST_PACKAGES))
+
+# The module alone. A first configure leaves the tests out (no GoogleTest
+# needed); a build folder that make test configured keeps them, unbuilt here.
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=$(WERROR) \
-	  -DPython3_EXECUTABLE=$(PYTHON)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQV_BUILD_TESTS=OFF)
+	cmake --build $(BUILD) -j $(JOBS) --target quorvelid_fast
 
 demo: build
 	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) examples/demo.py
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The same build folder with the tests switched on: what make demo built is reused.
+test: setup-test
+	$(CONFIGURE) -DQV_BUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	$(call quiet_ctest,$(BUILD))
 	QV_MODULE_DIR=$(CURDIR)/$(BUILD)/python $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
 
-asan: setup
+asan: setup-test
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=ON \
 	  -DQV_WERROR=$(WERROR) -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	$(call quiet_ctest,$(ASAN_BUILD),ASAN_OPTIONS=detect_leaks=0)
 	QV_MODULE_DIR=$(CURDIR)/$(ASAN_BUILD)/python LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libstdc++.so)" \
 	  PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 \
 	  $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
@@ -62,7 +85,7 @@ asan: setup
 TSAN_TESTS := RwLock.*:StoreLockStress.*:StoreStress.*:EntityDictionary.Concurrent*:$\
               FaceMeasure.MeasuresRunConcurrently*:EdgeKernel.DerivedEdgesOnWorkerThreads
 
-tsan: setup
+tsan: setup-test
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TSAN=ON \
 	  -DQV_WERROR=$(WERROR) -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target core_tests
@@ -76,7 +99,8 @@ bench: build
 	for f in bench/*.py; do echo "== $$f"; PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) $$f || exit 1; done
 
 # Every C++ source formatted as .clang-format says (a dry run: changes nothing).
-format-check: setup
+format-check:
+	$(call ensure_packages,clang-format)
 	clang-format --dry-run --Werror $$(git ls-files '*.h' '*.cpp')
 
 clean:

@@ -90,20 +90,40 @@ ROUNDS_CHILD = """
 
     signal.signal(signal.SIGALRM, stop)
     calls = {{"union": union, "triangulate": triangulate}}
-    expected = {{name: call() for name, call in calls.items()}}
+    expected, grows = {{}}, {{}}
+    for name, call in calls.items():
+        empty = qf.store_stats()
+        expected[name] = call()
+        # What one complete call adds to the store, row counts per table.
+        grows[name] = [y - x for x, y in zip(empty, qf.store_stats())]
 
     def rounds():
         out = []
         for name, call in calls.items():
             for delay in (0.005, 0.02, 0.05):
-                before = qf.store_stats()
-                signal.setitimer(signal.ITIMER_REAL, delay)
-                try:
-                    call()
-                    stopped = False
-                except KeyboardInterrupt:
-                    stopped = True
-                signal.setitimer(signal.ITIMER_REAL, 0)
+                # An alarm that lands as the call returns (the interpreter looks for
+                # signals before the result is bound) finds the whole result stored, or
+                # is raised after the inner try: the call had ended, so the round runs
+                # again with the alarm sooner.
+                for attempt in range(4):
+                    before = qf.store_stats()
+                    late = False
+                    try:
+                        signal.setitimer(signal.ITIMER_REAL, delay)
+                        try:
+                            call()
+                            stopped = False
+                        except KeyboardInterrupt:
+                            stopped = True
+                            grown = [y - x for x, y in zip(before, qf.store_stats())]
+                            late = any(grows[name]) and grown == grows[name]
+                        signal.setitimer(signal.ITIMER_REAL, 0)
+                    except KeyboardInterrupt:
+                        signal.setitimer(signal.ITIMER_REAL, 0)
+                        late = True
+                    if not late:
+                        break
+                    delay /= 4
                 out.append([name, stopped, qf.store_stats() == before, call() == expected[name]])
         return out
 

@@ -53,8 +53,9 @@ CASES = {
 # The first run gives the result and the call's length; the SIGINT of the second comes from
 # another process (as Ctrl-C's does) an eighth of that length into it, so it reaches the
 # call wherever it is, even in a phase that holds the tables; the third runs to the end.
-# A call that ended before its signal came (a machine faster than the first run said) is
-# run again with the signal sooner. A call that does not poll still ends in
+# A call that ended before its signal came (a machine faster than the first run said, or a
+# signal that lands as the call returns, its whole result stored) is run again with the
+# signal sooner. A call that does not poll still ends in
 # KeyboardInterrupt, raised once it returns: it must end within half its length (the
 # shorter of the first and third runs) of the signal, well before the seven eighths left.
 CHILD = """
@@ -67,9 +68,12 @@ CHILD = """
     {prepare}
     call = lambda: {call}
     key = {key}
+    empty = qf.store_stats()
     started = time.monotonic()
     expected = key(call())
     seconds = time.monotonic() - started
+    # What one complete call adds to the store, row counts per table.
+    one_call = [y - x for x, y in zip(empty, qf.store_stats())]
     delay = seconds / 8
     for attempt in range(4):
         before = qf.store_stats()
@@ -86,7 +90,12 @@ CHILD = """
             outcome = "finished"
             killer.wait()  # a signal still to come lands here
         except KeyboardInterrupt:
-            outcome = "interrupted" if outcome is None else "late"
+            grown = [y - x for x, y in zip(before, qf.store_stats())]
+            # A signal that lands as the call returns (the interpreter looks for signals
+            # before the result is bound) finds the whole result stored: the call had
+            # ended, so it is late like one that lands after the call.
+            landed_on_return = outcome is None and any(one_call) and grown == one_call
+            outcome = "late" if outcome is not None or landed_on_return else "interrupted"
         ended = time.time()
         sent = float(killer.communicate()[0])
         if outcome != "late":

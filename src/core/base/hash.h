@@ -25,6 +25,12 @@ namespace quorvelid {
   return (lo << 32) | hi;
 }
 
+// The key of the directed step from row `from` to row `to`: a step and its
+// reverse differ (pair_key is unordered).
+[[nodiscard]] constexpr std::uint64_t step_key(std::uint32_t from, std::uint32_t to) noexcept {
+  return (std::uint64_t{from} << 32) | to;
+}
+
 // The hash of a 64-bit key (a pair key, ...) for the kernel's maps.
 struct Mix64Hash {
   std::size_t operator()(std::uint64_t k) const noexcept { return mix64(k); }

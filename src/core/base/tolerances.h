@@ -73,6 +73,21 @@ inline constexpr double kMinSine2 = 1e-12;
 // reach: the two are equal by coincidence and may change apart.
 inline constexpr double kSliverSine2 = 1e-12;
 
+// A face's triangles tile it when the sum of their unsigned areas equals the
+// area its rings bound to this share of it. A hole left out or a triangle
+// wound against the face is off by a share of the face's own size; rounding
+// of the areas, sums of a few thousand products, by under 1e-13. Only a face
+// off by more takes the route for rings that touch by position. A share of
+// an area: equal to kDegenerate by coincidence.
+inline constexpr double kTilingShare = 1e-10;
+
+// An entry lies on another ring's edge, for rings that touch by position, when
+// its distance from the edge is within this share of the edge's length: a
+// point placed on an edge and turned into the plane lies off it by a few
+// units of rounding, far below any gap a model draws between a hole and the
+// outline.
+inline constexpr double kContactShare = 1e-9;
+
 // ---- meshes -------------------------------------------------------------------
 
 // Where a point lies within this much (relative to its distances to the

@@ -9,11 +9,21 @@
 // noise) before; the points no core point reaches are noise. Clusters are
 // numbered 0, 1, 2, ... in the order of the point that started them.
 //
-// Each point is queued at most once and its neighbours are asked for at most
-// once. Neighbours come from a uniform grid of cell size eps (a little more,
-// see Neighbours) and are exactly those of a scan of all points; an eps too
-// small for that grid (eps = 0 among them: exactly equal points) gets a grid
-// keyed by scaled and exact coordinates instead, with the same answers.
+// Two ways give those labels. Where eps is a normal number and the points
+// span at most 2^40 eps, cells a little under eps / sqrt(3) wide settle them
+// without listing neighbours (see CellLabels in the source): a cell of more
+// than min_samples points is all core, other points count neighbours only up
+// to min_samples, core cells join at the first close pair, and a border point
+// takes the lowest cluster among its core neighbours (the first to reach it).
+// On clustered data that costs about the number of points, not the sum of
+// their neighbour counts.
+//
+// Elsewhere the walk itself runs: each point is queued at most once and its
+// neighbours are asked for at most once. Neighbours come from a uniform grid
+// of cell size eps (a little more, see Neighbours) and are exactly those of a
+// scan of all points; an eps too small for that grid (eps = 0 among them:
+// exactly equal points) gets a grid keyed by scaled and exact coordinates
+// instead, with the same answers.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +35,8 @@
 
 namespace quorvelid::Cluster::dbscan {
 
-// How neighbours are found: a grid where it is proven to give the scan's
-// answer, or always the scan of all points (the reference).
+// How neighbours are found: cells or a grid where they are proven to give the
+// scan's answer, or always the walk over a scan of all points (the reference).
 enum class Search { Grid, Scan };
 
 // Neighbour queries over a fixed point list (kept by reference) of fewer than

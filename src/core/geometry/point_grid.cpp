@@ -75,14 +75,20 @@ Grid::Grid(const std::vector<std::pair<CellKey, std::uint32_t>>& keyed) {
   }
 }
 
-std::span<const std::uint32_t> Grid::cell(const CellKey& key) const {
-  if (table_.empty()) return {};
+std::uint32_t Grid::number_of(const CellKey& key) const {
+  if (table_.empty()) return kNoCell;
   for (std::uint64_t slot = CellKeyHash{}(key)&table_mask_; table_[slot] != 0;
        slot = (slot + 1) & table_mask_) {
     const std::uint32_t c = table_[slot] - 1;
-    if (keys_[c] == key) return {members_.data() + start_[c], members_.data() + start_[c + 1]};
+    if (keys_[c] == key) return c;
   }
-  return {};
+  return kNoCell;
+}
+
+std::span<const std::uint32_t> Grid::cell(const CellKey& key) const {
+  const std::uint32_t c = number_of(key);
+  if (c == kNoCell) return {};
+  return members(c);
 }
 
 }  // namespace quorvelid::PointGrid

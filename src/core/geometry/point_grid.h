@@ -68,6 +68,16 @@ class Grid {
   // The indices of the cell (empty when it holds none).
   [[nodiscard]] std::span<const std::uint32_t> cell(const CellKey& key) const;
 
+  // Cells by number, 0..cell_count()-1 in key order, for a user that keeps
+  // data per cell: the number of the cell of a key (kNoCell when it holds no
+  // index), a cell's key and its indices.
+  static constexpr std::uint32_t kNoCell = UINT32_MAX;
+  [[nodiscard]] std::uint32_t number_of(const CellKey& key) const;
+  [[nodiscard]] const CellKey& key(std::uint32_t c) const { return keys_[c]; }
+  [[nodiscard]] std::span<const std::uint32_t> members(std::uint32_t c) const {
+    return {members_.data() + start_[c], members_.data() + start_[c + 1]};
+  }
+
   // Calls f(indices) for every non-empty cell of the box lo..hi (bounds
   // included), x outermost, then y, then z. When f returns bool, true stops
   // the visit; returns whether f stopped it.

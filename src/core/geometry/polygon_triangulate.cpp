@@ -34,7 +34,9 @@
 // get triangles turned over), and the run tree, bounding that noise, would
 // visit nearly every run of a ring a millionth as thick as it is long. The
 // side test decides by the points; the tree answers it from the few runs near
-// the triangle.
+// the triangle, within a window of plane coordinates that bounds how far the
+// sides' rounding reaches past the corners (each side line alone would let
+// through the boxes of a row of teeth beside a fan along the comb's base).
 //
 // When a scan finds no ear on a ring that bounds area, the remainder (in ring
 // order from its first entry) is finished by finish_ring, the same for the
@@ -48,6 +50,9 @@
 //   stalled_ring.cpp   finish_ring: a ring the ear rule leaves uncut finished
 //   unfold.cpp         triangles the rounded loop wound against the face
 //                      turned back by flipping a diagonal
+//   ring_contacts.cpp  a holed face those leave untiled (holes that touch the
+//                      outline or each other by position) made to meet at
+//                      shared vertices and triangulated again
 // and ring_rules.h, the rules the ear loop, the finish and the plain loop of
 // the tests (tests/core/geometry/plain_ear_loop.h) share.
 #include "geometry/polygon_triangulate.h"
@@ -297,12 +302,17 @@ class EarLoop {
 
   // A sliver corner: the side test, answered by the run tree where the ring
   // has one (its bounds are exact for this test too), else by every entry.
-  Tip evaluate_sliver(std::uint32_t k, const detail::SideCorner& c) {
+  // Out of line: most rings have few slivers, and evaluate stays small enough
+  // to be inlined into the loop.
+  __attribute__((noinline)) Tip evaluate_sliver(std::uint32_t k, const detail::SideCorner& c) {
     return answer(k, c, [&](auto& test) {
       if (!has_tree()) return scan(test);
       detail::RingIndex& index = tree();
       index.prepare_frame(p_, plane_.n);
-      index.any_candidate(detail::side_bounds(c), test);
+      detail::SideBounds bounds = detail::side_bounds(c);
+      if (grid_)
+        detail::side_window(c, uv_[c.p], uv_[c.k], uv_[c.q], extent1_, margin_floor_, bounds);
+      index.any_candidate(bounds, test);
     });
   }
 
@@ -466,6 +476,8 @@ class EarLoop {
     if (!(largest <= kHugeCoordinate)) return largest;
     const Point3 o = p_[0];
     uv_.resize(m_);
+    Point3 lo = o;
+    Point3 hi = o;
     double off_plane = 0.0;
     // The greatest squared distance from o: its root is the greatest distance.
     double extent2 = 0.0;
@@ -475,7 +487,10 @@ class EarLoop {
       uv_[i] = {dot(d, plane_.u), dot(d, plane_.v)};
       off_plane = std::max(off_plane, std::fabs(dot(d, plane_.n)));
       extent2 = std::max(extent2, dot(d, d));
+      lo = {std::min(lo.x, p_[i].x), std::min(lo.y, p_[i].y), std::min(lo.z, p_[i].z)};
+      hi = {std::max(hi.x, p_[i].x), std::max(hi.y, p_[i].y), std::max(hi.z, p_[i].z)};
     }
+    extent1_ = (hi.x - lo.x) + (hi.y - lo.y) + (hi.z - lo.z);
     const double extent = std::sqrt(extent2);
     if (!(extent > 0.0) || !(off_plane <= kPlanarFraction * extent)) return largest;
     // Entries lie within off_plane of the plane through o on either side.
@@ -505,6 +520,9 @@ class EarLoop {
   std::uint32_t head_ = 0;
   std::vector<Vec2> uv_;
   double margin_floor_ = 0.0;
+  // The sum of the sides of the ring's box: |x - y|_1 for any two entries is
+  // at most this.
+  double extent1_ = 0.0;
   std::optional<detail::PointGrid> grid_;
   bool tree_applies_ = false;  // the run tree serves this ring (built on first query)
   std::optional<detail::RingIndex> index_;

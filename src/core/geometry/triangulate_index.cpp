@@ -156,16 +156,26 @@ constexpr double kFrameGain = 0.5;
 // Whether some point of the box [box_lo, box_hi] may pass the side test, the
 // bounds and the box in one frame (frame_reach zero for the world's). The long
 // sides (N to P, P to C) first: they turn away most boxes of a fan.
-bool sides_may_hold(const SideBounds& b, Point3 box_lo, Point3 box_hi, double frame_reach) {
+__attribute__((always_inline)) inline bool sides_may_hold(const SideBounds& b, Point3 box_lo,
+                                                          Point3 box_hi, double frame_reach) {
   for (const int i : {2, 0, 1}) {
-    const Point3 lo = box_lo - b.start[i];
-    const Point3 hi = box_hi - b.start[i];
+    const Point3 m = b.m[i];
+    const Point3 s = b.start[i];
+    // The greatest of m.t over the box, at its corner on m's side: the
+    // product with the rounded differences grows with them, so the corner
+    // gives what the larger of the two products at either end would.
+    const double most = (m.x * ((m.x > 0.0 ? box_hi.x : box_lo.x) - s.x) +
+                         m.y * ((m.y > 0.0 ? box_hi.y : box_lo.y) - s.y)) +
+                        m.z * ((m.z > 0.0 ? box_hi.z : box_lo.z) - s.z);
+    // The allowance is never negative: a box reaching the inner side passes
+    // whatever it is (most boxes a query meets pass), and it is worked out only
+    // for the others.
+    if (!(most < 0.0)) continue;
+    const Point3 lo = box_lo - s;
+    const Point3 hi = box_hi - s;
     const double reach =
         (std::max(std::fabs(lo.x), std::fabs(hi.x)) + std::max(std::fabs(lo.y), std::fabs(hi.y))) +
         std::max(std::fabs(lo.z), std::fabs(hi.z));
-    const Point3 m = b.m[i];
-    const double most =
-        (max_over(m.x, lo.x, hi.x) + max_over(m.y, lo.y, hi.y)) + max_over(m.z, lo.z, hi.z);
     // k is kSideError |n|_1 |s|_1: the frame's allowance scales it.
     const double allowance = b.k[i] * (reach + kFrameError / kSideError * frame_reach);
     if (most < -(allowance + b.slack)) return false;
@@ -205,6 +215,47 @@ SideBounds side_bounds(const SideCorner& c) {
   }
   b.slack = kSideSlack;
   return b;
+}
+
+// The side window. With d_i(x) the signed distance of x from side i's line
+// in the plane (positive inside) and L_i the side's length there, n.(s_i x t)
+// = |n| L_i d_i, so a point the rounded test accepts has d_i >= -delta_i,
+// delta_i = (k_i |t|_1 + slack) / (|n| L_i), with |t|_1 <= extent1. The
+// points with every d_i >= -delta (delta the largest) are the triangle scaled
+// about its incentre by (r + delta) / r, r the inradius: a corner with angle
+// theta moves out by delta / sin(theta / 2) <= 2 delta / sin(theta), and
+// sin(theta) = 2A / (L_a L_b) for its two sides a, b and area A. Every
+// accepted point thus lies within rho = 2 delta max(L_a L_b) / 2A of the
+// triangle, in the plane; plane coordinates move distances by rounding alone.
+// The bound takes |m_i| / 2 for |n| L_i (sides within kInPlane of the plane:
+// |m_i| is their length in it to a few u), the 3D lengths for L_a L_b, and the
+// rounded 2A less kAreaError of its terms; a fourfold reserve covers the
+// rounding of the bound itself.
+constexpr double kInPlane = 1e-3;
+constexpr double kAreaError = 16.0 * kUnit;
+
+void side_window(const SideCorner& c, Vec2 uv_p, Vec2 uv_k, Vec2 uv_q, double extent1,
+                 double rounding, SideBounds& b) {
+  double delta = 0.0;
+  double side_length[3];
+  for (int i = 0; i < 3; ++i) {
+    const double in_plane = length(b.m[i]);
+    if (!(in_plane >= kInPlane * norm1(c.side[i]))) return;
+    delta = std::max(delta, (b.k[i] * extent1 + b.slack) / (0.5 * in_plane));
+    side_length[i] = length(c.side[i]);
+  }
+  const double area2 = std::fabs(dot(c.n, cross(c.side[0], c.side[1]))) -
+                       kAreaError * norm1(c.n) * norm1(c.side[0]) * norm1(c.side[1]);
+  if (!(area2 > 0.0)) return;
+  // The product of the two longest sides.
+  const double longest = std::max({side_length[0] * side_length[1], side_length[1] * side_length[2],
+                                   side_length[2] * side_length[0]});
+  const double reach = 4.0 * (2.0 * delta * longest / area2) + 2.0 * rounding;
+  if (!std::isfinite(reach)) return;
+  b.window_lo = {std::min({uv_p.u, uv_k.u, uv_q.u}) - reach,
+                 std::min({uv_p.v, uv_k.v, uv_q.v}) - reach};
+  b.window_hi = {std::max({uv_p.u, uv_k.u, uv_q.u}) + reach,
+                 std::max({uv_p.v, uv_k.v, uv_q.v}) + reach};
 }
 
 bool RingIndex::applies(double largest) { return largest <= kLargestCoordinate; }
@@ -275,16 +326,19 @@ void RingIndex::remove(std::uint32_t entry) {
 }
 
 bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
-  if (!uv_lo_.empty()) {
-    const Vec2 lo = uv_lo_[node];
-    const Vec2 hi = uv_hi_[node];
-    if (hi.u < b.window_lo.u || lo.u > b.window_hi.u || hi.v < b.window_lo.v ||
-        lo.v > b.window_hi.v) {
-      return false;
-    }
-  }
+  if (outside_window(b.window_lo, b.window_hi, node)) return false;
   const Point3 lo = lo_[node] - b.origin;
   const Point3 hi = hi_[node] - b.origin;
+  const double a =
+      (max_over(b.a.x, lo.x, hi.x) + max_over(b.a.y, lo.y, hi.y)) + max_over(b.a.z, lo.z, hi.z);
+  const double bb =
+      (max_over(b.b.x, lo.x, hi.x) + max_over(b.b.y, lo.y, hi.y)) + max_over(b.b.z, lo.z, hi.z);
+  const double s =
+      (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) + min_over(b.s.z, lo.z, hi.z);
+  // The errors are never negative: a box that meets the exact bounds passes
+  // whatever they are (most boxes a query meets do), and they are worked out
+  // only for the others.
+  if (!(a < 0.0) && !(bb < 0.0) && !(s > b.reach)) return true;
   const Point3 span{std::max(std::fabs(lo.x), std::fabs(hi.x)),
                     std::max(std::fabs(lo.y), std::fabs(hi.y)),
                     std::max(std::fabs(lo.z), std::fabs(hi.z))};
@@ -292,19 +346,26 @@ bool RingIndex::may_hold(const AcceptBounds& b, std::uint32_t node) const {
   const double sf = dot(b.abs_f, span);
   const double err_a = b.ka_e * se + b.ka_f * sf + b.slack;
   const double err_b = b.kb_e * se + b.kb_f * sf + b.slack;
-  const double a =
-      (max_over(b.a.x, lo.x, hi.x) + max_over(b.a.y, lo.y, hi.y)) + max_over(b.a.z, lo.z, hi.z);
-  if (a < -err_a) return false;
-  const double bb =
-      (max_over(b.b.x, lo.x, hi.x) + max_over(b.b.y, lo.y, hi.y)) + max_over(b.b.z, lo.z, hi.z);
-  if (bb < -err_b) return false;
-  const double s =
-      (min_over(b.s.x, lo.x, hi.x) + min_over(b.s.y, lo.y, hi.y)) + min_over(b.s.z, lo.z, hi.z);
+  if (a < -err_a || bb < -err_b) return false;
   return !(s > b.reach + err_a + err_b);
 }
 
+// An inner node whose box crosses the window's edge passes on the window
+// alone: its children are parted by the window again, and a small window (a
+// fan triangle beside a row of teeth) then reaches its few runs through boxes
+// that hold the triangle without a side test each. The sides decide at runs
+// and at nodes within the window, which the window no longer parts: a long
+// window along a flat ring has only the few nodes about the ring's crossings
+// of its edge to pass this way.
+bool RingIndex::sides_window_hold(const SideBounds& b, std::uint32_t node, bool framed) const {
+  if (outside_window(b.window_lo, b.window_hi, node)) return false;
+  if (node < leaves_ && !inside_window(b.window_lo, b.window_hi, node)) return true;
+  return framed ? sides_may_hold(b, frame_lo_[node], frame_hi_[node], frame_reach_)
+                : sides_may_hold(b, lo_[node], hi_[node], 0.0);
+}
+
 bool RingIndex::may_hold(const SideBounds& b, std::uint32_t node) const {
-  return sides_may_hold(b, lo_[node], hi_[node], 0.0);
+  return sides_window_hold(b, node, false);
 }
 
 double RingIndex::flatness(const std::vector<Point3>& lo, const std::vector<Point3>& hi) const {
@@ -386,7 +447,7 @@ SideBounds RingIndex::in_frame(const SideBounds& b) const {
 }
 
 bool RingIndex::may_hold_in_frame(const SideBounds& b, std::uint32_t node) const {
-  return sides_may_hold(b, frame_lo_[node], frame_hi_[node], frame_reach_);
+  return sides_window_hold(b, node, true);
 }
 
 }  // namespace quorvelid::Polygon::detail

@@ -17,7 +17,8 @@
 // acceptance region is a thin wedge at P, scaled by the noise, and only the
 // boxes that wedge reaches are tested entry by entry. Where that wedge grows
 // to the whole ring (angles under 1e-6 radian) the ear loop asks the side test
-// instead, whose bounds are the three side lines with their rounding.
+// instead, whose bounds are the three side lines with their rounding and a
+// window of plane coordinates about the triangle (side_window).
 #pragma once
 
 #include <algorithm>
@@ -482,10 +483,28 @@ struct SideBounds {
   Point3 m[3];
   double k[3];
   double slack;
+  // A box of plane coordinates outside which no point passes either (see
+  // side_window), or all of the plane.
+  Vec2 window_lo{-std::numeric_limits<double>::infinity(),
+                 -std::numeric_limits<double>::infinity()};
+  Vec2 window_hi{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 };
 
 // Fills the bounds of a side corner whose coordinates the run tree allows.
 SideBounds side_bounds(const SideCorner& c);
+
+// Narrows the window of a side corner's bounds to the box of its corners'
+// plane coordinates (uv_p, uv_k, uv_q) grown by how far the rounded test can
+// reach beyond the triangle. Each side's test accepts points up to its
+// rounding outside its line, and near a sharp corner those bands meet far
+// beyond it: the long thin triangles of a fan along a row of teeth meet the
+// boxes of every tooth beside them on their own sides' bounds, though none
+// reaches past the corners along the row. extent1 bounds |x - y|_1 for any
+// two ring entries; rounding bounds the error of each plane coordinate.
+// Left as it is where the bound does not apply (a side or the area lost in
+// rounding).
+void side_window(const SideCorner& c, Vec2 uv_p, Vec2 uv_k, Vec2 uv_q, double extent1,
+                 double rounding, SideBounds& b);
 
 // How far the tip C turns left between P and N about the normal n: positive
 // for a convex corner, zero for a straight one.
@@ -559,9 +578,20 @@ class RingIndex {
   static constexpr std::uint32_t kRunLength = 8;
 
   // Calls f(entry) for the entries of every run whose box, and every box
-  // above it, keep(node) lets pass, until f returns true.
+  // above it, keep(node) lets pass, until f returns true. Runs in ring order
+  // are visited from the ring's end: the ear loop's scan clips mostly in ring
+  // order, so an entry far along stays longest, and the first entry found in
+  // a triangle, kept as its blocker, blocks it for more clips before the tip
+  // is asked again (the fan across a comb's row of tooth feet asks its apex
+  // once instead of at every clip). In Z order, from the first run.
   template <class K, class F>
   bool visit(K&& keep, F&& f) const {
+    if (order_.empty()) return visit_runs<true>(keep, [&](std::uint32_t i) { return f(i); });
+    return visit_runs<false>(keep, [&](std::uint32_t i) { return f(order_[i]); });
+  }
+
+  template <bool kFromEnd, class K, class F>
+  bool visit_runs(K& keep, F&& f) const {
     std::uint32_t stack[64];
     int top = 0;
     stack[top++] = 1;
@@ -571,19 +601,44 @@ class RingIndex {
       if (node >= leaves_) {
         const std::uint32_t first = (node - leaves_) * kRunLength;
         const std::uint32_t last = std::min(first + kRunLength, count_);
-        for (std::uint32_t i = first; i < last; ++i) {
-          if (f(order_.empty() ? i : order_[i])) return true;
+        if (kFromEnd) {
+          for (std::uint32_t i = last; i-- > first;) {
+            if (f(i)) return true;
+          }
+        } else {
+          for (std::uint32_t i = first; i < last; ++i) {
+            if (f(i)) return true;
+          }
         }
         continue;
       }
-      // The lower run first.
-      stack[top++] = 2 * node + 1;
-      stack[top++] = 2 * node;
+      stack[top++] = kFromEnd ? 2 * node : 2 * node + 1;
+      stack[top++] = kFromEnd ? 2 * node + 1 : 2 * node;
     }
     return false;
   }
 
   [[nodiscard]] bool may_hold(const AcceptBounds& bounds, std::uint32_t node) const;
+  // Whether the node's box of plane coordinates lies outside the window
+  // (never without plane coordinates).
+  [[nodiscard]] bool outside_window(Vec2 window_lo, Vec2 window_hi, std::uint32_t node) const {
+    if (uv_lo_.empty()) return false;
+    const Vec2 lo = uv_lo_[node];
+    const Vec2 hi = uv_hi_[node];
+    return hi.u < window_lo.u || lo.u > window_hi.u || hi.v < window_lo.v || lo.v > window_hi.v;
+  }
+  // Whether the node's box of plane coordinates lies within the window (always
+  // without plane coordinates).
+  [[nodiscard]] bool inside_window(Vec2 window_lo, Vec2 window_hi, std::uint32_t node) const {
+    if (uv_lo_.empty()) return true;
+    const Vec2 lo = uv_lo_[node];
+    const Vec2 hi = uv_hi_[node];
+    return lo.u >= window_lo.u && hi.u <= window_hi.u && lo.v >= window_lo.v && hi.v <= window_hi.v;
+  }
+  // Whether the side test's window and sides let the node pass (its box in
+  // the frame, or in the world without one).
+  [[nodiscard]] bool sides_window_hold(const SideBounds& bounds, std::uint32_t node,
+                                       bool framed) const;
   [[nodiscard]] bool may_hold(const SideBounds& bounds, std::uint32_t node) const;
   [[nodiscard]] SideBounds in_frame(const SideBounds& bounds) const;
   [[nodiscard]] bool may_hold_in_frame(const SideBounds& bounds, std::uint32_t node) const;

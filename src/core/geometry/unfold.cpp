@@ -30,12 +30,6 @@ double winding(const Triangle& t, const std::vector<Point3>& at, Point3 n) {
   return scale > 0.0 ? dot(n, cross(e, f)) / scale : 0.0;
 }
 
-// The key of the directed side from -> to (pair_key is unordered: a side and
-// its reverse must differ here).
-std::uint64_t step_key(std::uint32_t from, std::uint32_t to) {
-  return (std::uint64_t{from} << 32) | to;
-}
-
 }  // namespace
 
 void unfold(std::vector<Triangle>& tris, const std::vector<Point3>& at, Point3 n,
@@ -50,6 +44,7 @@ void unfold(std::vector<Triangle>& tris, const std::vector<Point3>& at, Point3 n
   const std::size_t skip = std::min(ears, tris.size());
   if (std::none_of(tris.begin() + static_cast<std::ptrdiff_t>(skip), tris.end(), folded)) return;
   tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash> side;
+  side.reserve(3 * tris.size());
   const auto enter = [&](std::uint32_t k, bool add) {
     for (std::size_t e = 0; e < 3; ++e) {
       const std::uint64_t key = step_key(tris[k][e], tris[k][(e + 1) % 3]);

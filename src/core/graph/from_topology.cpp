@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -11,6 +12,7 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "graph/nearest_index.h"
 #include "topology/cluster/cluster.h"
 #include "topology/store/handle_set.h"
 
@@ -246,12 +248,13 @@ Adjacency adjacency_list(const TopologyStore& store, GraphClusters graph, double
 namespace {
 
 // What identifies a kept view: the store, the two clusters (ids are never
-// reused, not even after clear()) and the tolerance's bits.
+// reused, not even after clear()), the tolerance's bits and the parts read.
 struct ViewKey {
   const TopologyStore* store;
   ClusterHandle vertices;
   ClusterHandle edges;
   std::uint64_t tolerance;
+  ViewParts parts;
 
   bool operator==(const ViewKey&) const = default;
 };
@@ -348,20 +351,43 @@ ViewCache& view_cache() {
 
 }  // namespace
 
-std::shared_ptr<const GraphView> kept_view(const TopologyStore& store, GraphClusters graph,
-                                           double tolerance) {
-  const ViewKey key{&store, graph.vertices, graph.edges, std::bit_cast<std::uint64_t>(tolerance)};
+namespace {
+
+// The view of the parts, kept or read now, and whether the cache took it.
+KeptVertices kept(const TopologyStore& store, GraphClusters graph, double tolerance,
+                  ViewParts parts) {
+  const ViewKey key{&store, graph.vertices, graph.edges, std::bit_cast<std::uint64_t>(tolerance),
+                    parts};
   // Read before the clusters: a rewrite during the reading moves it past the
   // value kept, so the next call reads afresh.
   const std::uint64_t revision = store.revision();
-  if (std::shared_ptr<const GraphView> kept = view_cache().find(key, revision)) return kept;
-  auto fresh = std::make_shared<const GraphView>(view(store, graph, tolerance));
+  if (std::shared_ptr<const GraphView> view = view_cache().find(key, revision)) {
+    return {std::move(view), true};
+  }
+  auto fresh = std::make_shared<const GraphView>(view(store, graph, tolerance, parts));
+  std::size_t bytes = bytes_of(*fresh);
+  // The nearest index the vertex side is kept for, built by its first query.
+  if (parts == ViewParts::Vertices) bytes += NearestIndex::bytes_for(fresh->points.size());
+  if (bytes > kKeptBytes) return {std::move(fresh), false};
   try {
-    view_cache().keep({key, revision, bytes_of(*fresh), fresh});
+    view_cache().keep({key, revision, bytes, fresh});
   } catch (const std::bad_alloc&) {
     // No room to keep it: it serves this call alone.
+    return {std::move(fresh), false};
   }
-  return fresh;
+  return {std::move(fresh), true};
+}
+
+}  // namespace
+
+std::shared_ptr<const GraphView> kept_view(const TopologyStore& store, GraphClusters graph,
+                                           double tolerance) {
+  return kept(store, graph, tolerance, ViewParts::Adjacency).view;
+}
+
+KeptVertices kept_vertex_view(const TopologyStore& store, GraphClusters graph) {
+  // No tolerance: the matcher is left without a grid (a NaN tolerance matches nothing).
+  return kept(store, graph, std::numeric_limits<double>::quiet_NaN(), ViewParts::Vertices);
 }
 
 void forget_views() noexcept { view_cache().clear(); }

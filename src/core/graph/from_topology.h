@@ -81,6 +81,17 @@ inline constexpr std::size_t kKeptViews = 8;
 inline constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
 [[nodiscard]] std::shared_ptr<const GraphView> kept_view(const TopologyStore& store,
                                                          GraphClusters graph, double tolerance);
+// The vertex side of the graph (ViewParts::Vertices: list and coordinates, no
+// matcher grid), kept the same way for the queries that read no edge and have
+// no tolerance of their own to key a view by: the nearest vertex, whether some
+// vertex is within a tolerance (they answer through its nearest_index,
+// graph_queries.h, whose room is counted when the view is kept). `kept`: the
+// cache took it (false: too large, or no memory; it serves this call alone).
+struct KeptVertices {
+  std::shared_ptr<const GraphView> view;
+  bool kept;
+};
+[[nodiscard]] KeptVertices kept_vertex_view(const TopologyStore& store, GraphClusters graph);
 // Drops every kept view (clear_store(): the memory goes back at once).
 void forget_views() noexcept;
 // The number of views kept now.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <mutex>
 
 #include "base/cancel.h"
 
@@ -204,25 +203,18 @@ std::uint32_t EdgeIndex::lone_vertex(const GraphView& view, VertexHandle vertex)
 }
 
 std::shared_ptr<const EdgeIndex> edge_index(const GraphView& v) {
-  EdgeIndexSlot& slot = *v.edge_slot;
-  {
-    std::lock_guard lock(slot.mutex);
-    if (slot.index) return slot.index;
-  }
-  // Built with no lock held: the build polls the cancellation hook, which may
-  // run Python code that queries the same view.
-  auto fresh = std::make_shared<const EdgeIndex>(v);
-  std::lock_guard lock(slot.mutex);
-  if (!slot.index) {
-    slot.index = std::move(fresh);
-    slot.published.store(slot.index.get(), std::memory_order_release);
-  }
-  return slot.index;
+  return on_demand(*v.edge_slot, [&] { return std::make_shared<const EdgeIndex>(v); });
 }
 
 const EdgeIndex& edge_index_of(const GraphView& v) {
-  const EdgeIndex* index = v.edge_slot->published.load(std::memory_order_acquire);
-  return index != nullptr ? *index : *edge_index(v);
+  return on_demand_ref(*v.edge_slot, [&] { return std::make_shared<const EdgeIndex>(v); });
+}
+
+const NearestIndex* nearest_index(const GraphView& v) {
+  NearestSlot& slot = *v.nearest_slot;
+  if (const NearestIndex* index = slot.published.load(std::memory_order_acquire)) return index;
+  if (slot.queries.fetch_add(1, std::memory_order_relaxed) == 0) return nullptr;
+  return &on_demand_ref(slot, [&] { return std::make_shared<const NearestIndex>(v.points); });
 }
 
 bool any_coincides(const GraphView& v, const EdgeEnds& e, double tolerance) {

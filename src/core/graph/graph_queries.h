@@ -12,15 +12,22 @@
 #include <vector>
 
 #include "graph/graph.h"
+#include "graph/nearest_index.h"
 #include "graph/view.h"
 
 namespace quorvelid::GraphUtil {
 
 // Position of the point nearest to the target (first of equals in list
 // order), however far; nullopt for no points or when every distance is NaN or
-// infinite. No tolerance takes part.
+// infinite. No tolerance takes part. One walk of the list: the view's
+// nearest_index answers the same (NearestIndex::nearest_below with the largest
+// finite double) without one.
 [[nodiscard]] std::optional<std::uint32_t> nearest_point(const std::vector<Point3>& points,
                                                          Point3 target);
+// The view's nearest-vertex index over its graph vertices, built at the
+// second call on the view (O(n log n), polls) and kept with it; nullptr at the
+// first, which a walk of view.points answers sooner.
+[[nodiscard]] const NearestIndex* nearest_index(const GraphView& view);
 
 // Some edge of the list coincides with the edge e (either direction).
 [[nodiscard]] bool any_coincides(const std::vector<EdgeEnds>& ends, const EdgeEnds& e,

@@ -14,8 +14,9 @@ namespace quorvelid::GraphUtil {
 
 // Edges i and j touch when one of the distances start-start, start-end,
 // end-start, end-end is below the tolerance. The touching pairs (i, j), i < j,
-// ascending by i, then j. The ends go into one VertexMatcher, so the cost is
-// O(m) queries plus the pairs found, not m(m - 1)/2 tests.
+// ascending by i, then j. The distinct end positions go into one
+// VertexMatcher, each asked once, so the cost is O(m) plus the pairs found,
+// not m(m - 1)/2 tests.
 [[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
     const std::vector<EdgeEnds>& ends, double tolerance);
 

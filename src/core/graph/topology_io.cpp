@@ -2,6 +2,7 @@
 
 #include <tsl/robin_map.h>
 
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "graph/line_graph.h"
 #include "graph/quotient.h"
 #include "topology/cell/cell.h"
+#include "topology/cell/cell_measure.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
@@ -104,8 +106,10 @@ ComplexFaces complex_faces(const TopologyStore& store, const std::vector<CellHan
   return out;
 }
 
+// A cell's node sits at its centre of mass (the outer shell's, as
+// Cell::center_of_mass says why).
 Point3 cell_centre(const TopologyStore& store, CellHandle cell) {
-  return Shell::center_of_mass(store, Cell::outer_shell(store, cell));
+  return Cell::center_of_mass(store, cell);
 }
 
 NewGraph complex_dual(const TopologyStore& store, CellComplexHandle complex, bool direct,
@@ -194,7 +198,11 @@ GraphClusters reshape(TopologyStore& store, GraphClusters graph, const LayoutOpt
 }
 
 GraphClusters line_graph(TopologyStore& store, GraphClusters graph, double tolerance) {
-  return add_graph(store, line_graph_of(ends_of(store, edge_list(store, graph.edges)), tolerance));
+  const NewGraph g = line_graph_of(ends_of(store, edge_list(store, graph.edges)), tolerance);
+  // Every row at once, the edge map included: it grows once instead of
+  // doubling while the edges are made, and a graph that cannot fit fails here.
+  store.reserve(RowCounts{g.points.size(), g.pairs.size(), 0, 0, 0, 0, 0, 2});
+  return add_graph(store, g);
 }
 
 GraphClusters quotient(TopologyStore& store, GraphClusters graph,
@@ -277,20 +285,34 @@ GraphClusters symmetric_difference(TopologyStore& store, GraphClusters graph1, G
 
 // ---- queries ----
 
+// The kept vertex side answers through its nearest index. A side too large to
+// keep serves one call, and the first call on a side has no index yet: a walk
+// answers either sooner than an index built for it.
+namespace {
+const NearestIndex* index_of(const KeptVertices& side) {
+  return side.kept ? nearest_index(*side.view) : nullptr;
+}
+}  // namespace
+
 std::optional<VertexHandle> nearest_vertex(const TopologyStore& store, GraphClusters graph,
                                            VertexHandle target) {
   const Point3 t = point_of(store, target);
-  const std::vector<VertexHandle> vertices = vertex_list(store, graph.vertices);
-  const std::optional<std::uint32_t> k = nearest_point(points_of(store, vertices), t);
+  const KeptVertices side = kept_vertex_view(store, graph);
+  const NearestIndex* index = index_of(side);
+  const std::optional<std::uint32_t> k =
+      index != nullptr ? index->nearest_below(t, std::numeric_limits<double>::max())
+                       : nearest_point(side.view->points, t);
   if (!k) return std::nullopt;
-  return vertices[*k];
+  return side.view->vertices[*k];
 }
 
 bool contains_vertex(const TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                      double tolerance) {
   const Point3 q = point_of(store, vertex);
-  const std::vector<Point3> points = points_of(store, vertex_list(store, graph.vertices));
-  return first_within_linear(points, q, tolerance).has_value();
+  const KeptVertices side = kept_vertex_view(store, graph);
+  const NearestIndex* index = index_of(side);
+  return index != nullptr ? index->any_below(q, tolerance)
+                          : first_within_linear(side.view->points, q, tolerance).has_value();
 }
 
 bool contains_edge(const TopologyStore& store, GraphClusters graph, EdgeHandle edge,

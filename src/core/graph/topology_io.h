@@ -92,10 +92,15 @@ GraphClusters symmetric_difference(TopologyStore& store, GraphClusters graph1, G
 
 // ---- queries ----
 
-// The graph vertex nearest to the target (nearest_point over the graph vertices).
+// The graph vertex nearest to the target (nearest_point over the graph
+// vertices). This and contains_vertex answer from the kept vertex side
+// (kept_vertex_view): the first call on a graph walks it, the second builds
+// its nearest index (O(n log n)), later calls cost O(log n) on spread-out
+// vertices.
 [[nodiscard]] std::optional<VertexHandle> nearest_vertex(const TopologyStore& store,
                                                          GraphClusters graph, VertexHandle target);
-// Some graph vertex lies within tolerance of the vertex.
+// Some graph vertex lies within tolerance of the vertex (first_within_linear
+// over the graph vertices finds one).
 [[nodiscard]] bool contains_vertex(const TopologyStore& store, GraphClusters graph,
                                    VertexHandle vertex, double tolerance);
 // Some graph edge coincides with the edge (either direction), whether or not

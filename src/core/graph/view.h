@@ -46,15 +46,52 @@ struct EdgeEnds {
          (within(e.a, f.b, tolerance) && within(e.b, f.a, tolerance));
 }
 
+// A part of a view built by the first query that needs it and kept with the
+// view (threads that race may each build one; the first published is kept).
+template <class T>
+struct OnDemand {
+  std::mutex mutex;                // held only to read or publish `value`, never while it is built
+  std::shared_ptr<const T> value;  // set once, never replaced
+  // The same value once published, for a reader that holds the view (which
+  // owns it): one load instead of the mutex and a counted copy.
+  std::atomic<const T*> published{nullptr};
+};
+
+// The slot's value, made by make() at the first call. make() runs with no lock
+// held: it may poll the cancellation hook, which may run Python code that
+// queries the same view.
+template <class T, class Make>
+std::shared_ptr<const T> on_demand(OnDemand<T>& slot, Make&& make) {
+  {
+    std::lock_guard lock(slot.mutex);
+    if (slot.value) return slot.value;
+  }
+  std::shared_ptr<const T> fresh = make();
+  std::lock_guard lock(slot.mutex);
+  if (!slot.value) {
+    slot.value = std::move(fresh);
+    slot.published.store(slot.value.get(), std::memory_order_release);
+  }
+  return slot.value;
+}
+
+// The same for a caller that holds the view: after the first build, one load.
+template <class T, class Make>
+const T& on_demand_ref(OnDemand<T>& slot, Make&& make) {
+  const T* value = slot.published.load(std::memory_order_acquire);
+  return value != nullptr ? *value : *on_demand(slot, std::forward<Make>(make));
+}
+
 // The indexes that look graph edges up by the positions of their ends
-// (graph_queries.h), built by the first query that needs them.
+// (graph_queries.h) and the nearest-vertex index (nearest_index.h), built by
+// the first query that needs them.
 struct EdgeIndex;
-struct EdgeIndexSlot {
-  std::mutex mutex;  // held only to read or publish `index`, never while it is built
-  std::shared_ptr<const EdgeIndex> index;  // set once, never replaced
-  // The same index once published, for a reader that holds the view (which
-  // owns the index): one load instead of the mutex and a counted copy.
-  std::atomic<const EdgeIndex*> published{nullptr};
+using EdgeIndexSlot = OnDemand<EdgeIndex>;
+class NearestIndex;
+// The nearest index waits for a second query: one query on a graph costs one
+// walk, no more, and an index pays for itself only over several.
+struct NearestSlot : OnDemand<NearestIndex> {
+  std::atomic<std::uint32_t> queries{0};
 };
 
 // Which parts a GraphView reads: the vertex side (list, coordinates, matcher)
@@ -77,6 +114,8 @@ struct GraphView {
   // Filled on demand by edge_index() (graph_queries.h); a view kept between
   // calls builds it once.
   std::unique_ptr<EdgeIndexSlot> edge_slot = std::make_unique<EdgeIndexSlot>();
+  // Filled on demand by nearest_index() (graph_queries.h).
+  std::unique_ptr<NearestSlot> nearest_slot = std::make_unique<NearestSlot>();
 
   GraphView(std::vector<VertexHandle> vs, std::vector<Point3> ps, double tolerance)
       : vertices(std::move(vs)), points(std::move(ps)), matcher(points, tolerance) {}

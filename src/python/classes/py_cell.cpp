@@ -1,6 +1,6 @@
-// Cell: a solid bounded by an outer shell (and, in the data model, inner
-// shells), with the extruded primitives Box, Prism and Cylinder, the round
-// ones Sphere, Torus and Cone, and roofs.
+// Cell: a solid bounded by an outer shell and any inner shells (the voids a
+// Boolean leaves, kept by every copy), with the extruded primitives Box, Prism
+// and Cylinder, the round ones Sphere, Torus and Cone, and roofs.
 #include <optional>
 #include <string>
 #include <utility>

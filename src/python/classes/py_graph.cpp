@@ -127,10 +127,11 @@ PyObject* topology(PyObject* self) {
 }
 
 PyObject* nearest_vertex(PyObject* self, VertexHandle target) {
-  const std::optional<VertexHandle> v = with_graph(self, [&](TopologyStore& s, GraphClusters g) {
-    s.check(target);
-    return GraphUtil::nearest_vertex(s, g, target);
-  });
+  const std::optional<VertexHandle> v =
+      query_graph(self, [&](const TopologyStore& s, GraphClusters g) {
+        s.check(target);
+        return GraphUtil::nearest_vertex(s, g, target);
+      });
   return wrap_or_none(v);
 }
 

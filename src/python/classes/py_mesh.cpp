@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "binder/object.h"
+#include "binder/ref.h"
 #include "classes/classes.h"
 #include "mesh/mesh_generator.h"
 #include "mesh/mesh_text.h"
@@ -40,6 +41,46 @@ PyObject* ascii_text(const std::string& text) {
   return s;
 }
 
+// The OBJ and STL texts are written straight into the str object returned,
+// grown in place: a large block grows by realloc, which remaps its pages
+// rather than copying them, and pages past the text are never touched, so the
+// text has no second copy at any time.
+class StrSink final : public TextSink {
+ public:
+  Room grow(std::size_t used, std::size_t at_least) override {
+    const std::size_t capacity = used + at_least;
+    if (capacity > static_cast<std::size_t>(PY_SSIZE_T_MAX)) {
+      PyErr_NoMemory();
+      throw PyErrSet{};
+    }
+    resize(capacity);
+    return {reinterpret_cast<char*>(PyUnicode_1BYTE_DATA(str_.get())), capacity};
+  }
+
+  // The str of the first `size` bytes written.
+  PyObject* finish(std::size_t size) {
+    resize(size);
+    return str_.release();
+  }
+
+ private:
+  void resize(std::size_t size) {
+    if (!str_) {
+      str_ = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(size), 127));
+      if (!str_) throw PyErrSet{};
+      return;
+    }
+    // The str is ours alone and not yet hashed, so it is resized in place;
+    // on failure it stays as it was.
+    PyObject* s = str_.release();
+    const int status = PyUnicode_Resize(&s, static_cast<Py_ssize_t>(size));
+    str_ = Ref::steal(s);
+    if (status < 0) throw PyErrSet{};
+  }
+
+  Ref str_;
+};
+
 PyObject* by_face(PyObject*, FaceHandle face) {
   return wrap_mesh(in_store_frame(
       [&](const TopologyStore& s) { return MeshGenerator::from_face(s, face); }, face));
@@ -60,9 +101,15 @@ PyObject* num_triangles(PyObject* self) {
 // interpreter lock, and the workers only read the mesh.
 PyObject* area(PyObject* self) { return PyFloat_FromDouble(mesh_of(self).area()); }
 
-PyObject* to_obj(PyObject* self) { return ascii_text(quorvelid::to_obj(mesh_of(self))); }
+PyObject* to_obj(PyObject* self) {
+  StrSink sink;
+  return sink.finish(write_obj(mesh_of(self), sink));
+}
 
-PyObject* to_stl(PyObject* self) { return ascii_text(quorvelid::to_stl(mesh_of(self))); }
+PyObject* to_stl(PyObject* self) {
+  StrSink sink;
+  return sink.finish(write_stl(mesh_of(self), sink));
+}
 
 PyObject* repr(PyObject* self) {
   return guarded([&] {

@@ -129,6 +129,33 @@ inline std::vector<Point3> random_comb(std::mt19937_64& rng, std::size_t teeth) 
   return p;
 }
 
+// A comb of teeth 1 wide with gaps of 1 (tooth j spans [2j, 2j + 1]) on a
+// base `depth` deep, tooth j `height(j)` tall, counter-clockwise from the
+// base's left end; with `below`, as many teeth hang from the base as stand on
+// it. Its ear loop cuts the teeth, then fans from the base's right end across
+// the row of tooth feet: long thin triangles beside the teeth still standing.
+template <class Height>
+std::vector<Point3> tooth_comb(std::size_t teeth, double depth, Height&& height,
+                               bool below = false) {
+  const double right = 2.0 * static_cast<double>(teeth) - 1.0;
+  std::vector<Point3> p;
+  if (below) {
+    for (std::size_t j = 0; j < teeth; ++j) {
+      const double x = 2.0 * static_cast<double>(j);
+      const double y = -depth - height(j);
+      p.insert(p.end(), {{x, -depth, 0.0}, {x, y, 0.0}, {x + 1, y, 0.0}, {x + 1, -depth, 0.0}});
+    }
+  } else {
+    p.insert(p.end(), {{0.0, -depth, 0.0}, {right, -depth, 0.0}});
+  }
+  for (std::size_t j = teeth; j-- > 0;) {
+    const double x = 2.0 * static_cast<double>(j);
+    const double y = height(j);
+    p.insert(p.end(), {{x + 1, 0.0, 0.0}, {x + 1, y, 0.0}, {x, y, 0.0}, {x, 0.0, 0.0}});
+  }
+  return p;
+}
+
 inline std::vector<Point3> random_spiral(std::mt19937_64& rng, double turns) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   // Steps of about 0.1 radian, moved at random by up to 40% of a step: a chord

@@ -67,6 +67,43 @@ TEST_P(LinePairsVersusPlain, MatcherGivesThePlainLoopResult) {
   EXPECT_EQ(GraphUtil::touching_edge_pairs(e, GetParam()), plain_pairs(e, GetParam()));
 }
 
+// Shapes where ends share places: a star of 300 spokes with loops and
+// parallel edges at its hub, ends at 0 and -0, places closer than the
+// tolerance to several others (a row at half the tolerance, so an end is near
+// up to three places), and ends exactly the tolerance apart.
+std::vector<EdgeEnds> shared_places() {
+  std::vector<EdgeEnds> e;
+  const Point3 hub{0.0, 0.0, 0.0};
+  const Point3 negative_hub{-0.0, 0.0, -0.0};
+  for (int k = 0; k < 300; ++k) {
+    const Point3 tip{std::cos(k * 0.1) * (1 + k % 3), std::sin(k * 0.1), 0.25 * (k % 4)};
+    switch (k % 6) {
+      case 0:
+        e.push_back(segment(hub, hub));  // a loop
+        break;
+      case 1:
+        e.push_back(segment(tip, negative_hub));
+        break;
+      case 2:
+        e.push_back(segment(hub, {1, 0, 0}));  // parallel edges
+        break;
+      default:
+        e.push_back(segment(hub, tip));
+    }
+  }
+  for (int k = 0; k < 200; ++k) {
+    const Point3 a{5.0 + 0.0005 * k, 0, 0};
+    e.push_back(segment(a, {5.0 + 0.0005 * (k + 7), 0, 0}));
+    e.push_back(segment({7.0 + 0.001 * k, 1, 0}, {7.0 + 0.001 * (k + 1), 1, 0}));
+  }
+  return e;
+}
+
+TEST_P(LinePairsVersusPlain, SharedPlacesGiveThePlainLoopResult) {
+  const std::vector<EdgeEnds> e = shared_places();
+  EXPECT_EQ(GraphUtil::touching_edge_pairs(e, GetParam()), plain_pairs(e, GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tolerances, LinePairsVersusPlain,
                          ::testing::Values(0.001, 0.004, 0.0, -1.0, 3.0,
                                            std::numeric_limits<double>::quiet_NaN(),

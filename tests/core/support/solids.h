@@ -11,6 +11,7 @@
 #include "topology/cell/cell_shapes.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
+#include "topology/shell/shell.h"
 #include "topology/vertex/vertex.h"
 
 namespace quorvelid::testing {
@@ -51,6 +52,13 @@ class SolidFixture : public FaceFixture {
   CellHandle unit_box() { return Cell::box_cell(store, {0, 0, 0}, 1, 1, 1); }
   std::vector<FaceHandle> box_faces(Point3 o, double w, double l, double h) {
     return Cell::faces(store, Cell::box_cell(store, o, w, l, h));
+  }
+  // The box (0, 0, 0)-(4, 4, 4) with the box (1, 1, 1)-(3, 3, 3) as its inner
+  // shell (a void, its faces wound as a box's): volume 56.
+  CellHandle holed_box() {
+    const ShellHandle outer = Shell::by_faces(store, box_faces({0, 0, 0}, 4, 4, 4));
+    const ShellHandle hole = Shell::by_faces(store, box_faces({1, 1, 1}, 2, 2, 2));
+    return store.add_cell(outer, {hole});
   }
 
   // Height 1 over (0, 0), (3, 0), (3, 3), (2, 3), (2, 1), (1, 1), (1, 3), (0, 3): volume 7.

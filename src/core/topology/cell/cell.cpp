@@ -11,7 +11,9 @@ namespace {
 template <TopologyKind K, class Part>
 std::vector<Handle<K>> collect(const TopologyStore& store, CellHandle cell, Part&& part) {
   const std::vector<ShellHandle> ss = shells(store, cell);
-  // One shell (every current creator): its list is already free of repeats.
+  // One shell (the primitives, by_shell, by_faces and a cell without voids,
+  // however made): its list is already free of repeats. A cell with voids (a
+  // Boolean's, or a copy of one) walks all its shells.
   if (ss.size() == 1) return part(store, ss.front());
   return first_seen_over<K>(ss, [&](ShellHandle s) { return part(store, s); });
 }

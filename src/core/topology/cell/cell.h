@@ -1,5 +1,7 @@
 // Cell kernel: construction and navigation. A cell is an outer shell and any
-// inner shells (voids), fixed at creation; it is read through its shells.
+// inner shells (voids), fixed at creation; it is read through all its shells
+// (a Boolean's result and the copies of a cell carry voids). Only the centre
+// of mass reads the outer shell alone (Cell::center_of_mass says why).
 // Callers hold no table lock.
 #pragma once
 

@@ -30,13 +30,17 @@ double volume(const TopologyStore& store, CellHandle cell) {
   const std::optional<double> cached =
       store.cells.read(cell, [](const CellRecord& r) { return r.cached_volume; });
   if (cached) return *cached;
-  const ShellHandle outer = outer_shell(store, cell);
-  const std::vector<ShellHandle> inner =
-      store.cells.read(cell, [](const CellRecord& r) { return r.inner_shells; });
-  const double v = Shell::volume(store, outer);
+  // Nesting is counted over all shells at once: an island in a void can sit
+  // in the outer shell (a Boolean puts it there) yet be material. A void
+  // gives its volume negated, so the voids' sum is taken from the outer
+  // shell's, as for plain voids, whose volumes are added first.
+  const std::vector<ShellHandle> ss = shells(store, cell);
+  std::vector<double> per_shell(ss.size(), 0.0);
+  for (const Shell::NestedComponent& c : Shell::nested_components(store, ss))
+    per_shell[c.shell] += c.volume;
   double g = -0.0;
-  for (const ShellHandle& s : inner) g += Shell::volume(store, s);
-  const double result = v - g;
+  for (std::size_t i = 1; i < per_shell.size(); ++i) g += -per_shell[i];
+  const double result = per_shell.front() - g;
   // Racing callers compute the same value; the last store wins.
   store.cells.write_cache(cell, [&](const CellRecord& r) { r.cached_volume = result; });
   return result;

@@ -14,9 +14,12 @@ namespace quorvelid::Cell {
 // sums added from -0.0: -0.0 without faces.
 [[nodiscard]] double area(const TopologyStore& store, CellHandle cell);
 
-// The cached volume, else Shell::volume of the outer shell minus (-0.0 plus
-// the inner shells' volumes), stored as the cache (even 0.0 for an open
-// shell) and returned.
+// The cached volume, else, with v_i the sum from 0.0 of the volumes of
+// shell i's components in Shell::nested_components of Cell::shells (nesting
+// counted over all shells together), v_0 minus (-0.0 plus -v_i over the inner
+// shells in order), stored as the cache (even 0.0 for an open shell) and
+// returned. For voids that lie in the outer shell and in no other component
+// this is the outer shell's volume minus the sum of the voids' volumes.
 [[nodiscard]] double volume(const TopologyStore& store, CellHandle cell);
 
 // {min x, min y, min z, max x, max y, max z} over Cell::vertices from the
@@ -28,7 +31,9 @@ namespace quorvelid::Cell {
 // other shape; 0.0 when the area is below 1e-10, NaN for a NaN area.
 [[nodiscard]] double compactness(const TopologyStore& store, CellHandle cell);
 
-// Shell::center_of_mass of the outer shell; inner shells are ignored.
+// Shell::center_of_mass of the outer shell: the area-weighted centre of the
+// cell's outer boundary. Inner shells are ignored by definition (the centre is
+// that of the outline a model is placed by, not a centroid of the material).
 [[nodiscard]] Point3 center_of_mass(const TopologyStore& store, CellHandle cell);
 
 // Ray parity over Cell::faces (all shells, repeats kept) by SolidRayCast: +X

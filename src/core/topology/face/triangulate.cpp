@@ -9,6 +9,7 @@
 
 #include "base/cancel.h"
 #include "geometry/polygon_triangulate.h"
+#include "geometry/ring_contacts.h"
 #include "geometry/ring_cycles.h"
 #include "geometry/unfold.h"
 #include "topology/face/face.h"
@@ -122,6 +123,27 @@ bool revisits(const std::vector<VertexHandle>& ring) {
   return false;
 }
 
+// The triangles of a holed face whose rings touch by position
+// (ring_contacts.h): the rings joined at shared vertices and merged along
+// shared sides, bridged, the spikes left dropped, cut at pinches. `at` holds
+// every label's position.
+std::vector<Polygon::Triangle> touching_route(std::vector<std::vector<std::uint32_t>> labels,
+                                              std::vector<std::vector<Point3>> positions,
+                                              const Polygon::Plane& plane,
+                                              const std::vector<Point3>& at) {
+  Polygon::join_contacts(labels, positions, plane);
+  check_cancel();
+  if (labels.empty() || labels[0].size() < 3) return {};
+  std::vector<std::uint32_t> ring;
+  std::vector<Point3> points;
+  Polygon::bridge_holes(labels, positions, plane, ring, points);
+  Polygon::drop_spikes(ring, points);
+  check_cancel();
+  std::vector<Polygon::Triangle> tris = Polygon::clip_cycles(ring, points, plane);
+  Polygon::unfold(tris, at, plane.n, 0);
+  return tris;
+}
+
 }  // namespace
 
 // Every phase of a long face takes tens of milliseconds: each one polls, and
@@ -220,6 +242,14 @@ LabelledTriangles triangulate_labelled(const TopologyStore& store, FaceHandle fa
                           : Polygon::clip_ears(ring, points, plane, Polygon::EmptinessTest::Indexed,
                                                false, &ears);
   Polygon::unfold(out.triangles, out.points, *n, ears);
+  check_cancel();
+  const double area = Polygon::material_area(positions, *n);
+  if (!Polygon::tiles_face(out.triangles, out.points, *n, area)) {
+    // Holes that touch the outline or each other by position: the rings made
+    // to meet at shared vertices, kept where that tiles the face.
+    std::vector<Polygon::Triangle> joined = touching_route(labels, positions, plane, out.points);
+    if (Polygon::tiles_face(joined, out.points, *n, area)) out.triangles = std::move(joined);
+  }
   return out;
 }
 

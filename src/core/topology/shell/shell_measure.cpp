@@ -87,24 +87,24 @@ Orientation orient(const Adjacency& adj) {
   return o;
 }
 
-// Signs of the component volumes: -1 for a component inside an odd number of
-// the others. A component can only lie inside another whose box holds its box.
-std::vector<int> void_signs(const TopologyStore& store, const std::vector<FaceHandle>& faces,
-                            const Orientation& o) {
-  std::vector<std::vector<FaceHandle>> members(o.count);
-  for (std::size_t i = 0; i < faces.size(); ++i) members[o.component[i]].push_back(faces[i]);
-  std::vector<std::optional<SolidRayCast>> casts(o.count);
-  for (std::uint32_t c = 0; c < o.count; ++c) casts[c].emplace(store, members[c]);
-  std::vector<int> signs(o.count, 1);
+// Signs of the component volumes (each component given by its faces): -1 for
+// a component inside an odd number of the others. A component can only lie
+// inside another whose box holds its box.
+std::vector<int> void_signs(const TopologyStore& store,
+                            const std::vector<std::vector<FaceHandle>>& members) {
+  const std::size_t count = members.size();
+  std::vector<std::optional<SolidRayCast>> casts(count);
+  for (std::size_t c = 0; c < count; ++c) casts[c].emplace(store, members[c]);
+  std::vector<int> signs(count, 1);
   CancelPoll poll(4096);
-  for (std::uint32_t c = 0; c < o.count; ++c) {
+  for (std::size_t c = 0; c < count; ++c) {
     const std::vector<VertexHandle> probe = Face::vertices(store, members[c].front());
     if (probe.empty()) continue;
     const Point3 p = Vertex::point(store, probe.front());
     const Point3 lo = casts[c]->lower();
     const Point3 hi = casts[c]->upper();
     int inside = 0;
-    for (std::uint32_t d = 0; d < o.count; ++d) {
+    for (std::size_t d = 0; d < count; ++d) {
       poll.tick();
       if (d == c) continue;
       const Point3 dlo = casts[d]->lower();
@@ -135,22 +135,20 @@ Point3 reference_point(const TopologyStore& store, const std::vector<FaceHandle>
   return {0.0, 0.0, 0.0};
 }
 
-}  // namespace
+// The components of one shell: each one's faces, the divergence sum about a
+// point of the shell (|acc / 3| is its volume) and its area-weighted centre.
+// None for an open shell or one without faces.
+struct Components {
+  std::vector<std::vector<FaceHandle>> members;
+  std::vector<double> acc;
+  std::vector<Point3> centres;
+};
 
-double area(const TopologyStore& store, ShellHandle shell) {
-  double sum = -0.0;
-  CancelPoll poll(256);
-  for (const FaceHandle& f : faces(store, shell)) {
-    sum += Face::area(store, f);
-    poll.tick();
-  }
-  return sum;
-}
-
-double volume(const TopologyStore& store, ShellHandle shell) {
-  if (!is_closed(store, shell)) return 0.0;
+Components components(const TopologyStore& store, ShellHandle shell) {
+  Components out;
+  if (!is_closed(store, shell)) return out;
   const std::vector<FaceHandle> fs = faces(store, shell);
-  if (fs.empty()) return 0.0;
+  if (fs.empty()) return out;
   const std::size_t k = fs.size();
   CancelPoll poll(128);
 
@@ -189,24 +187,70 @@ double volume(const TopologyStore& store, ShellHandle shell) {
 
   // (4) Signed divergence per component, about a point of the shell.
   const Point3 origin = reference_point(store, fs);
-  std::vector<double> acc(o.count, 0.0);
+  out.acc.assign(o.count, 0.0);
+  std::vector<Point3> moments(o.count, Point3{0.0, 0.0, 0.0});
+  std::vector<double> weights(o.count, 0.0);
   for (std::size_t i = 0; i < k; ++i) {
     if (!normals[i]) continue;
     const Point3& n = *normals[i];
     const Point3 c = centres[i] - origin;
     double s = (n.x * c.x + n.y * c.y) + n.z * c.z;
     if (o.sign[i] < 0) s = -s;
-    acc[o.component[i]] = acc[o.component[i]] + s * areas[i];
+    const std::uint32_t at = o.component[i];
+    out.acc[at] = out.acc[at] + s * areas[i];
+    moments[at] = {moments[at].x + areas[i] * c.x, moments[at].y + areas[i] * c.y,
+                   moments[at].z + areas[i] * c.z};
+    weights[at] += areas[i];
   }
-  if (o.count == 1) return std::fabs(acc[0] / 3.0);
-
-  // (5) Voids count negative.
-  const std::vector<int> signs = void_signs(store, fs, o);
-  double total = 0.0;
+  out.centres.reserve(o.count);
   for (std::uint32_t c = 0; c < o.count; ++c) {
-    const double v = std::fabs(acc[c] / 3.0);
-    total += signs[c] < 0 ? -v : v;
+    const double w = weights[c] > tol::kDegenerate ? weights[c] : 1.0;
+    out.centres.push_back(Point3{moments[c].x / w, moments[c].y / w, moments[c].z / w} + origin);
   }
+  out.members.resize(o.count);
+  for (std::size_t i = 0; i < k; ++i) out.members[o.component[i]].push_back(fs[i]);
+  return out;
+}
+
+}  // namespace
+
+double area(const TopologyStore& store, ShellHandle shell) {
+  double sum = -0.0;
+  CancelPoll poll(256);
+  for (const FaceHandle& f : faces(store, shell)) {
+    sum += Face::area(store, f);
+    poll.tick();
+  }
+  return sum;
+}
+
+std::vector<NestedComponent> nested_components(const TopologyStore& store,
+                                               const std::vector<ShellHandle>& shells) {
+  std::vector<Components> parts;
+  parts.reserve(shells.size());
+  std::vector<std::vector<FaceHandle>> members;  // every component of every shell, in order
+  for (const ShellHandle& s : shells) {
+    parts.push_back(components(store, s));
+    for (std::vector<FaceHandle>& m : parts.back().members) members.push_back(std::move(m));
+  }
+  // (5) Voids count negative; a lone component needs no casts.
+  const std::vector<int> signs =
+      members.size() < 2 ? std::vector<int>(members.size(), 1) : void_signs(store, members);
+  std::vector<NestedComponent> out;
+  out.reserve(members.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    for (std::size_t c = 0; c < parts[p].acc.size(); ++c) {
+      const double v = std::fabs(parts[p].acc[c] / 3.0);
+      out.push_back(
+          {static_cast<std::uint32_t>(p), signs[out.size()] < 0 ? -v : v, parts[p].centres[c]});
+    }
+  }
+  return out;
+}
+
+double volume(const TopologyStore& store, ShellHandle shell) {
+  double total = 0.0;
+  for (const NestedComponent& c : nested_components(store, {shell})) total += c.volume;
   return total;
 }
 

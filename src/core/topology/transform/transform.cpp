@@ -45,6 +45,9 @@ struct Plan {
   tsl::robin_map<VertexHandle, Slot, HandleHash> map;  // looked up, never iterated
   std::vector<VertexHandle> sources;                   // in slot order
   std::vector<FacePlan> faces;
+  // Per shell of the copy (a cell's outer shell first, then its inner shells
+  // in stored order), its faces as positions in `faces`.
+  std::vector<std::vector<std::uint32_t>> shells;
 
   // The slot of a source vertex; a new one at its first meeting.
   Slot slot(VertexHandle v) {
@@ -137,9 +140,36 @@ void plan_faces(const TopologyStore& store, const std::vector<FaceHandle>& faces
   }
 }
 
-Plan plan_shell(const TopologyStore& store, ShellHandle shell) {
+// Every entry of each shell's face list is a face of the copy (a face listed
+// twice in one shell is copied twice, as a shell's copy does), but a face that
+// an earlier shell listed is that shell's copy: a face on both sides of a
+// cell's void stays one face.
+Plan plan_shells(const TopologyStore& store, const std::vector<ShellHandle>& shells) {
   Plan plan;
-  plan_faces(store, Shell::faces(store, shell), plan);
+  std::vector<FaceHandle> distinct;
+  tsl::robin_map<FaceHandle, std::uint32_t, HandleHash> earlier;  // looked up, never iterated
+  CancelPoll poll(256);
+  plan.shells.reserve(shells.size());
+  for (const ShellHandle& s : shells) {
+    const std::vector<FaceHandle> listed = Shell::faces(store, s);
+    const std::size_t first_new = distinct.size();
+    std::vector<std::uint32_t> members;
+    members.reserve(listed.size());
+    for (const FaceHandle& f : listed) {
+      poll.tick();
+      const auto it = earlier.find(f);
+      if (it != earlier.end()) {
+        members.push_back(it->second);
+        continue;
+      }
+      members.push_back(static_cast<std::uint32_t>(distinct.size()));
+      distinct.push_back(f);
+    }
+    for (std::size_t i = first_new; i < distinct.size(); ++i)
+      earlier.try_emplace(distinct[i], static_cast<std::uint32_t>(i));
+    plan.shells.push_back(std::move(members));
+  }
+  plan_faces(store, distinct, plan);
   return plan;
 }
 
@@ -150,10 +180,13 @@ struct CopyRows {
   std::uint64_t edges = 0;
   std::uint64_t wires = 0;
   std::uint64_t faces = 0;
+  std::uint64_t shells = 0;
+  std::uint64_t cells = 0;
 
   void add(const Plan& plan) {
     vertices += plan.sources.size();
     faces += plan.faces.size();
+    shells += plan.shells.size();
     for (const FacePlan& f : plan.faces) add(f);
   }
   void add(const FacePlan& face) {
@@ -166,13 +199,14 @@ struct CopyRows {
   // A count the tables or the memory cannot hold fails here, before anything
   // is created (TopologyStore::reserve).
   void reserve(TopologyStore& store) const {
-    store.reserve(RowCounts{vertices, edges, wires, faces, 0, 0, 0, 0});
+    store.reserve(RowCounts{vertices, edges, wires, faces, shells, cells, 0, 0});
   }
 };
 
-void reserve_rows(TopologyStore& store, const Plan& plan) {
+void reserve_rows(TopologyStore& store, const Plan& plan, std::uint64_t cells = 0) {
   CopyRows rows;
   rows.add(plan);
+  rows.cells = cells;
   rows.reserve(store);
 }
 
@@ -224,11 +258,29 @@ class Builder {
     return store_.add_face(outer, std::move(holes));
   }
 
-  ShellHandle shell(const Plan& plan) {
+  // Every face in plan order, then each shell on its faces, in plan order.
+  std::vector<ShellHandle> shells(const Plan& plan) {
     std::vector<FaceHandle> faces;
     faces.reserve(plan.faces.size());
     for (const FacePlan& f : plan.faces) faces.push_back(face(f));
-    return Shell::by_faces(store_, std::move(faces));
+    std::vector<ShellHandle> out;
+    out.reserve(plan.shells.size());
+    for (const std::vector<std::uint32_t>& members : plan.shells) {
+      check_cancel();
+      std::vector<FaceHandle> listed;
+      listed.reserve(members.size());
+      for (const std::uint32_t i : members) listed.push_back(faces[i]);
+      out.push_back(Shell::by_faces(store_, std::move(listed)));
+    }
+    return out;
+  }
+
+  // The shells, then the cell on them: the first is its outer shell.
+  CellHandle cell(const Plan& plan) {
+    std::vector<ShellHandle> made = shells(plan);
+    const ShellHandle outer = made.front();
+    made.erase(made.begin());
+    return store_.add_cell(outer, std::move(made));
   }
 
  private:
@@ -272,16 +324,15 @@ FaceHandle transform_face(TopologyStore& store, FaceHandle face, const Matrix4& 
 }
 
 ShellHandle transform_shell(TopologyStore& store, ShellHandle shell, const Matrix4& m) {
-  const Plan plan = plan_shell(store, shell);
+  const Plan plan = plan_shells(store, {shell});
   reserve_rows(store, plan);
-  return Builder(store, plan, m).shell(plan);
+  return Builder(store, plan, m).shells(plan).front();
 }
 
 CellHandle transform_cell(TopologyStore& store, CellHandle cell, const Matrix4& m) {
-  const Plan plan = plan_shell(store, Cell::outer_shell(store, cell));
-  reserve_rows(store, plan);
-  const ShellHandle shell = Builder(store, plan, m).shell(plan);
-  return store.add_cell(shell, {});
+  const Plan plan = plan_shells(store, Cell::shells(store, cell));
+  reserve_rows(store, plan, 1);
+  return Builder(store, plan, m).cell(plan);
 }
 
 CellComplexHandle transform_cell_complex(TopologyStore& store, CellComplexHandle complex,
@@ -291,16 +342,14 @@ CellComplexHandle transform_cell_complex(TopologyStore& store, CellComplexHandle
   plans.reserve(cells.size());
   CopyRows rows;
   for (const CellHandle& c : cells) {
-    plans.push_back(plan_shell(store, Cell::outer_shell(store, c)));
+    plans.push_back(plan_shells(store, Cell::shells(store, c)));
     rows.add(plans.back());
   }
+  rows.cells = cells.size();
   rows.reserve(store);
   std::vector<CellHandle> copies;
   copies.reserve(cells.size());
-  for (const Plan& plan : plans) {
-    const ShellHandle shell = Builder(store, plan, m).shell(plan);
-    copies.push_back(store.add_cell(shell, {}));
-  }
+  for (const Plan& plan : plans) copies.push_back(Builder(store, plan, m).cell(plan));
   return CellComplex::by_cells(store, std::move(copies));
 }
 

@@ -15,13 +15,14 @@
 //  2. positions: the matrix applied to each slot's vertex;
 //  3. append, in a fixed order that fixes the order of the new ids: every new
 //     vertex in slot order, then face by face the outer wire (edges in walk
-//     order, then the wire), each hole the same, the face; then the shell,
+//     order, then the wire), each hole the same, the face; then the shells
+//     (a cell's outer shell first, then its inner shells in stored order),
 //     then the cell; a cell complex appends its cells one after the other and
 //     merges them with CellComplex::by_cells last.
 // Nothing is appended before phase 3, whose rows are reserved first, so a plan
 // that fails (a stale row, memory, cancellation) creates nothing.
 //
-// One VertexMap serves a whole face, wire, shell or cell: vertices shared
+// One VertexMap serves a whole face, wire, shell or cell (all its shells): vertices shared
 // within the source stay shared in the copy, and since TopologyStore::add_edge
 // returns the edge already made for a pair of new vertices, so do edges (edge
 // identity follows vertex pairs: two source edges on the same two vertices
@@ -60,11 +61,15 @@ FaceHandle transform_face(TopologyStore& store, FaceHandle face, const Matrix4& 
 // rebuilt), then Shell::by_faces, which derives the closed flag afresh.
 ShellHandle transform_shell(TopologyStore& store, ShellHandle shell, const Matrix4& m);
 
-// The outer shell copied as transform_shell does; a cell without inner shells.
+// Every shell of the cell copied as transform_shell does, on one VertexMap,
+// and a cell on the copies: the copy of the outer shell is its outer shell,
+// the copies of the inner shells (voids) its inner shells in the same order.
+// A face that an earlier shell of the cell lists is not copied again.
 CellHandle transform_cell(TopologyStore& store, CellHandle cell, const Matrix4& m);
 
-// Each cell copied on its own, in stored order (copies of two cells share
-// nothing), then CellComplex::by_cells of the copies, which merges them.
+// Each cell copied on its own as transform_cell does (voids included), in
+// stored order (copies of two cells share nothing), then CellComplex::by_cells
+// of the copies, which merges them.
 CellComplexHandle transform_cell_complex(TopologyStore& store, CellComplexHandle complex,
                                          const Matrix4& m);
 

@@ -7,6 +7,7 @@
 
 #include "support/solids.h"
 #include "topology/shell/shell.h"
+#include "topology/shell/shell_measure.h"
 
 namespace quorvelid::testing {
 namespace {
@@ -58,6 +59,42 @@ TEST_P(CylinderCentre, IsInside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Segments, CylinderCentre, ::testing::Values(3, 4, 5, 6, 64));
+
+// A cell's nesting is counted over all its shells: an island in the void is
+// material whichever shell holds it. Box 0..4 (64) less the void 1..3 (8)
+// plus the island 1.5..2.5 (1).
+TEST_F(CellMeasure, IslandInAVoidIsMaterialInEitherShell) {
+  const std::vector<FaceHandle> box = box_faces({0, 0, 0}, 4, 4, 4);
+  const std::vector<FaceHandle> hole = box_faces({1, 1, 1}, 2, 2, 2);
+  const std::vector<FaceHandle> island = box_faces({1.5, 1.5, 1.5}, 1, 1, 1);
+  const auto joined = [](std::vector<FaceHandle> a, const std::vector<FaceHandle>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const ShellHandle box_and_island = Shell::by_faces(store, joined(box, island));
+  const CellHandle in_outer = store.add_cell(box_and_island, {Shell::by_faces(store, hole)});
+  const CellHandle in_inner =
+      store.add_cell(Shell::by_faces(store, box), {Shell::by_faces(store, joined(hole, island))});
+  for (const CellHandle c : {in_outer, in_inner}) {
+    EXPECT_EQ(Cell::volume(store, c), 57.0);
+    EXPECT_TRUE(Cell::contains_point(store, c, {2, 2, 2}));
+    EXPECT_FALSE(Cell::contains_point(store, c, {1.2, 2, 2}));
+    EXPECT_TRUE(Cell::contains_point(store, c, {0.5, 2, 2}));
+  }
+  // Alone, the outer shell's island is a void of the box.
+  EXPECT_EQ(Shell::volume(store, box_and_island), 63.0);
+  // A plain void is taken from the outer shell.
+  EXPECT_EQ(Cell::volume(store, holed_box()), 56.0);
+}
+
+// The centre of mass is the outer boundary's, whatever the voids and islands.
+TEST_F(CellMeasure, CentreOfMassIsTheOuterShells) {
+  const std::vector<FaceHandle> box = box_faces({0, 0, 0}, 4, 4, 4);
+  const CellHandle corner_void = store.add_cell(
+      Shell::by_faces(store, box), {Shell::by_faces(store, box_faces({0.5, 0.5, 0.5}, 1, 1, 1))});
+  EXPECT_TRUE(same(Cell::center_of_mass(store, corner_void), {2, 2, 2}));
+  EXPECT_TRUE(same(Cell::center_of_mass(store, holed_box()), {2, 2, 2}));
+}
 
 // Away from edges the first (+X) ray is clean, and the answer is the plain
 // count of faces whose containment test accepts the hit.

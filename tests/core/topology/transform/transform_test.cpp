@@ -4,15 +4,18 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "base/cancel.h"
 #include "base/errors.h"
+#include "mesh/mesh_generator.h"
 #include "support/solids.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/cell_complex/cell_complex.h"
 #include "topology/edge/edge.h"
 #include "topology/shell/shell.h"
+#include "topology/shell/shell_measure.h"
 #include "topology/store/handle_set.h"
 #include "topology/transform/transform_matrices.h"
 
@@ -213,6 +216,109 @@ TEST_F(TransformTest, CellComplexIsCopiedCellByCellAndMerged) {
   EXPECT_FALSE(cells[0] == a);
   EXPECT_EQ(CellComplex::faces(store, c).size(), 11u);
   EXPECT_EQ(CellComplex::vertices(store, c).size(), 12u);
+}
+
+// Every copy path of a cell with a void, and the merge that rewrites it in
+// place: the void stays a void (volume, two closed shells, its faces in the
+// mesh, a centre outside the solid).
+struct VoidCopy {
+  const char* name;
+  CellHandle (*copy)(TopologyStore&, CellHandle);
+  double volume;
+  Point3 void_centre;
+  Point3 material;
+};
+
+CellHandle only_cell(const TopologyStore& store, CellComplexHandle complex) {
+  const std::vector<CellHandle> cells = CellComplex::cells(store, complex);
+  return cells.front();
+}
+
+const VoidCopy kVoidCopies[] = {
+    {"Translation",
+     [](TopologyStore& s, CellHandle c) { return TopologyTransform::transform_cell(s, c, kShift); },
+     56.0,
+     {12, 2, 2},
+     {10.5, 2, 2}},
+    {"Rotation",
+     [](TopologyStore& s, CellHandle c) {
+       return TopologyTransform::transform_cell(
+           s, c, TopologyTransform::rotation_about({0, 0, 0}, {0, 0, 1}, 90.0));
+     },
+     56.0,
+     {-2, 2, 2},
+     {-0.5, 2, 2}},
+    {"Scaling",
+     [](TopologyStore& s, CellHandle c) {
+       return TopologyTransform::transform_cell(
+           s, c, TopologyTransform::scaling_about({0, 0, 0}, 2, 2, 2));
+     },
+     448.0,
+     {4, 4, 4},
+     {1, 4, 4}},
+    {"ComplexTransform",
+     [](TopologyStore& s, CellHandle c) {
+       const CellComplexHandle cc = CellComplex::by_cells(s, {c});
+       return only_cell(s, TopologyTransform::transform_cell_complex(s, cc, kShift));
+     },
+     56.0,
+     {12, 2, 2},
+     {10.5, 2, 2}},
+    {"MergeWithANeighbour",
+     [](TopologyStore& s, CellHandle c) {
+       // The neighbour shares the face x = 4, which the merge welds.
+       CellComplex::by_cells(s, {c, Cell::box_cell(s, {4, 0, 0}, 1, 4, 4)});
+       return c;
+     },
+     56.0,
+     {2, 2, 2},
+     {0.5, 2, 2}},
+};
+
+class VoidCopies : public SolidFixture, public ::testing::WithParamInterface<VoidCopy> {};
+
+TEST_P(VoidCopies, KeepTheVoid) {
+  const CellHandle d = holed_box();
+  const CellHandle c = GetParam().copy(store, d);
+  EXPECT_NEAR(Cell::volume(store, c), GetParam().volume, 1e-12 * GetParam().volume);
+  const std::vector<ShellHandle> shells = Cell::shells(store, c);
+  ASSERT_EQ(shells.size(), 2u);
+  for (const ShellHandle& s : shells) EXPECT_TRUE(Shell::is_closed(store, s));
+  EXPECT_EQ(MeshGenerator::from_cell(store, c).triangles.size(), 24u);
+  EXPECT_FALSE(Cell::contains_point(store, c, GetParam().void_centre));
+  EXPECT_TRUE(Cell::contains_point(store, c, GetParam().material));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VoidCopies, ::testing::ValuesIn(kVoidCopies),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TransformTest, CellWithAVoidIsCopiedWholeInOrder) {
+  const CellHandle d = holed_box();
+  CellHandle c;
+  const auto rows = growth([&] { c = TopologyTransform::transform_cell(store, d, kShift); });
+  EXPECT_EQ(rows, (std::array<std::size_t, kKindCount>{16, 24, 12, 12, 2, 1, 0, 0}));
+  const std::vector<ShellHandle> source = Cell::shells(store, d);
+  const std::vector<ShellHandle> copy = Cell::shells(store, c);
+  ASSERT_EQ(copy.size(), 2u);
+  // The outer shell first, the void after it; the copy shares nothing.
+  EXPECT_TRUE(same(Shell::center_of_mass(store, copy[1]), {12, 2, 2}));
+  EXPECT_EQ(Shell::volume(store, copy[0]), 64.0);
+  EXPECT_EQ(Shell::volume(store, copy[1]), 8.0);
+  EXPECT_FALSE(copy[0] == source[0] || copy[1] == source[1]);
+}
+
+TEST_F(TransformTest, FaceOfTwoShellsOfACellIsCopiedOnce) {
+  const std::vector<FaceHandle> faces = box_faces({0, 0, 0}, 1, 1, 1);
+  const ShellHandle outer = Shell::by_faces(store, faces);
+  const ShellHandle inner = Shell::by_faces(store, {faces[0], faces[0]});
+  const CellHandle cell = store.add_cell(outer, {inner});
+  CellHandle c;
+  const auto rows = growth([&] { c = TopologyTransform::transform_cell(store, cell, kShift); });
+  EXPECT_EQ(rows[static_cast<int>(TopologyKind::Face)], 6u);
+  const std::vector<ShellHandle> copy = Cell::shells(store, c);
+  ASSERT_EQ(copy.size(), 2u);
+  const FaceHandle first = Shell::faces(store, copy[0])[0];
+  EXPECT_EQ(Shell::faces(store, copy[1]), (std::vector<FaceHandle>{first, first}));
 }
 
 TEST_F(TransformTest, WeightDividesOnlyWhereItIsLargeEnough) {
