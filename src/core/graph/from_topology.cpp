@@ -39,31 +39,57 @@ void read_rows(const TopologyStore& store, const std::vector<Handle<K>>& handles
   }
 }
 
+// Whether a member list is a graph list of kind K as it stands: entries of
+// that kind only, each once.
+template <TopologyKind K>
+bool is_graph_list(const MemberList& members) noexcept {
+  return members.distinct() && (members.kinds() & ~(std::uint32_t{1} << static_cast<int>(K))) == 0;
+}
+
+MemberList members_of(const TopologyStore& store, ClusterHandle cluster) {
+  return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members; });
+}
+
 // The members of the given kind, each entity once, in member order.
 template <TopologyKind K>
-std::vector<Handle<K>> unique_members(const TopologyStore& store, ClusterHandle cluster) {
-  std::vector<TopologyHandle> members =
-      store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members; });
+std::vector<Handle<K>> unique_members(const MemberList& members) {
+  if (is_graph_list<K>(members)) return members.as_handles<K>();
   FirstSeen<K> seen;
   seen.reserve(members.size());
-  for (const TopologyHandle& m : members) {
+  members.for_each([&](TopologyHandle m) {
     if (m.kind == K) {
       seen.add(m.as<K>());
     } else {
       seen.tick();
     }
-  }
+  });
   return seen.take();
+}
+
+// The graph list as a member list: the cluster's own, shared, when it is one.
+template <TopologyKind K>
+MemberList graph_members(const TopologyStore& store, ClusterHandle cluster) {
+  MemberList members = members_of(store, cluster);
+  if (is_graph_list<K>(members)) return members;
+  return MemberList(unique_members<K>(members), true);
 }
 
 }  // namespace
 
 std::vector<VertexHandle> vertex_list(const TopologyStore& store, ClusterHandle cluster) {
-  return unique_members<TopologyKind::Vertex>(store, cluster);
+  return unique_members<TopologyKind::Vertex>(members_of(store, cluster));
 }
 
 std::vector<EdgeHandle> edge_list(const TopologyStore& store, ClusterHandle cluster) {
-  return unique_members<TopologyKind::Edge>(store, cluster);
+  return unique_members<TopologyKind::Edge>(members_of(store, cluster));
+}
+
+MemberList vertex_members(const TopologyStore& store, ClusterHandle cluster) {
+  return graph_members<TopologyKind::Vertex>(store, cluster);
+}
+
+MemberList edge_members(const TopologyStore& store, ClusterHandle cluster) {
+  return graph_members<TopologyKind::Edge>(store, cluster);
 }
 
 std::size_t member_count(const TopologyStore& store, ClusterHandle cluster) {
@@ -373,6 +399,12 @@ GraphClusters create(TopologyStore& store, const std::vector<VertexHandle>& vert
                      const std::vector<EdgeHandle>& edges) {
   const ClusterHandle vc = Cluster::by_vertices(store, vertices);
   const ClusterHandle ec = Cluster::by_edges(store, edges);
+  return {vc, ec};
+}
+
+GraphClusters create_shared(TopologyStore& store, MemberList vertices, MemberList edges) {
+  const ClusterHandle vc = store.add_cluster(std::move(vertices));
+  const ClusterHandle ec = store.add_cluster(std::move(edges));
   return {vc, ec};
 }
 

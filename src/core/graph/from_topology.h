@@ -34,6 +34,11 @@ namespace quorvelid::GraphUtil {
                                                     ClusterHandle cluster);
 // The graph edge list: the Edge members, each once, in member order.
 [[nodiscard]] std::vector<EdgeHandle> edge_list(const TopologyStore& store, ClusterHandle cluster);
+// The graph vertex list and the graph edge list as member lists: the
+// cluster's own list, shared, when it already is the graph list (entries of
+// the kind only, known distinct), else the list above made into one.
+[[nodiscard]] MemberList vertex_members(const TopologyStore& store, ClusterHandle cluster);
+[[nodiscard]] MemberList edge_members(const TopologyStore& store, ClusterHandle cluster);
 // Members as stored, repeats included (Order, Size, Density, IsComplete).
 [[nodiscard]] std::size_t member_count(const TopologyStore& store, ClusterHandle cluster);
 // The stale check of both clusters (StaleHandleError, the vertex cluster
@@ -124,6 +129,9 @@ GraphClusters create(TopologyStore& store, const std::vector<VertexHandle>& vert
 ClusterHandle to_cluster(TopologyStore& store, GraphClusters graph);
 // Graph creation of the member lists.
 GraphClusters create(TopologyStore& store, const Members& members);
+// Graph creation of two prepared member lists (an edit's, sharing its
+// predecessor's entries).
+GraphClusters create_shared(TopologyStore& store, MemberList vertices, MemberList edges);
 
 // The graph on the given vertices with TopologyStore::add_edge(vertices[i],
 // vertices[j]) for each pair (i, j) in order, then graph creation.

@@ -32,26 +32,39 @@ Members unite(const SetOperand& g1, const SetOperand& g2) {
   return out;
 }
 
-Members remove_vertex(const GraphView& v, Point3 target, double tolerance) {
-  // Kept when d >= tolerance: unlike the matching rule, a NaN distance (or a NaN
-  // tolerance) removes.
-  const auto keep = [&](Point3 p) { return distance(p, target) >= tolerance; };
-  Members out;
-  for (std::size_t k = 0; k < v.vertices.size(); ++k) {
-    if (keep(v.points[k])) out.vertices.push_back(v.vertices[k]);
-  }
-  for (std::size_t k = 0; k < v.edges.size(); ++k) {
-    if (keep(v.ends[k].a) && keep(v.ends[k].b)) out.edges.push_back(v.edges[k]);
+namespace {
+
+// Kept when d >= tolerance: unlike the matching rule, a NaN distance (or a NaN
+// tolerance) removes.
+bool away(Point3 p, Point3 target, double tolerance) noexcept {
+  return distance(p, target) >= tolerance;
+}
+
+template <class T, class Keep>
+Kept kept_positions(const std::vector<T>& items, Keep&& keep) {
+  Kept out;
+  CancelPoll poll(1024);
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    poll.tick();
+    if (keep(items[k])) out.push_back(static_cast<std::uint32_t>(k));
   }
   return out;
 }
 
-std::vector<EdgeHandle> remove_edge(const GraphView& v, const EdgeEnds& e, double tolerance) {
-  std::vector<EdgeHandle> edges;
-  for (std::size_t k = 0; k < v.edges.size(); ++k) {
-    if (!coincide(v.ends[k], e, tolerance)) edges.push_back(v.edges[k]);
-  }
-  return edges;
+}  // namespace
+
+Kept vertices_away(const std::vector<Point3>& points, Point3 target, double tolerance) {
+  return kept_positions(points, [&](Point3 p) { return away(p, target, tolerance); });
+}
+
+Kept edges_away(const std::vector<EdgeEnds>& ends, Point3 target, double tolerance) {
+  return kept_positions(ends, [&](const EdgeEnds& e) {
+    return away(e.a, target, tolerance) && away(e.b, target, tolerance);
+  });
+}
+
+Kept edges_unlike(const std::vector<EdgeEnds>& ends, const EdgeEnds& e, double tolerance) {
+  return kept_positions(ends, [&](const EdgeEnds& x) { return !coincide(x, e, tolerance); });
 }
 
 std::vector<IndexPair> matrix_pairs(const std::vector<std::vector<std::int32_t>>& rows) {

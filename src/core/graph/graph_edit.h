@@ -14,13 +14,18 @@
 
 namespace quorvelid::GraphUtil {
 
-// Keeps the graph vertices, and the graph edges with both ends, at a distance
-// d >= tolerance from the target (a NaN distance removes). The view holds the
-// vertex and edge sides.
-[[nodiscard]] Members remove_vertex(const GraphView& view, Point3 target, double tolerance);
+// The positions an edit keeps, in order. The removals read coordinates only:
+// no matcher and no adjacency is built for them.
+using Kept = std::vector<std::uint32_t>;
+// The graph vertices at a distance d >= tolerance from the target (a NaN
+// distance removes).
+[[nodiscard]] Kept vertices_away(const std::vector<Point3>& points, Point3 target,
+                                 double tolerance);
+// The graph edges with both ends at a distance d >= tolerance from the target.
+[[nodiscard]] Kept edges_away(const std::vector<EdgeEnds>& ends, Point3 target, double tolerance);
 // The graph edges that do not coincide with the edge e, either direction.
-[[nodiscard]] std::vector<EdgeHandle> remove_edge(const GraphView& view, const EdgeEnds& e,
-                                                  double tolerance);
+[[nodiscard]] Kept edges_unlike(const std::vector<EdgeEnds>& ends, const EdgeEnds& e,
+                                double tolerance);
 
 // The pairs (i, k) above the diagonal with a non-zero entry, row by row (n =
 // number of rows; entries at n or beyond, the diagonal and below are ignored; a

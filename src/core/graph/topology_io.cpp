@@ -211,31 +211,40 @@ GraphClusters quotient(TopologyStore& store, GraphClusters graph,
 
 // ---- editing and set operations ----
 
+// Each edit starts from the graph lists as member lists, so the new clusters
+// share their predecessors' entries: an edit costs what it changes.
+
 GraphClusters add_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex) {
-  std::vector<VertexHandle> vertices = vertex_list(store, graph.vertices);
-  vertices.push_back(vertex);
-  return create(store, vertices, edge_list(store, graph.edges));
+  MemberList vertices = vertex_members(store, graph.vertices).pushed(vertex);
+  return create_shared(store, std::move(vertices), edge_members(store, graph.edges));
 }
 
 GraphClusters add_edge(TopologyStore& store, GraphClusters graph, EdgeHandle edge) {
-  const std::vector<VertexHandle> vertices = vertex_list(store, graph.vertices);
-  std::vector<EdgeHandle> edges = edge_list(store, graph.edges);
-  edges.push_back(edge);
-  return create(store, vertices, edges);
+  MemberList vertices = vertex_members(store, graph.vertices);
+  MemberList edges = edge_members(store, graph.edges).pushed(edge);
+  return create_shared(store, std::move(vertices), std::move(edges));
 }
 
 GraphClusters remove_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                             double tolerance) {
   const Point3 target = point_of(store, vertex);
-  const GraphView v = view(store, graph, tolerance, ViewParts::VerticesEdges);
-  return create(store, remove_vertex(v, target, tolerance));
+  const MemberList vertices = vertex_members(store, graph.vertices);
+  const Kept kept_vertices = vertices_away(
+      points_of(store, vertices.as_handles<TopologyKind::Vertex>()), target, tolerance);
+  const MemberList edges = edge_members(store, graph.edges);
+  const Kept kept_edges =
+      edges_away(ends_of(store, edges.as_handles<TopologyKind::Edge>()), target, tolerance);
+  return create_shared(store, vertices.kept(kept_vertices), edges.kept(kept_edges));
 }
 
 GraphClusters remove_edge(TopologyStore& store, GraphClusters graph, EdgeHandle edge,
                           double tolerance) {
   const EdgeEnds e = ends_of(store, {edge}).front();
-  const GraphView v = view(store, graph, tolerance, ViewParts::VerticesEdges);
-  return create(store, v.vertices, remove_edge(v, e, tolerance));
+  MemberList vertices = vertex_members(store, graph.vertices);
+  const MemberList edges = edge_members(store, graph.edges);
+  const Kept kept =
+      edges_unlike(ends_of(store, edges.as_handles<TopologyKind::Edge>()), e, tolerance);
+  return create_shared(store, std::move(vertices), edges.kept(kept));
 }
 
 GraphClusters by_adjacency_matrix(TopologyStore& store,

@@ -17,7 +17,7 @@ using testing::same;
 class GridTest : public FaceFixture {
  protected:
   std::vector<TopologyHandle> members(ClusterHandle c) {
-    return store.clusters.read(c, [](const ClusterRecord& r) { return r.members; });
+    return store.clusters.read(c, [](const ClusterRecord& r) { return r.members.to_vector(); });
   }
 
   // Each member edge as its (start, end) positions, in member order.

@@ -19,9 +19,7 @@ namespace {
 
 template <class H>
 ClusterHandle by_handles(TopologyStore& store, const std::vector<H>& handles) {
-  // The member list is built before the cluster table is locked.
-  std::vector<TopologyHandle> members(handles.begin(), handles.end());
-  return store.add_cluster(std::move(members));
+  return store.add_cluster(MemberList(handles));
 }
 
 // The entities of kind K that one member of a kind other than Cluster reaches,
@@ -144,7 +142,7 @@ ClusterHandle by_cells(TopologyStore& store, const std::vector<CellHandle>& cell
 }
 
 std::vector<TopologyHandle> members(const TopologyStore& store, ClusterHandle cluster) {
-  return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members; });
+  return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members; }).to_vector();
 }
 
 std::size_t size(const TopologyStore& store, ClusterHandle cluster) {
@@ -179,7 +177,9 @@ std::optional<int> highest_dimension(const TopologyStore& store, ClusterHandle c
   return store.clusters.read(cluster, [](const ClusterRecord& r) -> std::optional<int> {
     if (r.members.empty()) return std::nullopt;
     int d = 0;
-    for (const TopologyHandle& m : r.members) d = std::max(d, dimension(m.kind));
+    for (int k = 0; k < kKindCount; ++k) {
+      if ((r.members.kinds() >> k) & 1U) d = std::max(d, dimension(static_cast<TopologyKind>(k)));
+    }
     return d;
   });
 }

@@ -15,6 +15,7 @@
 #include "base/vec3.h"
 #include "dictionary/dictionary.h"
 #include "topology/store/handles.h"
+#include "topology/store/member_list.h"
 
 namespace quorvelid {
 
@@ -281,8 +282,9 @@ struct CellComplexRecord {
   TopologyId id = 0;
 };
 
+// The members are shared with the clusters made from this one (MemberList).
 struct ClusterRecord {
-  std::vector<TopologyHandle> members;
+  MemberList members;
   Dictionary dictionary;
   TopologyId id = 0;
 };

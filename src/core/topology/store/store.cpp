@@ -385,7 +385,11 @@ void TopologyStore::settle_fresh_edges(std::uint64_t hold, PairEdgeMap::Run&& ru
   edge_map_settled_.notify_all();
 }
 
-ClusterHandle TopologyStore::add_cluster(std::vector<TopologyHandle> members) {
+ClusterHandle TopologyStore::add_cluster(const std::vector<TopologyHandle>& members) {
+  return add_cluster(MemberList(members));
+}
+
+ClusterHandle TopologyStore::add_cluster(MemberList members) {
   ClusterRecord record;
   record.members = std::move(members);
   std::unique_lock lock(clusters.mutex);

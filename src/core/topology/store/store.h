@@ -657,8 +657,10 @@ class TopologyStore {
   // lists the shell on each face once per occurrence (shells, then faces).
   ShellHandle add_shell(std::vector<FaceHandle> face_list, bool closed);
   CellHandle add_cell(ShellHandle outer, std::vector<ShellHandle> inner);
-  // Appends a cluster record with a prepared member list (no parent list is touched).
-  ClusterHandle add_cluster(std::vector<TopologyHandle> members);
+  // Appends a cluster record with a prepared member list (no parent list is
+  // touched). The list is built before the cluster table is locked.
+  ClusterHandle add_cluster(const std::vector<TopologyHandle>& members);
+  ClusterHandle add_cluster(MemberList members);
 
   // Refuses, before anything is allocated, a creation of `rows` new rows
   // (and `working_bytes` of lists of its own besides) that could not
