@@ -83,7 +83,8 @@ asan: setup-test
 # interpreter is not instrumented), nor are tests through the worker pool
 # (oneTBB is not instrumented: its own synchronisation would read as races).
 TSAN_TESTS := RwLock.*:StoreLockStress.*:StoreStress.*:EntityDictionary.Concurrent*:$\
-              FaceMeasure.MeasuresRunConcurrently*:EdgeKernel.DerivedEdgesOnWorkerThreads
+              FaceMeasure.MeasuresRunConcurrently*:EdgeKernel.DerivedEdgesOnWorkerThreads:$\
+              MemberListTest.Concurrent*:BulkStress.*
 
 tsan: setup-test
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TSAN=ON \
