@@ -43,12 +43,17 @@ struct Pending {
 };
 
 // True when the ring encloses area: twice its area above kBridgeArea times
-// the square of its box's diagonal. A face that is not convex splits into
-// rings joined along the cut line by bridges walked out and back (split_ring
-// keeps one ring a side); a later cut can leave a part that is nothing but
-// such bridges. Its area cancels to rounding (about 1e-16 of the square), and
-// were it kept, its plane would split a cell the face does not reach and call
-// one side inside.
+// the square of its box's diagonal, and above tol::kPlaneEpsilon times the
+// diagonal. A face that is not convex splits into rings joined along the cut
+// line by bridges walked out and back (split_ring keeps one ring a side); a
+// later cut can leave a part that is nothing but such bridges. Its area
+// cancels to rounding (about 1e-16 of the square), and were it kept, its plane
+// would split a cell the face does not reach and call one side inside. A
+// corner lying on a plane to within kPlaneEpsilon but not to rounding leaves
+// such a part too, a needle as wide as that distance (1e-12 across a unit
+// solid): its area then exceeds the rounding, but a part whose width (twice
+// its area over its diagonal) is below kPlaneEpsilon holds no point a plane
+// test would tell from its edges.
 constexpr double kBridgeArea = 1e-13;
 
 bool encloses_area(const std::vector<Point3>& ring, const Box& box) {
@@ -57,7 +62,9 @@ bool encloses_area(const std::vector<Point3>& ring, const Box& box) {
     twice = twice + cross(ring[i] - ring[0], ring[i + 1] - ring[0]);
   }
   const Point3 diagonal{box[3] - box[0], box[4] - box[1], box[5] - box[2]};
-  return length(twice) > kBridgeArea * dot(diagonal, diagonal);
+  const double area = length(twice);
+  return area > kBridgeArea * dot(diagonal, diagonal) &&
+         area > tol::kPlaneEpsilon * length(diagonal);
 }
 
 void append_piece(Pending& to, std::vector<Point3>&& ring, const Plane& plane) {

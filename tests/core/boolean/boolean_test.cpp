@@ -758,6 +758,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ParallelCase{"ScatteredCombSides", 1000, true, true, false}),
     [](const ::testing::TestParamInfo<ParallelCase>& p) { return std::string(p.param.name); });
 
+TEST(BspTree, ANeedleMakesNoNode) {
+  // A unit cube's faces, then a needle inside it 1e-12 wide (what a cut
+  // leaves of a face that runs out to a corner lying that close to the cutting
+  // plane and back along it). Its area is above rounding, but its plane would
+  // split the cube's inside and call the side it faces outside.
+  const auto quad = [](Point3 o, Point3 u, Point3 v, Point3 n, double offset) {
+    return Boolean::Polygon{{o, o + u, o + u + v, o + v}, Boolean::Plane{n, offset}};
+  };
+  const std::vector<Boolean::Polygon> cube{quad({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}, 0.0),
+                                           quad({0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0),
+                                           quad({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}, 0.0),
+                                           quad({0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1.0),
+                                           quad({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 0.0),
+                                           quad({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1.0)};
+  for (const double width : {1e-12, 1e-9}) {
+    std::vector<Boolean::Polygon> polygons = cube;
+    polygons.push_back(Boolean::Polygon{{{0.2, 0.5, 0.5}, {0.8, 0.5, 0.5}, {0.5, 0.5, 0.5 + width}},
+                                        Boolean::Plane{{0, -1, 0}, -0.5}});
+    const std::optional<Boolean::BspTree> tree =
+        Boolean::build_tree(polygons, Boolean::Box{-0.5, -0.5, -0.5, 1.5, 1.5, 1.5});
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_TRUE(reads_inside(*tree, {0.5, 0.3, 0.5})) << width;
+    EXPECT_TRUE(reads_inside(*tree, {0.5, 0.7, 0.5})) << width;
+    EXPECT_FALSE(reads_inside(*tree, {0.5, 1.2, 0.5})) << width;
+  }
+}
+
 TEST(BspTree, ClipsThroughA65536NodeChainWithoutRecursion) {
   // The tree of a convex cell with 65,536 faces is such a chain; a polygon
   // crossing every plane walks all of it, one split per level.

@@ -101,3 +101,31 @@ def test_random_pairs_and_chains():
     assert report.problems == []
     assert report.disagreements == 0
     assert report.results >= 500
+
+
+def test_union_with_an_operand_it_holds():
+    # A box turned and a prism turned, united; then that union with the box again. The union's
+    # face on the prism's side runs out to the box's corner and back along a box face, so a
+    # cut of it by that face plane left a needle 1e-12 wide whose plane split the box's inside:
+    # part of the box read as outside the union (the second union open, a corner left over by
+    # the difference).
+    v = qf.Vertex.ByCoordinates
+    box = T.Rotate(qf.Cell.Box(0.037878303079852294, -0.23820728813329284, -0.14370598539681056,
+                               0.5583073712793178, 0.9723140991769483, 0.7189584697964317),
+                   v(0.3170319887195112, 0.24794976145518133, 0.2157732495014053),
+                   [-0.610279562657344, 1.2501355722840695, -1.234538079728434], 155.48906482122985)
+    z = -0.17443566988273662
+    base = prism(z, 0.9977539100171424, [(0.799226527699288, 0.8791499652725032),
+                                         (-0.34721348352173953, 1.098073466578482),
+                                         (-0.24493377432520724, -0.20080697635224676),
+                                         (0.44712077133896444, 0.017996978051338874)])
+    other = T.Rotate(base, v(0.22600652208877425, 0.4486332451131176, 0.3244412851258346),
+                     [1.958270382402693, 0.7443476998535917, -0.43187321713555277],
+                     17.531579664582473)
+    union = T.Union(box, other)
+    again = T.Union(union, box)
+    assert_closed_solid(again)
+    assert again.Volume(mantissa=None) == pytest.approx(union.Volume(mantissa=None), rel=1e-12)
+    assert_members(again, lambda a, b: a | b, [box, other], count=1000)
+    with pytest.raises(ValueError, match="empty geometry"):
+        T.Difference(box, union)
