@@ -22,4 +22,10 @@ inline Point3 cross(Point3 a, Point3 b) {
 }
 inline double length(Point3 a) { return std::sqrt(dot(a, a)); }
 
+// Every coordinate finite: a point with a NaN or an infinity is at a NaN or
+// infinite distance from every other and coincides with nothing.
+[[nodiscard]] inline bool finite(Point3 p) noexcept {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 }  // namespace quorvelid

@@ -24,10 +24,6 @@ inline double squared_distance(Point3 a, Point3 b) {
   return (dx * dx + dy * dy) + dz * dz;
 }
 
-inline bool finite(Point3 p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // Why the grid gives the scan's answer. Let u = 2^-53. A pair the scan accepts
 // has a rounded squared distance <= the rounded eps*eps, so its true
 // separation on each axis is at most |eps| (1 + 3u) (eps*eps is a normal

@@ -4,7 +4,8 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
-#include "graph/grid_range.h"
+#include "base/tolerances.h"
+#include "base/vec3.h"
 
 namespace quorvelid::GraphUtil {
 

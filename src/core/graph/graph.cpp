@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "base/cancel.h"
-#include "graph/grid_range.h"
+#include "base/tolerances.h"
+#include "base/vec3.h"
 
 namespace quorvelid::GraphUtil {
 

@@ -5,9 +5,10 @@
 #include <limits>
 
 #include "base/cancel.h"
+#include "base/tolerances.h"
+#include "base/vec3.h"
 #include "base/worker_pool.h"
 #include "graph/graph.h"
-#include "graph/grid_range.h"
 
 namespace quorvelid::GraphUtil {
 

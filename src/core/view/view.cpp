@@ -105,8 +105,6 @@ Gathered gather(const TopologyStore& store, TopologyHandle h) {
   return g;
 }
 
-bool finite(Point3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 bool same(Point3 a, Point3 b) {
   return std::fabs(a.x - b.x) < kSamePoint && std::fabs(a.y - b.y) < kSamePoint &&
          std::fabs(a.z - b.z) < kSamePoint;

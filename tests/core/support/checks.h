@@ -20,10 +20,6 @@ inline bool near(Point3 a, Point3 b, double tol = 1e-12) {
   return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
 }
 
-inline bool finite(Point3 p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // Every coordinate equal (== on each, so -0.0 matches 0.0).
 inline bool same(Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 

@@ -12,12 +12,6 @@
 
 namespace quorvelid {
 
-namespace {
-
-bool finite(Point3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
-}  // namespace
-
 std::optional<EdgeHandle> Edge::by_face_normal(TopologyStore& store, FaceHandle face,
                                                double length) {
   const Point3 c = Face::center_of_mass(store, face);

@@ -19,8 +19,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
-bool finite(Point3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // Unit left normals of the walked edges' XY projections. An edge parallel to Z
 // or of zero length has none of its own: it borrows from the nearest edge in
 // list order that has one (cyclically for a closed wire, previous side first),
