@@ -14,9 +14,11 @@ namespace quorvelid {
 
 namespace {
 
-// The boundary slack is this fraction of the face's extent (plus one, so tiny
-// faces near the origin still get an absolute floor): far above the rounding
-// of a hit point, far below any feature a model means.
+// The boundary slack is this fraction of the face's extent plus one unit, a
+// floor for small faces near the origin: far above the rounding of a hit
+// point, far below any feature a model means. Below tol::kNormalExtent the
+// unit shrinks with the face (a unit floor would cover a face 1e-8 across
+// and leave every ray dirty); the rounding terms below still bound it.
 constexpr double kRelativeSlack = 1e-9;
 // Far from the origin a hit point's coordinates are rounded to their own ulp,
 // which can pass the relative slack (about 1.5e-8 at 1e8): the slack is at
@@ -142,7 +144,8 @@ SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHan
     g.centre = Face::center_of_mass(store, f);
     const Point3 extent = g.upper - g.lower;
     const double magnitude = std::fmax(max_abs(g.lower), max_abs(g.upper));
-    g.slack = std::fmax(kRelativeSlack * (1.0 + max_abs(extent)),
+    const double unit = std::fmin(1.0, max_abs(extent) / tol::kNormalExtent);
+    g.slack = std::fmax(kRelativeSlack * (unit + max_abs(extent)),
                         kRoundingUlps * std::numeric_limits<double>::epsilon() * magnitude);
     faces_.push_back(std::move(g));
   }

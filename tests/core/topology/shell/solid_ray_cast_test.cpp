@@ -225,7 +225,7 @@ std::vector<CastCase> cast_cases() {
   std::vector<CastCase> out;
   for (Shape shape : {Shape::Box, Shape::SpikedBox, Shape::SliverFan, Shape::Prism, Shape::ThinSide,
                       Shape::GlancingSide}) {
-    for (double scale : {1.0, 1e3}) {
+    for (double scale : {1e-8, 1e-5, 1.0, 1e3}) {
       for (std::uint32_t seed = 1; seed <= 3; ++seed) out.push_back({shape, scale, seed});
     }
   }
