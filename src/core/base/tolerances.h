@@ -19,14 +19,15 @@ namespace quorvelid::tol {
 // below it.
 inline constexpr double kDegenerate = 1e-10;
 
-// The least extent of a face whose Newell vector is compared with kDegenerate
+// The least reach (largest coordinate offset from a point of its own, about
+// its extent) of a face whose Newell vector is compared with kDegenerate
 // itself. A smaller face compares it with kDegenerate times the square of its
-// extent over this one, the same share of its squared extent that a face this
-// wide must reach: an area-like quantity is measured against the face's own
-// scale, so a cell scaled down keeps its normals, areas and volume (a square
-// under 7e-6 across would fall under kDegenerate). Models draw their features
-// at this size and above (the Boolean's least operand), and there the
-// threshold and every result built on it stay as they are.
+// reach over this one, the share of its squared size that a face this large
+// must reach: an area-like quantity is measured against the face's own scale,
+// so a cell scaled down keeps its normals, areas and volume (a square under
+// 7e-6 across would fall under kDegenerate). Models draw their features at
+// this size and above (the Boolean's least operand), and there the threshold
+// and every result built on it stay as they are.
 inline constexpr double kNormalExtent = 1e-3;
 
 // The zero of an area-like quantity (a Newell vector, a sum of face areas) of

@@ -58,8 +58,8 @@ namespace detail {
 // The unit Newell normal from absolute coordinates. None below 3 points or for
 // a Newell vector shorter than ring_normal's threshold (1e-10, less for a ring
 // smaller than tol::kNormalExtent), so the Boolean operand's box test finds a
-// normal wherever the face has one. Kept for that test, whose results are
-// fixed; measures use ring_normal.
+// normal wherever the face has one. Kept for that test, which reads the
+// normal from absolute coordinates; measures use ring_normal.
 [[nodiscard]] inline std::optional<Point3> newell_normal(std::span<const Point3> p) noexcept {
   if (p.size() < 3) return std::nullopt;
   return detail::unit_newell(detail::newell_vector(p, Point3{0.0, 0.0, 0.0}),
