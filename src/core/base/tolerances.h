@@ -19,6 +19,27 @@ namespace quorvelid::tol {
 // below it.
 inline constexpr double kDegenerate = 1e-10;
 
+// The least reach (largest coordinate offset from a point of its own, about
+// its extent) of a face whose Newell vector is compared with kDegenerate
+// itself. A smaller face compares it with kDegenerate times the square of its
+// reach over this one, the share of its squared size that a face this large
+// must reach: an area-like quantity is measured against the face's own scale,
+// so a cell scaled down keeps its normals, areas and volume (a square under
+// 7e-6 across would fall under kDegenerate). Models draw their features at
+// this size and above (the Boolean's least operand), and there the threshold
+// and every result built on it stay as they are.
+inline constexpr double kNormalExtent = 1e-3;
+
+// The zero of an area-like quantity (a Newell vector, a sum of face areas) of
+// something that reaches `reach` (its largest coordinate offset from a point
+// of its own): kDegenerate, scaled by (reach / kNormalExtent)^2 below that
+// reach. A NaN reach keeps kDegenerate.
+[[nodiscard]] constexpr double degenerate_area(double reach) noexcept {
+  if (!(reach < kNormalExtent)) return kDegenerate;
+  const double share = reach / kNormalExtent;
+  return kDegenerate * (share * share);
+}
+
 // The sine of a turn (between the sides of a face, or between a face and its
 // neighbour across an edge) still taken as flat by the convexity tests: far
 // below any fold a model draws, well above the rounding of unit directions.
@@ -79,8 +100,8 @@ inline constexpr double kSeamRounding = 1e-10;
 // The least extent (the largest side of its bounding box) of an operand: the
 // weld merges at kMergeStep, and the pieces a faceted operand is cut into are
 // a small share of its size; faceted spheres 1e-3 across come out exact to
-// 1e-6, at 3e-4 their pieces begin to merge, and at 1e-5 faces have no normal
-// under kDegenerate.
+// 1e-6, and at 3e-4 their pieces begin to merge. The weld's step is absolute,
+// so this bound stays though smaller cells measure right (kNormalExtent).
 inline constexpr double kMinBooleanExtent = 1e-3;
 // Far out, the least extent as a share of the operand's distance from the
 // origin (its largest coordinate magnitude): 2^-40, that is 2^12 spacings of

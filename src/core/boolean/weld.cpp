@@ -695,7 +695,8 @@ void assign_shells(WeldedBoundary& out, std::vector<std::vector<std::uint32_t>>&
 }
 
 // A ring of more than three distinct vertices whose Newell vector is too
-// short for a normal (ring_normal, as the face's normal will be read) would be
+// short for a normal at the fixed threshold (ring_normal_fixed, which every
+// ring without a face normal fails) would be
 // a face that neither triangulates nor meshes: a hole in the mesh of a closed
 // result, where the repair leaves fillers a few key steps across (two nearly
 // coincident spheres crossing at a pole). Each such ring is cut into a fan of
@@ -716,7 +717,7 @@ void fan_faces_without_normal(const std::vector<Point3>& positions,
       if (ring.size() <= 3) continue;
       points.clear();
       for (std::uint32_t v : ring) points.push_back(positions[v]);
-      if (ring_normal(points)) continue;
+      if (ring_normal_fixed(points)) continue;
       sorted.assign(ring.begin(), ring.end());
       std::sort(sorted.begin(), sorted.end());
       flat[f] = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() ? 1 : 0;

@@ -35,27 +35,53 @@ namespace detail {
   return n;
 }
 
-// n / |n|, the length summing the squares z first; none below 1e-10.
-[[nodiscard]] inline std::optional<Point3> unit_newell(Point3 n) noexcept {
+// n / |n|, the length summing the squares z first; none below `least`.
+[[nodiscard]] inline std::optional<Point3> unit_newell(Point3 n,
+                                                       double least = tol::kDegenerate) noexcept {
   const double len = std::sqrt(n.z * n.z + (n.y * n.y + n.x * n.x));
-  if (len < tol::kDegenerate) return std::nullopt;
+  if (len < least) return std::nullopt;
   return Point3{n.x / len, n.y / len, n.z / len};
+}
+
+// The largest coordinate offset of the ring from o; NaN offsets are ignored.
+[[nodiscard]] inline double reach_from(std::span<const Point3> p, Point3 o) noexcept {
+  double reach = 0.0;
+  for (const Point3& q : p) {
+    const Point3 d = q - o;
+    reach = std::fmax(reach, std::fmax(std::fabs(d.x), std::fmax(std::fabs(d.y), std::fabs(d.z))));
+  }
+  return reach;
 }
 
 }  // namespace detail
 
 // The unit Newell normal from absolute coordinates. None below 3 points or for
-// a Newell vector shorter than 1e-10. Kept for the Boolean operand's box test,
-// whose results are fixed; measures use ring_normal.
+// a Newell vector shorter than ring_normal's threshold (1e-10, less for a ring
+// smaller than tol::kNormalExtent), so the Boolean operand's box test finds a
+// normal wherever the face has one. Kept for that test, which reads the
+// normal from absolute coordinates; measures use ring_normal.
 [[nodiscard]] inline std::optional<Point3> newell_normal(std::span<const Point3> p) noexcept {
   if (p.size() < 3) return std::nullopt;
-  return detail::unit_newell(detail::newell_vector(p, Point3{0.0, 0.0, 0.0}));
+  return detail::unit_newell(detail::newell_vector(p, Point3{0.0, 0.0, 0.0}),
+                             tol::degenerate_area(detail::reach_from(p, p[0])));
 }
 
 // The unit Newell normal of the ring read about its first point, so that it
 // holds at any distance from the origin. None below 3 points or for a Newell
-// vector shorter than 1e-10.
+// vector shorter than 1e-10, or for a ring reaching less than
+// tol::kNormalExtent from its first point, shorter than that share of 1e-10
+// (tol::degenerate_area): a tiny face has the normal of its scaled-up copy.
 [[nodiscard]] inline std::optional<Point3> ring_normal(std::span<const Point3> p) noexcept {
+  if (p.size() < 3) return std::nullopt;
+  return detail::unit_newell(detail::newell_vector(p, p[0]),
+                             tol::degenerate_area(detail::reach_from(p, p[0])));
+}
+
+// ring_normal with the threshold fixed at 1e-10 whatever the ring's size. The
+// weld fans every ring of a Boolean result that fails it: a small ring that
+// fails only this test has a face normal and would triangulate, but its fan
+// is a sound face too, and the weld's results keep their bits.
+[[nodiscard]] inline std::optional<Point3> ring_normal_fixed(std::span<const Point3> p) noexcept {
   if (p.size() < 3) return std::nullopt;
   return detail::unit_newell(detail::newell_vector(p, p[0]));
 }

@@ -129,3 +129,28 @@ def test_union_with_an_operand_it_holds():
     assert_members(again, lambda a, b: a | b, [box, other], count=1000)
     with pytest.raises(ValueError, match="empty geometry"):
         T.Difference(box, union)
+
+
+def test_union_whose_face_walks_a_spike_reads_its_inside():
+    # A box, a cylinder and a turned torus united: one face of the result, in the box's side
+    # plane, walks out along a spike and back around a triangle. Read with each corner once,
+    # its ring folded across the box's side and rays through the fold counted it wrongly:
+    # points inside the box read as outside the union.
+    v = qf.Vertex.ByCoordinates
+    w, l, h = 0.4102408228032355, 1.344508038653715, 1.4320222904776347
+    box = qf.Cell.Box(0.796829229568397 - w / 2, 0.8817868865802275 - l / 2,
+                      0.2205434859682539 - h / 2, w, l, h)
+    cylinder = qf.Cell.Cylinder(0.779287866956969, 0.316267936992141, 0.045485483094116264 - 0.5,
+                                0.5811642806855414, 0.9439182444603569, 16)
+    torus = qf.Cell.Torus(1.4466084333154878, 0.227039820908377, -0.256272367450915,
+                          0.8576072661212849, 0.19247105872131426, 24, 12)
+    torus = T.Rotate(torus, v(*membership.centre_of(torus)),
+                     [0.6277614361803602, -2.182552535600737, 1.2212025154109054],
+                     52.60944540870045)
+    union = T.Union(torus, T.Union(box, cylinder))
+    assert all(s.IsClosed() for s in T.Shells(union))
+    for p in [(0.8375186648973298, 0.798303335216165, -0.1409019786961891),
+              (0.6738516718869987, 0.8343403294165143, -0.09919506602050548),
+              (0.7953794853359466, 0.7157010978563474, -0.17576529951010922)]:
+        assert union.ContainsPoint(*p)
+    assert_members(union, lambda a, b, c: a | b | c, [torus, box, cylinder], count=1000)

@@ -1,5 +1,6 @@
 #include "topology/face/face.h"
 
+#include <algorithm>
 #include <shared_mutex>
 
 #include "base/cancel.h"
@@ -95,6 +96,34 @@ std::vector<std::vector<VertexHandle>> vertex_rings(const TopologyStore& store, 
   std::vector<std::vector<VertexHandle>> out;
   for (const WireHandle& w : wires(store, face)) {
     out.push_back(distinct(Wire::vertices(store, w)));
+  }
+  return out;
+}
+
+std::vector<Walk> walks(const TopologyStore& store, FaceHandle face) {
+  std::vector<Walk> out;
+  // A face of many small holes reads for a while: polled between wires, by
+  // the vertices read.
+  CancelPoll poll;
+  for (const WireHandle& w : wires(store, face)) {
+    Walk walk;
+    walk.vertices = Wire::vertices(store, w, walk.points);
+    poll.tick(walk.vertices.size() + 1);
+    std::vector<VertexHandle>& vs = walk.vertices;
+    // Walks rarely stay on a vertex: entries move only from the first repeat.
+    std::size_t kept = 1;
+    while (kept < vs.size() && !(vs[kept - 1] == vs[kept])) ++kept;
+    for (std::size_t i = kept; i < vs.size(); ++i) {
+      if (vs[kept - 1] == vs[i]) continue;
+      vs[kept] = vs[i];
+      walk.points[kept] = walk.points[i];
+      ++kept;
+    }
+    kept = std::min(kept, vs.size());
+    while (kept > 1 && vs[kept - 1] == vs[0]) --kept;
+    vs.resize(kept);
+    walk.points.resize(kept);
+    out.push_back(std::move(walk));
   }
   return out;
 }

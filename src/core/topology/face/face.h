@@ -60,6 +60,21 @@ FaceHandle add_internal_boundaries(TopologyStore& store, FaceHandle face,
 [[nodiscard]] std::vector<std::vector<VertexHandle>> vertex_rings(const TopologyStore& store,
                                                                   FaceHandle face);
 
+// A wire's walk and the positions of its vertices.
+struct Walk {
+  std::vector<VertexHandle> vertices;
+  std::vector<Point3> points;
+};
+
+// One entry per wire of wires(): its Wire::vertices with a last entry that
+// repeats the first and steps that stay on one vertex dropped. A ring that
+// visits a vertex twice (a hole joined to its outer boundary by a bridge walked
+// both ways, or a spike walked out and back, as a Boolean keeps a face no cut
+// crossed) keeps both visits: vertex_rings would keep the first only and fold
+// the ring across the hole or the spike. A ring without such revisits equals
+// its vertex_rings entry.
+[[nodiscard]] std::vector<Walk> walks(const TopologyStore& store, FaceHandle face);
+
 // Parent lists: shells created with the face (repeats kept), cells listing it.
 [[nodiscard]] std::vector<ShellHandle> shells(const TopologyStore& store, FaceHandle face);
 [[nodiscard]] std::vector<CellHandle> cells(const TopologyStore& store, FaceHandle face);

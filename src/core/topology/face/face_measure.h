@@ -28,7 +28,8 @@ namespace quorvelid::Face {
 // The cached unit normal, else the outer wire's unit Newell normal, stored in
 // the face record when present (under the face table lock held exclusively,
 // taken with no other lock held). None for an outer wire with fewer than 3
-// vertices or a Newell vector shorter than 1e-10; that is never cached.
+// vertices or a Newell vector shorter than 1e-10 (less for a face under
+// tol::kNormalExtent: Wire::normal); that is never cached.
 [[nodiscard]] std::optional<Point3> normal(const TopologyStore& store, FaceHandle face);
 
 // Mean of the positions of Face::vertices: the offsets from the first vertex

@@ -34,45 +34,6 @@ std::vector<Triangle> to_handles(const std::vector<Polygon::Triangle>& labelled,
   return out;
 }
 
-// A wire's walk and the positions of its vertices.
-struct Walk {
-  std::vector<VertexHandle> vertices;
-  std::vector<Point3> points;
-};
-
-// Each wire's walk (Wire::vertices), a last entry that repeats the first and
-// steps that stay on one vertex dropped. A ring that visits a vertex twice (a
-// hole joined to its outer boundary by a bridge walked both ways, as a Boolean
-// keeps a face no cut crossed) keeps both visits: vertex_rings would keep the
-// first only and fold the ring across the hole.
-std::vector<Walk> walks(const TopologyStore& store, FaceHandle face) {
-  std::vector<Walk> out;
-  // A face of many small holes reads for a while: polled between wires, by
-  // the vertices read.
-  CancelPoll poll;
-  for (const WireHandle& w : wires(store, face)) {
-    Walk walk;
-    walk.vertices = Wire::vertices(store, w, walk.points);
-    poll.tick(walk.vertices.size() + 1);
-    std::vector<VertexHandle>& vs = walk.vertices;
-    // Walks rarely stay on a vertex: entries move only from the first repeat.
-    std::size_t kept = 1;
-    while (kept < vs.size() && !(vs[kept - 1] == vs[kept])) ++kept;
-    for (std::size_t i = kept; i < vs.size(); ++i) {
-      if (vs[kept - 1] == vs[i]) continue;
-      vs[kept] = vs[i];
-      walk.points[kept] = walk.points[i];
-      ++kept;
-    }
-    kept = std::min(kept, vs.size());
-    while (kept > 1 && vs[kept - 1] == vs[0]) --kept;
-    vs.resize(kept);
-    walk.points.resize(kept);
-    out.push_back(std::move(walk));
-  }
-  return out;
-}
-
 // Rings up to this size are checked pairwise: cheaper than a set.
 constexpr std::size_t kPairwiseRevisits = 16;
 // Rows per visit (and a few more) up to which a table over the ring's rows

@@ -259,15 +259,19 @@ Point3 center_of_mass(const TopologyStore& store, ShellHandle shell) {
   const Point3 origin = reference_point(store, fs);
   double total = 0.0;
   Point3 sum{0.0, 0.0, 0.0};
+  // How far the face centres reach from the shell's point: a small shell's
+  // area is weighed against its own size (tol::degenerate_area).
+  double reach = 0.0;
   CancelPoll poll(256);
   for (const FaceHandle& f : fs) {
     const double a = Face::area(store, f);
     const Point3 c = Face::center_of_mass(store, f) - origin;
     total += a;
     sum = {sum.x + a * c.x, sum.y + a * c.y, sum.z + a * c.z};
+    reach = std::fmax(reach, std::fmax(std::fabs(c.x), std::fmax(std::fabs(c.y), std::fabs(c.z))));
     poll.tick();
   }
-  if (!(total > tol::kDegenerate)) return {0.0, 0.0, 0.0};
+  if (!(total > tol::degenerate_area(reach))) return {0.0, 0.0, 0.0};
   return Point3{sum.x / total, sum.y / total, sum.z / total} + origin;
 }
 

@@ -60,7 +60,9 @@ struct NestedComponent {
 
 // Area-weighted mean of the face centres (Face::center_of_mass), summed as
 // offsets from the shell's first vertex and added back to it; the origin when
-// the total area is not above 1e-10 (NaN included) or without faces.
+// the total area is not above 1e-10 (NaN included) or without faces. For a
+// shell whose face centres reach less than tol::kNormalExtent from that vertex
+// the 1e-10 shrinks with the square of the reach (tol::degenerate_area).
 [[nodiscard]] Point3 center_of_mass(const TopologyStore& store, ShellHandle shell);
 
 }  // namespace quorvelid::Shell

@@ -9,21 +9,28 @@
 #include "base/tolerances.h"
 #include "topology/face/face.h"
 #include "topology/face/face_measure.h"
-#include "topology/vertex/vertex.h"
 
 namespace quorvelid {
 
 namespace {
 
-// The boundary slack is this fraction of the face's extent (plus one, so tiny
-// faces near the origin still get an absolute floor): far above the rounding
-// of a hit point, far below any feature a model means.
+// The boundary slack is this fraction of the face's extent plus one unit, a
+// floor for small faces near the origin: far above the rounding of a hit
+// point, far below any feature a model means. Below tol::kNormalExtent the
+// unit shrinks with the face (a unit floor would cover a face 1e-8 across
+// and leave every ray dirty); the rounding terms below still bound it.
 constexpr double kRelativeSlack = 1e-9;
 // Far from the origin a hit point's coordinates are rounded to their own ulp,
 // which can pass the relative slack (about 1.5e-8 at 1e8): the slack is at
 // least this many ulps of the face's largest coordinate. Below about 1e5 the
 // relative slack is the larger, so ordinary models keep their rays.
 constexpr double kRoundingUlps = 64.0;
+// A ray that meets a plane at a glancing angle places its hit poorly: the
+// rounding of n . (c - p) and of d = n . r, a few ulps of the magnitudes
+// involved, is divided by |d|. Near an edge by that much the hit may fall on
+// either side, so the slack grows by this many ulps of those magnitudes over
+// |d|; met at a fair angle a unit face gains some 1e-14, far below its slack.
+constexpr double kGlancingUlps = 16.0;
 
 // +X first; the others are skewed off every axis and every coordinate plane
 // and share no simple ratio, so a second ray rarely meets an edge again.
@@ -69,7 +76,9 @@ bool near_boundary(Point3 p, const std::vector<std::vector<Point3>>& rings, doub
 // rounding of its own coordinates: the hit lies in the plane by construction.
 // The same projection onto the face's basis about its centre, and the same
 // crossing parity over all rings, so wherever the face's test accepts the
-// plane the answer is the same bit for bit.
+// plane and no ring revisits a vertex the answer is the same bit for bit. The
+// rings are the face's walks: a side walked out and back crosses the ray
+// twice or not at all.
 bool face_holds(const std::vector<std::vector<Point3>>& rings, Point3 c, Point3 n, Point3 p) {
   const Face::PlaneBasis basis = Face::plane_basis(n);
   const double px = dot(p - c, basis.u);
@@ -105,9 +114,10 @@ SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHan
     poll.tick();
     const std::optional<Point3> n = Face::normal(store, f);
     FaceGeometry g;
-    for (const std::vector<VertexHandle>& ring : Face::vertex_rings(store, f)) {
-      g.rings.push_back(Vertex::points(store, ring));
-    }
+    // The walks, not the rings of distinct vertices: a ring that revisits a
+    // vertex (a spike or a bridge walked both ways) folds when the second
+    // visit is dropped, and its closing side then cuts across the face.
+    for (Face::Walk& w : Face::walks(store, f)) g.rings.push_back(std::move(w.points));
     bool first = true;
     for (const std::vector<Point3>& ring : g.rings) {
       for (const Point3& q : ring) {
@@ -134,7 +144,8 @@ SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHan
     g.centre = Face::center_of_mass(store, f);
     const Point3 extent = g.upper - g.lower;
     const double magnitude = std::fmax(max_abs(g.lower), max_abs(g.upper));
-    g.slack = std::fmax(kRelativeSlack * (1.0 + max_abs(extent)),
+    const double unit = std::fmin(1.0, max_abs(extent) / tol::kNormalExtent);
+    g.slack = std::fmax(kRelativeSlack * (unit + max_abs(extent)),
                         kRoundingUlps * std::numeric_limits<double>::epsilon() * magnitude);
     faces_.push_back(std::move(g));
   }
@@ -152,9 +163,11 @@ SolidRayCast::Cast SolidRayCast::cast(Point3 p, Point3 r) const {
     const double t = ((n.x * (c.x - p.x) + n.y * (c.y - p.y)) + n.z * (c.z - p.z)) / d;
     if (!(t > 0.0)) continue;
     const Point3 h{p.x + t * r.x, p.y + t * r.y, p.z + t * r.z};
+    const double blur = kGlancingUlps * std::numeric_limits<double>::epsilon() *
+                        ((max_abs(c) + max_abs(p)) + t * max_abs(r)) / std::fabs(d);
     // Far outside the face's box the hit is neither inside nor near an edge.
-    if (outside_box(h, g.lower, g.upper, 1e3 * g.slack)) continue;
-    if (out.clean && near_boundary(h, g.rings, g.slack)) out.clean = false;
+    if (outside_box(h, g.lower, g.upper, 1e3 * g.slack + blur)) continue;
+    if (out.clean && near_boundary(h, g.rings, g.slack + blur)) out.clean = false;
     if (face_holds(g.rings, g.centre, n, h)) out.odd = !out.odd;
   }
   return out;

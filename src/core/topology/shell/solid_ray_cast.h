@@ -16,7 +16,13 @@
 // H in the plane: the face's own distance test is absolute (1e-10), and a hit
 // far from the origin misses it by the rounding of its coordinates, so the
 // cast applies the face's crossing test alone. The boundary slack likewise
-// grows with the face's distance from the origin.
+// grows with the face's distance from the origin, and with the blur of a hit
+// on a plane the ray meets at a glancing angle.
+//
+// Each face's rings are its walks (Face::walks): a face whose ring visits a
+// vertex twice, a spike or a bridge to a hole walked both ways, keeps both
+// visits, so its region is the one the walk bounds and not the fold that
+// keeping each vertex once would make of it.
 #pragma once
 
 #include <vector>

@@ -20,7 +20,8 @@ namespace quorvelid::Wire {
 
 // Unit Newell normal of the vertex loop (an open wire is closed implicitly),
 // read about the first vertex so that it holds far from the origin; none for fewer than 3 vertices
-// or a Newell vector shorter than 1e-10.
+// or a Newell vector shorter than 1e-10, a threshold that shrinks with the square of the loop's
+// reach from its first vertex below tol::kNormalExtent (ring_normal).
 [[nodiscard]] std::optional<Point3> normal(const TopologyStore& store, WireHandle wire);
 
 // Enclosed area projected on normal(), the cross products taken about the
