@@ -295,6 +295,14 @@ class LinkedWalk {
         for (const std::int32_t id : due_) reschedule(id, t);
         continue;
       }
+      if (front_any && back_any && near_parallel(plane.normal, polygon_.plane.normal)) {
+        // Spanning a plane nearly its own: classify_piece takes the ring as
+        // lying on it when every point is within tol::kNearPlane, which the
+        // points not read here may not be. The plain walk takes this plane, so
+        // both walks cut (or keep whole) the same rings.
+        ring = materialize();
+        return Outcome{false, false, t};
+      }
       if (!back_any) {
         // In front (or coplanar, taken to the front): the ring is outside,
         // and the caller keeps the polygon whole in place of its pieces.

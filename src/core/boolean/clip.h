@@ -136,8 +136,10 @@ inline constexpr double kChainSkipMargin = 4.0 * tol::kPlaneEpsilon;
 // and its two crossings make the front part, read from the ring's first
 // point as split_ring would; the back part replaces the run by its crossings
 // and its points on the plane. When the points not behind make several runs
-// (a polygon that is not convex), or when most points are read at every
-// plane (planes in no order of direction), the walk hands the ring back to
+// (a polygon that is not convex), when most points are read at every
+// plane (planes in no order of direction), or when the ring spans a plane
+// within tol::kNearParallelSine of its own (classify_piece then reads every
+// point, to tell whether the ring lies on it), the walk hands the ring back to
 // the plain walk, which takes the linked walk up again once the ring has
 // doubled.
 //

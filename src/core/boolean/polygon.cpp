@@ -51,11 +51,15 @@ Side classify(const Plane& plane, const std::vector<Point3>& ring) {
   return Side::Coplanar;
 }
 
+bool near_parallel(Point3 a, Point3 b) {
+  const Point3 c = cross(a, b);
+  return dot(c, c) <= tol::kNearParallelSine * tol::kNearParallelSine;
+}
+
 Side classify_piece(const Plane& plane, Point3 normal, const std::vector<Point3>& ring) {
   const Side side = classify(plane, ring);
   if (side != Side::Spanning) return side;
-  const Point3 c = cross(plane.normal, normal);
-  if (!(dot(c, c) <= tol::kNearParallelSine * tol::kNearParallelSine)) return side;
+  if (!near_parallel(plane.normal, normal)) return side;
   for (const Point3& p : ring) {
     if (!(std::fabs(signed_distance(plane, p)) <= tol::kNearPlane)) return side;
   }

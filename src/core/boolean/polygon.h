@@ -50,6 +50,10 @@ enum class Side : std::uint8_t { Front, Back, Spanning, Coplanar };
 
 [[nodiscard]] Side classify(const Plane& plane, const std::vector<Point3>& ring);
 
+// Whether unit normals a and b are within tol::kNearParallelSine of parallel,
+// either way.
+[[nodiscard]] bool near_parallel(Point3 a, Point3 b);
+
 // classify() for a piece of a polygon whose plane has unit normal `normal`:
 // a ring classify() finds spanning is Coplanar when its plane is nearly the
 // node's (normals within tol::kNearParallelSine, either way) and every point

@@ -16,6 +16,7 @@
 #include "boolean/polygon.h"
 #include "boolean/weld_detail.h"
 #include "boolean/weld_edges.h"
+#include "geometry/ring_normal.h"
 
 namespace quorvelid::Boolean::weld_detail {
 
@@ -249,6 +250,45 @@ namespace {
 // them along the seam.
 constexpr double kFoldCosine = 0.99;
 
+// How far the smaller of two rings merged across a crowded edge may lie from
+// the larger one's plane. An angle alone says nothing of that distance, which
+// grows with the rings: two whole faces of a coarse fan (or of a cylinder's
+// sides) are within kFoldCosine, and merged they made one face bent across
+// their crease, the solid's volume off by their area times the bend.
+// Rings facing the same way lie side by side, and the merged ring bends by
+// that distance: a tip a tenth long, at the fan's 1e-3, bends by 1e-4.
+// Rings facing opposite ways lie over one another, and the merge drops the
+// layer between them: only a layer thinner than ten key steps (the copies of
+// one seam that collapse_crowded_edges joins) is the weld's to drop; a
+// thicker one is a solid's thin wedge (a cap and its copy turned a little).
+constexpr double kFoldBend = 1e-4;
+constexpr double kFoldLayer = 1e-5;
+
+// The greatest distance of the points of the ring of smaller area (x or y)
+// from the plane of the other, read about its first point so that it holds
+// far from the origin; infinite when the larger has no area.
+double fold_distance(const std::vector<Point3>& positions, const std::vector<std::uint32_t>& x,
+                     const std::vector<std::uint32_t>& y, std::vector<Point3>& points) {
+  const auto cross_sum = [&](const std::vector<std::uint32_t>& ring) {
+    points.clear();
+    for (std::uint32_t v : ring) points.push_back(positions[v]);
+    return ring_cross_sum(points);
+  };
+  const Point3 sx = cross_sum(x);
+  const Point3 sy = cross_sum(y);
+  const bool x_larger = dot(sx, sx) >= dot(sy, sy);
+  const Point3 s = x_larger ? sx : sy;
+  const double twice_area = length(s);
+  if (!(twice_area > 0.0)) return HUGE_VAL;
+  const Point3 n = s * (1.0 / twice_area);
+  const Point3 origin = positions[(x_larger ? x : y)[0]];
+  double far = 0.0;
+  for (std::uint32_t v : x_larger ? y : x) {
+    far = std::fmax(far, std::fabs(dot(n, positions[v] - origin)));
+  }
+  return far;
+}
+
 }  // namespace
 
 bool merge_crowded_folds(const std::vector<Point3>& positions,
@@ -321,6 +361,8 @@ bool merge_crowded_folds(const std::vector<Point3>& positions,
         if (j == y.size()) continue;
         const std::optional<Plane> py = normal_of(y);
         if (!py || !(std::fabs(dot(px->normal, py->normal)) > kFoldCosine)) continue;
+        const double limit = dot(px->normal, py->normal) > 0.0 ? kFoldBend : kFoldLayer;
+        if (!(fold_distance(positions, x, y, points) <= limit)) continue;
         merged.clear();
         for (std::size_t k = 1; k <= x.size(); ++k) merged.push_back(x[(i + k) % x.size()]);
         for (std::size_t k = 2; k < y.size(); ++k) merged.push_back(y[(j + k) % y.size()]);

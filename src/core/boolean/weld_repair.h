@@ -24,7 +24,9 @@ bool close_open_loops(const std::vector<Point3>& positions,
                       CancelPoll& poll);
 
 // Merges, across every edge more than two rings walk, pairs of rings that walk
-// it in opposite directions and lie in nearly one plane: the tips of thin
+// it in opposite directions and lie in nearly one plane (normals within a few
+// degrees, and the smaller ring within a small distance of the larger one's
+// plane, so that no merged ring bends across a solid's crease): the tips of thin
 // neighbouring faces that a cut running along them left within a key step of
 // one another, which the T-junction pass threads onto one shared chain, each
 // tip folded over the next (a tip the weld moved across its neighbour faces

@@ -42,6 +42,19 @@ Boolean::Polygon star(int tips, double outer, double inner, double z) {
   return polygon_of(std::move(ring));
 }
 
+// A regular polygon of `corners` points at radius 1.6 in the plane z = 2 + 2e-8 x, facing +z
+// (or -z): across the cylinder's top by more than the plane tolerance, and within the
+// near-plane tolerance of it, so classify_piece takes it as lying on the top.
+Boolean::Polygon tilted_disc(int corners, bool up) {
+  std::vector<Point3> ring;
+  for (int k = 0; k < corners; ++k) {
+    const double a = 2.0 * M_PI * (up ? k : -k) / corners;
+    const double x = 1.6 * std::cos(a);
+    ring.push_back({x, 1.6 * std::sin(a), 2.0 + 2e-8 * x});
+  }
+  return polygon_of(std::move(ring));
+}
+
 // Probes over the unit-radius solids below, most of them crossing every side:
 // their rings grow by a point a plane.
 std::vector<Boolean::Polygon> probes() {
@@ -54,6 +67,9 @@ std::vector<Boolean::Polygon> probes() {
       // On the cylinder's top, facing out and in (the coplanar table).
       polygon_of({{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}}),
       polygon_of({{-2, 2, 2}, {2, 2, 2}, {2, -2, 2}, {-2, -2, 2}}),
+      // Nearly on it: long rings the linked walk reads.
+      tilted_disc(150, true),
+      tilted_disc(150, false),
   };
 }
 
