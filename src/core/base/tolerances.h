@@ -111,10 +111,20 @@ inline constexpr double kMinBooleanExtent = 1e-3;
 inline constexpr double kBooleanExtentShare = 0x1p-40;
 // The largest coordinate magnitude of an operand: its merge keys (c times
 // kMergeKeyScale) stay below 2^62, inside the 64-bit keys, which saturate past
-// about 9.2e12 and would weld every point there into one. (Between about 1e9
-// and this, the spacing of the doubles passes kMergeStep / 4: axis-aligned
-// cuts stay exact, turned and curved ones may not; README says so.)
+// about 9.2e12 and would weld every point there into one. (Axis-aligned cuts
+// stay exact this far out; other operands are held to kMaxTurnedCoordinate.)
 inline constexpr double kMaxBooleanCoordinate = 0x1p42;
+// The largest coordinate magnitude of an operand that is not an axis-aligned
+// box where the cuts would cut a polygon (polygons kept or dropped whole are
+// the operand's own, exact wherever it lies). Its corners are rounded to the spacing of the doubles
+// where it lies, which no local frame undoes: a turned face's corners lie off its plane by up to
+// half a spacing, and the cuts take a point within kPlaneEpsilon of a plane as on it. Within 2^24
+// half a spacing is at most 2^-30, a tenth of kPlaneEpsilon. Measured on random pairs (solids 1e-2
+// to 1e2 across, each with another overlapping it or its copy shifted or turned a little, cut in
+// their local frame): as at the origin up to 6.4e7 but for a few copies turned
+// by under 1e-3 degree; past that wrong in a growing share, whatever their
+// size (unit solids: 1% at 1.3e8, 6% at 1e9; solids 1e2 across: 5% at 1e9).
+inline constexpr double kMaxTurnedCoordinate = 0x1p24;
 
 // ---- polygon triangulation ----------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "boolean/bsp_tree.h"
 #include "boolean/clip.h"
 #include "boolean/insert.h"
+#include "boolean/local_frame.h"
 #include "boolean/operand.h"
 #include "boolean/run_both.h"
 #include "boolean/weld.h"
@@ -95,8 +96,18 @@ BspTree tree_of(const Operand& operand, const Box& region) {
   return std::move(*build_tree(operand.polygons, std::nullopt, false));
 }
 
+// True when the clipping cut some polygon (a piece has a ring of its own).
+bool any_cut(const Pieces& kept) {
+  return std::any_of(kept.rings.begin(), kept.rings.end(),
+                     [](const std::vector<Point3>& r) { return !r.empty(); });
+}
+
+// a op b cut and welded in the local frame moved by -offset (local_frame.h;
+// `region` is in that frame), the result moved back. `uncut` is returned
+// instead when set and the clipping cut some polygon.
 BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::CellRings rb,
-                            BooleanOperation op, const Box& region) {
+                            BooleanOperation op, const Box& region, Point3 offset,
+                            const std::optional<BooleanResult>& uncut) {
   // Each face is at most one polygon; face_rings has one entry past the last.
   check_counts(std::uint64_t{ra.face_rings.size() - 1} + (rb.face_rings.size() - 1),
                std::uint64_t{ra.ring_points.size()} + rb.ring_points.size());
@@ -162,6 +173,7 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
     kept_a = clip_pieces(oa.polygons, tree_b, rules.a, keep_a_inside, region);
     kept_b = clip_pieces(ob.polygons, tree_a, rules.b, keep_b_inside, region);
   }
+  if (uncut && (any_cut(kept_a) || any_cut(kept_b))) return *uncut;
 
   // The operands' polygons are not read again: a polygon kept whole moves in.
   CancelPoll poll(4096);
@@ -196,6 +208,7 @@ BooleanResult general_route(TopologyStore& store, Bulk::CellRings ra, Bulk::Cell
   reuse.insert(reuse.end(), ob.vertices.begin(), ob.vertices.end());
   welded = weld(rings, reuse, sources);
   if (welded.faces.empty()) return BooleanResult::err();
+  move_back(welded.positions, offset);
   check_cancel();
   return BooleanResult::of(insert_welded(store, welded));
 }
@@ -227,6 +240,14 @@ const char* operation_name(BooleanOperation op) {
 
 const char* kNonFinite = "has a non-finite coordinate.";
 const char* kOpen = "is not a closed solid.";
+const char* kTooFar = "reaches too far from the origin.";
+
+// The largest coordinate magnitude of a box: its distance from the origin.
+double reach_of(const Box& b) {
+  double reach = 0.0;
+  for (double x : b) reach = std::fmax(reach, std::fabs(x));
+  return reach;
+}
 
 // What keeps the general route from a result it could trust, or nullptr. The
 // other routes are exact and need only finite coordinates; the general route
@@ -240,13 +261,20 @@ const char* general_fault(const CellRead& c) {
       !std::isfinite(c.area)) {
     return "has a non-finite measure.";
   }
-  double reach = 0.0;
-  for (double x : b) reach = std::fmax(reach, std::fabs(x));
+  const double reach = reach_of(b);
   if (extent < std::fmax(tol::kMinBooleanExtent, reach * tol::kBooleanExtentShare)) {
     return "is too small for its distance from the origin.";
   }
-  if (reach > tol::kMaxBooleanCoordinate) return "reaches too far from the origin.";
+  if (reach > tol::kMaxBooleanCoordinate) return kTooFar;
   return nullptr;
+}
+
+// An operand that the general route may not cut: one that is not an
+// axis-aligned box, past kMaxTurnedCoordinate. Its polygons kept or dropped
+// whole are its own, exact wherever it lies (a solid and a void inside it).
+const char* cut_fault(const CellRead& c) {
+  if (c.axis_aligned_box) return nullptr;
+  return reach_of(c.box) > tol::kMaxTurnedCoordinate ? kTooFar : nullptr;
 }
 
 // An operand thinner on average (twice its volume over its area) than the
@@ -325,7 +353,17 @@ BooleanResult perform_operation(TopologyStore& store, CellHandle a, CellHandle b
     return std::move(*refused);
   }
   if (no_volume(ra) || no_volume(rb)) return with_empty(store, a, ra, rb, op);
-  return general_route(store, std::move(ra.rings), std::move(rb.rings), op, overlap_region(ba, bb));
+  const Point3 offset = frame_offset(ba, bb);
+  const bool moved = offset.x != 0.0 || offset.y != 0.0 || offset.z != 0.0;
+  if (moved) {
+    for (Bulk::CellRings* rings : {&ra.rings, &rb.rings}) {
+      move_points(rings->ring_points, offset);
+      move_points(rings->points, offset);
+    }
+  }
+  return general_route(store, std::move(ra.rings), std::move(rb.rings), op,
+                       overlap_region(moved_box(ba, offset), moved_box(bb, offset)), offset,
+                       refusal(ra, rb, op, cut_fault));
 }
 
 }  // namespace quorvelid::Boolean

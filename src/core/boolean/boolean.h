@@ -50,7 +50,9 @@ struct BooleanResult {
 // coordinate." or "... cell1 is not a closed solid." (cell2 for b). Before the
 // general route, an operand past its sizes (tolerances.h) is refused alike:
 // "... has a non-finite measure.", "... is too small for its distance from the
-// origin." or "... reaches too far from the origin."; and an operand thinner
+// origin." or "... reaches too far from the origin."; an operand other than
+// an axis-aligned box past 2^24 from the origin is refused with the last text
+// where the cuts would cut a polygon (kMaxTurnedCoordinate); and an operand thinner
 // on average than the merge step is the empty solid (the union is a new cell
 // on the other's faces, a minus it is a itself, the rest "empty geometry").
 // Polls the cancellation hook.

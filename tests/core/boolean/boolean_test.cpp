@@ -450,6 +450,12 @@ TEST_F(BooleanFixture, GeneralRouteRefusesOperandsPastItsSizes) {
             "Topology.Intersection - Error: cell2 has a non-finite measure.");
   EXPECT_EQ(text(sphere({0, 0, 0}, 1e-4, 7, 12), sphere({5e-5, 0, 0}, 1e-4, 7, 12), kUnion),
             "Topology.Union - Error: cell1 is too small for its distance from the origin.");
+  // 1e9 out, a unit box is cut; a sphere there is too far out for the cuts.
+  const double d = 1e9;
+  EXPECT_EQ(text(box({d, 0, 0}, {1, 1, 1}), box({d + 0.5, 0.5, 0.5}, {1, 1, 1}), kUnion),
+            "1.875000");
+  EXPECT_EQ(text(box({d, 0, 0}, {1, 1, 1}), sphere({d + 1, 0.5, 0.5}, 1.0, 7, 12), kUnion),
+            "Topology.Union - Error: cell2 reaches too far from the origin.");
   // A prism over a bowtie: its halves cancel.
   std::vector<VertexHandle> corners;
   for (const Point3 p : {Point3{0, 0, 0}, Point3{1, 1, 0}, Point3{1, 0, 0}, Point3{0, 1, 0}}) {
