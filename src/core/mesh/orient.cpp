@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,6 +32,7 @@
 #include "base/errors.h"
 #include "base/hash.h"
 #include "base/tolerances.h"
+#include "mesh/position_weld.h"
 
 namespace quorvelid::MeshOrient {
 
@@ -40,47 +40,7 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-using PositionKey = std::array<std::uint64_t, 3>;
-
-// Adding +0.0 makes -0.0 into +0.0 and keeps every other value, so equal
-// coordinates have equal bits.
-std::uint64_t coordinate_key(double v) noexcept { return std::bit_cast<std::uint64_t>(v + 0.0); }
-
-PositionKey position_key(Point3 p) noexcept {
-  return {coordinate_key(p.x), coordinate_key(p.y), coordinate_key(p.z)};
-}
-
-struct Welded {
-  std::vector<std::uint32_t> id;  // the position number of each mesh vertex
-  std::uint32_t positions = 0;
-};
-
-// The table holds, per position met, the first vertex at it: 4 bytes a slot
-// and at most half full, so that it stays small enough for the caches where
-// a map of keys would not (the lookups are the cost of this phase).
-Welded weld(const std::vector<Point3>& vertices, CancelPoll& poll) {
-  std::size_t size = 16;
-  while (size < 2 * vertices.size()) size *= 2;
-  const std::size_t mask = size - 1;
-  std::vector<std::uint32_t> first(size, kNone);
-  Welded out;
-  out.id.resize(vertices.size());
-  for (std::size_t v = 0; v < vertices.size(); ++v) {
-    poll.tick();
-    const PositionKey key = position_key(vertices[v]);
-    std::size_t slot = mix64(mix64(mix64(key[0]) ^ key[1]) ^ key[2]) & mask;
-    while (first[slot] != kNone && position_key(vertices[first[slot]]) != key) {
-      slot = (slot + 1) & mask;
-    }
-    if (first[slot] == kNone) {
-      first[slot] = static_cast<std::uint32_t>(v);
-      out.id[v] = out.positions++;
-    } else {
-      out.id[v] = out.id[first[slot]];
-    }
-  }
-  return out;
-}
+using MeshWeld::Welded;
 
 // The neighbour across one edge of a triangle, where only the two of them use
 // it (else kNone); `same` when both walk it the same way, so that one of them
@@ -373,15 +333,24 @@ std::vector<std::uint8_t> voids(const TriangleMesh& mesh, const Pieces& pieces, 
   return odd;
 }
 
+void check_size(const TriangleMesh& mesh) {
+  if (mesh.triangles.size() >= kNone || mesh.vertices.size() >= kNone) {
+    throw OverflowError("cannot orient a mesh of more than 4294967294 vertices or triangles");
+  }
+}
+
 }  // namespace
 
 void orient_outward(TriangleMesh& mesh) {
-  const std::size_t n = mesh.triangles.size();
-  if (n >= kNone || mesh.vertices.size() >= kNone) {
-    throw OverflowError("cannot orient a mesh of more than 4294967294 vertices or triangles");
-  }
+  check_size(mesh);
   CancelPoll poll;
-  const Welded w = weld(mesh.vertices, poll);
+  orient_outward(mesh, MeshWeld::weld(mesh.vertices, poll));
+}
+
+void orient_outward(TriangleMesh& mesh, const Welded& w) {
+  check_size(mesh);
+  const std::size_t n = mesh.triangles.size();
+  CancelPoll poll;
   std::vector<std::uint8_t> null;
   Pieces pieces = walk(link_triangles(mesh, w, null, poll), null, poll);
   for (std::size_t t = 0; t < n; ++t) {

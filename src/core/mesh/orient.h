@@ -2,6 +2,7 @@
 // from where the solid lies, not from how its faces happen to be stored.
 #pragma once
 
+#include "mesh/position_weld.h"
 #include "mesh/triangle_mesh.h"
 
 namespace quorvelid::MeshOrient {
@@ -35,5 +36,8 @@ namespace quorvelid::MeshOrient {
 // cancellation hook; throws OverflowError past 4294967294 vertices or
 // triangles.
 void orient_outward(TriangleMesh& mesh);
+
+// The same, with w the weld of the mesh's vertices (MeshWeld::weld).
+void orient_outward(TriangleMesh& mesh, const MeshWeld::Welded& w);
 
 }  // namespace quorvelid::MeshOrient
