@@ -2,9 +2,12 @@
 
 #include <tsl/robin_map.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "base/cancel.h"
 #include "base/hash.h"
@@ -20,6 +23,10 @@ using EdgeUses = tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash>;
 // another; a later pass finds the flips an earlier one unblocked (a quad
 // whose other diagonal another face gave up), which is rare.
 constexpr int kPasses = 4;
+// A face still crowded after the flips is cut afresh when its ring has at
+// most this many corners: the search over its triangulations is cubic in
+// them, and the faces folded within the merge step are small.
+constexpr std::size_t kRecutCorners = 64;
 
 bool null(const Corners& p) noexcept { return p[0] == p[1] || p[1] == p[2] || p[2] == p[0]; }
 
@@ -39,6 +46,41 @@ EdgeUses count_uses(const TriangleMesh& mesh, const MeshWeld::Welded& w, CancelP
     for (std::size_t k = 0; k < 3; ++k) ++uses[pair_key(p[k], p[(k + 1) % 3])];
   }
   return uses;
+}
+
+// Whether some edge is used by more than two triangles. Nearly every mesh
+// has none, and this is all it pays: the edges filed under their lower
+// position (a counting sort) and each position's few compared, with no map.
+bool any_crowded(const TriangleMesh& mesh, const MeshWeld::Welded& w, CancelPoll& poll) {
+  std::vector<std::size_t> start(std::size_t{w.positions} + 1, 0);
+  for (const Corners& c : mesh.triangles) {
+    poll.tick();
+    const Corners p = positions(c, w);
+    if (null(p)) continue;
+    for (std::size_t k = 0; k < 3; ++k) ++start[std::min(p[k], p[(k + 1) % 3]) + 1];
+  }
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<std::uint32_t> upper(start.back());
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+  for (const Corners& c : mesh.triangles) {
+    poll.tick();
+    const Corners p = positions(c, w);
+    if (null(p)) continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint32_t a = p[k], b = p[(k + 1) % 3];
+      upper[fill[std::min(a, b)]++] = std::max(a, b);
+    }
+  }
+  for (std::size_t lower = 0; lower + 1 < start.size(); ++lower) {
+    const auto first = upper.begin() + static_cast<std::ptrdiff_t>(start[lower]);
+    const auto last = upper.begin() + static_cast<std::ptrdiff_t>(start[lower + 1]);
+    poll.tick(static_cast<std::uint64_t>(last - first) + 1);
+    std::sort(first, last);
+    for (auto it = first; it + 2 < last; ++it) {
+      if (*it == *(it + 2)) return true;
+    }
+  }
+  return false;
 }
 
 std::uint32_t count(const EdgeUses& uses, std::uint32_t a, std::uint32_t b) {
@@ -176,6 +218,113 @@ class FaceFlips {
   tsl::robin_map<std::uint64_t, std::size_t, Mix64Hash> side_;
 };
 
+// The face's sides as one ring of mesh vertices, each side walked as its
+// triangles walk it, when they cut a polygon without holes: every corner
+// leaves by exactly one side and the ring has two corners more than the face
+// has triangles.
+std::optional<std::vector<std::uint32_t>> ring_of(const TriangleMesh& mesh, std::size_t first,
+                                                  std::size_t last) {
+  tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash> steps;
+  for (std::size_t t = first; t < last; ++t) {
+    const Corners& c = mesh.triangles[t];
+    for (std::size_t e = 0; e < 3; ++e) ++steps[step_key(c[e], c[(e + 1) % 3])];
+  }
+  tsl::robin_map<std::uint32_t, std::uint32_t> next;
+  for (const auto& [key, n] : steps) {
+    const auto a = static_cast<std::uint32_t>(key >> 32);
+    const auto b = static_cast<std::uint32_t>(key);
+    if (steps.count(step_key(b, a)) != 0) continue;
+    if (n != 1 || !next.try_emplace(a, b).second) return std::nullopt;
+  }
+  const std::size_t m = (last - first) + 2;
+  if (next.size() != m) return std::nullopt;
+  std::vector<std::uint32_t> ring{mesh.triangles[first][0]};
+  while (ring.size() <= m) {
+    const auto it = next.find(ring.back());
+    if (it == next.end()) return std::nullopt;
+    if (it->second == ring.front()) break;
+    ring.push_back(it->second);
+  }
+  if (ring.size() != m) return std::nullopt;
+  return ring;
+}
+
+// Cuts the face afresh: of the triangulations of its ring whose diagonals
+// join positions no other triangle of the mesh joins, the one whose thinnest
+// triangle (turn about the face's normal) is largest, found by the interval
+// search over the ring. Whether one was found; the face is left as it was
+// when none is.
+bool recut_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
+                std::size_t last, CancelPoll& poll) {
+  const std::optional<std::vector<std::uint32_t>> found = ring_of(mesh, first, last);
+  if (!found || found->size() > kRecutCorners) return false;
+  const std::vector<std::uint32_t>& ring = *found;
+  const std::size_t m = ring.size();
+  Point3 n{0.0, 0.0, 0.0};
+  const auto tally = [&](int step) {
+    for (std::size_t t = first; t < last; ++t) {
+      const Corners& c = mesh.triangles[t];
+      const Corners p = positions(c, w);
+      if (null(p)) continue;
+      for (std::size_t k = 0; k < 3; ++k) {
+        std::uint32_t& u = uses[pair_key(p[k], p[(k + 1) % 3])];
+        u = static_cast<std::uint32_t>(static_cast<int>(u) + step);
+      }
+    }
+  };
+  for (std::size_t t = first; t < last; ++t) {
+    const Corners& c = mesh.triangles[t];
+    n = n + triangle_cross(mesh.vertices[c[0]], mesh.vertices[c[1]], mesh.vertices[c[2]]);
+  }
+  tally(-1);
+  const auto joinable = [&](std::size_t i, std::size_t j) {
+    if (j == i + 1 || (i == 0 && j == m - 1)) return true;
+    const std::uint32_t a = w.id[ring[i]], b = w.id[ring[j]];
+    return a != b && count(uses, a, b) == 0;
+  };
+  // best[i m + j]: the largest thinnest turn over the triangulations of the
+  // ring from i to j closed by the chord j i; choice: the corner k the chord's
+  // triangle takes, m where there is none.
+  std::vector<double> best(m * m, 0.0);
+  std::vector<std::size_t> choice(m * m, m);
+  for (std::size_t len = 2; len < m; ++len) {
+    poll.tick(m);
+    for (std::size_t i = 0; i + len < m; ++i) {
+      const std::size_t j = i + len;
+      if (!joinable(i, j)) continue;
+      for (std::size_t k = i + 1; k < j; ++k) {
+        if ((k > i + 1 && choice[i * m + k] == m) || (j > k + 1 && choice[k * m + j] == m))
+          continue;
+        const Point3 cut =
+            triangle_cross(mesh.vertices[ring[i]], mesh.vertices[ring[k]], mesh.vertices[ring[j]]);
+        double s = dot(cut, n);
+        if (k > i + 1) s = std::fmin(s, best[i * m + k]);
+        if (j > k + 1) s = std::fmin(s, best[k * m + j]);
+        if (choice[i * m + j] == m || s > best[i * m + j]) {
+          best[i * m + j] = s;
+          choice[i * m + j] = k;
+        }
+      }
+    }
+  }
+  if (choice[m - 1] == m) {
+    tally(+1);
+    return false;
+  }
+  std::size_t t = first;
+  std::vector<std::array<std::size_t, 2>> chords{{0, m - 1}};
+  while (!chords.empty()) {
+    const auto [i, j] = chords.back();
+    chords.pop_back();
+    const std::size_t k = choice[i * m + j];
+    mesh.triangles[t++] = {ring[i], ring[k], ring[j]};
+    if (k > i + 1) chords.push_back({i, k});
+    if (j > k + 1) chords.push_back({k, j});
+  }
+  tally(+1);
+  return true;
+}
+
 // The flips of the face's triangles [first, last); whether any was made.
 bool flip_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
                std::size_t last) {
@@ -192,10 +341,8 @@ bool flip_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, st
 void part_diagonals(TriangleMesh& mesh, const MeshWeld::Welded& w,
                     const std::vector<std::size_t>& face_start) {
   CancelPoll poll;
+  if (!any_crowded(mesh, w, poll)) return;
   EdgeUses uses = count_uses(mesh, w, poll);
-  bool any = false;
-  for (const auto& [key, n] : uses) any = any || n > 2;
-  if (!any) return;
   std::vector<std::size_t> faces;
   for (std::size_t f = 0; f + 1 < face_start.size(); ++f) {
     poll.tick(face_start[f + 1] - face_start[f] + 1);
@@ -208,6 +355,11 @@ void part_diagonals(TriangleMesh& mesh, const MeshWeld::Welded& w,
       flipped = flip_face(mesh, w, uses, face_start[f], face_start[f + 1]) || flipped;
     }
     if (!flipped) break;
+  }
+  for (const std::size_t f : faces) {
+    if (crowded(mesh, w, uses, face_start[f], face_start[f + 1])) {
+      recut_face(mesh, w, uses, face_start[f], face_start[f + 1], poll);
+    }
   }
 }
 

@@ -19,12 +19,17 @@ namespace quorvelid::MeshSeams {
 // Gives every diagonal that another face also uses (corners matched by
 // position, w being the mesh's weld) the other diagonal of the quadrilateral
 // it splits, where that one joins two positions no triangle of the mesh joins
-// yet: the face keeps its corners, its sides and its triangle count, and its
-// edges still cancel in pairs but for its sides, now with each diagonal used
-// by that face alone. Face k owns triangles [face_start[k], face_start[k + 1])
-// and no mesh vertex of another face. Faces whose diagonals meet no other
-// face's edge keep their triangles bit for bit, and so does a mesh in which
-// no edge is used more than twice. Polls the cancellation hook.
+// yet (first flipping a neighbouring side of the quadrilateral when that
+// frees it). A face still crowded then, when its triangles cut a ring without
+// holes of at most kRecutCorners corners, is cut afresh: of its ring's
+// triangulations whose diagonals no other triangle uses, the one whose
+// thinnest triangle turns most about the face. Either way the face keeps its
+// corners, its sides and its triangle count, and its edges still cancel in
+// pairs but for its sides. Face k owns triangles [face_start[k],
+// face_start[k + 1]) and no mesh vertex of another face. Faces whose
+// diagonals meet no other face's edge keep their triangles bit for bit, and
+// a mesh in which no edge is used more than twice is only counted (no map).
+// Polls the cancellation hook.
 void part_diagonals(TriangleMesh& mesh, const MeshWeld::Welded& w,
                     const std::vector<std::size_t>& face_start);
 

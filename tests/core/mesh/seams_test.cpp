@@ -151,6 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
             circle(),
             {{{6, 0, 1}, {1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {5, 6, 1}}, {{1, 5, 7}}, {{4, 6, 8}}},
             false,
+            true},
+        // A hexagon whose diagonal 2-4 is another face's side, with 3-5 and 1-4 taken too:
+        // neither a flip of 2-4 nor one after a flip of a neighbouring side parts it, a
+        // fresh cut of the ring does (from corner 0).
+        SeamCase{
+            "ring_cut_afresh",
+            circle(),
+            {{{5, 0, 1}, {5, 1, 2}, {2, 3, 4}, {2, 4, 5}}, {{2, 4, 7}}, {{3, 5, 8}}, {{1, 4, 7}}},
+            false,
             true}),
     [](const ::testing::TestParamInfo<SeamCase>& p) { return p.param.name; });
 
