@@ -21,7 +21,7 @@ namespace quorvelid::MeshSeams {
 // it splits, where that one joins two positions no triangle of the mesh joins
 // yet (first flipping a neighbouring side of the quadrilateral when that
 // frees it). A face still crowded then, when its triangles cut a ring without
-// holes of at most kRecutCorners corners, is cut afresh: of its ring's
+// holes of at most 64 corners, is cut afresh: of its ring's
 // triangulations whose diagonals no other triangle uses, the one whose
 // thinnest triangle turns most about the face. Either way the face keeps its
 // corners, its sides and its triangle count, and its edges still cancel in
