@@ -1,6 +1,7 @@
 #include "mesh/seams.h"
 
 #include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 #include <algorithm>
 #include <array>
@@ -88,17 +89,29 @@ std::uint32_t count(const EdgeUses& uses, std::uint32_t a, std::uint32_t b) {
   return it == uses.end() ? 0 : it->second;
 }
 
-// Whether some edge of the face's triangles is used more than twice.
+// Whether some diagonal of the face (a step its triangles walk both ways) is
+// used more than twice. A side used more than twice (sheets touching along
+// it) is no business of the face's triangles: such a face is left as it is.
 bool crowded(const TriangleMesh& mesh, const MeshWeld::Welded& w, const EdgeUses& uses,
              std::size_t first, std::size_t last) {
+  std::vector<std::array<std::uint32_t, 2>> busy;
   for (std::size_t t = first; t < last; ++t) {
-    const Corners p = positions(mesh.triangles[t], w);
-    if (null(p)) continue;
+    const Corners& c = mesh.triangles[t];
+    if (null(positions(c, w))) continue;
     for (std::size_t k = 0; k < 3; ++k) {
-      if (count(uses, p[k], p[(k + 1) % 3]) > 2) return true;
+      const std::uint32_t a = c[k], b = c[(k + 1) % 3];
+      if (count(uses, w.id[a], w.id[b]) > 2) busy.push_back({a, b});
     }
   }
-  return false;
+  if (busy.empty()) return false;
+  tsl::robin_set<std::uint64_t, Mix64Hash> steps;
+  for (std::size_t t = first; t < last; ++t) {
+    const Corners& c = mesh.triangles[t];
+    for (std::size_t k = 0; k < 3; ++k) steps.insert(step_key(c[k], c[(k + 1) % 3]));
+  }
+  return std::any_of(busy.begin(), busy.end(), [&](const std::array<std::uint32_t, 2>& e) {
+    return steps.count(step_key(e[1], e[0])) != 0;
+  });
 }
 
 // The triangles of one face, [first, last), and the flips of its diagonals.

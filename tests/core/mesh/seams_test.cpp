@@ -33,6 +33,7 @@ struct SeamCase {
   std::vector<std::vector<Corners>> faces;  // triangles by point label
   bool closed;                              // the faces close a surface
   bool moves;                               // some diagonal is cut by two faces
+  bool touching = false;                    // sheets share a side: it stays crowded
 };
 
 void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.name; }
@@ -96,7 +97,9 @@ TEST_P(Seams, EachDiagonalIsCutByOneFaceAndTheFacesKeepTheirSides) {
   MeshSeams::part_diagonals(f.mesh, w, f.face_start);
   EXPECT_EQ(f.mesh.triangles != before.triangles, c.moves);
   for (const auto& [edge, n] : edge_uses(f.mesh, w)) {
-    EXPECT_LE(n, 2) << edge.first << "-" << edge.second;
+    if (!c.touching) {
+      EXPECT_LE(n, 2) << edge.first << "-" << edge.second;
+    }
   }
   for (std::size_t k = 0; k + 1 < f.face_start.size(); ++k) {
     EXPECT_EQ(sides(f.mesh, f.face_start[k], f.face_start[k + 1]),
@@ -160,7 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
             circle(),
             {{{5, 0, 1}, {5, 1, 2}, {2, 3, 4}, {2, 4, 5}}, {{2, 4, 7}}, {{3, 5, 8}}, {{1, 4, 7}}},
             false,
-            true}),
+            true},
+        // Three sheets along one side 7-8, each face cut along a free diagonal: the side
+        // is used three times, and no face's triangles change for it.
+        SeamCase{"sheets_along_a_side",
+                 circle(),
+                 {{{7, 8, 0}, {7, 0, 1}}, {{8, 7, 2}, {8, 2, 3}}, {{7, 8, 4}, {7, 4, 5}}},
+                 false,
+                 false,
+                 true}),
     [](const ::testing::TestParamInfo<SeamCase>& p) { return p.param.name; });
 
 }  // namespace
