@@ -55,13 +55,14 @@ SOLIDS = {
     # on its neighbour, two faces overlapping at a welded corner): each still cuts its own
     # diagonals, and two of them cut the same one, or one cuts another's side, unless the
     # mesh parts them.
-    **{f"sphere {u}x{v} union its copy shifted {d:g}": (
+    **{f"sphere {u}x{v} Union its copy shifted {d:g}": (
         lambda u=u, v=v, d=d: qf.Topology.Union(sphere(u=u, v=v), sphere(d, u=u, v=v)))
        for u, v, d in ((32, 16, 1e-6), (32, 16, 3e-6), (64, 32, 1e-6))},
-    **{f"sphere 126x63 union its copy turned {deg:g} degrees": (
-        lambda deg=deg: qf.Topology.Union(sphere(u=126, v=63), qf.Topology.Rotate(
+    **{f"sphere 126x63 {op} its copy turned {deg:g} degrees": (
+        lambda op=op, deg=deg: getattr(qf.Topology, op)(sphere(u=126, v=63), qf.Topology.Rotate(
             sphere(u=126, v=63), qf.Vertex.ByCoordinates(0, 0, 0), [0.3, 0.5, 0.8], deg)))
-       for deg in (1e-3, 1e-2)},
+       for op, deg in (("Union", 1e-3), ("Intersection", 1e-3), ("Union", 1e-2),
+                       ("Intersection", 1e-2))},
     **{f"spheres {u}x{v} 1e-6 apart Union": (lambda u=u, v=v: qf.Topology.Union(
         qf.Cell.Sphere(0, 0, 0, 1, u, v), qf.Cell.Sphere(1e-6, 1e-6, 0, 1, u, v)))
        for u, v in ((16, 8), (32, 16))},
