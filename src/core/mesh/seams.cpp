@@ -262,80 +262,95 @@ std::optional<std::vector<std::uint32_t>> ring_of(const TriangleMesh& mesh, std:
   return ring;
 }
 
-// Cuts the face afresh: of the triangulations of its ring whose diagonals
-// join positions no other triangle of the mesh joins, the one whose thinnest
-// triangle (turn about the face's normal) is largest, found by the interval
-// search over the ring. Whether one was found; the face is left as it was
-// when none is.
-bool recut_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
-                std::size_t last, CancelPoll& poll) {
-  const std::optional<std::vector<std::uint32_t>> found = ring_of(mesh, first, last);
-  if (!found || found->size() > kRecutCorners) return false;
-  const std::vector<std::uint32_t>& ring = *found;
-  const std::size_t m = ring.size();
-  Point3 n{0.0, 0.0, 0.0};
-  const auto tally = [&](int step) {
-    for (std::size_t t = first; t < last; ++t) {
-      const Corners& c = mesh.triangles[t];
-      const Corners p = positions(c, w);
-      if (null(p)) continue;
-      for (std::size_t k = 0; k < 3; ++k) {
-        std::uint32_t& u = uses[pair_key(p[k], p[(k + 1) % 3])];
-        u = static_cast<std::uint32_t>(static_cast<int>(u) + step);
-      }
-    }
-  };
-  for (std::size_t t = first; t < last; ++t) {
-    const Corners& c = mesh.triangles[t];
-    n = n + triangle_cross(mesh.vertices[c[0]], mesh.vertices[c[1]], mesh.vertices[c[2]]);
-  }
-  tally(-1);
-  const auto joinable = [&](std::size_t i, std::size_t j) {
-    if (j == i + 1 || (i == 0 && j == m - 1)) return true;
-    const std::uint32_t a = w.id[ring[i]], b = w.id[ring[j]];
-    return a != b && count(uses, a, b) == 0;
-  };
-  // best[i m + j]: the largest thinnest turn over the triangulations of the
-  // ring from i to j closed by the chord j i; choice: the corner k the chord's
-  // triangle takes, m where there is none.
+// The triangulation of the ring (positions at[k] of its corners) whose
+// thinnest triangle turns most about n, among those whose every chord (i, j)
+// is joinable: as ring index triples, or none when no triangulation has only
+// joinable chords. best[i m + j] is the largest thinnest turn over the
+// triangulations of the corners i..j closed by the chord j i, choice the
+// corner k its triangle takes (m where there is none); the ring's own sides
+// are always joinable.
+template <typename Joinable>
+std::optional<std::vector<std::array<std::size_t, 3>>> best_cut(const std::vector<Point3>& at,
+                                                                Point3 n, Joinable joinable,
+                                                                CancelPoll& poll) {
+  const std::size_t m = at.size();
   std::vector<double> best(m * m, 0.0);
   std::vector<std::size_t> choice(m * m, m);
   for (std::size_t len = 2; len < m; ++len) {
     poll.tick(m);
     for (std::size_t i = 0; i + len < m; ++i) {
       const std::size_t j = i + len;
-      if (!joinable(i, j)) continue;
+      if (len + 1 < m && !joinable(i, j)) continue;
       for (std::size_t k = i + 1; k < j; ++k) {
-        if ((k > i + 1 && choice[i * m + k] == m) || (j > k + 1 && choice[k * m + j] == m))
-          continue;
-        const Point3 cut =
-            triangle_cross(mesh.vertices[ring[i]], mesh.vertices[ring[k]], mesh.vertices[ring[j]]);
-        double s = dot(cut, n);
-        if (k > i + 1) s = std::fmin(s, best[i * m + k]);
-        if (j > k + 1) s = std::fmin(s, best[k * m + j]);
-        if (choice[i * m + j] == m || s > best[i * m + j]) {
-          best[i * m + j] = s;
+        const bool left = k > i + 1, right = j > k + 1;
+        if ((left && choice[i * m + k] == m) || (right && choice[k * m + j] == m)) continue;
+        double turn = dot(triangle_cross(at[i], at[k], at[j]), n);
+        if (left) turn = std::fmin(turn, best[i * m + k]);
+        if (right) turn = std::fmin(turn, best[k * m + j]);
+        if (choice[i * m + j] == m || turn > best[i * m + j]) {
+          best[i * m + j] = turn;
           choice[i * m + j] = k;
         }
       }
     }
   }
-  if (choice[m - 1] == m) {
-    tally(+1);
-    return false;
-  }
-  std::size_t t = first;
+  if (choice[m - 1] == m) return std::nullopt;
+  std::vector<std::array<std::size_t, 3>> out;
   std::vector<std::array<std::size_t, 2>> chords{{0, m - 1}};
   while (!chords.empty()) {
     const auto [i, j] = chords.back();
     chords.pop_back();
     const std::size_t k = choice[i * m + j];
-    mesh.triangles[t++] = {ring[i], ring[k], ring[j]};
+    out.push_back({i, k, j});
     if (k > i + 1) chords.push_back({i, k});
     if (j > k + 1) chords.push_back({k, j});
   }
-  tally(+1);
-  return true;
+  return out;
+}
+
+// Adds step (+1 or -1) to the uses of every edge of the triangles [first, last).
+void tally(const TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
+           std::size_t last, int step) {
+  for (std::size_t t = first; t < last; ++t) {
+    const Corners p = positions(mesh.triangles[t], w);
+    if (null(p)) continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::uint32_t& u = uses[pair_key(p[k], p[(k + 1) % 3])];
+      u = step > 0 ? u + 1 : u - 1;
+    }
+  }
+}
+
+// Cuts the face afresh (best_cut): of the triangulations of its ring whose
+// diagonals join positions no other triangle of the mesh joins, the one whose
+// thinnest triangle turns most about the face's normal (the sum of its
+// triangles' cross products). Whether one was found; the face is left as it
+// was when none is.
+bool recut_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
+                std::size_t last, CancelPoll& poll) {
+  const std::optional<std::vector<std::uint32_t>> ring = ring_of(mesh, first, last);
+  if (!ring || ring->size() > kRecutCorners) return false;
+  Point3 n{0.0, 0.0, 0.0};
+  for (std::size_t t = first; t < last; ++t) {
+    const Corners& c = mesh.triangles[t];
+    n = n + triangle_cross(mesh.vertices[c[0]], mesh.vertices[c[1]], mesh.vertices[c[2]]);
+  }
+  std::vector<Point3> at;
+  at.reserve(ring->size());
+  for (const std::uint32_t v : *ring) at.push_back(mesh.vertices[v]);
+  tally(mesh, w, uses, first, last, -1);
+  const auto joinable = [&](std::size_t i, std::size_t j) {
+    const std::uint32_t a = w.id[(*ring)[i]], b = w.id[(*ring)[j]];
+    return a != b && count(uses, a, b) == 0;
+  };
+  const std::optional<std::vector<std::array<std::size_t, 3>>> cut =
+      best_cut(at, n, joinable, poll);
+  if (cut) {
+    std::size_t t = first;
+    for (const auto& [i, k, j] : *cut) mesh.triangles[t++] = {(*ring)[i], (*ring)[k], (*ring)[j]};
+  }
+  tally(mesh, w, uses, first, last, +1);
+  return cut.has_value();
 }
 
 // The flips of the face's triangles [first, last); whether any was made.
