@@ -72,7 +72,7 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   // to its centre, a Boolean result keeps its operands' windings), and a shell
   // may hold several pieces: the winding comes from where the solid lies.
   CancelPoll weld_poll;
-  const MeshWeld::Welded w = MeshWeld::weld(mesh.vertices, weld_poll);
+  MeshWeld::Welded w = MeshWeld::weld(mesh.vertices, weld_poll);
   // Faces are cut one by one: where the faces of a result fold over each other
   // within the merge step, two of them can cut the same diagonal.
   MeshSeams::part_diagonals(mesh, w, face_start);

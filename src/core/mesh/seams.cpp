@@ -353,6 +353,51 @@ bool recut_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, s
   return cut.has_value();
 }
 
+// Cuts the face as a fan from a corner of its own at the mean of its ring's
+// positions: a new mesh vertex, appended (with its position number) to the
+// mesh and to w. Every side is then used once and every spoke by this face
+// alone, so the face meets its neighbours edge for edge whatever they cut,
+// where its ring folds over theirs so that any cut of the ring alone takes a
+// diagonal one of them uses too. The fan has two triangles more than the
+// face had: they are appended at the end of the mesh. Whether the face was
+// fanned: not when its ring lists a position twice or reads NaN, or the mean
+// falls on a position of the mesh (a spoke would then be no new edge).
+bool fan_face(TriangleMesh& mesh, MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
+              std::size_t last, CancelPoll& poll) {
+  const std::optional<std::vector<std::uint32_t>> ring = ring_of(mesh, first, last);
+  if (!ring) return false;
+  tsl::robin_set<std::uint32_t> seen;
+  Point3 sum{0.0, 0.0, 0.0};
+  for (const std::uint32_t v : *ring) {
+    if (!seen.insert(w.id[v]).second) return false;
+    sum = sum + mesh.vertices[v];
+  }
+  const Point3 centre = sum * (1.0 / static_cast<double>(ring->size()));
+  if (!(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z))) {
+    return false;
+  }
+  for (const Point3& p : mesh.vertices) {
+    poll.tick();
+    if (p.x == centre.x && p.y == centre.y && p.z == centre.z) return false;
+  }
+  tally(mesh, w, uses, first, last, -1);
+  const auto c = static_cast<std::uint32_t>(mesh.vertices.size());
+  mesh.vertices.push_back(centre);
+  w.id.push_back(w.positions++);
+  const std::size_t m = ring->size();
+  for (std::size_t k = 0; k < m; ++k) {
+    const Corners t{c, (*ring)[k], (*ring)[(k + 1) % m]};
+    if (first + k < last) {
+      mesh.triangles[first + k] = t;
+    } else {
+      mesh.triangles.push_back(t);
+    }
+  }
+  tally(mesh, w, uses, first, last, +1);
+  tally(mesh, w, uses, mesh.triangles.size() - 2, mesh.triangles.size(), +1);
+  return true;
+}
+
 // The flips of the face's triangles [first, last); whether any was made.
 bool flip_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
                std::size_t last) {
@@ -366,7 +411,7 @@ bool flip_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, st
 
 }  // namespace
 
-void part_diagonals(TriangleMesh& mesh, const MeshWeld::Welded& w,
+void part_diagonals(TriangleMesh& mesh, MeshWeld::Welded& w,
                     const std::vector<std::size_t>& face_start) {
   CancelPoll poll;
   if (!any_crowded(mesh, w, poll)) return;
@@ -385,8 +430,9 @@ void part_diagonals(TriangleMesh& mesh, const MeshWeld::Welded& w,
     if (!flipped) break;
   }
   for (const std::size_t f : faces) {
-    if (crowded(mesh, w, uses, face_start[f], face_start[f + 1])) {
-      recut_face(mesh, w, uses, face_start[f], face_start[f + 1], poll);
+    const std::size_t first = face_start[f], last = face_start[f + 1];
+    if (crowded(mesh, w, uses, first, last) && !recut_face(mesh, w, uses, first, last, poll)) {
+      fan_face(mesh, w, uses, first, last, poll);
     }
   }
 }

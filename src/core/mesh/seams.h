@@ -30,7 +30,7 @@ namespace quorvelid::MeshSeams {
 // diagonals meet no other face's edge keep their triangles bit for bit, and
 // a mesh in which no edge is used more than twice is only counted (no map).
 // Polls the cancellation hook.
-void part_diagonals(TriangleMesh& mesh, const MeshWeld::Welded& w,
+void part_diagonals(TriangleMesh& mesh, MeshWeld::Welded& w,
                     const std::vector<std::size_t>& face_start);
 
 }  // namespace quorvelid::MeshSeams

@@ -93,7 +93,7 @@ TEST_P(Seams, EachDiagonalIsCutByOneFaceAndTheFacesKeepTheirSides) {
   FacedMesh f = lay_out(c);
   const TriangleMesh before = f.mesh;
   CancelPoll poll;
-  const MeshWeld::Welded w = MeshWeld::weld(f.mesh.vertices, poll);
+  MeshWeld::Welded w = MeshWeld::weld(f.mesh.vertices, poll);
   MeshSeams::part_diagonals(f.mesh, w, f.face_start);
   EXPECT_EQ(f.mesh.triangles != before.triangles, c.moves);
   for (const auto& [edge, n] : edge_uses(f.mesh, w)) {
