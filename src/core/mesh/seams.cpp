@@ -29,6 +29,10 @@ constexpr int kPasses = 4;
 // them, and the faces folded within the merge step are small.
 constexpr std::size_t kRecutCorners = 64;
 
+// A slot a fresh cut left over (its face has fewer triangles now): removed
+// once every face is cut.
+constexpr Corners kGone{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
 bool null(const Corners& p) noexcept { return p[0] == p[1] || p[1] == p[2] || p[2] == p[0]; }
 
 Corners positions(const Corners& c, const MeshWeld::Welded& w) noexcept {
@@ -49,15 +53,17 @@ EdgeUses count_uses(const TriangleMesh& mesh, const MeshWeld::Welded& w, CancelP
   return uses;
 }
 
-// Whether some edge is used by more than two triangles. Nearly every mesh
-// has none, and this is all it pays: the edges filed under their lower
+// Whether some edge is used by more than two triangles, or some triangle
+// has two corners at one position (its face passes that position twice, and
+// an edge from a position to itself pairs with nothing). Nearly every mesh
+// has neither, and this is all it pays: the edges filed under their lower
 // position (a counting sort) and each position's few compared, with no map.
 bool any_crowded(const TriangleMesh& mesh, const MeshWeld::Welded& w, CancelPoll& poll) {
   std::vector<std::size_t> start(std::size_t{w.positions} + 1, 0);
   for (const Corners& c : mesh.triangles) {
     poll.tick();
     const Corners p = positions(c, w);
-    if (null(p)) continue;
+    if (null(p)) return true;
     for (std::size_t k = 0; k < 3; ++k) ++start[std::min(p[k], p[(k + 1) % 3]) + 1];
   }
   for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
@@ -90,14 +96,16 @@ std::uint32_t count(const EdgeUses& uses, std::uint32_t a, std::uint32_t b) {
 }
 
 // Whether some diagonal of the face (a step its triangles walk both ways) is
-// used more than twice. A side used more than twice (sheets touching along
-// it) is no business of the face's triangles: such a face is left as it is.
+// used more than twice, or some triangle of it is null (two corners at one
+// position: the face is to be cut into loops there). A side used more than
+// twice (sheets touching along it) is no business of the face's triangles:
+// such a face is left as it is.
 bool crowded(const TriangleMesh& mesh, const MeshWeld::Welded& w, const EdgeUses& uses,
              std::size_t first, std::size_t last) {
   std::vector<std::array<std::uint32_t, 2>> busy;
   for (std::size_t t = first; t < last; ++t) {
     const Corners& c = mesh.triangles[t];
-    if (null(positions(c, w))) continue;
+    if (null(positions(c, w))) return true;
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint32_t a = c[k], b = c[(k + 1) % 3];
       if (count(uses, w.id[a], w.id[b]) > 2) busy.push_back({a, b});
@@ -321,80 +329,119 @@ void tally(const TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, 
   }
 }
 
-// Cuts the face afresh (best_cut): of the triangulations of its ring whose
-// diagonals join positions no other triangle of the mesh joins, the one whose
-// thinnest triangle turns most about the face's normal (the sum of its
-// triangles' cross products). Whether one was found; the face is left as it
-// was when none is.
-bool recut_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
+// The ring cut into loops at the positions it passes twice (two corners of
+// the face at one position: a weld merged a point of the face into another of
+// its corners but left both): each loop lists each position once, walked as
+// the ring walks it, and closes where the ring comes back to its first
+// position. A loop of fewer than 3 corners (a spike out and back, a side
+// between the two corners at one position) bounds nothing.
+std::vector<std::vector<std::uint32_t>> loops_of(const std::vector<std::uint32_t>& ring,
+                                                 const MeshWeld::Welded& w) {
+  std::vector<std::vector<std::uint32_t>> out;
+  std::vector<std::uint32_t> open;
+  tsl::robin_map<std::uint32_t, std::size_t> where;  // position -> its entry in open
+  for (const std::uint32_t v : ring) {
+    const auto it = where.find(w.id[v]);
+    if (it != where.end()) {
+      const std::size_t s = it->second;
+      out.emplace_back(open.begin() + static_cast<std::ptrdiff_t>(s), open.end());
+      for (std::size_t k = s; k < open.size(); ++k) where.erase(w.id[open[k]]);
+      open.resize(s);
+    }
+    where[w.id[v]] = open.size();
+    open.push_back(v);
+  }
+  out.push_back(std::move(open));
+  return out;
+}
+
+// A new mesh vertex at the mean of the loop's positions, appended (with its
+// position number) to the mesh and to w, or none when the mean is not finite
+// or falls on a position of the mesh (its spokes would be no new edges).
+std::optional<std::uint32_t> centre_of(TriangleMesh& mesh, MeshWeld::Welded& w,
+                                       const std::vector<std::uint32_t>& loop, CancelPoll& poll) {
+  Point3 sum{0.0, 0.0, 0.0};
+  for (const std::uint32_t v : loop) sum = sum + mesh.vertices[v];
+  const Point3 c = sum * (1.0 / static_cast<double>(loop.size()));
+  if (!(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z))) return std::nullopt;
+  for (const Point3& p : mesh.vertices) {
+    poll.tick();
+    if (p.x == c.x && p.y == c.y && p.z == c.z) return std::nullopt;
+  }
+  mesh.vertices.push_back(c);
+  w.id.push_back(w.positions++);
+  return static_cast<std::uint32_t>(mesh.vertices.size() - 1);
+}
+
+// The triangles of one loop: the cut whose diagonals join positions no other
+// triangle of the mesh joins and whose thinnest triangle turns most about n
+// (best_cut, on loops of up to kRecutCorners corners), else a fan from a new
+// corner at the loop's centre, every spoke an edge of this face alone.
+std::optional<std::vector<Corners>> cut_loop(TriangleMesh& mesh, MeshWeld::Welded& w,
+                                             const EdgeUses& uses,
+                                             const std::vector<std::uint32_t>& loop, Point3 n,
+                                             CancelPoll& poll) {
+  std::vector<Corners> out;
+  const std::size_t m = loop.size();
+  if (m <= kRecutCorners) {
+    std::vector<Point3> at;
+    at.reserve(m);
+    for (const std::uint32_t v : loop) at.push_back(mesh.vertices[v]);
+    const auto joinable = [&](std::size_t i, std::size_t j) {
+      return count(uses, w.id[loop[i]], w.id[loop[j]]) == 0;
+    };
+    const auto cut = best_cut(at, n, joinable, poll);
+    if (cut) {
+      for (const auto& [i, k, j] : *cut) out.push_back({loop[i], loop[k], loop[j]});
+      return out;
+    }
+  }
+  const std::optional<std::uint32_t> c = centre_of(mesh, w, loop, poll);
+  if (!c) return std::nullopt;
+  for (std::size_t k = 0; k < m; ++k) out.push_back({*c, loop[k], loop[(k + 1) % m]});
+  return out;
+}
+
+// Cuts the face afresh, loop by loop (loops_of, cut_loop), when its triangles
+// cut a ring without holes; its triangles are then those of its loops: the
+// first in its own slots [first, last), more appended at the end of the mesh,
+// slots left over marked gone. Whether the face was cut; it is left as it was
+// when some loop could not be.
+bool recut_face(TriangleMesh& mesh, MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
                 std::size_t last, CancelPoll& poll) {
   const std::optional<std::vector<std::uint32_t>> ring = ring_of(mesh, first, last);
-  if (!ring || ring->size() > kRecutCorners) return false;
+  if (!ring) return false;
   Point3 n{0.0, 0.0, 0.0};
   for (std::size_t t = first; t < last; ++t) {
     const Corners& c = mesh.triangles[t];
     n = n + triangle_cross(mesh.vertices[c[0]], mesh.vertices[c[1]], mesh.vertices[c[2]]);
   }
-  std::vector<Point3> at;
-  at.reserve(ring->size());
-  for (const std::uint32_t v : *ring) at.push_back(mesh.vertices[v]);
   tally(mesh, w, uses, first, last, -1);
-  const auto joinable = [&](std::size_t i, std::size_t j) {
-    const std::uint32_t a = w.id[(*ring)[i]], b = w.id[(*ring)[j]];
-    return a != b && count(uses, a, b) == 0;
-  };
-  const std::optional<std::vector<std::array<std::size_t, 3>>> cut =
-      best_cut(at, n, joinable, poll);
-  if (cut) {
-    std::size_t t = first;
-    for (const auto& [i, k, j] : *cut) mesh.triangles[t++] = {(*ring)[i], (*ring)[k], (*ring)[j]};
+  const std::size_t vertices = mesh.vertices.size();
+  std::vector<Corners> cut;
+  for (const std::vector<std::uint32_t>& loop : loops_of(*ring, w)) {
+    if (loop.size() < 3) continue;
+    const std::optional<std::vector<Corners>> part = cut_loop(mesh, w, uses, loop, n, poll);
+    if (!part) {
+      w.positions -= static_cast<std::uint32_t>(mesh.vertices.size() - vertices);
+      mesh.vertices.resize(vertices);
+      w.id.resize(vertices);
+      tally(mesh, w, uses, first, last, +1);
+      return false;
+    }
+    cut.insert(cut.end(), part->begin(), part->end());
   }
-  tally(mesh, w, uses, first, last, +1);
-  return cut.has_value();
-}
-
-// Cuts the face as a fan from a corner of its own at the mean of its ring's
-// positions: a new mesh vertex, appended (with its position number) to the
-// mesh and to w. Every side is then used once and every spoke by this face
-// alone, so the face meets its neighbours edge for edge whatever they cut,
-// where its ring folds over theirs so that any cut of the ring alone takes a
-// diagonal one of them uses too. The fan has two triangles more than the
-// face had: they are appended at the end of the mesh. Whether the face was
-// fanned: not when its ring lists a position twice or reads NaN, or the mean
-// falls on a position of the mesh (a spoke would then be no new edge).
-bool fan_face(TriangleMesh& mesh, MeshWeld::Welded& w, EdgeUses& uses, std::size_t first,
-              std::size_t last, CancelPoll& poll) {
-  const std::optional<std::vector<std::uint32_t>> ring = ring_of(mesh, first, last);
-  if (!ring) return false;
-  tsl::robin_set<std::uint32_t> seen;
-  Point3 sum{0.0, 0.0, 0.0};
-  for (const std::uint32_t v : *ring) {
-    if (!seen.insert(w.id[v]).second) return false;
-    sum = sum + mesh.vertices[v];
-  }
-  const Point3 centre = sum * (1.0 / static_cast<double>(ring->size()));
-  if (!(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z))) {
-    return false;
-  }
-  for (const Point3& p : mesh.vertices) {
-    poll.tick();
-    if (p.x == centre.x && p.y == centre.y && p.z == centre.z) return false;
-  }
-  tally(mesh, w, uses, first, last, -1);
-  const auto c = static_cast<std::uint32_t>(mesh.vertices.size());
-  mesh.vertices.push_back(centre);
-  w.id.push_back(w.positions++);
-  const std::size_t m = ring->size();
-  for (std::size_t k = 0; k < m; ++k) {
-    const Corners t{c, (*ring)[k], (*ring)[(k + 1) % m]};
+  const std::size_t appended = mesh.triangles.size();
+  for (std::size_t k = 0; k < cut.size(); ++k) {
     if (first + k < last) {
-      mesh.triangles[first + k] = t;
+      mesh.triangles[first + k] = cut[k];
     } else {
-      mesh.triangles.push_back(t);
+      mesh.triangles.push_back(cut[k]);
     }
   }
-  tally(mesh, w, uses, first, last, +1);
-  tally(mesh, w, uses, mesh.triangles.size() - 2, mesh.triangles.size(), +1);
+  for (std::size_t t = first + cut.size(); t < last; ++t) mesh.triangles[t] = kGone;
+  tally(mesh, w, uses, first, std::min(last, first + cut.size()), +1);
+  tally(mesh, w, uses, appended, mesh.triangles.size(), +1);
   return true;
 }
 
@@ -431,10 +478,10 @@ void part_diagonals(TriangleMesh& mesh, MeshWeld::Welded& w,
   }
   for (const std::size_t f : faces) {
     const std::size_t first = face_start[f], last = face_start[f + 1];
-    if (crowded(mesh, w, uses, first, last) && !recut_face(mesh, w, uses, first, last, poll)) {
-      fan_face(mesh, w, uses, first, last, poll);
-    }
+    if (crowded(mesh, w, uses, first, last)) recut_face(mesh, w, uses, first, last, poll);
   }
+  mesh.triangles.erase(std::remove(mesh.triangles.begin(), mesh.triangles.end(), kGone),
+                       mesh.triangles.end());
 }
 
 }  // namespace quorvelid::MeshSeams

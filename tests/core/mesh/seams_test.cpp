@@ -70,30 +70,32 @@ std::map<std::pair<std::size_t, std::size_t>, int> edge_uses(const TriangleMesh&
   return uses;
 }
 
-// The directed steps a face's triangles walk once without the reverse: its sides.
+// The sides of the mesh as a chain: for each pair of positions a < b, the
+// steps from a to b less those from b to a (pairs where that is 0 left out).
+// Cutting a face afresh in any way keeps it: the diagonals cancel, and a
+// triangle with two corners at one position adds nothing.
 std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides(const TriangleMesh& m,
-                                                             std::size_t first, std::size_t last) {
-  std::map<std::pair<std::uint32_t, std::uint32_t>, int> steps;
-  for (std::size_t t = first; t < last; ++t) {
+                                                             const MeshWeld::Welded& w) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> net;
+  for (const Corners& t : m.triangles) {
     for (std::size_t k = 0; k < 3; ++k) {
-      ++steps[{m.triangles[t][k], m.triangles[t][(k + 1) % 3]}];
+      const std::uint32_t a = w.id[t[k]], b = w.id[t[(k + 1) % 3]];
+      if (a != b) net[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : -1;
     }
   }
-  std::map<std::pair<std::uint32_t, std::uint32_t>, int> out;
-  for (const auto& [s, n] : steps) {
-    if (steps.count({s.second, s.first}) == 0) out[s] = n;
-  }
-  return out;
+  std::erase_if(net, [](const auto& e) { return e.second == 0; });
+  return net;
 }
 
 class Seams : public ::testing::TestWithParam<SeamCase> {};
 
-TEST_P(Seams, EachDiagonalIsCutByOneFaceAndTheFacesKeepTheirSides) {
+TEST_P(Seams, EachEdgeIsCutByOneFaceAndTheSidesStay) {
   const SeamCase& c = GetParam();
   FacedMesh f = lay_out(c);
   const TriangleMesh before = f.mesh;
   CancelPoll poll;
   MeshWeld::Welded w = MeshWeld::weld(f.mesh.vertices, poll);
+  const auto sides_before = sides(f.mesh, w);
   MeshSeams::part_diagonals(f.mesh, w, f.face_start);
   EXPECT_EQ(f.mesh.triangles != before.triangles, c.moves);
   for (const auto& [edge, n] : edge_uses(f.mesh, w)) {
@@ -101,11 +103,10 @@ TEST_P(Seams, EachDiagonalIsCutByOneFaceAndTheFacesKeepTheirSides) {
       EXPECT_LE(n, 2) << edge.first << "-" << edge.second;
     }
   }
-  for (std::size_t k = 0; k + 1 < f.face_start.size(); ++k) {
-    EXPECT_EQ(sides(f.mesh, f.face_start[k], f.face_start[k + 1]),
-              sides(before, f.face_start[k], f.face_start[k + 1]))
-        << "face " << k;
+  for (const Corners& t : f.mesh.triangles) {
+    EXPECT_TRUE(w.id[t[0]] != w.id[t[1]] && w.id[t[1]] != w.id[t[2]] && w.id[t[2]] != w.id[t[0]]);
   }
+  EXPECT_EQ(sides(f.mesh, w), sides_before);
   if (c.closed) {
     MeshOrient::orient_outward(f.mesh, w);
     EXPECT_EQ(testing::closure(f.mesh).unpaired, 0u);
@@ -170,6 +171,20 @@ INSTANTIATE_TEST_SUITE_P(
                  circle(),
                  {{{7, 8, 0}, {7, 0, 1}}, {{8, 7, 2}, {8, 2, 3}}, {{7, 8, 4}, {7, 4, 5}}},
                  false,
+                 false,
+                 true},
+        // A square both of whose diagonals are other faces' sides: no cut of its ring
+        // alone pairs with them, a fan from a new corner at its centre does.
+        SeamCase{"both_diagonals_taken",
+                 kSquare,
+                 {{{0, 1, 2}, {0, 2, 3}}, {{0, 2, 4}}, {{1, 3, 4}}},
+                 false,
+                 true},
+        // A ring passing one position twice (1 and 4: two corners a weld left apart):
+        // cut into its two loops there, with no triangle joining the two corners.
+        SeamCase{"two_corners_at_one_position",
+                 {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 0, 0}, {0, 1, 0}},
+                 {{{0, 1, 2}, {2, 3, 4}, {4, 0, 2}, {0, 4, 5}}},
                  false,
                  true}),
     [](const ::testing::TestParamInfo<SeamCase>& p) { return p.param.name; });
