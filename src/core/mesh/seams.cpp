@@ -360,6 +360,8 @@ std::vector<std::vector<std::uint32_t>> loops_of(const std::vector<std::uint32_t
 // or falls on a position of the mesh (its spokes would be no new edges).
 std::optional<std::uint32_t> centre_of(TriangleMesh& mesh, MeshWeld::Welded& w,
                                        const std::vector<std::uint32_t>& loop, CancelPoll& poll) {
+  // Mesh indices and position numbers are 32-bit, 0xFFFFFFFF none.
+  if (mesh.vertices.size() >= 0xFFFFFFFFu || w.positions >= 0xFFFFFFFFu) return std::nullopt;
   Point3 sum{0.0, 0.0, 0.0};
   for (const std::uint32_t v : loop) sum = sum + mesh.vertices[v];
   const Point3 c = sum * (1.0 / static_cast<double>(loop.size()));
