@@ -5,6 +5,7 @@
 
 #include "base/cancel.h"
 #include "base/errors.h"
+#include "mesh/edge_file.h"
 #include "mesh/orient.h"
 #include "mesh/seams.h"
 #include "topology/cell/cell.h"
@@ -73,10 +74,14 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   // may hold several pieces: the winding comes from where the solid lies.
   CancelPoll weld_poll;
   MeshWeld::Welded w = MeshWeld::weld(mesh.vertices, weld_poll);
-  // Faces are cut one by one: where the faces of a result fold over each other
-  // within the merge step, two of them can cut the same diagonal.
-  MeshSeams::part_diagonals(mesh, w, face_start);
-  MeshOrient::orient_outward(mesh, w);
+  MeshEdges::Filed edges = MeshEdges::file(mesh, w, weld_poll);
+  if (edges.crowded) {
+    // Faces are cut one by one: where the faces of a result fold over each
+    // other within the merge step, two of them can cut the same diagonal.
+    MeshSeams::part_diagonals(mesh, w, face_start);
+    edges = MeshEdges::file(mesh, w, weld_poll);
+  }
+  MeshOrient::orient_outward(mesh, edges);
   mesh.owe_normals();
   return mesh;
 }

@@ -2,7 +2,7 @@
 // from where the solid lies, not from how its faces happen to be stored.
 #pragma once
 
-#include "mesh/position_weld.h"
+#include "mesh/edge_file.h"
 #include "mesh/triangle_mesh.h"
 
 namespace quorvelid::MeshOrient {
@@ -37,7 +37,7 @@ namespace quorvelid::MeshOrient {
 // triangles.
 void orient_outward(TriangleMesh& mesh);
 
-// The same, with w the weld of the mesh's vertices (MeshWeld::weld).
-void orient_outward(TriangleMesh& mesh, const MeshWeld::Welded& w);
+// The same, with edges the mesh's edges filed (MeshEdges::file on its weld).
+void orient_outward(TriangleMesh& mesh, const MeshEdges::Filed& edges);
 
 }  // namespace quorvelid::MeshOrient

@@ -53,43 +53,6 @@ EdgeUses count_uses(const TriangleMesh& mesh, const MeshWeld::Welded& w, CancelP
   return uses;
 }
 
-// Whether some edge is used by more than two triangles, or some triangle
-// has two corners at one position (its face passes that position twice, and
-// an edge from a position to itself pairs with nothing). Nearly every mesh
-// has neither, and this is all it pays: the edges filed under their lower
-// position (a counting sort) and each position's few compared, with no map.
-bool any_crowded(const TriangleMesh& mesh, const MeshWeld::Welded& w, CancelPoll& poll) {
-  std::vector<std::size_t> start(std::size_t{w.positions} + 1, 0);
-  for (const Corners& c : mesh.triangles) {
-    poll.tick();
-    const Corners p = positions(c, w);
-    if (null(p)) return true;
-    for (std::size_t k = 0; k < 3; ++k) ++start[std::min(p[k], p[(k + 1) % 3]) + 1];
-  }
-  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  std::vector<std::uint32_t> upper(start.back());
-  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-  for (const Corners& c : mesh.triangles) {
-    poll.tick();
-    const Corners p = positions(c, w);
-    if (null(p)) continue;
-    for (std::size_t k = 0; k < 3; ++k) {
-      const std::uint32_t a = p[k], b = p[(k + 1) % 3];
-      upper[fill[std::min(a, b)]++] = std::max(a, b);
-    }
-  }
-  for (std::size_t lower = 0; lower + 1 < start.size(); ++lower) {
-    const auto first = upper.begin() + static_cast<std::ptrdiff_t>(start[lower]);
-    const auto last = upper.begin() + static_cast<std::ptrdiff_t>(start[lower + 1]);
-    poll.tick(static_cast<std::uint64_t>(last - first) + 1);
-    std::sort(first, last);
-    for (auto it = first; it + 2 < last; ++it) {
-      if (*it == *(it + 2)) return true;
-    }
-  }
-  return false;
-}
-
 std::uint32_t count(const EdgeUses& uses, std::uint32_t a, std::uint32_t b) {
   const auto it = uses.find(pair_key(a, b));
   return it == uses.end() ? 0 : it->second;
@@ -463,7 +426,6 @@ bool flip_face(TriangleMesh& mesh, const MeshWeld::Welded& w, EdgeUses& uses, st
 void part_diagonals(TriangleMesh& mesh, MeshWeld::Welded& w,
                     const std::vector<std::size_t>& face_start) {
   CancelPoll poll;
-  if (!any_crowded(mesh, w, poll)) return;
   EdgeUses uses = count_uses(mesh, w, poll);
   std::vector<std::size_t> faces;
   for (std::size_t f = 0; f + 1 < face_start.size(); ++f) {

@@ -36,8 +36,8 @@ namespace quorvelid::MeshSeams {
 // owns triangles [face_start[k], face_start[k + 1]) and no mesh vertex of
 // another face. Faces whose diagonals meet no other face's edge, and which
 // have no triangle on two corners at one position, keep their triangles bit
-// for bit; a mesh with neither crowded edges nor such triangles is only
-// counted (no map). Polls the cancellation hook.
+// for bit: a mesh whose edges MeshEdges::file finds not crowded needs no
+// call. Polls the cancellation hook.
 void part_diagonals(TriangleMesh& mesh, MeshWeld::Welded& w,
                     const std::vector<std::size_t>& face_start);
 

@@ -108,7 +108,7 @@ TEST_P(Seams, EachEdgeIsCutByOneFaceAndTheSidesStay) {
   }
   EXPECT_EQ(sides(f.mesh, w), sides_before);
   if (c.closed) {
-    MeshOrient::orient_outward(f.mesh, w);
+    MeshOrient::orient_outward(f.mesh);
     EXPECT_EQ(testing::closure(f.mesh).unpaired, 0u);
   }
 }
