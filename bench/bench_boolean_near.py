@@ -1,15 +1,15 @@
-"""Booleans of a sphere with its copy moved a little: the closed-result table of near-coincident
-operands.
+"""Booleans of a sphere with its copy moved a little: closed shells, volumes and closed meshes
+of near-coincident operands.
 
-Spheres 32 x 16, 48 x 24 and 64 x 32 (Cell.Sphere, u x v segments) with a copy shifted along x by
-1e-9, 1e-8, ..., 1e-3 (and 3e-6, 3e-5), and the 126 x 63 sphere with a copy turned by 1e-6,
-1e-5, ..., 1e-2 degrees about an axis through its centre. For each case and each of Union,
-Intersection and Difference one line: whether every shell of the result is closed, its volume
-(Volume(mantissa=None)) and that less A's, the inclusion-exclusion gaps (union + intersection - A - B and
-difference + intersection - A, the empty result counting 0), the unpaired edges of its mesh
-(Mesh.ByCell read back through ToOBJ on vertices welded by position: each triangle edge must be
-used exactly twice, once each way) and the time of the operation (best of a few runs). The last
-line counts the results with an open shell and those with unpaired mesh edges.
+Spheres 32 x 16, 48 x 24 and 64 x 32 (Cell.Sphere, u x v segments) with a copy shifted along x
+by 1e-9, 1e-8, ..., 1e-3 (and 3e-6, 3e-5), and the 126 x 63 sphere with a copy turned by 1e-6,
+1e-5, ..., 1e-2 degrees about an axis through its centre. Per case one line: A's volume and the
+inclusion-exclusion gaps (union + intersection - A - B, difference + intersection - A; an empty
+result counts 0). Then per operation (Union, Intersection, Difference) one line: whether every
+shell is closed, the volume (Volume(mantissa=None)) and that less A's, the unpaired edges of the
+result's mesh (Mesh.ByCell read back through ToOBJ on vertices welded by position: each triangle
+edge must be used exactly twice, once each way) and the time of the operation (best of a few
+runs). The last line counts the results with an open shell and those with unpaired mesh edges.
 
 Usage: QV_MODULE_DIR=build/python /usr/bin/python3 bench/bench_boolean_near.py
 """
