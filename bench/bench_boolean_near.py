@@ -70,7 +70,8 @@ def main():
     for name, a, b in cases():
         va, vb = a.Volume(mantissa=None), b.Volume(mantissa=None)
         results = {op: timed(op, a, b) for op in OPERATIONS}
-        volume = {op: 0.0 if r is None else r.Volume(mantissa=None) for op, (r, _) in results.items()}
+        volume = {op: 0.0 if r is None else r.Volume(mantissa=None)
+                  for op, (r, _) in results.items()}
         gaps = (volume["Union"] + volume["Intersection"] - va - vb,
                 volume["Difference"] + volume["Intersection"] - va)
         print(f"{name}: A {va:.9f}, union + intersection - A - B {gaps[0]:+.2e}, "
@@ -83,8 +84,9 @@ def main():
             edges = unpaired(r)
             open_shells += not closed
             open_meshes += edges != 0
-            print(f"  {op:12s} shells {'closed' if closed else 'OPEN  '}, volume {volume[op]:.9f} "
-                  f"(A {volume[op] - va:+.2e}), unpaired mesh edges {edges:5d} {seconds * 1e3:8.1f} ms")
+            print(f"  {op:12s} shells {'closed' if closed else 'OPEN  '}, "
+                  f"volume {volume[op]:.9f} (A {volume[op] - va:+.2e}), "
+                  f"unpaired mesh edges {edges:5d} {seconds * 1e3:8.1f} ms")
     print(f"results with an open shell: {open_shells}; with unpaired mesh edges: {open_meshes}")
 
 
