@@ -5,7 +5,9 @@
 
 #include "base/cancel.h"
 #include "base/errors.h"
+#include "mesh/edge_file.h"
 #include "mesh/orient.h"
+#include "mesh/seams.h"
 #include "topology/cell/cell.h"
 #include "topology/face/face.h"
 #include "topology/face/triangulate.h"
@@ -47,6 +49,7 @@ TriangleMesh from_face(const TopologyStore& store, FaceHandle face) {
 TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   const std::vector<ShellHandle> shells = Cell::shells(store, cell);
   TriangleMesh mesh;
+  std::vector<std::size_t> face_start{0};
   CancelPoll poll(64);
   for (const ShellHandle& shell : shells) {
     for (const FaceHandle& f : Shell::faces(store, shell)) {
@@ -61,6 +64,7 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
       for (const std::array<std::uint32_t, 3>& t : part.triangles) {
         mesh.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
       }
+      face_start.push_back(mesh.triangles.size());
       poll.tick();
     }
   }
@@ -68,7 +72,16 @@ TriangleMesh from_cell(const TopologyStore& store, CellHandle cell) {
   // neighbour in a complex is wound for the neighbour, a sphere's faces point
   // to its centre, a Boolean result keeps its operands' windings), and a shell
   // may hold several pieces: the winding comes from where the solid lies.
-  MeshOrient::orient_outward(mesh);
+  CancelPoll weld_poll;
+  MeshWeld::Welded w = MeshWeld::weld(mesh.vertices, weld_poll);
+  MeshEdges::Filed edges = MeshEdges::file(mesh, w, weld_poll);
+  if (edges.crowded) {
+    // Faces are cut one by one: where the faces of a result fold over each
+    // other within the merge step, two of them can cut the same diagonal.
+    MeshSeams::part_diagonals(mesh, w, face_start);
+    edges = MeshEdges::file(mesh, w, weld_poll);
+  }
+  MeshOrient::orient_outward(mesh, edges);
   mesh.owe_normals();
   return mesh;
 }

@@ -1,10 +1,12 @@
 // Phases of orient_outward, on plain data:
-//  - weld: each mesh vertex gets the number of its position (first come,
-//    first numbered). Faces that share a store vertex carry its position bit
-//    for bit, so equal positions are exactly the shared corners: no tolerance.
-//  - links: each triangle's three edges are filed under their lower position
-//    number and sorted there by the upper one; an edge met exactly twice links
-//    its two triangles across it, noting whether they walk it the same way.
+//  - weld (position_weld.h): each mesh vertex gets the number of its position
+//    (first come, first numbered). Faces that share a store vertex carry its
+//    position bit for bit, so equal positions are exactly the shared corners:
+//    no tolerance.
+//  - links: each triangle's three edges filed under their lower position
+//    number and sorted there by the upper one (edge_file.h); an edge met
+//    exactly twice links its two triangles across it, noting whether they
+//    walk it the same way.
 //  - walk: breadth first from the lowest triangle not yet reached, each linked
 //    triangle is given the winding that walks the shared edge against its
 //    neighbour's; the triangles reached form one piece.
@@ -19,7 +21,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,6 +34,8 @@
 #include "base/errors.h"
 #include "base/hash.h"
 #include "base/tolerances.h"
+#include "mesh/edge_file.h"
+#include "mesh/position_weld.h"
 
 namespace quorvelid::MeshOrient {
 
@@ -40,47 +43,7 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-using PositionKey = std::array<std::uint64_t, 3>;
-
-// Adding +0.0 makes -0.0 into +0.0 and keeps every other value, so equal
-// coordinates have equal bits.
-std::uint64_t coordinate_key(double v) noexcept { return std::bit_cast<std::uint64_t>(v + 0.0); }
-
-PositionKey position_key(Point3 p) noexcept {
-  return {coordinate_key(p.x), coordinate_key(p.y), coordinate_key(p.z)};
-}
-
-struct Welded {
-  std::vector<std::uint32_t> id;  // the position number of each mesh vertex
-  std::uint32_t positions = 0;
-};
-
-// The table holds, per position met, the first vertex at it: 4 bytes a slot
-// and at most half full, so that it stays small enough for the caches where
-// a map of keys would not (the lookups are the cost of this phase).
-Welded weld(const std::vector<Point3>& vertices, CancelPoll& poll) {
-  std::size_t size = 16;
-  while (size < 2 * vertices.size()) size *= 2;
-  const std::size_t mask = size - 1;
-  std::vector<std::uint32_t> first(size, kNone);
-  Welded out;
-  out.id.resize(vertices.size());
-  for (std::size_t v = 0; v < vertices.size(); ++v) {
-    poll.tick();
-    const PositionKey key = position_key(vertices[v]);
-    std::size_t slot = mix64(mix64(mix64(key[0]) ^ key[1]) ^ key[2]) & mask;
-    while (first[slot] != kNone && position_key(vertices[first[slot]]) != key) {
-      slot = (slot + 1) & mask;
-    }
-    if (first[slot] == kNone) {
-      first[slot] = static_cast<std::uint32_t>(v);
-      out.id[v] = out.positions++;
-    } else {
-      out.id[v] = out.id[first[slot]];
-    }
-  }
-  return out;
-}
+using MeshWeld::Welded;
 
 // The neighbour across one edge of a triangle, where only the two of them use
 // it (else kNone); `same` when both walk it the same way, so that one of them
@@ -90,64 +53,21 @@ struct Link {
   bool same = false;
 };
 
-// One triangle's use of an edge, filed under the edge's lower position.
-struct EdgeUse {
-  std::uint32_t upper;
-  std::uint32_t triangle;
-  std::uint8_t side;  // the edge from corner `side` to the next
-  bool forward;       // the triangle walks the edge from its lower position
-};
-
-// The links of triangle t across its three edges: links[3 t + side]. Marks
-// the null triangles, which have no edge of their own and link nothing.
-std::vector<Link> link_triangles(const TriangleMesh& mesh, const Welded& w,
-                                 std::vector<std::uint8_t>& null, CancelPoll& poll) {
-  const std::size_t n = mesh.triangles.size();
-  null.assign(n, 0);
-  std::vector<std::array<std::uint32_t, 3>> corners(n);
-  std::vector<std::size_t> bucket(std::size_t{w.positions} + 1, 0);
-  for (std::size_t t = 0; t < n; ++t) {
-    poll.tick();
-    const std::array<std::uint32_t, 3>& c = mesh.triangles[t];
-    const std::array<std::uint32_t, 3> p{w.id[c[0]], w.id[c[1]], w.id[c[2]]};
-    corners[t] = p;
-    if (p[0] == p[1] || p[1] == p[2] || p[2] == p[0]) {
-      null[t] = 1;
-      continue;
-    }
-    for (std::size_t k = 0; k < 3; ++k) ++bucket[std::min(p[k], p[(k + 1) % 3]) + 1];
-  }
-  std::partial_sum(bucket.begin(), bucket.end(), bucket.begin());
-  std::vector<EdgeUse> uses(bucket.back());
-  {
-    std::vector<std::size_t> fill(bucket.begin(), bucket.end() - 1);
-    for (std::size_t t = 0; t < n; ++t) {
-      poll.tick();
-      if (null[t]) continue;
-      const std::array<std::uint32_t, 3>& p = corners[t];
-      for (std::uint8_t k = 0; k < 3; ++k) {
-        const std::uint32_t a = p[k];
-        const std::uint32_t b = p[(k + 1) % 3];
-        uses[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(t), k, a < b};
-      }
-    }
-  }
-  // A non-null triangle has three distinct edges, so an edge used exactly
-  // twice is used by two distinct triangles.
-  std::vector<Link> links(3 * n);
-  for (std::size_t lower = 0; lower < w.positions; ++lower) {
-    const auto first = uses.begin() + static_cast<std::ptrdiff_t>(bucket[lower]);
-    const auto last = uses.begin() + static_cast<std::ptrdiff_t>(bucket[lower + 1]);
+// The links of triangle t across its three edges: links[3 t + side]. A
+// non-null triangle has three distinct edges, so an edge used exactly twice
+// is used by two distinct triangles; null triangles link nothing.
+std::vector<Link> link_triangles(const MeshEdges::Filed& f, CancelPoll& poll) {
+  std::vector<Link> links(3 * f.null.size());
+  for (std::size_t lower = 0; lower + 1 < f.bucket.size(); ++lower) {
+    const auto first = f.uses.begin() + static_cast<std::ptrdiff_t>(f.bucket[lower]);
+    const auto last = f.uses.begin() + static_cast<std::ptrdiff_t>(f.bucket[lower + 1]);
     poll.tick(static_cast<std::uint64_t>(last - first) + 1);
-    std::sort(first, last, [](const EdgeUse& a, const EdgeUse& b) {
-      return a.upper != b.upper ? a.upper < b.upper : a.triangle < b.triangle;
-    });
     for (auto run = first; run != last;) {
       auto end = run + 1;
       while (end != last && end->upper == run->upper) ++end;
       if (end - run == 2) {
-        const EdgeUse& u = *run;
-        const EdgeUse& v = *(run + 1);
+        const MeshEdges::EdgeUse& u = *run;
+        const MeshEdges::EdgeUse& v = *(run + 1);
         const bool same = u.forward == v.forward;
         links[3 * std::size_t{u.triangle} + u.side] = {v.triangle, same};
         links[3 * std::size_t{v.triangle} + v.side] = {u.triangle, same};
@@ -373,17 +293,27 @@ std::vector<std::uint8_t> voids(const TriangleMesh& mesh, const Pieces& pieces, 
   return odd;
 }
 
+void check_size(const TriangleMesh& mesh) {
+  if (mesh.triangles.size() >= kNone || mesh.vertices.size() >= kNone) {
+    throw OverflowError("cannot orient a mesh of more than 4294967294 vertices or triangles");
+  }
+}
+
 }  // namespace
 
 void orient_outward(TriangleMesh& mesh) {
-  const std::size_t n = mesh.triangles.size();
-  if (n >= kNone || mesh.vertices.size() >= kNone) {
-    throw OverflowError("cannot orient a mesh of more than 4294967294 vertices or triangles");
-  }
+  check_size(mesh);
   CancelPoll poll;
-  const Welded w = weld(mesh.vertices, poll);
-  std::vector<std::uint8_t> null;
-  Pieces pieces = walk(link_triangles(mesh, w, null, poll), null, poll);
+  const Welded w = MeshWeld::weld(mesh.vertices, poll);
+  orient_outward(mesh, MeshEdges::file(mesh, w, poll));
+}
+
+void orient_outward(TriangleMesh& mesh, const MeshEdges::Filed& edges) {
+  check_size(mesh);
+  const std::size_t n = mesh.triangles.size();
+  CancelPoll poll;
+  const std::vector<std::uint8_t>& null = edges.null;
+  Pieces pieces = walk(link_triangles(edges, poll), null, poll);
   for (std::size_t t = 0; t < n; ++t) {
     if (pieces.turned[t]) turn(mesh, t);
   }

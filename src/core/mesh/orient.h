@@ -2,6 +2,7 @@
 // from where the solid lies, not from how its faces happen to be stored.
 #pragma once
 
+#include "mesh/edge_file.h"
 #include "mesh/triangle_mesh.h"
 
 namespace quorvelid::MeshOrient {
@@ -35,5 +36,8 @@ namespace quorvelid::MeshOrient {
 // cancellation hook; throws OverflowError past 4294967294 vertices or
 // triangles.
 void orient_outward(TriangleMesh& mesh);
+
+// The same, with edges the mesh's edges filed (MeshEdges::file on its weld).
+void orient_outward(TriangleMesh& mesh, const MeshEdges::Filed& edges);
 
 }  // namespace quorvelid::MeshOrient

@@ -20,7 +20,7 @@ def test_comb_against_a_box_over_every_tooth(teeth, op):
     expected = {"Intersection": common, "Union": comb_volume + box.Volume() - common,
                 "Difference": comb_volume - common}[op]
     r = getattr(qf.Topology, op)(c, box)
-    # The mesh of the other two is read back in test_boolean_open_meshes.py.
+    # The mesh of the other two is read back in test_mesh_closed.py.
     (assert_closed_solid if op == "Union" else assert_shells_closed)(r)
     assert r.Volume() == pytest.approx(expected, rel=1e-12)
 
@@ -59,6 +59,8 @@ def test_a_staircase_of_box_unions_stays_closed_with_its_volume():
     acc = qf.Cell.Box(0, 0, 0, 2, 2, 1)
     for k in range(1, 121):
         acc = qf.Topology.Union(acc, qf.Cell.Box(k, 0.5 * (k % 2), 0.5 * k, 2, 2, 1))
-        assert_shells_closed(acc)  # the mesh: test_boolean_open_meshes.py
+        assert_shells_closed(acc)
+    # The boxes meet their neighbours along edges: sheets touch there.
+    assert_closed_solid(acc, touching=True)
     assert acc.Volume() > 0
     assert len(acc.Faces()) < 40 * 121

@@ -206,8 +206,7 @@ def test_nearly_coincident_spheres(offset, sphere):
     for op in ("Union", "Intersection"):
         r = getattr(qf.Topology, op)(a, b)
         assert len(qf.Topology.Shells(r)) == 1
-        # The union's mesh at 1e-6 is read back in test_boolean_open_meshes.py.
-        (assert_closed_solid if offset < 1e-6 or op == "Intersection" else assert_shells_closed)(r)
+        assert_closed_solid(r)
         assert r.Volume() == pytest.approx(a.Volume(), abs=1e-5)
     # What is left of a minus b is thinner than the weld: no shell without volume is kept.
     with raises_exactly(ValueError, EMPTY):
@@ -220,7 +219,6 @@ def test_nearly_coincident_spheres_of_many_thin_faces(offset):
     for op in ("Union", "Intersection"):
         r = getattr(qf.Topology, op)(a, b)
         assert len(qf.Topology.Shells(r)) == 1
-        # The mesh at 1e-6 is read back in test_boolean_open_meshes.py.
-        (assert_closed_solid if offset < 1e-6 else assert_shells_closed)(r)
+        assert_closed_solid(r)
     with raises_exactly(ValueError, EMPTY):
         qf.Topology.Difference(a, b)

@@ -49,8 +49,19 @@ SOLIDS = {
        for op in ("Intersection", "Difference") for teeth in (9, 64, 500)},
     # Where the boundaries cross at a pole the repair fills a gap a few key steps
     # across: a filler ring too small for a normal is cut into triangles.
-    "thin-faced spheres 1e-6 apart Intersection": lambda: qf.Topology.Intersection(
-        uv_sphere((0, 0, 0)), uv_sphere((1e-6, 3e-7, 0))),
+    **{f"thin-faced spheres 1e-6 apart {op}": (lambda op=op: getattr(qf.Topology, op)(
+        uv_sphere((0, 0, 0)), uv_sphere((1e-6, 3e-7, 0)))) for op in ("Union", "Intersection")},
+    # Faces of a result can fold over each other within the merge step (a sliver face lying
+    # on its neighbour, two faces overlapping at a welded corner) and keep two corners at one
+    # position: each still cuts its own diagonals, and two of them cut the same one, or one
+    # cuts another's side, or a triangle joins the two corners, unless the mesh parts them.
+    **{f"sphere {u}x{v} Union its copy shifted {d:g}": (
+        lambda u=u, v=v, d=d: qf.Topology.Union(sphere(u=u, v=v), sphere(d, u=u, v=v)))
+       for u, v, d in ((32, 16, 1e-6), (32, 16, 3e-6), (64, 32, 1e-6))},
+    **{f"sphere 126x63 {op} its copy turned {deg:g} degrees": (
+        lambda op=op, deg=deg: getattr(qf.Topology, op)(sphere(u=126, v=63), qf.Topology.Rotate(
+            sphere(u=126, v=63), qf.Vertex.ByCoordinates(0, 0, 0), [0.3, 0.5, 0.8], deg)))
+       for op in ("Union", "Intersection") for deg in (1e-4, 1e-3, 1e-2)},
     **{f"spheres {u}x{v} 1e-6 apart Union": (lambda u=u, v=v: qf.Topology.Union(
         qf.Cell.Sphere(0, 0, 0, 1, u, v), qf.Cell.Sphere(1e-6, 1e-6, 0, 1, u, v)))
        for u, v in ((16, 8), (32, 16))},
