@@ -185,8 +185,8 @@ const NearestIndex::Slot* NearestIndex::search(Point3 query, double bound) const
       prefetch_below(i, kAhead);
       const Node& split = node(i);
       const std::uint32_t mid = p.begin + (p.end - p.begin) / 2;
-      if (2 * i >= first_leaf_ / 2 && 2 * i < first_leaf_) {
-        // The leaves below the children, about to be read.
+      if (2 * i >= first_leaf_) {
+        // Both leaves: the query reads one now and often the other next.
         prefetch(&slots_[p.begin], (p.end - p.begin) * sizeof(Slot));
       }
       Pending far = p;
