@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <stdexcept>
 
 #include "base/cancel.h"
@@ -54,6 +53,9 @@ Point3 clamped(Point3 q, const Point3& lo, const Point3& hi) noexcept {
   return {std::clamp(q.x, lo.x, hi.x), std::clamp(q.y, lo.y, hi.y), std::clamp(q.z, lo.z, hi.z)};
 }
 
+// Asks for the lines of [p, p + bytes) ahead of their reads: the reads down
+// the tree depend on each other, so on a tree out of cache each level would
+// otherwise wait for memory in turn.
 void prefetch(const void* p, std::size_t bytes) noexcept {
   const char* c = static_cast<const char*>(p);
   for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k);

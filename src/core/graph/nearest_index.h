@@ -22,10 +22,10 @@
 // overflow to infinity included) is monotone in its operands, and along every
 // axis a point of the cell is at least as far from q as c is, on the same side;
 // so every point of the cell has d(p) >= d(c) as computed, with no rounding
-// margin and no range limit on the coordinates. The query first descends to
-// the leaf whose cell holds q (the nearer child has the bound of its parent, so
-// the descent computes only the farther child's), reads it, then takes the
-// pending farther children, nearest bound last pushed, skipping a node when no
+// margin and no range limit on the coordinates. The query first descends on
+// q's side of each split to a leaf (that child has the bound of its parent, so
+// the descent computes only the other child's, and keeps it pending), reads
+// it, then takes the pending nodes, the deepest first, skipping a node when no
 // point in it can beat the best found so far. Among points at the least
 // distance the lowest position wins, so a node whose bound equals the best
 // distance is still read unless every position in it is above the best's.
