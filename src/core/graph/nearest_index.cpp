@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 #include "base/cancel.h"
@@ -20,14 +21,16 @@ constexpr std::uint32_t kLeaf = 16;
 
 // The depth of the tree of n > 0 points: the least at which halving n that
 // many times (sizes at depth d are n / 2^d rounded either way) leaves at most
-// kLeaf points. At most 28 for a 32-bit count; a query keeps at most one
-// pending node per level.
-std::size_t tree_depth(std::size_t n) noexcept {
+// kLeaf points. A query's pending nodes lie at increasing depths (each
+// descent pushes below the node it starts from), so it keeps at most
+// depth + 1 of them.
+constexpr std::size_t tree_depth(std::size_t n) noexcept {
   std::size_t depth = 0;
   while (((n - 1) >> depth) + 1 > kLeaf) ++depth;
   return depth;
 }
-constexpr std::size_t kMaxPending = 64;
+constexpr std::size_t kMaxPending = 32;
+static_assert(tree_depth(std::numeric_limits<std::uint32_t>::max()) + 1 <= kMaxPending);
 
 // Node numbers run to 2^(depth + 1) - 1 (0 unused), four to a line.
 std::size_t line_count(std::size_t n) noexcept {
@@ -43,14 +46,18 @@ double coordinate(const Point3& p, std::uint32_t axis) noexcept {
   return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
-double& coordinate(Point3& p, std::uint32_t axis) noexcept {
-  return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+// The corner c with its coordinate on axis set to v. Written per coordinate,
+// with no index that varies, so a query's cell stays in registers.
+std::array<double, 3> with(const std::array<double, 3>& c, std::uint32_t axis, double v) noexcept {
+  return {axis == 0 ? v : c[0], axis == 1 ? v : c[1], axis == 2 ? v : c[2]};
 }
 
 // The query clamped to the box, per coordinate: the point of the box the
 // graph distance is least at (see the header for why d of it bounds the box).
-Point3 clamped(Point3 q, const Point3& lo, const Point3& hi) noexcept {
-  return {std::clamp(q.x, lo.x, hi.x), std::clamp(q.y, lo.y, hi.y), std::clamp(q.z, lo.z, hi.z)};
+Point3 clamped(const std::array<double, 3>& q, const std::array<double, 3>& lo,
+               const std::array<double, 3>& hi) noexcept {
+  return {std::clamp(q[0], lo[0], hi[0]), std::clamp(q[1], lo[1], hi[1]),
+          std::clamp(q[2], lo[2], hi[2])};
 }
 
 // Asks for the lines of [p, p + bytes) ahead of their reads: the reads down
@@ -71,8 +78,8 @@ struct NearestIndex::Entry {
 
 // A node a query has still to read: its cell, its bound and its points.
 struct NearestIndex::Pending {
-  Point3 lo;
-  Point3 hi;
+  Coords lo;
+  Coords hi;
   double near;
   std::uint32_t node;
   std::uint32_t begin;
@@ -97,8 +104,8 @@ void NearestIndex::build_node(std::vector<Entry>& entries, std::size_t i, Ranges
   Node& out = lines_[i / 4].node[i % 4];
   out.min_index = min_index;
   if (i == 1) {
-    lo_ = lo;
-    hi_ = hi;
+    lo_ = {lo.x, lo.y, lo.z};
+    hi_ = {hi.x, hi.y, hi.z};
   }
   if (i >= first_leaf_) return;
   // The widest axis of the points' box (an extent may overflow to infinity:
@@ -174,54 +181,58 @@ const NearestIndex::Slot* NearestIndex::search(Point3 query, double bound) const
     return near < best ||
            (near == best && static_cast<std::int64_t>(node(i).min_index) < best_index);
   };
+  const Coords q = {query.x, query.y, query.z};
   std::array<Pending, kMaxPending> pending;
   std::size_t top = 0;
-  pending[top++] = {lo_, hi_, distance(clamped(query, lo_, hi_), query),
-                    1,   0,   static_cast<std::uint32_t>(slots_.size())};
-  while (top > 0) {
-    Pending p = pending[--top];
-    if (!worth(p.near, p.node)) continue;
-    // Down to the leaf whose cell is nearest, the farther children pending.
-    std::size_t i = p.node;
-    while (i < first_leaf_) {
-      prefetch_below(i, kAhead);
-      const Node& split = node(i);
-      const std::uint32_t mid = p.begin + (p.end - p.begin) / 2;
-      if (2 * i >= first_leaf_) {
-        // Both leaves: the query reads one now and often the other next.
-        prefetch(&slots_[p.begin], (p.end - p.begin) * sizeof(Slot));
+  // The root starts the walk in place: a cell written to the stack and read
+  // back at once would wait on the store.
+  Pending p = {lo_, hi_, distance(clamped(q, lo_, hi_), query),
+               1,   0,   static_cast<std::uint32_t>(slots_.size())};
+  for (;;) {
+    if (worth(p.near, p.node)) {
+      // Down to the leaf whose cell is nearest, the farther children pending.
+      std::size_t i = p.node;
+      while (i < first_leaf_) {
+        prefetch_below(i, kAhead);
+        const Node& split = node(i);
+        const std::uint32_t mid = p.begin + (p.end - p.begin) / 2;
+        if (2 * i >= first_leaf_) {
+          // Both leaves: the query reads one now and often the other next.
+          prefetch(&slots_[p.begin], (p.end - p.begin) * sizeof(Slot));
+        }
+        Pending far = p;
+        if (coordinate(query, split.axis) <= split.split) {
+          far.lo = with(p.lo, split.axis, split.split);
+          far.node = static_cast<std::uint32_t>(2 * i + 1);
+          far.begin = mid;
+          p.hi = with(p.hi, split.axis, split.split);
+          p.end = mid;
+          i = 2 * i;
+        } else {
+          far.hi = with(p.hi, split.axis, split.split);
+          far.node = static_cast<std::uint32_t>(2 * i);
+          far.end = mid;
+          p.lo = with(p.lo, split.axis, split.split);
+          p.begin = mid;
+          i = 2 * i + 1;
+        }
+        // The nearer cell still holds q's clamp: its bound is the parent's.
+        far.near = distance(clamped(q, far.lo, far.hi), query);
+        if (worth(far.near, far.node)) pending[top++] = far;
       }
-      Pending far = p;
-      const double at = coordinate(query, split.axis);
-      if (at <= split.split) {
-        coordinate(far.lo, split.axis) = split.split;
-        far.node = static_cast<std::uint32_t>(2 * i + 1);
-        far.begin = mid;
-        coordinate(p.hi, split.axis) = split.split;
-        p.end = mid;
-        i = 2 * i;
-      } else {
-        coordinate(far.hi, split.axis) = split.split;
-        far.node = static_cast<std::uint32_t>(2 * i);
-        far.end = mid;
-        coordinate(p.lo, split.axis) = split.split;
-        p.begin = mid;
-        i = 2 * i + 1;
+      for (std::uint32_t k = p.begin; k < p.end; ++k) {
+        const Slot& s = slots_[k];
+        const double d = distance(s.p, query);
+        if (d < best || (d == best && static_cast<std::int64_t>(s.index) < best_index)) {
+          if constexpr (kAny) return &s;
+          best = d;
+          best_index = s.index;
+          best_slot = &s;
+        }
       }
-      // The nearer cell still holds q's clamp: its bound is the parent's.
-      far.near = distance(clamped(query, far.lo, far.hi), query);
-      if (worth(far.near, far.node)) pending[top++] = far;
     }
-    for (std::uint32_t k = p.begin; k < p.end; ++k) {
-      const Slot& s = slots_[k];
-      const double d = distance(s.p, query);
-      if (d < best || (d == best && static_cast<std::int64_t>(s.index) < best_index)) {
-        if constexpr (kAny) return &s;
-        best = d;
-        best_index = s.index;
-        best_slot = &s;
-      }
-    }
+    if (top == 0) break;
+    p = pending[--top];
   }
   return best_slot;
 }

@@ -39,6 +39,7 @@
 // position, so the lowest position of a pile is found first.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -94,6 +95,9 @@ class NearestIndex {
     TopologyId id;
   };
 
+  // Three coordinates by axis, left unset when declared: the stack of
+  // pending cells a query keeps costs nothing to set up.
+  using Coords = std::array<double, 3>;
   struct Entry;
   struct Pending;
   using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
@@ -110,8 +114,8 @@ class NearestIndex {
   std::vector<Slot> slots_;  // the finite points in tree order
   std::vector<NodeLine> lines_;
   std::size_t first_leaf_ = 0;  // the number of the first leaf (2^depth); 0: no points
-  Point3 lo_{};                 // the root's cell: the box of the finite points
-  Point3 hi_{};
+  Coords lo_{};                 // the root's cell: the box of the finite points
+  Coords hi_{};
 };
 
 }  // namespace quorvelid::GraphUtil
