@@ -11,6 +11,9 @@ vertices, keeps them and walks them; "second" is the second call, which builds t
 that later calls answer from. "rss" is the growth of the process's resident memory over
 those two calls (the kept vertex side and its index).
 The growth column divides each size's time by the smallest size's: flat cost stays near 1.
+Below each table, the same calls on a graph of one vertex, timed in the same rounds: the part
+of a call that does not depend on the graph's size (argument conversion, the store frame, the
+kept side's lookup, the result's wrapping).
 
 With QV_BEFORE set to the directory of another build of the module, the same table runs there
 first (in a child interpreter, same machine, same run) and its rows are printed above ours.
@@ -28,6 +31,7 @@ import numpy as np
 import quorvelid_fast as qf
 
 SIZES = [20_000, 40_000, 80_000]
+FIXED = 1  # the graph of the fixed-cost row
 LARGE = 1_000_000  # NearestVertex only
 CALLS = 100
 ROUNDS = 15
@@ -131,7 +135,7 @@ class Case:
 def measure_all():
     # The sizes of the growth table take their rounds in turn, so that a change
     # in the machine's load reaches all of them.
-    cases = [Case(n) for n in SIZES]
+    cases = [Case(n) for n in [FIXED] + SIZES]
     for _ in range(ROUNDS):
         for case in cases:
             case.time_round()
@@ -162,6 +166,8 @@ def print_table(title, rows):
     print(title)
     print(f"  {'vertices':>9} {'first ms':>9} {'second ms':>10} {'rss MB':>7}   {'method':<15}"
           f"{'us/call':>9} {'numpy':>9} {'ours/np':>8} {'growth':>7}")
+    fixed = next((r for r in rows if r["n"] == FIXED), None)
+    rows = [r for r in rows if r["n"] != FIXED]
     for method in ("nearest", "contains"):
         base = next(r[method] for r in rows if method in r)
         for r in rows:
@@ -178,6 +184,8 @@ def print_table(title, rows):
         within = [r[method] for r in rows if method in r and r["n"] <= SIZES[-1]]
         print(f"  {name}: 100 calls on {SIZES[0]:,} to {SIZES[-1]:,} vertices within "
               f"{max(within) / min(within):.2f}x of each other")
+        if fixed is not None:
+            print(f"  {name} on a graph of one vertex: {fixed[method] / CALLS * 1e6:.2f} us a call")
 
 
 def main():

@@ -288,7 +288,9 @@ class ViewCache {
  public:
   std::shared_ptr<const GraphView> find(const ViewKey& key, std::uint64_t revision) {
     std::lock_guard lock(mutex_);
-    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    // From the most recently used: calls in a row on one graph read one entry.
+    for (auto it = kept_.end(); it != kept_.begin();) {
+      --it;
       if (!(it->key == key)) continue;
       if (it->revision != revision) {
         bytes_ -= it->bytes;

@@ -214,7 +214,8 @@ const NearestIndex* nearest_index(const GraphView& v) {
   NearestSlot& slot = *v.nearest_slot;
   if (const NearestIndex* index = slot.published.load(std::memory_order_acquire)) return index;
   if (slot.queries.fetch_add(1, std::memory_order_relaxed) == 0) return nullptr;
-  return &on_demand_ref(slot, [&] { return std::make_shared<const NearestIndex>(v.points); });
+  return &on_demand_ref(slot,
+                        [&] { return std::make_shared<const NearestIndex>(v.points, v.vertices); });
 }
 
 bool any_coincides(const GraphView& v, const EdgeEnds& e, double tolerance) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <stdexcept>
 
 #include "base/cancel.h"
-#include "base/tolerances.h"
 #include "base/vec3.h"
 #include "base/worker_pool.h"
 #include "graph/graph.h"
@@ -14,43 +14,55 @@ namespace quorvelid::GraphUtil {
 
 namespace {
 
-// Leaves of 16 to 32 points: a leaf's points are contiguous and fetched ahead
-// of their reads, so a larger leaf costs little more than a smaller one, and
-// the tree is a level shallower than with 16 (a cold tree costs a wait for
-// memory per level), the nodes under a tenth of the memory.
-constexpr std::uint32_t kLeaf = 32;
+// Leaves of 8 to 16 points: five to ten lines, asked for together before
+// they are read. Smaller leaves add a level per halving, a wait for memory on
+// a tree out of cache; larger ones add lines to every leaf a query reads.
+constexpr std::uint32_t kLeaf = 16;
 
 // The depth of the tree of n > 0 points: the least at which halving n that
-// many times (a node splits at its middle position, so the sizes at depth d
-// are n / 2^d rounded either way) leaves at most kLeaf points. At most 27 for a
-// 32-bit count; a query keeps at most one pending node per level.
-std::size_t tree_depth(std::size_t n) noexcept {
+// many times (sizes at depth d are n / 2^d rounded either way) leaves at most
+// kLeaf points. A query's pending nodes lie at increasing depths (each
+// descent pushes below the node it starts from), so it keeps at most
+// depth + 1 of them.
+constexpr std::size_t tree_depth(std::size_t n) noexcept {
   std::size_t depth = 0;
   while (((n - 1) >> depth) + 1 > kLeaf) ++depth;
   return depth;
 }
-constexpr std::size_t kMaxPending = 64;
+constexpr std::size_t kMaxPending = 32;
+static_assert(tree_depth(std::numeric_limits<std::uint32_t>::max()) + 1 <= kMaxPending);
 
-// The node count of the tree of n points: a perfect tree (every leaf at the
-// depth), so the children of node i are 2i + 1 and 2i + 2 and a query can
-// fetch the levels below a node before it knows which nodes it reads.
-std::size_t node_count(std::size_t n) noexcept {
-  return n == 0 ? 0 : (std::size_t{2} << tree_depth(n)) - 1;
+// Node numbers run to 2^(depth + 1) - 1 (0 unused), four to a line.
+std::size_t line_count(std::size_t n) noexcept {
+  return n == 0 ? 0 : ((std::size_t{2} << tree_depth(n)) - 1) / 4 + 1;
 }
 
-double coordinate(const Point3& p, int axis) noexcept {
+// How far ahead of the descent node lines are asked for: the lines `kAhead`
+// levels below a node (2^kAhead / 4 of them) while the node's own split is
+// read, so a tree out of cache waits for memory about once per kAhead levels.
+constexpr std::size_t kAhead = 4;
+
+double coordinate(const Point3& p, std::uint32_t axis) noexcept {
   return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// The corner c with its coordinate on axis set to v. Written per coordinate,
+// with no index that varies, so a query's cell stays in registers.
+std::array<double, 3> with(const std::array<double, 3>& c, std::uint32_t axis, double v) noexcept {
+  return {axis == 0 ? v : c[0], axis == 1 ? v : c[1], axis == 2 ? v : c[2]};
 }
 
 // The query clamped to the box, per coordinate: the point of the box the
 // graph distance is least at (see the header for why d of it bounds the box).
-Point3 clamped(Point3 q, const Point3& lo, const Point3& hi) noexcept {
-  return {std::clamp(q.x, lo.x, hi.x), std::clamp(q.y, lo.y, hi.y), std::clamp(q.z, lo.z, hi.z)};
+Point3 clamped(const std::array<double, 3>& q, const std::array<double, 3>& lo,
+               const std::array<double, 3>& hi) noexcept {
+  return {std::clamp(q[0], lo[0], hi[0]), std::clamp(q[1], lo[1], hi[1]),
+          std::clamp(q[2], lo[2], hi[2])};
 }
 
-// Asks for the lines of [p, p + bytes) ahead of their reads: a query's reads
-// down the tree depend on each other, so on a tree out of cache each level
-// would wait for memory in turn.
+// Asks for the lines of [p, p + bytes) ahead of their reads: the reads down
+// the tree depend on each other, so on a tree out of cache each level would
+// otherwise wait for memory in turn.
 void prefetch(const void* p, std::size_t bytes) noexcept {
   const char* c = static_cast<const char*>(p);
   for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k);
@@ -64,12 +76,22 @@ struct NearestIndex::Entry {
   std::uint32_t index;
 };
 
-// Finishes node i of the tree over the entries: its box and lowest position,
-// and for a node above the leaves its split, which sets its children's ranges.
-void NearestIndex::build_node(std::vector<Entry>& entries, std::size_t i, std::size_t internal) {
-  Node& node = nodes_[i];
-  const std::uint32_t begin = node.begin;
-  const std::uint32_t end = node.end;
+// A node a query has still to read: its cell, its bound and its points.
+struct NearestIndex::Pending {
+  Coords lo;
+  Coords hi;
+  double near;
+  std::uint32_t node;
+  std::uint32_t begin;
+  std::uint32_t end;
+};
+
+// Finishes node i over its entries: its lowest position, and above the leaves
+// its split, which orders its range into its children's halves and sets
+// their ranges (ranges[k]: the entries [first, second) of node k).
+void NearestIndex::build_node(std::vector<Entry>& entries, std::size_t i, Ranges& ranges) {
+  const std::uint32_t begin = ranges[i].first;
+  const std::uint32_t end = ranges[i].second;
   Point3 lo = entries[begin].p;
   Point3 hi = lo;
   std::uint32_t min_index = entries[begin].index;
@@ -79,30 +101,35 @@ void NearestIndex::build_node(std::vector<Entry>& entries, std::size_t i, std::s
     hi = {std::max(hi.x, e.p.x), std::max(hi.y, e.p.y), std::max(hi.z, e.p.z)};
     min_index = std::min(min_index, e.index);
   }
-  node.lo = lo;
-  node.hi = hi;
-  node.min_index = min_index;
-  if (i >= internal) return;
-  // The widest axis (an extent may overflow to infinity: only the choice of
-  // axis, never an answer, depends on it).
+  Node& out = lines_[i / 4].node[i % 4];
+  out.min_index = min_index;
+  if (i == 1) {
+    lo_ = {lo.x, lo.y, lo.z};
+    hi_ = {hi.x, hi.y, hi.z};
+  }
+  if (i >= first_leaf_) return;
+  // The widest axis of the points' box (an extent may overflow to infinity:
+  // only the choice of axis, never an answer, depends on it).
   const double extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
-  const int axis =
+  const std::uint32_t axis =
       extent[0] >= extent[1] ? (extent[0] >= extent[2] ? 0 : 2) : (extent[1] >= extent[2] ? 1 : 2);
   const std::uint32_t mid = begin + (end - begin) / 2;
   // Equal coordinates split by position, so the lower positions of a pile of
-  // equal points go left.
+  // equal points go to the first child.
   std::nth_element(entries.begin() + begin, entries.begin() + mid, entries.begin() + end,
                    [axis](const Entry& a, const Entry& b) {
                      const double ca = coordinate(a.p, axis);
                      const double cb = coordinate(b.p, axis);
                      return ca < cb || (ca == cb && a.index < b.index);
                    });
-  node.left = static_cast<std::uint32_t>(2 * i + 1);
-  nodes_[2 * i + 1] = {{}, {}, begin, mid, 0, 0};
-  nodes_[2 * i + 2] = {{}, {}, mid, end, 0, 0};
+  out.axis = axis;
+  out.split = coordinate(entries[mid].p, axis);
+  ranges[2 * i] = {begin, mid};
+  ranges[2 * i + 1] = {mid, end};
 }
 
-NearestIndex::NearestIndex(std::span<const Point3> points) {
+NearestIndex::NearestIndex(std::span<const Point3> points, std::span<const VertexHandle> vertices) {
+  if (vertices.size() != points.size()) throw std::invalid_argument("one vertex a point");
   std::size_t finite_count = 0;
   for (const Point3& p : points) finite_count += finite(p) ? 1 : 0;
   std::vector<Entry> entries;
@@ -112,111 +139,127 @@ NearestIndex::NearestIndex(std::span<const Point3> points) {
   }
   check_cancel();
   if (entries.empty()) return;
-  const std::size_t n = entries.size();
-  const std::size_t count = node_count(n);
-  const std::size_t internal = count / 2;  // the nodes above the leaves
-  nodes_.assign(count, Node{});
-  nodes_[0] = {{}, {}, 0, static_cast<std::uint32_t>(n), 0, 0};
-  // Level by level (the nodes of level d are 2^d - 1 to 2^(d+1) - 2): the nodes
-  // of a level own disjoint ranges of the entries, so they are built in
-  // parallel, in pieces of about kPiecePoints points. Each node's result
-  // depends on its range alone, never on the pool's size.
+  const auto n = static_cast<std::uint32_t>(entries.size());
+  first_leaf_ = std::size_t{1} << tree_depth(n);
+  lines_.assign(line_count(n), NodeLine{});
+  Ranges ranges(2 * first_leaf_);
+  ranges[1] = {0, n};
+  // Level by level (level d holds nodes 2^d to 2^(d+1) - 1): the nodes of a
+  // level own disjoint ranges of the entries, so they are built in parallel,
+  // in pieces of about kPiecePoints points. Each node's result depends on its
+  // range alone, never on the pool's size.
   constexpr std::size_t kPiecePoints = std::size_t{1} << 15;
-  for (std::size_t first = 0; first < count; first = 2 * first + 1) {
-    const std::size_t level = first + 1;
+  for (std::size_t level = 1; level <= first_leaf_; level *= 2) {
     const std::size_t grain = std::max<std::size_t>(1, kPiecePoints / (n / level + 1));
     WorkerPool::parallel_pieces(level, grain, [&](std::size_t b, std::size_t e) {
-      for (std::size_t k = b; k < e; ++k) build_node(entries, first + k, internal);
+      for (std::size_t j = b; j < e; ++j) build_node(entries, level + j, ranges);
     });
   }
-  points_.reserve(entries.size());
-  indices_.reserve(entries.size());
+  slots_.reserve(entries.size());
   for (const Entry& e : entries) {
-    points_.push_back(e.p);
-    indices_.push_back(e.index);
+    slots_.push_back({e.p, e.index, vertices[e.index].index, vertices[e.index].id});
   }
+}
+
+void NearestIndex::prefetch_below(std::size_t i, std::size_t levels) const noexcept {
+  const std::size_t first = (i << levels) / 4;
+  const std::size_t count = std::max<std::size_t>(1, (std::size_t{1} << levels) / 4);
+  if (first + count <= lines_.size()) prefetch(&lines_[first], count * sizeof(NodeLine));
 }
 
 template <bool kAny>
-std::int64_t NearestIndex::search(Point3 query, double bound) const {
+const NearestIndex::Slot* NearestIndex::search(Point3 query, double bound) const {
   // Every d(p) is NaN or infinite for such a query, and no d(p) is below a
   // bound of 0 or less (or NaN).
-  if (nodes_.empty() || !finite(query) || !(bound > 0.0)) return -1;
+  if (first_leaf_ == 0 || !finite(query) || !(bound > 0.0)) return nullptr;
   double best = bound;
   std::int64_t best_index = -1;  // none: a point equal to the bound is not below it
+  const Slot* best_slot = nullptr;
   // A node may hold a better point: one nearer than the best, or as near at a
-  // lower position.
-  const auto worth = [&](double near, std::uint32_t min_index) {
-    return near < best || (near == best && static_cast<std::int64_t>(min_index) < best_index);
+  // lower position (its lowest position read only then).
+  const auto worth = [&](double near, std::size_t i) {
+    return near < best ||
+           (near == best && static_cast<std::int64_t>(node(i).min_index) < best_index);
   };
-  const auto bound_of = [&](const Node& node) {
-    return distance(clamped(query, node.lo, node.hi), query);
-  };
-  struct Pending {
-    std::uint32_t node;
-    double near;
-  };
+  const Coords q = {query.x, query.y, query.z};
   std::array<Pending, kMaxPending> pending;
   std::size_t top = 0;
-  pending[top++] = {0, bound_of(nodes_[0])};
-  while (top > 0) {
-    const Pending p = pending[--top];
-    const Node& node = nodes_[p.node];
-    if (!worth(p.near, node.min_index)) continue;
-    if (node.left == 0) {
-      for (std::uint32_t k = node.begin; k < node.end; ++k) {
-        const double d = distance(points_[k], query);
-        if (d < best || (d == best && static_cast<std::int64_t>(indices_[k]) < best_index)) {
-          if constexpr (kAny) return indices_[k];
+  // The root starts the walk in place: a cell written to the stack and read
+  // back at once would wait on the store.
+  Pending p = {lo_, hi_, distance(clamped(q, lo_, hi_), query),
+               1,   0,   static_cast<std::uint32_t>(slots_.size())};
+  for (;;) {
+    if (worth(p.near, p.node)) {
+      // Down to the leaf whose cell is nearest, the farther children pending.
+      std::size_t i = p.node;
+      while (i < first_leaf_) {
+        prefetch_below(i, kAhead);
+        const Node& split = node(i);
+        const std::uint32_t mid = p.begin + (p.end - p.begin) / 2;
+        if (2 * i >= first_leaf_) {
+          // Both leaves: the query reads one now and often the other next.
+          prefetch(&slots_[p.begin], (p.end - p.begin) * sizeof(Slot));
+        }
+        Pending far = p;
+        if (coordinate(query, split.axis) <= split.split) {
+          far.lo = with(p.lo, split.axis, split.split);
+          far.node = static_cast<std::uint32_t>(2 * i + 1);
+          far.begin = mid;
+          p.hi = with(p.hi, split.axis, split.split);
+          p.end = mid;
+          i = 2 * i;
+        } else {
+          far.hi = with(p.hi, split.axis, split.split);
+          far.node = static_cast<std::uint32_t>(2 * i);
+          far.end = mid;
+          p.lo = with(p.lo, split.axis, split.split);
+          p.begin = mid;
+          i = 2 * i + 1;
+        }
+        // The nearer cell still holds q's clamp: its bound is the parent's.
+        far.near = distance(clamped(q, far.lo, far.hi), query);
+        if (worth(far.near, far.node)) pending[top++] = far;
+      }
+      for (std::uint32_t k = p.begin; k < p.end; ++k) {
+        const Slot& s = slots_[k];
+        const double d = distance(s.p, query);
+        if (d < best || (d == best && static_cast<std::int64_t>(s.index) < best_index)) {
+          if constexpr (kAny) return &s;
           best = d;
-          best_index = indices_[k];
+          best_index = s.index;
+          best_slot = &s;
         }
       }
-      continue;
     }
-    // Up to three levels ahead: the nodes below the children (4, contiguous)
-    // and below those (8), and once the levels below are leaves, the points
-    // under this node (contiguous too). The query reads some of them later.
-    const std::size_t grandchildren = 2 * static_cast<std::size_t>(node.left) + 1;
-    const std::size_t below = 2 * grandchildren + 1;
-    if (grandchildren < nodes_.size()) prefetch(&nodes_[grandchildren], 4 * sizeof(Node));
-    if (below < nodes_.size()) {
-      prefetch(&nodes_[below], 8 * sizeof(Node));
-    } else {
-      prefetch(&points_[node.begin], (node.end - node.begin) * sizeof(Point3));
-    }
-    Pending first{node.left, bound_of(nodes_[node.left])};
-    Pending second{node.left + 1, bound_of(nodes_[node.left + 1])};
-    const std::uint32_t first_min = nodes_[first.node].min_index;
-    const std::uint32_t second_min = nodes_[second.node].min_index;
-    if (second.near < first.near || (second.near == first.near && second_min < first_min)) {
-      std::swap(first, second);
-    }
-    // The nearer child is read first (pushed last).
-    if (worth(second.near, nodes_[second.node].min_index)) pending[top++] = second;
-    if (worth(first.near, nodes_[first.node].min_index)) pending[top++] = first;
+    if (top == 0) break;
+    p = pending[--top];
   }
-  return best_index;
+  return best_slot;
 }
 
 std::optional<std::uint32_t> NearestIndex::nearest_below(Point3 query, double bound) const {
-  const std::int64_t k = search<false>(query, bound);
-  if (k < 0) return std::nullopt;
-  return static_cast<std::uint32_t>(k);
+  const Slot* s = search<false>(query, bound);
+  if (s == nullptr) return std::nullopt;
+  return s->index;
+}
+
+std::optional<VertexHandle> NearestIndex::nearest_vertex_below(Point3 query, double bound) const {
+  const Slot* s = search<false>(query, bound);
+  if (s == nullptr) return std::nullopt;
+  return VertexHandle{s->id, s->row};
 }
 
 bool NearestIndex::any_below(Point3 query, double bound) const {
-  return search<true>(query, bound) >= 0;
+  return search<true>(query, bound) != nullptr;
 }
 
 std::size_t NearestIndex::bytes() const noexcept {
-  return sizeof(NearestIndex) + points_.capacity() * sizeof(Point3) +
-         indices_.capacity() * sizeof(std::uint32_t) + nodes_.capacity() * sizeof(Node);
+  return sizeof(NearestIndex) + slots_.capacity() * sizeof(Slot) +
+         lines_.capacity() * sizeof(NodeLine);
 }
 
 std::size_t NearestIndex::bytes_for(std::size_t n) noexcept {
-  return sizeof(NearestIndex) + n * (sizeof(Point3) + sizeof(std::uint32_t)) +
-         node_count(n) * sizeof(Node);
+  return sizeof(NearestIndex) + n * sizeof(Slot) + line_count(n) * sizeof(NodeLine);
 }
 
 }  // namespace quorvelid::GraphUtil

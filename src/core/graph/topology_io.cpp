@@ -297,10 +297,10 @@ std::optional<VertexHandle> nearest_vertex(const TopologyStore& store, GraphClus
                                            VertexHandle target) {
   const Point3 t = point_of(store, target);
   const KeptVertices side = kept_vertex_view(store, graph);
-  const NearestIndex* index = index_of(side);
-  const std::optional<std::uint32_t> k =
-      index != nullptr ? index->nearest_below(t, std::numeric_limits<double>::max())
-                       : nearest_point(side.view->points, t);
+  if (const NearestIndex* index = index_of(side)) {
+    return index->nearest_vertex_below(t, std::numeric_limits<double>::max());
+  }
+  const std::optional<std::uint32_t> k = nearest_point(side.view->points, t);
   if (!k) return std::nullopt;
   return side.view->vertices[*k];
 }

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,12 +63,25 @@ std::vector<double> bounds_for(const std::vector<Point3>& points, Point3 q, std:
   return bounds;
 }
 
+// Handles that differ in both parts from one point to the next, so a vertex
+// read from the wrong point shows.
+std::vector<VertexHandle> vertices_for(const std::vector<Point3>& points) {
+  std::vector<VertexHandle> out;
+  for (std::uint32_t k = 0; k < points.size(); ++k)
+    out.push_back({1'000'003ULL * k + 7, 3 * k + 1});
+  return out;
+}
+
 void expect_same_as_walks(const std::vector<Point3>& points, std::uint64_t seed) {
-  const NearestIndex index(points);
+  const std::vector<VertexHandle> vertices = vertices_for(points);
+  const NearestIndex index(points, vertices);
   std::mt19937_64 rng(seed);
   for (const Point3& q : queries_for(points, rng)) {
     SCOPED_TRACE(testing::Message() << "query " << q.x << " " << q.y << " " << q.z);
-    EXPECT_EQ(index.nearest_below(q, kMax), GraphUtil::nearest_point(points, q));
+    const std::optional<std::uint32_t> nearest = GraphUtil::nearest_point(points, q);
+    EXPECT_EQ(index.nearest_below(q, kMax), nearest);
+    EXPECT_EQ(index.nearest_vertex_below(q, kMax),
+              nearest ? std::optional<VertexHandle>(vertices[*nearest]) : std::nullopt);
     for (const double bound : bounds_for(points, q, rng)) {
       EXPECT_EQ(index.any_below(q, bound),
                 GraphUtil::first_within_linear(points, q, bound).has_value())
@@ -149,6 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
                    out.push_back({0, 0, 0});
                    return out;
                  }},
+        // A plane of jittered lattice points (z = 0 throughout): no split is
+        // made along an axis the points do not spread on.
+        PointSet{"Planar",
+                 [](std::mt19937_64& rng) {
+                   std::vector<Point3> out;
+                   std::uniform_real_distribution<double> u(-0.01, 0.01);
+                   for (int k = 0; k < 2500; ++k)
+                     out.push_back({k % 50 + u(rng), k / 50 + u(rng), 0.0});
+                   return out;
+                 }},
         // Points with a NaN or an infinity never win and are never within.
         PointSet{"NonFinite",
                  [](std::mt19937_64& rng) {
@@ -175,6 +200,21 @@ INSTANTIATE_TEST_SUITE_P(
                    return out;
                  }}),
     [](const testing::TestParamInfo<PointSet>& set) { return set.param.name; });
+
+// Counts about a leaf's size and its doubles, where the tree gains a level
+// and its leaves' ranges split unevenly.
+TEST(NearestIndexSizes, AnswersAsTheWalks) {
+  for (const std::size_t n : {2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 257, 1000}) {
+    SCOPED_TRACE(testing::Message() << n << " points");
+    std::mt19937_64 rng(n);
+    expect_same_as_walks(uniform(rng, n, 10.0), n);
+  }
+}
+
+TEST(NearestIndexSizes, OneVertexAPoint) {
+  const std::vector<Point3> points = {{0, 0, 0}, {1, 0, 0}};
+  EXPECT_THROW(NearestIndex(points, std::vector<VertexHandle>(1)), std::invalid_argument);
+}
 
 // A graph's queries answer through the vertex side kept for the graph: one
 // kept view whatever the tolerance, read again only once the store changes.
