@@ -50,10 +50,25 @@ MemberList members_of(const TopologyStore& store, ClusterHandle cluster) {
   return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members; });
 }
 
+// Whether the ids rise strictly along the list: then no two handles are
+// equal (entities made in order and listed so, the common case).
+template <TopologyKind K>
+bool ids_ascending(const std::vector<Handle<K>>& handles) noexcept {
+  for (std::size_t k = 1; k < handles.size(); ++k) {
+    if (!(handles[k - 1].id < handles[k].id)) return false;
+  }
+  return true;
+}
+
 // The members of the given kind, each entity once, in member order.
 template <TopologyKind K>
 std::vector<Handle<K>> unique_members(const MemberList& members) {
   if (is_graph_list<K>(members)) return members.as_handles<K>();
+  if (members.kinds() == (std::uint32_t{1} << static_cast<int>(K))) {
+    // Entries of the kind only: distinct ids need no set to tell them apart.
+    std::vector<Handle<K>> listed = members.as_handles<K>();
+    if (ids_ascending(listed)) return listed;
+  }
   FirstSeen<K> seen;
   seen.reserve(members.size());
   members.for_each([&](TopologyHandle m) {

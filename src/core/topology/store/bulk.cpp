@@ -28,9 +28,11 @@ namespace {
 constexpr std::uint8_t kLowerFirst = 1;  // start row <= end row
 constexpr std::uint8_t kSelf = 2;        // start row == end row
 
+std::uint8_t direction(std::uint32_t a, std::uint32_t b) noexcept {
+  return static_cast<std::uint8_t>((a <= b ? kLowerFirst : 0) | (a == b ? kSelf : 0));
+}
 std::uint8_t direction(VertexHandle a, VertexHandle b) noexcept {
-  return static_cast<std::uint8_t>((a.index <= b.index ? kLowerFirst : 0) |
-                                   (a.index == b.index ? kSelf : 0));
+  return direction(a.index, b.index);
 }
 // TopologyStore::add_edge_directed's direction for a walk of these bits.
 bool runs_forward(bool lower_first, std::uint8_t dir) noexcept {
@@ -631,6 +633,29 @@ namespace {
 
 using IndexPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
+// The row of each vertex of a list, by position. A new graph's vertices lie
+// in consecutive rows: their rows are then counted from the first, and the
+// passes over many pairs read no vertex of the list at random.
+class VertexRows {
+ public:
+  explicit VertexRows(const std::vector<VertexHandle>& vertices) noexcept : vertices_(vertices) {
+    consecutive_ = !vertices.empty();
+    for (std::size_t k = 1; consecutive_ && k < vertices.size(); ++k) {
+      consecutive_ = std::uint64_t{vertices[k].index} == std::uint64_t{vertices[0].index} + k;
+    }
+    first_ = consecutive_ ? vertices[0].index : 0;
+  }
+  [[nodiscard]] std::uint32_t operator[](std::uint32_t i) const noexcept {
+    return consecutive_ ? first_ + i : vertices_[i].index;
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return vertices_.size(); }
+
+ private:
+  const std::vector<VertexHandle>& vertices_;
+  std::uint32_t first_ = 0;
+  bool consecutive_ = false;
+};
+
 // Fewer distinct pairs than this go through the map's table: a run pays off
 // once it spares the table thousands of probes and a growth.
 constexpr std::size_t kRunPairs = 4096;
@@ -642,12 +667,12 @@ struct PairScan {
   std::uint32_t high = 0;
 };
 
-std::uint64_t key_of(const std::vector<VertexHandle>& vertices,
+std::uint64_t key_of(const VertexRows& rows,
                      const std::pair<std::uint32_t, std::uint32_t>& pair) noexcept {
-  return PairEdgeMap::key(vertices[pair.first].index, vertices[pair.second].index);
+  return PairEdgeMap::key(rows[pair.first], rows[pair.second]);
 }
 
-PairScan scan_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
+PairScan scan_pairs(const VertexRows& vertices, const IndexPairs& pairs) {
   PairScan out;
   std::uint64_t last = 0;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
@@ -671,7 +696,7 @@ struct PairWalks {
   std::vector<std::uint8_t> dirs;
 };
 
-PairWalks walk_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
+PairWalks walk_pairs(const VertexRows& vertices, const IndexPairs& pairs) {
   PairWalks out;
   out.keys.resize(pairs.size());
   out.dirs.resize(pairs.size());
@@ -702,15 +727,15 @@ constexpr std::size_t kRowsPerBlock = 1024;
 class EdgeAppend {
  public:
   template <class Creator>
-  EdgeAppend(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs, std::size_t count,
+  EdgeAppend(const VertexRows& vertices, const IndexPairs& pairs, std::size_t count,
              Creator&& creator)
       : ends_(2 * count) {
     std::uint32_t low = UINT32_MAX;
     std::uint32_t high = 0;
     for (std::size_t c = 0; c < count; ++c) {
       const auto& [i, j] = pairs[creator(c)];
-      ends_[2 * c] = vertices[i].index;
-      ends_[2 * c + 1] = vertices[j].index;
+      ends_[2 * c] = vertices[i];
+      ends_[2 * c + 1] = vertices[j];
       low = std::min({low, ends_[2 * c], ends_[2 * c + 1]});
       high = std::max({high, ends_[2 * c], ends_[2 * c + 1]});
     }
@@ -791,7 +816,7 @@ class EdgeAppend {
 // run. Returns nothing when the map names a row at or past their least
 // higher row (the pairs then go through claims).
 std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
-                                                       const std::vector<VertexHandle>& vertices,
+                                                       const VertexRows& vertices,
                                                        const IndexPairs& pairs,
                                                        const PairScan& scan) {
   // Allocated before the hold: once the pairs are held, nothing may fail
@@ -814,7 +839,7 @@ std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
   for (std::size_t c = 0; c < pairs.size(); ++c) {
     const auto row = static_cast<std::uint32_t>(first_row + c);
     out[c] = EdgeHandle{first_id + c, row};
-    const bool lower_first = vertices[pairs[c].first].index <= vertices[pairs[c].second].index;
+    const bool lower_first = vertices[pairs[c].first] <= vertices[pairs[c].second];
     run.push(key_of(vertices, pairs[c]), PairEdge{row, lower_first, false});
   }
   store.settle_fresh_edges(held, std::move(run));
@@ -823,8 +848,7 @@ std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
 
 // Any pairs: each distinct pair found in the map or claimed, an edge per
 // claim, the claims settled.
-std::vector<EdgeHandle> add_claimed_edges(TopologyStore& store,
-                                          const std::vector<VertexHandle>& vertices,
+std::vector<EdgeHandle> add_claimed_edges(TopologyStore& store, const VertexRows& vertices,
                                           const IndexPairs& pairs) {
   const PairWalks walks = walk_pairs(vertices, pairs);
   std::vector<EdgeHandle> out(pairs.size());
@@ -892,7 +916,8 @@ std::vector<VertexHandle> add_vertices(TopologyStore& store, const std::vector<P
 std::vector<EdgeHandle> add_edges(TopologyStore& store, const std::vector<VertexHandle>& vertices,
                                   const IndexPairs& pairs) {
   if (pairs.empty()) return {};
-  const PairScan scan = scan_pairs(vertices, pairs);
+  const VertexRows rows(vertices);
+  const PairScan scan = scan_pairs(rows, pairs);
   // The last poll that may run a signal handler before the edges exist: a
   // handler creating an edge over these vertices would wait for the held or
   // claimed pairs, while this thread holds the tables.
@@ -902,9 +927,9 @@ std::vector<EdgeHandle> add_edges(TopologyStore& store, const std::vector<Vertex
     const HookPause pairs_pending;
     std::optional<std::vector<EdgeHandle>> fresh;
     if (scan.ascending && pairs.size() >= kRunPairs) {
-      fresh = add_fresh_edges(store, vertices, pairs, scan);
+      fresh = add_fresh_edges(store, rows, pairs, scan);
     }
-    out = fresh ? std::move(*fresh) : add_claimed_edges(store, vertices, pairs);
+    out = fresh ? std::move(*fresh) : add_claimed_edges(store, rows, pairs);
   }
   check_cancel();
   return out;
