@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "base/cancel.h"
 #include "base/hash.h"
@@ -210,6 +211,12 @@ struct WideCells {
     return {lo, Key{lo.x, lo.y, k.z + 1}};
   }
   Key key(const PointGrid::CellKey& cell) const noexcept { return cell; }
+  // By cell, then place.
+  static void sort(std::vector<CellPlace<Key>>& items, CancelPoll&) {
+    std::sort(items.begin(), items.end(), [](const CellPlace<Key>& a, const CellPlace<Key>& b) {
+      return before(a.cell, b.cell) || (a.cell == b.cell && a.place < b.place);
+    });
+  }
 };
 
 // Cell keys packed into one word, 21 bits an axis counted from one below the
@@ -232,6 +239,31 @@ struct PackedCells {
     return (static_cast<Key>(cell.x - low.x) << (2 * kBits)) |
            (static_cast<Key>(cell.y - low.y) << kBits) | static_cast<Key>(cell.z - low.z);
   }
+  // By cell, then place, for items listed by ascending place: a stable radix
+  // sort of the keys, 11 bits a pass, passing over the digits every key
+  // shares (a flat model's z, the high bits of a small one).
+  static void sort(std::vector<CellPlace<Key>>& items, CancelPoll& poll) {
+    constexpr int kDigit = 11;
+    constexpr Key kMask = (Key{1} << kDigit) - 1;
+    Key any = 0;
+    Key every = ~Key{0};
+    for (const CellPlace<Key>& item : items) {
+      any |= item.cell;
+      every &= item.cell;
+    }
+    std::vector<CellPlace<Key>> spare(items.size());
+    std::array<std::uint32_t, std::size_t{1} << kDigit> start{};
+    for (int shift = 0; shift < 3 * kBits; shift += kDigit) {
+      if ((((any ^ every) >> shift) & kMask) == 0) continue;
+      poll.tick(items.size());
+      start.fill(0);
+      for (const CellPlace<Key>& item : items) ++start[(item.cell >> shift) & kMask];
+      std::uint32_t sum = 0;
+      for (std::uint32_t& s : start) sum += std::exchange(s, sum);
+      for (const CellPlace<Key>& item : items) spare[start[(item.cell >> shift) & kMask]++] = item;
+      items.swap(spare);
+    }
+  }
 };
 
 // The places within tolerance of each place, by one sweep over the places in
@@ -248,9 +280,7 @@ Nearby sweep_cells(const std::vector<Point3>& points,
   std::vector<CellPlace<Key>> sorted;
   sorted.reserve(cells.size());
   for (const auto& c : cells) sorted.push_back({keys.key(c.cell), c.place});
-  std::sort(sorted.begin(), sorted.end(), [](const CellPlace<Key>& a, const CellPlace<Key>& b) {
-    return Cells::before(a.cell, b.cell) || (a.cell == b.cell && a.place < b.place);
-  });
+  Cells::sort(sorted, poll);
   // The pairs (place, near place), then grouped by place.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
   found.reserve(sorted.size());
