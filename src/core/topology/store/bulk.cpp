@@ -712,6 +712,11 @@ using EdgeHold = ExclusiveHold<TopologyKind::Edge, TopologyKind::Vertex>;
 // Rows appended at a time by a bulk append, which fills each block while it is
 // still in the cache rather than in a second pass over all of them.
 constexpr std::size_t kRowsPerBlock = 1024;
+// Edges from which add_edges lists them on their vertices on the pool, and
+// the vertices per piece there (a vertex's list grows by an allocation and
+// a few rows: a piece is some tens of microseconds).
+constexpr std::size_t kParallelEdges = 16384;
+constexpr std::size_t kVerticesPerPiece = 2048;
 
 // The new edges of add_edges: edge c (in creation order) runs from the first
 // vertex of pair creator(c) to its second. Rows are appended as default rows
@@ -791,15 +796,23 @@ class EdgeAppend {
         }
       }
     } else {
-      for (std::size_t v = 0; v + 1 < start_.size(); ++v) {
-        const std::uint32_t row = low_ + static_cast<std::uint32_t>(v);
-        if (start_[v] == start_[v + 1] || row >= vertex_rows) continue;
-        poll.tick(start_[v + 1] - start_[v]);
-        auto& list = hold.at<TopologyKind::Vertex>(row).edges;
-        list.reserve(list.size() + (start_[v + 1] - start_[v]));
-        for (std::uint32_t k = start_[v]; k < start_[v + 1]; ++k)
-          list.push_back(edge(by_vertex_[k]));
-      }
+      // Each vertex's list is written by one piece, so pieces of vertices
+      // run on the pool as they come (for_pieces: its polls read the token
+      // only while the tables are held).
+      const std::size_t vertices = start_.size() - 1;
+      for_pieces(count >= kParallelEdges, vertices, kVerticesPerPiece,
+                 [&](std::size_t begin, std::size_t end) {
+                   CancelPoll piece_poll;
+                   for (std::size_t v = begin; v < end; ++v) {
+                     const std::uint32_t row = low_ + static_cast<std::uint32_t>(v);
+                     if (start_[v] == start_[v + 1] || row >= vertex_rows) continue;
+                     piece_poll.tick(start_[v + 1] - start_[v]);
+                     auto& list = hold.at<TopologyKind::Vertex>(row).edges;
+                     list.reserve(list.size() + (start_[v + 1] - start_[v]));
+                     for (std::uint32_t k = start_[v]; k < start_[v + 1]; ++k)
+                       list.push_back(edge(by_vertex_[k]));
+                   }
+                 });
     }
     hold.publish<TopologyKind::Edge>();
     return first_row;
