@@ -22,7 +22,7 @@ namespace quorvelid::GraphUtil {
 // pairs of each piece of `edges_per_piece` edges are found on the worker pool
 // (one piece: on this thread) and joined in order, so the list never depends
 // on the pieces or the threads; a test cuts a small input into many.
-inline constexpr std::size_t kEdgesPerPiece = 16384;
+inline constexpr std::size_t kEdgesPerPiece = 4096;
 [[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
     const std::vector<EdgeEnds>& ends, double tolerance,
     std::size_t edges_per_piece = kEdgesPerPiece);
