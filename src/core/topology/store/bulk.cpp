@@ -709,6 +709,16 @@ PairWalks walk_pairs(const VertexRows& vertices, const IndexPairs& pairs) {
 
 using EdgeHold = ExclusiveHold<TopologyKind::Edge, TopologyKind::Vertex>;
 
+// Resizes an empty vector to n values, its fresh pages faulted in on the pool
+// first (populate_block): a large append's working lists would otherwise take
+// a page fault every 4 KiB on this thread.
+template <class T>
+void sized(std::vector<T>& v, std::size_t n) {
+  v.reserve(n);
+  populate_block(v.data(), n * sizeof(T));
+  v.resize(n);
+}
+
 // Rows appended at a time by a bulk append, which fills each block while it is
 // still in the cache rather than in a second pass over all of them.
 constexpr std::size_t kRowsPerBlock = 1024;
@@ -733,8 +743,8 @@ class EdgeAppend {
  public:
   template <class Creator>
   EdgeAppend(const VertexRows& vertices, const IndexPairs& pairs, std::size_t count,
-             Creator&& creator)
-      : ends_(2 * count) {
+             Creator&& creator) {
+    sized(ends_, 2 * count);
     std::uint32_t low = UINT32_MAX;
     std::uint32_t high = 0;
     for (std::size_t c = 0; c < count; ++c) {
@@ -754,7 +764,7 @@ class EdgeAppend {
       if (ends_[2 * c + 1] != ends_[2 * c]) ++start_[ends_[2 * c + 1] - low + 1];
     }
     for (std::size_t v = 1; v < start_.size(); ++v) start_[v] += start_[v - 1];
-    by_vertex_.resize(start_.back());
+    sized(by_vertex_, start_.back());
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t c = 0; c < count; ++c) {
       const std::uint32_t a = ends_[2 * c];
@@ -835,7 +845,8 @@ std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
   // Allocated before the hold: once the pairs are held, nothing may fail
   // before settle_fresh_edges ends the hold.
   PairEdgeMap::Run run(pairs.size());
-  std::vector<EdgeHandle> out(pairs.size());
+  std::vector<EdgeHandle> out;
+  sized(out, pairs.size());
   const EdgeAppend append(vertices, pairs, pairs.size(), [](std::size_t c) { return c; });
   const std::uint64_t held = store.hold_fresh_edges(scan.low, scan.high);
   if (held == 0) return std::nullopt;

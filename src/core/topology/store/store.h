@@ -63,6 +63,10 @@ void populate_pages(void* memory, std::size_t bytes) noexcept;
 // overlap). Polls the cancellation hook (Cancelled: some blocks may be left
 // to fault in later); the caller holds no table lock.
 void populate_blocks(const std::vector<void*>& blocks, std::size_t bytes);
+// populate_pages over one large block, in pieces on the worker pool (a block
+// under 512 KiB is left to fault in as it is written). Polls the cancellation
+// hook as populate_blocks does.
+void populate_block(void* memory, std::size_t bytes);
 
 // Rows live in fixed-size chunks that never move: an append never copies
 // existing records (parent lists and dictionaries stay where they are) and never
