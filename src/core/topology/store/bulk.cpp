@@ -844,7 +844,7 @@ std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
                                                        const PairScan& scan) {
   // Allocated before the hold: once the pairs are held, nothing may fail
   // before settle_fresh_edges ends the hold.
-  PairEdgeMap::Run run(pairs.size());
+  PairEdgeMap::Run run(pairs.size(), populate_block);
   std::vector<EdgeHandle> out;
   sized(out, pairs.size());
   const EdgeAppend append(vertices, pairs, pairs.size(), [](std::size_t c) { return c; });
