@@ -12,6 +12,7 @@
 
 #include "base/cancel.h"
 #include "base/hash.h"
+#include "base/worker_pool.h"
 #include "graph/nearest_index.h"
 #include "topology/cluster/cluster.h"
 #include "topology/store/bulk.h"
@@ -24,16 +25,32 @@ namespace {
 // Rows read per hold of a table lock: long enough to amortise the lock, short
 // enough that a hold stays far below the ~10 ms between cancellation polls.
 constexpr std::size_t kRowsPerHold = 16384;
+// A longer list is read by pieces of kRowsPerPiece rows on the worker pool,
+// kRowsPerHold rows per thread of the pool in a hold (at most kPooledHold).
+constexpr std::size_t kRowsPerPiece = 4096;
+constexpr std::size_t kPooledHold = 8 * kRowsPerHold;
 
 // Calls f(k, record) for every handle of the list, under shared holds of the
-// table of kRowsPerHold rows each, polling the cancellation hook between holds.
+// table, polling the cancellation hook between holds. A list of more than
+// two holds' rows is read on the pool (the workers read under the caller's
+// hold): f runs on several threads at once, each k once.
 template <TopologyKind K, class F>
 void read_rows(const TopologyStore& store, const std::vector<Handle<K>>& handles, F&& f) {
-  for (std::size_t begin = 0; begin < handles.size(); begin += kRowsPerHold) {
-    const std::size_t end = std::min(handles.size(), begin + kRowsPerHold);
+  const bool pooled = handles.size() > 2 * kRowsPerHold && !WorkerPool::serial_only();
+  const std::size_t per_hold =
+      pooled ? std::min(kPooledHold, kRowsPerHold * WorkerPool::size()) : kRowsPerHold;
+  for (std::size_t begin = 0; begin < handles.size(); begin += per_hold) {
+    const std::size_t end = std::min(handles.size(), begin + per_hold);
     {
       const SharedHold<K> hold(store);
-      for (std::size_t k = begin; k < end; ++k) f(k, hold.at(handles[k]));
+      const auto read = [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = begin + first; k < begin + last; ++k) f(k, hold.at(handles[k]));
+      };
+      if (pooled) {
+        WorkerPool::parallel_pieces(end - begin, kRowsPerPiece, read);
+      } else {
+        read(0, end - begin);
+      }
     }
     if (end < handles.size()) check_cancel();
   }
@@ -50,10 +67,25 @@ MemberList members_of(const TopologyStore& store, ClusterHandle cluster) {
   return store.clusters.read(cluster, [](const ClusterRecord& r) { return r.members; });
 }
 
+// Whether the ids rise strictly along the list: then no two handles are
+// equal (entities made in order and listed so, the common case).
+template <TopologyKind K>
+bool ids_ascending(const std::vector<Handle<K>>& handles) noexcept {
+  for (std::size_t k = 1; k < handles.size(); ++k) {
+    if (!(handles[k - 1].id < handles[k].id)) return false;
+  }
+  return true;
+}
+
 // The members of the given kind, each entity once, in member order.
 template <TopologyKind K>
 std::vector<Handle<K>> unique_members(const MemberList& members) {
   if (is_graph_list<K>(members)) return members.as_handles<K>();
+  if (members.kinds() == (std::uint32_t{1} << static_cast<int>(K))) {
+    // Entries of the kind only: distinct ids need no set to tell them apart.
+    std::vector<Handle<K>> listed = members.as_handles<K>();
+    if (ids_ascending(listed)) return listed;
+  }
   FirstSeen<K> seen;
   seen.reserve(members.size());
   members.for_each([&](TopologyHandle m) {

@@ -7,10 +7,12 @@
 #include <optional>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "base/cancel.h"
 #include "base/hash.h"
 #include "base/tolerances.h"
+#include "base/worker_pool.h"
 #include "geometry/point_grid.h"
 #include "graph/graph.h"
 
@@ -189,15 +191,80 @@ Nearby nearby_by_matcher(const std::vector<Point3>& points, double tolerance, Ca
   return out;
 }
 
-// A finite place in its grid cell (cells of twice the tolerance).
+// A finite place in its grid cell (cells of twice the tolerance), the cell
+// as a key whose order is that of the cells (x, then y, then z).
+template <class Key>
 struct CellPlace {
-  PointGrid::CellKey cell;
+  Key cell;
   std::uint32_t place;
 };
 
-bool before(const PointGrid::CellKey& a, const PointGrid::CellKey& b) noexcept {
-  return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-}
+// Cell keys as the cells themselves: any cell of the grid's exact range.
+struct WideCells {
+  using Key = PointGrid::CellKey;
+  static bool before(const Key& a, const Key& b) noexcept {
+    return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+  }
+  // The cells (x + dx, y + dy, z - 1) and (x + dx, y + dy, z + 1), c = 3 * (dx + 1) + dy + 1.
+  std::pair<Key, Key> column(const Key& k, int c) const noexcept {
+    const Key lo{k.x + c / 3 - 1, k.y + c % 3 - 1, k.z - 1};
+    return {lo, Key{lo.x, lo.y, k.z + 1}};
+  }
+  Key key(const PointGrid::CellKey& cell) const noexcept { return cell; }
+  // By cell, then place.
+  static void sort(std::vector<CellPlace<Key>>& items, CancelPoll&) {
+    std::sort(items.begin(), items.end(), [](const CellPlace<Key>& a, const CellPlace<Key>& b) {
+      return before(a.cell, b.cell) || (a.cell == b.cell && a.place < b.place);
+    });
+  }
+};
+
+// Cell keys packed into one word, 21 bits an axis counted from one below the
+// least cell, when every axis spans few enough cells that its neighbours fit
+// too: the word order is the cells' order, and a comparison is one compare.
+struct PackedCells {
+  using Key = std::uint64_t;
+  static constexpr int kBits = 21;
+  static constexpr std::int64_t kSpan = (std::int64_t{1} << kBits) - 3;
+  PointGrid::CellKey low;  // one below the least cell on each axis
+
+  static bool before(Key a, Key b) noexcept { return a < b; }
+  std::pair<Key, Key> column(Key k, int c) const noexcept {
+    const Key lo = k + (static_cast<Key>(c / 3) << (2 * kBits)) +
+                   (static_cast<Key>(c % 3) << kBits) -
+                   ((Key{1} << (2 * kBits)) + (Key{1} << kBits) + 1);
+    return {lo, lo + 2};
+  }
+  Key key(const PointGrid::CellKey& cell) const noexcept {
+    return (static_cast<Key>(cell.x - low.x) << (2 * kBits)) |
+           (static_cast<Key>(cell.y - low.y) << kBits) | static_cast<Key>(cell.z - low.z);
+  }
+  // By cell, then place, for items listed by ascending place: a stable radix
+  // sort of the keys, 11 bits a pass, passing over the digits every key
+  // shares (a flat model's z, the high bits of a small one).
+  static void sort(std::vector<CellPlace<Key>>& items, CancelPoll& poll) {
+    constexpr int kDigit = 11;
+    constexpr Key kMask = (Key{1} << kDigit) - 1;
+    Key any = 0;
+    Key every = ~Key{0};
+    for (const CellPlace<Key>& item : items) {
+      any |= item.cell;
+      every &= item.cell;
+    }
+    std::vector<CellPlace<Key>> spare(items.size());
+    std::array<std::uint32_t, std::size_t{1} << kDigit> start{};
+    for (int shift = 0; shift < 3 * kBits; shift += kDigit) {
+      if ((((any ^ every) >> shift) & kMask) == 0) continue;
+      poll.tick(items.size());
+      start.fill(0);
+      for (const CellPlace<Key>& item : items) ++start[(item.cell >> shift) & kMask];
+      std::uint32_t sum = 0;
+      for (std::uint32_t& s : start) sum += std::exchange(s, sum);
+      for (const CellPlace<Key>& item : items) spare[start[(item.cell >> shift) & kMask]++] = item;
+      items.swap(spare);
+    }
+  }
+};
 
 // The places within tolerance of each place, by one sweep over the places in
 // cell order. Two places within tolerance lie in cells at most one apart on
@@ -205,44 +272,27 @@ bool before(const PointGrid::CellKey& a, const PointGrid::CellKey& b) noexcept {
 // the places of the nine columns (x + dx, y + dy) at z - 1 to z + 1: ranges of
 // the sorted list whose starts only move forward as the sweep does, so the
 // sweep costs a pass per column instead of a hash probe per cell and place.
-// Non-finite places are near nothing; nullopt when the tolerance or a
-// coordinate is outside the grid's exact range (the matcher then decides).
-std::optional<Nearby> nearby_by_sweep(const std::vector<Point3>& points, double tolerance,
-                                      CancelPoll& poll) {
-  if (!(tolerance >= tol::kMinIndexedTolerance && tolerance <= tol::kMaxIndexedTolerance)) {
-    return std::nullopt;
-  }
-  const double size = 2.0 * tolerance;
-  std::vector<CellPlace> sorted;
-  sorted.reserve(points.size());
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    poll.tick();
-    const Point3 p = points[k];
-    if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) continue;
-    if (!(std::fabs(p.x / size) < tol::kMaxCellCoordinate &&
-          std::fabs(p.y / size) < tol::kMaxCellCoordinate &&
-          std::fabs(p.z / size) < tol::kMaxCellCoordinate)) {
-      return std::nullopt;
-    }
-    sorted.push_back({PointGrid::cell_of(p, {0.0, 0.0, 0.0}, size), static_cast<std::uint32_t>(k)});
-  }
-  std::sort(sorted.begin(), sorted.end(), [](const CellPlace& a, const CellPlace& b) {
-    return before(a.cell, b.cell) || (a.cell == b.cell && a.place < b.place);
-  });
+template <class Cells>
+Nearby sweep_cells(const std::vector<Point3>& points,
+                   const std::vector<CellPlace<PointGrid::CellKey>>& cells, const Cells& keys,
+                   double tolerance, CancelPoll& poll) {
+  using Key = typename Cells::Key;
+  std::vector<CellPlace<Key>> sorted;
+  sorted.reserve(cells.size());
+  for (const auto& c : cells) sorted.push_back({keys.key(c.cell), c.place});
+  Cells::sort(sorted, poll);
   // The pairs (place, near place), then grouped by place.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
   found.reserve(sorted.size());
   std::array<std::size_t, 9> column{};
-  for (const CellPlace& item : sorted) {
+  for (const CellPlace<Key>& item : sorted) {
     poll.tick();
     const Point3 p = points[item.place];
     for (int c = 0; c < 9; ++c) {
-      const PointGrid::CellKey lo{item.cell.x + c / 3 - 1, item.cell.y + c % 3 - 1,
-                                  item.cell.z - 1};
-      const PointGrid::CellKey hi{lo.x, lo.y, item.cell.z + 1};
+      const auto [lo, hi] = keys.column(item.cell, c);
       std::size_t& k = column[c];
-      while (k < sorted.size() && before(sorted[k].cell, lo)) ++k;
-      for (std::size_t q = k; q < sorted.size() && !before(hi, sorted[q].cell); ++q) {
+      while (k < sorted.size() && Cells::before(sorted[k].cell, lo)) ++k;
+      for (std::size_t q = k; q < sorted.size() && !Cells::before(hi, sorted[q].cell); ++q) {
         poll.tick();
         if (within(points[sorted[q].place], p, tolerance)) {
           found.emplace_back(item.place, sorted[q].place);
@@ -260,6 +310,42 @@ std::optional<Nearby> nearby_by_sweep(const std::vector<Point3>& points, double 
   return out;
 }
 
+// The sweep over the finite places' cells: packed keys where the cells allow.
+// Non-finite places are near nothing; nullopt when the tolerance or a
+// coordinate is outside the grid's exact range (the matcher then decides).
+std::optional<Nearby> nearby_by_sweep(const std::vector<Point3>& points, double tolerance,
+                                      CancelPoll& poll) {
+  if (!(tolerance >= tol::kMinIndexedTolerance && tolerance <= tol::kMaxIndexedTolerance)) {
+    return std::nullopt;
+  }
+  const double size = 2.0 * tolerance;
+  std::vector<CellPlace<PointGrid::CellKey>> cells;
+  cells.reserve(points.size());
+  PointGrid::CellKey low{INT64_MAX, INT64_MAX, INT64_MAX};
+  PointGrid::CellKey high{INT64_MIN, INT64_MIN, INT64_MIN};
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    poll.tick();
+    const Point3 p = points[k];
+    if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) continue;
+    if (!(std::fabs(p.x / size) < tol::kMaxCellCoordinate &&
+          std::fabs(p.y / size) < tol::kMaxCellCoordinate &&
+          std::fabs(p.z / size) < tol::kMaxCellCoordinate)) {
+      return std::nullopt;
+    }
+    const PointGrid::CellKey cell = PointGrid::cell_of(p, {0.0, 0.0, 0.0}, size);
+    low = {std::min(low.x, cell.x), std::min(low.y, cell.y), std::min(low.z, cell.z)};
+    high = {std::max(high.x, cell.x), std::max(high.y, cell.y), std::max(high.z, cell.z)};
+    cells.push_back({cell, static_cast<std::uint32_t>(k)});
+  }
+  if (cells.empty()) return Nearby{std::vector<std::uint32_t>(points.size() + 1, 0), {}};
+  if (high.x - low.x <= PackedCells::kSpan && high.y - low.y <= PackedCells::kSpan &&
+      high.z - low.z <= PackedCells::kSpan) {
+    const PackedCells packed{{low.x - 1, low.y - 1, low.z - 1}};
+    return sweep_cells(points, cells, packed, tolerance, poll);
+  }
+  return sweep_cells(points, cells, WideCells{}, tolerance, poll);
+}
+
 Nearby nearby_places(const std::vector<Point3>& points, double tolerance, CancelPoll& poll) {
   if (std::optional<Nearby> swept = nearby_by_sweep(points, tolerance, poll)) {
     return std::move(*swept);
@@ -267,7 +353,7 @@ Nearby nearby_places(const std::vector<Point3>& points, double tolerance, Cancel
   return nearby_by_matcher(points, tolerance, poll);
 }
 
-// Room for the touching pairs, so that the list is allocated once: a pair
+// Room for the touching pairs, so that a list is allocated once: a pair
 // touches through two places near each other, so it is counted among the
 // edges at a place times the edges at the places near it, halved (each near
 // pair of places is seen from both sides). That count may exceed the pairs
@@ -286,34 +372,27 @@ std::size_t pair_room(const Places& places, const Nearby& nearby, std::size_t m)
   return static_cast<std::size_t>(std::min<std::uint64_t>(bound / 2, 8 * std::uint64_t{m}));
 }
 
-}  // namespace
+using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
-    const std::vector<EdgeEnds>& ends, double tolerance) {
-  // A distance is never negative (or is NaN): nothing lies strictly within a
-  // tolerance of 0 or less, or NaN, and the matcher would scan for it.
-  if (!(tolerance > 0.0)) return {};
+// The touching pairs (i, j) of the edges i in [begin, end), appended to out.
+// The distance is symmetric, so "place q within tolerance of place p" is the
+// pairwise test either way round; edge j touches edge i when one of its places
+// is near one of i's. The edges of each place near an end of i, those after
+// i, are ascending runs: one run is the answer as it stands, two (the common
+// case: each end near its own place only) merge, more are gathered and sorted.
+void pairs_of_edges(const Places& places, const Nearby& nearby, std::uint32_t begin,
+                    std::uint32_t end, Pairs& out) {
   CancelPoll poll(1024);
-  const Places places = places_of(ends, poll);
-  const Nearby nearby = nearby_places(places.points, tolerance, poll);
-  // The distance is symmetric, so "place q within tolerance of place p" is
-  // the pairwise test either way round; edge j touches edge i when one of its
-  // places is near one of i's. The edges of each place near an end of i,
-  // those after i, are ascending runs: one run is the answer as it stands,
-  // two (the common case: each end near its own place only) merge, more are
-  // gathered and sorted.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-  out.reserve(pair_room(places, nearby, ends.size()));
   std::vector<std::span<const std::uint32_t>> runs;
   std::vector<std::uint32_t> gathered;
   const auto emit = [&](std::uint32_t i, std::uint32_t j) {
     if (out.empty() || out.back() != std::pair{i, j}) out.emplace_back(i, j);
   };
-  for (std::uint32_t i = 0; i < ends.size(); ++i) {
+  for (std::uint32_t i = begin; i < end; ++i) {
     poll.tick();
     runs.clear();
-    for (const std::uint32_t end : {2 * i, 2 * i + 1}) {
-      const std::uint32_t p = places.of_end[end];
+    for (const std::uint32_t e : {2 * i, 2 * i + 1}) {
+      const std::uint32_t p = places.of_end[e];
       for (std::uint32_t n = nearby.start[p]; n < nearby.start[p + 1]; ++n) {
         const std::uint32_t q = nearby.near[n];
         const auto first = places.edges.begin() + places.start[q];
@@ -342,6 +421,45 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
       std::sort(gathered.begin(), gathered.end());
       for (const std::uint32_t j : gathered) emit(i, j);
     }
+  }
+}
+
+}  // namespace
+
+Pairs touching_edge_pairs(const std::vector<EdgeEnds>& ends, double tolerance,
+                          std::size_t edges_per_piece) {
+  // A distance is never negative (or is NaN): nothing lies strictly within a
+  // tolerance of 0 or less, or NaN, and the matcher would scan for it.
+  if (!(tolerance > 0.0)) return {};
+  CancelPoll poll(1024);
+  const Places places = places_of(ends, poll);
+  const Nearby nearby = nearby_places(places.points, tolerance, poll);
+  const std::size_t m = ends.size();
+  const std::size_t room = pair_room(places, nearby, m);
+  const std::size_t step = std::max<std::size_t>(edges_per_piece, 1);
+  Pairs out;
+  if (m <= step) {
+    out.reserve(room);
+    pairs_of_edges(places, nearby, 0, static_cast<std::uint32_t>(m), out);
+    return out;
+  }
+  // Each piece of edges finds its own pairs (a pair belongs to the piece of
+  // its first edge), and the pieces are joined in order: the list the serial
+  // loop gives, whatever the number of threads.
+  std::vector<Pairs> found((m - 1) / step + 1);
+  WorkerPool::parallel_pieces(m, step, [&](std::size_t begin, std::size_t end) {
+    Pairs& piece = found[begin / step];
+    piece.reserve(room / m * (end - begin) + (end - begin));
+    pairs_of_edges(places, nearby, static_cast<std::uint32_t>(begin),
+                   static_cast<std::uint32_t>(end), piece);
+  });
+  std::size_t total = 0;
+  for (const Pairs& piece : found) total += piece.size();
+  out.reserve(total);
+  for (Pairs& piece : found) {
+    poll.tick(piece.size());
+    out.insert(out.end(), piece.begin(), piece.end());
+    Pairs().swap(piece);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 // ends count by their own coordinates, not through the graph vertices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -17,9 +18,14 @@ namespace quorvelid::GraphUtil {
 // ascending by i, then j. The distinct end positions are found once each (ends
 // of one vertex row by the row) and matched to each other by one sweep over a
 // grid of cells twice the tolerance (a VertexMatcher past the grid's range),
-// so the cost is O(m log m) plus the pairs found, not m(m - 1)/2 tests.
+// so the cost is O(m log m) plus the pairs found, not m(m - 1)/2 tests. The
+// pairs of each piece of `edges_per_piece` edges are found on the worker pool
+// (one piece: on this thread) and joined in order, so the list never depends
+// on the pieces or the threads; a test cuts a small input into many.
+inline constexpr std::size_t kEdgesPerPiece = 4096;
 [[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint32_t>> touching_edge_pairs(
-    const std::vector<EdgeEnds>& ends, double tolerance);
+    const std::vector<EdgeEnds>& ends, double tolerance,
+    std::size_t edges_per_piece = kEdgesPerPiece);
 
 // The line graph of the edges: midpoint vertices ((start + end) * 0.5 per
 // coordinate) in edge order, then an edge (midpoint i, midpoint j) per touching

@@ -393,7 +393,9 @@ struct EdgesCase {
 };
 
 std::vector<EdgesCase> edges_cases() {
-  constexpr std::uint32_t kFresh = 3000;
+  // Enough that the large cases list their edges on the vertices by pieces
+  // on the worker pool (past 16,384 edges).
+  constexpr std::uint32_t kFresh = 9000;
   // A line graph's pairs: ascending, distinct, enough for a run, with
   // self-loops and a hub (vertex 0 joins every fifth vertex).
   EdgesCase ascending{"AscendingFreshPairs", 0, kFresh, {}};

@@ -13,6 +13,7 @@
 #include "graph/from_topology.h"
 #include "graph/graph_queries.h"
 #include "graph/topology_io.h"
+#include "support/checks.h"
 #include "topology/store/store.h"
 
 namespace quorvelid {
@@ -215,6 +216,41 @@ TEST_F(GraphStoreTest, LargeGridAdjacencyEqualsTheLinearDefinition) {
   }
   EXPECT_EQ(GraphUtil::adjacency_list(store, g, 0.5).to_lists(),
             Adjacency(static_cast<std::uint32_t>(vs.size()), pairs).to_lists());
+}
+
+// Lists long enough to be read on the worker pool, several holds' rows at a
+// time, read as one record at a time reads them; and edge lists whose ids rise
+// (taken as they stand), fall or repeat (each edge once, first kept).
+TEST_F(GraphStoreTest, LongListsReadAsRecordByRecord) {
+  std::mt19937 rng(3);
+  std::vector<VertexHandle> vs;
+  for (int k = 0; k < 20000; ++k) vs.push_back(v(k % 101, k / 101, k % 7));
+  std::uniform_int_distribution<std::size_t> pick(0, vs.size() - 1);
+  std::vector<EdgeHandle> es;
+  for (int k = 0; k < 70000; ++k) es.push_back(store.add_edge(vs[pick(rng)], vs[pick(rng)]));
+  std::shuffle(vs.begin(), vs.end(), rng);
+  const std::vector<Point3> points = GraphUtil::points_of(store, vs);
+  for (std::size_t k = 0; k < vs.size(); ++k) {
+    ASSERT_TRUE(testing::same(points[k], GraphUtil::point_of(store, vs[k]))) << k;
+  }
+  const std::vector<GraphUtil::EdgeEnds> ends = GraphUtil::ends_of(store, es);
+  for (std::size_t k = 0; k < es.size(); ++k) {
+    const GraphUtil::EdgeEnds e = GraphUtil::live_ends_of(store, es[k]);
+    ASSERT_TRUE(ends[k].start == e.start && ends[k].end == e.end && testing::same(ends[k].a, e.a) &&
+                testing::same(ends[k].b, e.b))
+        << k;
+  }
+  // Each edge once, first kept: an edge of an older id was listed when made.
+  std::vector<EdgeHandle> distinct;
+  for (const EdgeHandle& e : es) {
+    if (distinct.empty() || e.id > distinct.back().id) distinct.push_back(e);
+  }
+  EXPECT_EQ(GraphUtil::edge_list(store, graph({}, distinct).edges), distinct);
+  std::vector<EdgeHandle> falling(distinct.rbegin(), distinct.rend());
+  EXPECT_EQ(GraphUtil::edge_list(store, graph({}, falling).edges), falling);
+  std::vector<EdgeHandle> repeated = distinct;
+  repeated.insert(repeated.end(), distinct.begin(), distinct.begin() + 10);
+  EXPECT_EQ(GraphUtil::edge_list(store, graph({}, repeated).edges), distinct);
 }
 
 TEST_F(GraphStoreTest, NearestVertexTakesTheFirstOfEquals) {

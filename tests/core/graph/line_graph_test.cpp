@@ -127,6 +127,21 @@ TEST_P(LinePairsVersusPlain, EndsOfSharedVerticesGiveThePlainLoopResult) {
   EXPECT_EQ(GraphUtil::touching_edge_pairs(e, GetParam()), plain_pairs(e, GetParam()));
 }
 
+// The same shapes cut into pieces of a few edges each (pieces found on the
+// worker pool and joined), and spread over more cells than a packed cell key
+// holds (cells counted on each axis as they are): the plain loop's list.
+TEST_P(LinePairsVersusPlain, PiecesAndWideCellsGiveThePlainLoopResult) {
+  std::vector<EdgeEnds> e = shared_places();
+  const Pairs plain = plain_pairs(e, GetParam());
+  for (const std::size_t piece : {1, 7, 64}) {
+    EXPECT_EQ(GraphUtil::touching_edge_pairs(e, GetParam(), piece), plain) << piece;
+  }
+  for (EdgeEnds& end : e) {
+    if (end.a.x > 4.0) end.a.x += 1e5;
+  }
+  EXPECT_EQ(GraphUtil::touching_edge_pairs(e, GetParam(), 7), plain_pairs(e, GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tolerances, LinePairsVersusPlain,
                          ::testing::Values(0.001, 0.004, 0.0, -1.0, 3.0,
                                            std::numeric_limits<double>::quiet_NaN(),

@@ -28,9 +28,11 @@ namespace {
 constexpr std::uint8_t kLowerFirst = 1;  // start row <= end row
 constexpr std::uint8_t kSelf = 2;        // start row == end row
 
+std::uint8_t direction(std::uint32_t a, std::uint32_t b) noexcept {
+  return static_cast<std::uint8_t>((a <= b ? kLowerFirst : 0) | (a == b ? kSelf : 0));
+}
 std::uint8_t direction(VertexHandle a, VertexHandle b) noexcept {
-  return static_cast<std::uint8_t>((a.index <= b.index ? kLowerFirst : 0) |
-                                   (a.index == b.index ? kSelf : 0));
+  return direction(a.index, b.index);
 }
 // TopologyStore::add_edge_directed's direction for a walk of these bits.
 bool runs_forward(bool lower_first, std::uint8_t dir) noexcept {
@@ -631,6 +633,29 @@ namespace {
 
 using IndexPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
+// The row of each vertex of a list, by position. A new graph's vertices lie
+// in consecutive rows: their rows are then counted from the first, and the
+// passes over many pairs read no vertex of the list at random.
+class VertexRows {
+ public:
+  explicit VertexRows(const std::vector<VertexHandle>& vertices) noexcept : vertices_(vertices) {
+    consecutive_ = !vertices.empty();
+    for (std::size_t k = 1; consecutive_ && k < vertices.size(); ++k) {
+      consecutive_ = std::uint64_t{vertices[k].index} == std::uint64_t{vertices[0].index} + k;
+    }
+    first_ = consecutive_ ? vertices[0].index : 0;
+  }
+  [[nodiscard]] std::uint32_t operator[](std::uint32_t i) const noexcept {
+    return consecutive_ ? first_ + i : vertices_[i].index;
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return vertices_.size(); }
+
+ private:
+  const std::vector<VertexHandle>& vertices_;
+  std::uint32_t first_ = 0;
+  bool consecutive_ = false;
+};
+
 // Fewer distinct pairs than this go through the map's table: a run pays off
 // once it spares the table thousands of probes and a growth.
 constexpr std::size_t kRunPairs = 4096;
@@ -642,12 +667,12 @@ struct PairScan {
   std::uint32_t high = 0;
 };
 
-std::uint64_t key_of(const std::vector<VertexHandle>& vertices,
+std::uint64_t key_of(const VertexRows& rows,
                      const std::pair<std::uint32_t, std::uint32_t>& pair) noexcept {
-  return PairEdgeMap::key(vertices[pair.first].index, vertices[pair.second].index);
+  return PairEdgeMap::key(rows[pair.first], rows[pair.second]);
 }
 
-PairScan scan_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
+PairScan scan_pairs(const VertexRows& vertices, const IndexPairs& pairs) {
   PairScan out;
   std::uint64_t last = 0;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
@@ -671,7 +696,7 @@ struct PairWalks {
   std::vector<std::uint8_t> dirs;
 };
 
-PairWalks walk_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs) {
+PairWalks walk_pairs(const VertexRows& vertices, const IndexPairs& pairs) {
   PairWalks out;
   out.keys.resize(pairs.size());
   out.dirs.resize(pairs.size());
@@ -684,9 +709,24 @@ PairWalks walk_pairs(const std::vector<VertexHandle>& vertices, const IndexPairs
 
 using EdgeHold = ExclusiveHold<TopologyKind::Edge, TopologyKind::Vertex>;
 
+// Resizes an empty vector to n values, its fresh pages faulted in on the pool
+// first (populate_block): a large append's working lists would otherwise take
+// a page fault every 4 KiB on this thread.
+template <class T>
+void sized(std::vector<T>& v, std::size_t n) {
+  v.reserve(n);
+  populate_block(v.data(), n * sizeof(T));
+  v.resize(n);
+}
+
 // Rows appended at a time by a bulk append, which fills each block while it is
 // still in the cache rather than in a second pass over all of them.
 constexpr std::size_t kRowsPerBlock = 1024;
+// Edges from which add_edges lists them on their vertices on the pool, and
+// the vertices per piece there (a vertex's list grows by an allocation and
+// a few rows: a piece is some tens of microseconds).
+constexpr std::size_t kParallelEdges = 16384;
+constexpr std::size_t kVerticesPerPiece = 2048;
 
 // The new edges of add_edges: edge c (in creation order) runs from the first
 // vertex of pair creator(c) to its second. Rows are appended as default rows
@@ -702,15 +742,15 @@ constexpr std::size_t kRowsPerBlock = 1024;
 class EdgeAppend {
  public:
   template <class Creator>
-  EdgeAppend(const std::vector<VertexHandle>& vertices, const IndexPairs& pairs, std::size_t count,
-             Creator&& creator)
-      : ends_(2 * count) {
+  EdgeAppend(const VertexRows& vertices, const IndexPairs& pairs, std::size_t count,
+             Creator&& creator) {
+    sized(ends_, 2 * count);
     std::uint32_t low = UINT32_MAX;
     std::uint32_t high = 0;
     for (std::size_t c = 0; c < count; ++c) {
       const auto& [i, j] = pairs[creator(c)];
-      ends_[2 * c] = vertices[i].index;
-      ends_[2 * c + 1] = vertices[j].index;
+      ends_[2 * c] = vertices[i];
+      ends_[2 * c + 1] = vertices[j];
       low = std::min({low, ends_[2 * c], ends_[2 * c + 1]});
       high = std::max({high, ends_[2 * c], ends_[2 * c + 1]});
     }
@@ -724,7 +764,7 @@ class EdgeAppend {
       if (ends_[2 * c + 1] != ends_[2 * c]) ++start_[ends_[2 * c + 1] - low + 1];
     }
     for (std::size_t v = 1; v < start_.size(); ++v) start_[v] += start_[v - 1];
-    by_vertex_.resize(start_.back());
+    sized(by_vertex_, start_.back());
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t c = 0; c < count; ++c) {
       const std::uint32_t a = ends_[2 * c];
@@ -766,15 +806,23 @@ class EdgeAppend {
         }
       }
     } else {
-      for (std::size_t v = 0; v + 1 < start_.size(); ++v) {
-        const std::uint32_t row = low_ + static_cast<std::uint32_t>(v);
-        if (start_[v] == start_[v + 1] || row >= vertex_rows) continue;
-        poll.tick(start_[v + 1] - start_[v]);
-        auto& list = hold.at<TopologyKind::Vertex>(row).edges;
-        list.reserve(list.size() + (start_[v + 1] - start_[v]));
-        for (std::uint32_t k = start_[v]; k < start_[v + 1]; ++k)
-          list.push_back(edge(by_vertex_[k]));
-      }
+      // Each vertex's list is written by one piece, so pieces of vertices
+      // run on the pool as they come (for_pieces: its polls read the token
+      // only while the tables are held).
+      const std::size_t vertices = start_.size() - 1;
+      for_pieces(count >= kParallelEdges, vertices, kVerticesPerPiece,
+                 [&](std::size_t begin, std::size_t end) {
+                   CancelPoll piece_poll;
+                   for (std::size_t v = begin; v < end; ++v) {
+                     const std::uint32_t row = low_ + static_cast<std::uint32_t>(v);
+                     if (start_[v] == start_[v + 1] || row >= vertex_rows) continue;
+                     piece_poll.tick(start_[v + 1] - start_[v]);
+                     auto& list = hold.at<TopologyKind::Vertex>(row).edges;
+                     list.reserve(list.size() + (start_[v + 1] - start_[v]));
+                     for (std::uint32_t k = start_[v]; k < start_[v + 1]; ++k)
+                       list.push_back(edge(by_vertex_[k]));
+                   }
+                 });
     }
     hold.publish<TopologyKind::Edge>();
     return first_row;
@@ -791,13 +839,14 @@ class EdgeAppend {
 // run. Returns nothing when the map names a row at or past their least
 // higher row (the pairs then go through claims).
 std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
-                                                       const std::vector<VertexHandle>& vertices,
+                                                       const VertexRows& vertices,
                                                        const IndexPairs& pairs,
                                                        const PairScan& scan) {
   // Allocated before the hold: once the pairs are held, nothing may fail
   // before settle_fresh_edges ends the hold.
-  PairEdgeMap::Run run(pairs.size());
-  std::vector<EdgeHandle> out(pairs.size());
+  PairEdgeMap::Run run(pairs.size(), populate_block);
+  std::vector<EdgeHandle> out;
+  sized(out, pairs.size());
   const EdgeAppend append(vertices, pairs, pairs.size(), [](std::size_t c) { return c; });
   const std::uint64_t held = store.hold_fresh_edges(scan.low, scan.high);
   if (held == 0) return std::nullopt;
@@ -814,7 +863,7 @@ std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
   for (std::size_t c = 0; c < pairs.size(); ++c) {
     const auto row = static_cast<std::uint32_t>(first_row + c);
     out[c] = EdgeHandle{first_id + c, row};
-    const bool lower_first = vertices[pairs[c].first].index <= vertices[pairs[c].second].index;
+    const bool lower_first = vertices[pairs[c].first] <= vertices[pairs[c].second];
     run.push(key_of(vertices, pairs[c]), PairEdge{row, lower_first, false});
   }
   store.settle_fresh_edges(held, std::move(run));
@@ -823,8 +872,7 @@ std::optional<std::vector<EdgeHandle>> add_fresh_edges(TopologyStore& store,
 
 // Any pairs: each distinct pair found in the map or claimed, an edge per
 // claim, the claims settled.
-std::vector<EdgeHandle> add_claimed_edges(TopologyStore& store,
-                                          const std::vector<VertexHandle>& vertices,
+std::vector<EdgeHandle> add_claimed_edges(TopologyStore& store, const VertexRows& vertices,
                                           const IndexPairs& pairs) {
   const PairWalks walks = walk_pairs(vertices, pairs);
   std::vector<EdgeHandle> out(pairs.size());
@@ -892,7 +940,8 @@ std::vector<VertexHandle> add_vertices(TopologyStore& store, const std::vector<P
 std::vector<EdgeHandle> add_edges(TopologyStore& store, const std::vector<VertexHandle>& vertices,
                                   const IndexPairs& pairs) {
   if (pairs.empty()) return {};
-  const PairScan scan = scan_pairs(vertices, pairs);
+  const VertexRows rows(vertices);
+  const PairScan scan = scan_pairs(rows, pairs);
   // The last poll that may run a signal handler before the edges exist: a
   // handler creating an edge over these vertices would wait for the held or
   // claimed pairs, while this thread holds the tables.
@@ -902,9 +951,9 @@ std::vector<EdgeHandle> add_edges(TopologyStore& store, const std::vector<Vertex
     const HookPause pairs_pending;
     std::optional<std::vector<EdgeHandle>> fresh;
     if (scan.ascending && pairs.size() >= kRunPairs) {
-      fresh = add_fresh_edges(store, vertices, pairs, scan);
+      fresh = add_fresh_edges(store, rows, pairs, scan);
     }
-    out = fresh ? std::move(*fresh) : add_claimed_edges(store, vertices, pairs);
+    out = fresh ? std::move(*fresh) : add_claimed_edges(store, rows, pairs);
   }
   check_cancel();
   return out;

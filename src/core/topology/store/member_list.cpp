@@ -29,14 +29,6 @@ struct MemberList::EntrySet {
   std::atomic<std::uint64_t> version{0};
 };
 
-namespace {
-
-std::uint32_t kind_bit(TopologyKind kind) noexcept {
-  return std::uint32_t{1} << static_cast<unsigned>(kind);
-}
-
-}  // namespace
-
 std::shared_ptr<MemberList::Leaf> MemberList::new_leaf() {
   // The slots are written before any list reads them: no need to clear them.
   return std::make_shared_for_overwrite<Leaf>();
@@ -44,29 +36,10 @@ std::shared_ptr<MemberList::Leaf> MemberList::new_leaf() {
 
 MemberList::MemberList(const std::vector<TopologyHandle>& handles, bool distinct)
     : distinct_(distinct || handles.size() < 2) {
-  if (handles.size() > UINT32_MAX) throw std::bad_alloc();
-  for (const TopologyHandle& h : handles) {
-    kinds_ |= kind_bit(h.kind);
-    max_id_ = std::max(max_id_, h.id);
-  }
-  size_ = static_cast<std::uint32_t>(handles.size());
-  // Every entry but the tail's goes to a full leaf; the trie is then built
-  // level by level from the left, the shape pushed() would give.
-  const std::uint32_t in_trie = trie_count();
-  std::vector<std::shared_ptr<const void>> level;
-  level.reserve(in_trie / kWidth);
-  for (std::uint32_t begin = 0; begin < size_; begin += kWidth) {
-    auto leaf = new_leaf();
-    const std::uint32_t n = std::min(kWidth, size_ - begin);
-    for (std::uint32_t k = 0; k < n; ++k) leaf->items[k] = pack(handles[begin + k]);
-    leaf->fill.store(n, std::memory_order_relaxed);
-    if (begin < in_trie) {
-      level.push_back(std::move(leaf));
-    } else {
-      tail_ = std::move(leaf);
-    }
-  }
-  if (level.empty()) return;
+  fill(handles.size(), [&](std::size_t k) { return handles[k]; });
+}
+
+void MemberList::build_trie(std::vector<std::shared_ptr<const void>> level) {
   for (bool first = true; first || level.size() > 1; first = false) {
     if (!first) shift_ = static_cast<std::uint8_t>(shift_ + kBits);
     std::vector<std::shared_ptr<const void>> up;

@@ -16,11 +16,13 @@
 // list, and the leaves are freed by reference count with the last list.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "topology/store/handles.h"
@@ -38,7 +40,9 @@ class MemberList {
   explicit MemberList(const std::vector<TopologyHandle>& handles, bool distinct = false);
   template <TopologyKind K>
   explicit MemberList(const std::vector<Handle<K>>& handles, bool distinct = false)
-      : MemberList(std::vector<TopologyHandle>(handles.begin(), handles.end()), distinct) {}
+      : distinct_(distinct || handles.size() < 2) {
+    fill(handles.size(), [&](std::size_t k) { return TopologyHandle(handles[k]); });
+  }
 
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
@@ -98,6 +102,9 @@ class MemberList {
     std::array<std::shared_ptr<const void>, kWidth> kids;
   };
 
+  static std::uint32_t kind_bit(TopologyKind kind) noexcept {
+    return std::uint32_t{1} << static_cast<unsigned>(kind);
+  }
   static Packed pack(TopologyHandle h) noexcept {
     return {h.id, h.index, static_cast<std::uint32_t>(h.kind)};
   }
@@ -124,6 +131,37 @@ class MemberList {
     }
   }
 
+  // The list of the n handles at(0), ..., at(n - 1), read once each (no copy
+  // of the handles is made): every entry but the tail's goes to a full leaf,
+  // and the trie is then built over those leaves level by level from the
+  // left, the shape pushed() would give.
+  template <class At>
+  void fill(std::size_t n, At&& at) {
+    if (n > UINT32_MAX) throw std::bad_alloc();
+    size_ = static_cast<std::uint32_t>(n);
+    const std::uint32_t in_trie = trie_count();
+    std::vector<std::shared_ptr<const void>> level;
+    level.reserve(in_trie / kWidth);
+    for (std::uint32_t begin = 0; begin < size_; begin += kWidth) {
+      auto leaf = new_leaf();
+      const std::uint32_t count = std::min(kWidth, size_ - begin);
+      for (std::uint32_t k = 0; k < count; ++k) {
+        const TopologyHandle h = at(std::size_t{begin} + k);
+        kinds_ |= kind_bit(h.kind);
+        max_id_ = std::max(max_id_, h.id);
+        leaf->items[k] = pack(h);
+      }
+      leaf->fill.store(count, std::memory_order_relaxed);
+      if (begin < in_trie) {
+        level.push_back(std::move(leaf));
+      } else {
+        tail_ = std::move(leaf);
+      }
+    }
+    if (!level.empty()) build_trie(std::move(level));
+  }
+  // The trie over full leaves (at least one), in order.
+  void build_trie(std::vector<std::shared_ptr<const void>> level);
   // Appends h to this list, sharing its leaves as pushed() does; the flags
   // are the caller's to set.
   void append(TopologyHandle h);

@@ -103,6 +103,12 @@ class PairEdgeMap {
    public:
     // Room for n entries, so that push() cannot fail. May throw std::bad_alloc.
     explicit Run(std::size_t n);
+    // The same, the fresh room then handed to populate(memory, bytes), which
+    // may fault its pages in ahead of the pushes.
+    template <class Populate>
+    Run(std::size_t n, Populate&& populate) : Run(n) {
+      populate(static_cast<void*>(slots_.data()), n * sizeof(Slot));
+    }
     void push(std::uint64_t k, const PairEdge& settled) noexcept;
     [[nodiscard]] std::size_t size() const noexcept { return slots_.size(); }
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
+
+#include "base/worker_pool.h"
 
 namespace quorvelid {
 
@@ -146,6 +149,29 @@ void populate_pages(void* memory, std::size_t bytes) noexcept {
   (void)memory;
   (void)bytes;
 #endif
+}
+
+// Chunks populated per piece on the pool: a chunk's pages take some tens of
+// microseconds, a round trip to the pool about as much as a few chunks.
+constexpr std::size_t kBlocksPerPiece = 8;
+
+void populate_blocks(const std::vector<void*>& blocks, std::size_t bytes) {
+  const auto populate = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) populate_pages(blocks[k], bytes);
+  };
+  WorkerPool::parallel_pieces(blocks.size(), kBlocksPerPiece, populate);
+}
+
+void populate_block(void* memory, std::size_t bytes) {
+  // Pieces of 256 KiB (64 pages), kBlocksPerPiece of them to a job.
+  constexpr std::size_t kPiece = std::size_t{1} << 18;
+  // A small block's few faults cost less than the round trip.
+  if (bytes < 2 * kPiece) return;
+  const std::size_t pieces = (bytes + kPiece - 1) / kPiece;
+  WorkerPool::parallel_pieces(pieces, kBlocksPerPiece, [&](std::size_t begin, std::size_t end) {
+    const std::size_t last = std::min(bytes, end * kPiece);
+    populate_pages(static_cast<char*>(memory) + begin * kPiece, last - begin * kPiece);
+  });
 }
 
 TopologyId next_topology_id() noexcept { return g_next_id.fetch_add(1, std::memory_order_relaxed); }

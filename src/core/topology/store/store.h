@@ -58,6 +58,15 @@ inline constexpr std::uint64_t kMaxTableRows = std::uint64_t{1} << 32;
 // writes: one request instead of a page fault every few dozen rows. A kernel
 // that cannot leaves the pages to fault in as usual.
 void populate_pages(void* memory, std::size_t bytes) noexcept;
+// populate_pages for each block of `bytes`; many blocks are populated on the
+// worker pool (the faults of one thread follow one another, those of several
+// overlap). Polls the cancellation hook (Cancelled: some blocks may be left
+// to fault in later); the caller holds no table lock.
+void populate_blocks(const std::vector<void*>& blocks, std::size_t bytes);
+// populate_pages over one large block, in pieces on the worker pool (a block
+// under 512 KiB is left to fault in as it is written). Polls the cancellation
+// hook as populate_blocks does.
+void populate_block(void* memory, std::size_t bytes);
 
 // Rows live in fixed-size chunks that never move: an append never copies
 // existing records (parent lists and dictionaries stay where they are) and never
@@ -197,16 +206,18 @@ class ChunkedRows {
   [[nodiscard]] static SpareChunks make_chunks(std::size_t count) {
     auto spare = std::make_shared<SpareChunks>();
     spare->reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i % kChunksPerPoll == kChunksPerPoll - 1) {
-        try {
-          check_cancel();
-        } catch (...) {
-          (void)run_in_background([spare]() noexcept { spare->clear(); });
-          throw;
-        }
+    std::vector<void*> blocks;
+    blocks.reserve(count);
+    try {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i % kChunksPerPoll == kChunksPerPoll - 1) check_cancel();
+        spare->push_back(std::unique_ptr<Chunk>(new Chunk));
+        blocks.push_back(spare->back()->bytes);
       }
-      spare->push_back(new_chunk());
+      populate_blocks(blocks, sizeof(Chunk::bytes));
+    } catch (const Cancelled&) {
+      (void)run_in_background([spare]() noexcept { spare->clear(); });
+      throw;
     }
     return std::move(*spare);
   }
