@@ -2,6 +2,7 @@
 
 #include <tsl/robin_map.h>
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "graph/graph_queries.h"
 #include "graph/line_graph.h"
 #include "graph/quotient.h"
+#include "graph/slot_grid.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/cell_complex/cell_complex.h"
@@ -164,6 +166,107 @@ GraphClusters filtered(TopologyStore& store, GraphClusters graph1, GraphClusters
   return create(store, filter(g1, g2, keep_matched));
 }
 
+// ---- editing: the grids handed down a chain of edits ----
+
+// Points per entry of a slot grid: a vertex has one, an edge two (its ends).
+constexpr unsigned kVertexPoints = 1;
+constexpr unsigned kEdgePoints = 2;
+
+// The points of the entries at the slots, `ends` per slot.
+std::vector<Point3> points_at(const TopologyStore& store, const MemberList& list, unsigned ends,
+                              std::span<const std::uint32_t> slots) {
+  if (ends == 1) {
+    std::vector<VertexHandle> vertices;
+    vertices.reserve(slots.size());
+    for (const std::uint32_t s : slots)
+      vertices.push_back(list.at_slot(s).as<TopologyKind::Vertex>());
+    return points_of(store, vertices);
+  }
+  std::vector<EdgeHandle> edges;
+  edges.reserve(slots.size());
+  for (const std::uint32_t s : slots) edges.push_back(list.at_slot(s).as<TopologyKind::Edge>());
+  std::vector<Point3> out;
+  out.reserve(2 * slots.size());
+  for (const EdgeEnds& e : ends_of(store, edges)) {
+    out.push_back(e.a);
+    out.push_back(e.b);
+  }
+  return out;
+}
+
+// The grid of the list for the tolerance: the one handed down the chain when
+// this list holds it and it serves, else one made of every entry (the one
+// walk a scan would make).
+std::shared_ptr<SlotGrid> grid_of(const TopologyStore& store, const MemberList& list, unsigned ends,
+                                  double tolerance) {
+  const std::uint64_t revision = store.revision();
+  std::shared_ptr<SlotGrid> grid = std::dynamic_pointer_cast<SlotGrid>(list.claim_companion());
+  if (grid && grid->serves(ends, tolerance, revision)) return grid;
+  grid = std::make_shared<SlotGrid>(ends, tolerance, revision);
+  std::vector<std::uint32_t> slots;
+  slots.reserve(list.size());
+  list.for_each_slot([&](std::uint32_t s, TopologyHandle) { slots.push_back(s); });
+  const std::vector<Point3> points = points_at(store, list, ends, slots);
+  CancelPoll poll(1024);
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    poll.tick();
+    grid->add(slots[k], std::span<const Point3>(points).subspan(k * ends, ends));
+  }
+  return grid;
+}
+
+// What a removal takes from one list: the slots that go, and the grid that
+// found them (null: the cells cannot hold the query, the caller scans).
+struct Removal {
+  std::vector<std::uint32_t> slots;
+  std::shared_ptr<SlotGrid> grid;
+};
+
+// The entries of the list near q for which goes(points) holds, taken out of
+// the list's grid.
+template <class Goes>
+Removal removal(const TopologyStore& store, const MemberList& list, unsigned ends, Point3 q,
+                double tolerance, Goes&& goes) {
+  Removal out;
+  if (!SlotGrid::answers(q, tolerance)) return out;
+  std::shared_ptr<SlotGrid> grid = grid_of(store, list, ends, tolerance);
+  const std::optional<std::vector<std::uint32_t>> near = grid->near(q);
+  if (!near) return out;
+  std::vector<std::uint32_t> candidates;
+  candidates.reserve(near->size());
+  for (const std::uint32_t s : *near) {
+    if (s < list.slot_count() && list.live(s)) candidates.push_back(s);
+  }
+  const std::vector<Point3> points = points_at(store, list, ends, candidates);
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const std::span<const Point3> p = std::span<const Point3>(points).subspan(k * ends, ends);
+    if (!goes(p)) continue;
+    out.slots.push_back(candidates[k]);
+    grid->remove(candidates[k]);
+  }
+  out.grid = std::move(grid);
+  return out;
+}
+
+// The list without the removal's entries, its grid handed on.
+MemberList after(const MemberList& list, const Removal& r) {
+  MemberList out = list.erased(r.slots);
+  out.attach(r.grid);
+  return out;
+}
+
+// Hands the grid of `list`, if it has one, on to `grown` (list plus one
+// entry) with the new entry filed under points() (read only then).
+template <class Points>
+void follow_addition(const TopologyStore& store, const MemberList& list, MemberList& grown,
+                     unsigned ends, Points&& points) {
+  std::shared_ptr<SlotGrid> grid = std::dynamic_pointer_cast<SlotGrid>(list.claim_companion());
+  if (!grid || !grid->serves(ends, store.revision())) return;
+  const std::array<Point3, 2> p = points();
+  grid->add(list.slot_count(), std::span<const Point3>(p.data(), ends));
+  grown.attach(std::move(grid));
+}
+
 }  // namespace
 
 // ---- dual graphs ----
@@ -212,26 +315,47 @@ GraphClusters quotient(TopologyStore& store, GraphClusters graph,
 // ---- editing and set operations ----
 
 // Each edit starts from the graph lists as member lists, so the new clusters
-// share their predecessors' entries: an edit costs what it changes.
+// share their predecessors' entries: an edit costs what it changes. The
+// removals find what goes through the grids handed down the chain of lists
+// (slot_grid.h); the additions keep those grids up to date.
 
 GraphClusters add_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex) {
-  MemberList vertices = vertex_members(store, graph.vertices).pushed(vertex);
-  return create_shared(store, std::move(vertices), edge_members(store, graph.edges));
+  const MemberList vertices = vertex_members(store, graph.vertices);
+  MemberList grown = vertices.pushed(vertex);
+  follow_addition(store, vertices, grown, kVertexPoints, [&] {
+    return std::array<Point3, 2>{point_of(store, vertex), Point3{}};
+  });
+  return create_shared(store, std::move(grown), edge_members(store, graph.edges));
 }
 
 GraphClusters add_edge(TopologyStore& store, GraphClusters graph, EdgeHandle edge) {
   MemberList vertices = vertex_members(store, graph.vertices);
-  MemberList edges = edge_members(store, graph.edges).pushed(edge);
-  return create_shared(store, std::move(vertices), std::move(edges));
+  const MemberList edges = edge_members(store, graph.edges);
+  MemberList grown = edges.pushed(edge);
+  follow_addition(store, edges, grown, kEdgePoints, [&] {
+    const EdgeEnds e = ends_of(store, {edge}).front();
+    return std::array<Point3, 2>{e.a, e.b};
+  });
+  return create_shared(store, std::move(vertices), std::move(grown));
 }
 
 GraphClusters remove_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                             double tolerance) {
   const Point3 target = point_of(store, vertex);
   const MemberList vertices = vertex_members(store, graph.vertices);
+  const MemberList edges = edge_members(store, graph.edges);
+  const Removal gone_vertices =
+      removal(store, vertices, kVertexPoints, target, tolerance,
+              [&](std::span<const Point3> p) { return vertex_goes(p[0], target, tolerance); });
+  const Removal gone_edges =
+      removal(store, edges, kEdgePoints, target, tolerance,
+              [&](std::span<const Point3> p) { return edge_goes(p[0], p[1], target, tolerance); });
+  if (gone_vertices.grid && gone_edges.grid) {
+    return create_shared(store, after(vertices, gone_vertices), after(edges, gone_edges));
+  }
+  // The scan, for a target or a tolerance the cells cannot hold.
   const Kept kept_vertices = vertices_away(
       points_of(store, vertices.as_handles<TopologyKind::Vertex>()), target, tolerance);
-  const MemberList edges = edge_members(store, graph.edges);
   const Kept kept_edges =
       edges_away(ends_of(store, edges.as_handles<TopologyKind::Edge>()), target, tolerance);
   return create_shared(store, vertices.kept(kept_vertices), edges.kept(kept_edges));
@@ -242,6 +366,12 @@ GraphClusters remove_edge(TopologyStore& store, GraphClusters graph, EdgeHandle 
   const EdgeEnds e = ends_of(store, {edge}).front();
   MemberList vertices = vertex_members(store, graph.vertices);
   const MemberList edges = edge_members(store, graph.edges);
+  // An edge that coincides with e has an end within tolerance of e's start.
+  const Removal gone =
+      removal(store, edges, kEdgePoints, e.a, tolerance, [&](std::span<const Point3> p) {
+        return coincide(EdgeEnds{{}, {}, p[0], p[1]}, e, tolerance);
+      });
+  if (gone.grid) return create_shared(store, std::move(vertices), after(edges, gone));
   const Kept kept =
       edges_unlike(ends_of(store, edges.as_handles<TopologyKind::Edge>()), e, tolerance);
   return create_shared(store, std::move(vertices), edges.kept(kept));

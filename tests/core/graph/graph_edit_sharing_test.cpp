@@ -3,10 +3,14 @@
 // earlier graphs (so lists branch), on vertices that coincide within the
 // tolerance, from clusters with repeats; each graph's members, graph lists
 // and cluster navigation as the model says, also after a rolled-back edit
-// and a clear.
+// and a clear. The removals answer through grids handed down each chain of
+// edits; the model applies the removal rules to every member, so a grid that
+// missed or invented a candidate shows, for tolerances the grids hold and
+// for those left to the scan, and with points the cells cannot hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <random>
 #include <vector>
@@ -46,15 +50,25 @@ class GraphEditSharingTest : public ::testing::Test {
   std::mt19937_64 rng{46};
   std::vector<VertexHandle> pool;
   std::vector<EdgeHandle> edge_pool;
-  static constexpr double kTolerance = 0.3;
+  double tolerance = 0.3;
 
-  void make_pool() {
+  // odd: also points the cells cannot hold (NaN, infinite, far out), alone
+  // and as edge ends.
+  void make_pool(bool odd = false) {
     // Positions on a coarse grid, some repeated exactly and some within the
     // tolerance of another, so removals take several entries at once.
     for (int i = 0; i < 60; ++i) {
       const double x = static_cast<double>(rng() % 8);
       const double y = static_cast<double>(rng() % 4) + (rng() % 3 == 0 ? 0.1 : 0.0);
       pool.push_back(store.add_vertex(x, y, 0.0));
+    }
+    if (odd) {
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      const double inf = std::numeric_limits<double>::infinity();
+      for (const Point3 p : {Point3{nan, 0, 0}, Point3{0, nan, 1}, Point3{inf, 0, 0},
+                             Point3{-inf, 2, 0}, Point3{1e300, 0, 0}, Point3{3, 1e300, 0}}) {
+        pool.push_back(store.add_vertex(p.x, p.y, p.z));
+      }
     }
     for (int i = 0; i < 120; ++i) {
       const VertexHandle a = pool[rng() % pool.size()], b = pool[rng() % pool.size()];
@@ -63,8 +77,8 @@ class GraphEditSharingTest : public ::testing::Test {
   }
 
   Point3 at(VertexHandle v) const { return GraphUtil::point_of(store, v); }
-  bool near(Point3 p, Point3 q) const { return GraphUtil::distance(p, q) < kTolerance; }
-  bool away(Point3 p, Point3 q) const { return GraphUtil::distance(p, q) >= kTolerance; }
+  bool near(Point3 p, Point3 q) const { return tolerance > GraphUtil::distance(p, q); }
+  bool away(Point3 p, Point3 q) const { return GraphUtil::distance(p, q) >= tolerance; }
 
   // One edit, applied to the store and to the model.
   ModelGraph edit(const ModelGraph& m) {
@@ -94,7 +108,7 @@ class GraphEditSharingTest : public ::testing::Test {
           const auto [s, e] = Edge::vertices(store, h.as<TopologyKind::Edge>());
           return !(away(at(s), t) && away(at(e), t));
         });
-        out.g = GraphUtil::remove_vertex(store, m.g, v, kTolerance);
+        out.g = GraphUtil::remove_vertex(store, m.g, v, tolerance);
         break;
       }
       default: {
@@ -105,7 +119,7 @@ class GraphEditSharingTest : public ::testing::Test {
           return (near(at(s), at(a)) && near(at(t), at(b))) ||
                  (near(at(s), at(b)) && near(at(t), at(a)));
         });
-        out.g = GraphUtil::remove_edge(store, m.g, e, kTolerance);
+        out.g = GraphUtil::remove_edge(store, m.g, e, tolerance);
         break;
       }
     }
@@ -207,6 +221,29 @@ TEST_F(GraphEditSharingTest, ClearDropsSharedListsAndNewGraphsStartAfresh) {
   for (int step = 0; step < 300; ++step) fresh = edit(fresh);
   expect_matches(fresh);
 }
+
+// Chains of edits (most from the latest graph, some from an earlier one) at
+// tolerances the grids hold, and at those only the scan answers (0, NaN, too
+// large, too small), with points the cells cannot hold in the pool.
+class GraphEditRulesTest : public GraphEditSharingTest,
+                           public ::testing::WithParamInterface<double> {};
+
+TEST_P(GraphEditRulesTest, ChainsOfEditsMatchThePlainModel) {
+  tolerance = GetParam();
+  make_pool(true);
+  std::vector<ModelGraph> graphs{start()};
+  for (int step = 0; step < 800; ++step) {
+    const std::size_t from = step % 5 == 0 ? rng() % graphs.size() : graphs.size() - 1;
+    graphs.push_back(edit(graphs[from]));
+    if (step % 50 == 0) expect_matches(graphs.back());
+  }
+  for (const ModelGraph& m : graphs) expect_matches(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tolerances, GraphEditRulesTest,
+                         ::testing::Values(0.3, 0.05, 2.5, 0.0, -1.0,
+                                           std::numeric_limits<double>::quiet_NaN(), 1e200,
+                                           1e-200));
 
 }  // namespace
 }  // namespace quorvelid
