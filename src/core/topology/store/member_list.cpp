@@ -3,7 +3,6 @@
 #include <tsl/robin_set.h>
 
 #include <algorithm>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -44,9 +43,9 @@ bool claim(const std::shared_ptr<T>& p, std::uint64_t version) {
 }
 
 // Items numbered 0, 1, ... in chunks that never move: chunk c holds
-// kFirst << c items, so a number finds its item with two shifts and a load,
-// and a new chunk is the only step under a lock. Items are plain data written
-// once by the list that takes their number, before any other list can name it.
+// kFirst << c items, so a number finds its item with two shifts and a load.
+// Items are plain data written once by the list that takes their number,
+// before any other list can name it.
 template <class T>
 class Arena {
  public:
@@ -62,15 +61,16 @@ class Arena {
   std::uint32_t take() {
     const std::uint64_t n = next_.fetch_add(1, std::memory_order_relaxed);
     if (n >= kLimit) throw std::bad_alloc();
-    const auto [c, offset] = place(static_cast<std::uint32_t>(n));
+    const int c = place(static_cast<std::uint32_t>(n)).chunk;
     if (chunks_[c].load(std::memory_order_acquire) == nullptr) {
-      const std::lock_guard<std::mutex> hold(grow_);
-      if (chunks_[c].load(std::memory_order_relaxed) == nullptr) {
-        chunks_[c].store(static_cast<T*>(::operator new(sizeof(T) * (std::size_t{kFirst} << c))),
-                         std::memory_order_release);
+      // Threads that race make a chunk each; the first published stays. No
+      // lock: a fork while another thread grows the pool leaves none held.
+      T* made = static_cast<T*>(::operator new(sizeof(T) * (std::size_t{kFirst} << c)));
+      T* none = nullptr;
+      if (!chunks_[c].compare_exchange_strong(none, made, std::memory_order_acq_rel)) {
+        ::operator delete(made);
       }
     }
-    (void)offset;
     return static_cast<std::uint32_t>(n);
   }
   [[nodiscard]] T& operator[](std::uint32_t n) const noexcept {
@@ -96,7 +96,6 @@ class Arena {
 
   std::atomic<T*> chunks_[kChunks] = {};
   std::atomic<std::uint64_t> next_{0};
-  std::mutex grow_;
 };
 
 }  // namespace
