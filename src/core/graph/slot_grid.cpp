@@ -23,7 +23,8 @@ SlotGrid::SlotGrid(unsigned ends, double tolerance, std::uint64_t revision)
       tolerance_(tolerance),
       cell_(2.0 * tolerance),
       revision_(revision),
-      buckets_(kFirstBuckets, kNone) {}
+      buckets_(kFirstBuckets, kNone),
+      counts_(kFirstBuckets, 0) {}
 
 bool SlotGrid::answers(Point3 q, double tolerance) noexcept {
   return tolerance >= tol::kMinIndexedTolerance && tolerance <= tol::kMaxIndexedTolerance &&
@@ -41,7 +42,9 @@ std::optional<std::uint64_t> SlotGrid::cell_hash(Point3 p) const noexcept {
 }
 
 void SlotGrid::link(std::uint32_t point, std::uint64_t hash) {
-  std::uint32_t& head = buckets_[hash & (buckets_.size() - 1)];
+  const std::size_t b = hash & (buckets_.size() - 1);
+  std::uint32_t& head = buckets_[b];
+  ++counts_[b];
   hash_[point] = hash;
   prev_[point] = kNone;
   next_[point] = head;
@@ -53,16 +56,19 @@ void SlotGrid::unlink(std::uint32_t point) {
   const std::uint32_t before = prev_[point];
   const std::uint32_t after = next_[point];
   if (after != kNone) prev_[after] = before;
+  const std::size_t b = hash_[point] & (buckets_.size() - 1);
+  --counts_[b];
   if (before != kNone) {
     next_[before] = after;
   } else {
-    buckets_[hash_[point] & (buckets_.size() - 1)] = after;
+    buckets_[b] = after;
   }
   next_[point] = kUnlinked;
 }
 
 void SlotGrid::grow() {
   buckets_.assign(buckets_.size() * 2, kNone);
+  counts_.assign(buckets_.size(), 0);
   for (std::size_t p = 0; p < next_.size(); ++p) {
     if (next_[p] != kUnlinked) link(static_cast<std::uint32_t>(p), hash_[p]);
   }
@@ -101,6 +107,21 @@ void SlotGrid::remove(std::uint32_t slot) {
       --linked_;
     }
   }
+}
+
+std::size_t SlotGrid::load(Point3 q) const {
+  const std::optional<PointGrid::CellBox> box =
+      PointGrid::cells_around(q, cell_, tol::kMaxCellCoordinate);
+  if (!box) return SIZE_MAX;
+  std::size_t out = loose_.size();
+  for (std::int64_t x = box->lo.x; x <= box->hi.x; ++x) {
+    for (std::int64_t y = box->lo.y; y <= box->hi.y; ++y) {
+      for (std::int64_t z = box->lo.z; z <= box->hi.z; ++z) {
+        out += counts_[PointGrid::CellKeyHash{}({x, y, z}) & (buckets_.size() - 1)];
+      }
+    }
+  }
+  return out;
 }
 
 std::optional<std::vector<std::uint32_t>> SlotGrid::near(Point3 q) const {

@@ -55,6 +55,9 @@ class SlotGrid : public ChainCompanion {
   void add(std::uint32_t slot, std::span<const Point3> points);
   // Takes out the entry of the slot.
   void remove(std::uint32_t slot);
+  // An upper bound of the points near() reads around q (SIZE_MAX when q is
+  // beyond the cells), for a caller that may ask around either of two points.
+  [[nodiscard]] std::size_t load(Point3 q) const;
   // The slots of the entries with a point in the cells around q, and the
   // loose ones, ascending, each once; nullopt when q is beyond the cells
   // (not finite, or too far out): then only a scan answers.
@@ -81,6 +84,7 @@ class SlotGrid : public ChainCompanion {
   // can grow without the coordinates. Cells that share a hash share a list:
   // a query then reports more candidates, never fewer.
   std::vector<std::uint32_t> buckets_;
+  std::vector<std::uint32_t> counts_;  // points per bucket
   std::vector<std::uint32_t> next_;
   std::vector<std::uint32_t> prev_;
   std::vector<std::uint64_t> hash_;

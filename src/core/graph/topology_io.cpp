@@ -3,6 +3,7 @@
 #include <tsl/robin_map.h>
 
 #include <array>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -222,15 +223,24 @@ struct Removal {
   std::shared_ptr<SlotGrid> grid;
 };
 
-// The entries of the list near q for which goes(points) holds, taken out of
-// the list's grid.
+// The entries of the list for which goes(points) holds, taken out of the
+// list's grid. Every such entry has a point near each of the query points
+// the cells hold (one at least); the grid is read around the one with the
+// fewest points near it (an edge at a hub: around its other end).
 template <class Goes>
-Removal removal(const TopologyStore& store, const MemberList& list, unsigned ends, Point3 q,
-                double tolerance, Goes&& goes) {
+Removal removal(const TopologyStore& store, const MemberList& list, unsigned ends,
+                std::initializer_list<Point3> queries, double tolerance, Goes&& goes) {
   Removal out;
-  if (!SlotGrid::answers(q, tolerance)) return out;
+  std::optional<Point3> q;
+  for (const Point3 p : queries) {
+    if (SlotGrid::answers(p, tolerance)) q = p;
+  }
+  if (!q) return out;
   std::shared_ptr<SlotGrid> grid = grid_of(store, list, ends, tolerance);
-  const std::optional<std::vector<std::uint32_t>> near = grid->near(q);
+  for (const Point3 p : queries) {
+    if (grid->load(p) < grid->load(*q)) q = p;
+  }
+  const std::optional<std::vector<std::uint32_t>> near = grid->near(*q);
   if (!near) return out;
   std::vector<std::uint32_t> candidates;
   candidates.reserve(near->size());
@@ -345,10 +355,10 @@ GraphClusters remove_vertex(TopologyStore& store, GraphClusters graph, VertexHan
   const MemberList vertices = vertex_members(store, graph.vertices);
   const MemberList edges = edge_members(store, graph.edges);
   const Removal gone_vertices =
-      removal(store, vertices, kVertexPoints, target, tolerance,
+      removal(store, vertices, kVertexPoints, {target}, tolerance,
               [&](std::span<const Point3> p) { return vertex_goes(p[0], target, tolerance); });
   const Removal gone_edges =
-      removal(store, edges, kEdgePoints, target, tolerance,
+      removal(store, edges, kEdgePoints, {target}, tolerance,
               [&](std::span<const Point3> p) { return edge_goes(p[0], p[1], target, tolerance); });
   if (gone_vertices.grid && gone_edges.grid) {
     return create_shared(store, after(vertices, gone_vertices), after(edges, gone_edges));
@@ -366,9 +376,9 @@ GraphClusters remove_edge(TopologyStore& store, GraphClusters graph, EdgeHandle 
   const EdgeEnds e = ends_of(store, {edge}).front();
   MemberList vertices = vertex_members(store, graph.vertices);
   const MemberList edges = edge_members(store, graph.edges);
-  // An edge that coincides with e has an end within tolerance of e's start.
+  // An edge that coincides with e has an end within tolerance of each of e's.
   const Removal gone =
-      removal(store, edges, kEdgePoints, e.a, tolerance, [&](std::span<const Point3> p) {
+      removal(store, edges, kEdgePoints, {e.a, e.b}, tolerance, [&](std::span<const Point3> p) {
         return coincide(EdgeEnds{{}, {}, p[0], p[1]}, e, tolerance);
       });
   if (gone.grid) return create_shared(store, std::move(vertices), after(edges, gone));

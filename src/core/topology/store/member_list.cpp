@@ -79,7 +79,9 @@ class Arena {
   }
 
  private:
-  static constexpr unsigned kFirstBits = 3;
+  // The first chunk holds one item: the pool of a list just past one leaf
+  // costs a node and a leaf, not a block of each.
+  static constexpr unsigned kFirstBits = 0;
   static constexpr std::uint32_t kFirst = std::uint32_t{1} << kFirstBits;
   static constexpr std::uint64_t kLimit = std::uint64_t{UINT32_MAX} - kFirst;
   static constexpr int kChunks = 32 - kFirstBits + 1;
