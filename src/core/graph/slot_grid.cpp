@@ -1,6 +1,7 @@
 #include "graph/slot_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/cancel.h"
@@ -71,6 +72,20 @@ void SlotGrid::grow() {
   counts_.assign(buckets_.size(), 0);
   for (std::size_t p = 0; p < next_.size(); ++p) {
     if (next_[p] != kUnlinked) link(static_cast<std::uint32_t>(p), hash_[p]);
+  }
+}
+
+void SlotGrid::reserve(std::uint32_t slots, std::size_t points) {
+  const std::size_t numbers = std::size_t{slots} * ends_;
+  if (next_.size() < numbers && numbers < kUnlinked) {
+    next_.resize(numbers, kUnlinked);
+    prev_.resize(numbers, kNone);
+    hash_.resize(numbers, 0);
+  }
+  if (linked_ == 0 && points > buckets_.size()) {
+    const std::size_t size = std::bit_ceil(points);
+    buckets_.assign(size, kNone);
+    counts_.assign(size, 0);
   }
 }
 

@@ -50,6 +50,9 @@ class SlotGrid : public ChainCompanion {
     return ends == ends_ && revision == revision_;
   }
 
+  // Room for the slots below `slots` and `points` linked points at once (a
+  // grid made of a whole list grows its buckets once).
+  void reserve(std::uint32_t slots, std::size_t points);
   // Files the entry of the slot with its points (ends() of them). Throws
   // std::bad_alloc when the heap refuses (the grid is then the caller's to drop).
   void add(std::uint32_t slot, std::span<const Point3> points);
