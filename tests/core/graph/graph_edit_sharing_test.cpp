@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "base/errors.h"
@@ -81,26 +82,27 @@ class GraphEditSharingTest : public ::testing::Test {
   bool away(Point3 p, Point3 q) const { return GraphUtil::distance(p, q) >= tolerance; }
 
   // One edit, applied to the store and to the model.
-  ModelGraph edit(const ModelGraph& m) {
+  ModelGraph edit(const ModelGraph& m) { return edit(m, rng); }
+  ModelGraph edit(const ModelGraph& m, std::mt19937_64& r) {
     const Plain vs = first_seen(m.vertex_members), es = first_seen(m.edge_members);
     ModelGraph out{{}, vs, es};
-    switch (rng() % 4) {
+    switch (r() % 4) {
       case 0: {
-        const VertexHandle v = pool[rng() % pool.size()];
+        const VertexHandle v = pool[r() % pool.size()];
         out.vertex_members.push_back(v);
         out.g = GraphUtil::add_vertex(store, m.g, v);
         break;
       }
       case 1: {
         // A fresh edge (a new id) or one the graph may hold already.
-        const EdgeHandle e = rng() % 2 == 0 ? store.add_edge_no_share(pool[0], pool[1])
-                                            : edge_pool[rng() % edge_pool.size()];
+        const EdgeHandle e = r() % 2 == 0 ? store.add_edge_no_share(pool[0], pool[1])
+                                          : edge_pool[r() % edge_pool.size()];
         out.edge_members.push_back(e);
         out.g = GraphUtil::add_edge(store, m.g, e);
         break;
       }
       case 2: {
-        const VertexHandle v = pool[rng() % pool.size()];
+        const VertexHandle v = pool[r() % pool.size()];
         const Point3 t = at(v);
         std::erase_if(out.vertex_members,
                       [&](TopologyHandle h) { return !away(at(h.as<TopologyKind::Vertex>()), t); });
@@ -112,7 +114,7 @@ class GraphEditSharingTest : public ::testing::Test {
         break;
       }
       default: {
-        const EdgeHandle e = edge_pool[rng() % edge_pool.size()];
+        const EdgeHandle e = edge_pool[r() % edge_pool.size()];
         const auto [a, b] = Edge::vertices(store, e);
         std::erase_if(out.edge_members, [&](TopologyHandle h) {
           const auto [s, t] = Edge::vertices(store, h.as<TopologyKind::Edge>());
@@ -220,6 +222,33 @@ TEST_F(GraphEditSharingTest, ClearDropsSharedListsAndNewGraphsStartAfresh) {
   ModelGraph fresh = start();
   for (int step = 0; step < 300; ++step) fresh = edit(fresh);
   expect_matches(fresh);
+}
+
+// Chains of edits from one graph on several threads at once: one thread
+// claims the grids the graph's lists hold, the others scan and make their
+// own; every graph answers as the model says.
+TEST_F(GraphEditSharingTest, ConcurrentChainsFromOneGraphMatchThePlainModel) {
+  make_pool();
+  ModelGraph base = start();
+  for (int step = 0; step < 6; ++step) base = edit(base);  // grids made along the way
+  constexpr int kThreads = 6;
+  std::vector<std::vector<ModelGraph>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937_64 own(100 + t);
+      ModelGraph m = base;
+      for (int step = 0; step < 60; ++step) {
+        m = edit(m, own);
+        made[t].push_back(m);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::vector<ModelGraph>& chain : made) {
+    for (const ModelGraph& m : chain) expect_matches(m);
+  }
+  expect_matches(base);
 }
 
 // Chains of edits (most from the latest graph, some from an earlier one) at
