@@ -14,7 +14,7 @@ namespace {
 // Marks a point number that is in no bucket list.
 constexpr std::uint32_t kUnlinked = UINT32_MAX - 1;
 // The buckets of an empty grid; they double whenever the linked points
-// outnumber them, so a list holds about one cell on average.
+// outnumber them twice, so a list holds one or two cells on average.
 constexpr std::size_t kFirstBuckets = 16;
 
 }  // namespace
@@ -32,17 +32,17 @@ bool SlotGrid::answers(Point3 q, double tolerance) noexcept {
          PointGrid::cells_around(q, 2.0 * tolerance, tol::kMaxCellCoordinate).has_value();
 }
 
-std::optional<std::uint64_t> SlotGrid::cell_hash(Point3 p) const noexcept {
+std::optional<std::uint32_t> SlotGrid::cell_hash(Point3 p) const noexcept {
   // Also false for NaN and infinities.
   if (!(std::fabs(p.x / cell_) < tol::kMaxCellCoordinate &&
         std::fabs(p.y / cell_) < tol::kMaxCellCoordinate &&
         std::fabs(p.z / cell_) < tol::kMaxCellCoordinate)) {
     return std::nullopt;
   }
-  return PointGrid::CellKeyHash{}(PointGrid::cell_of(p, {0.0, 0.0, 0.0}, cell_));
+  return cell_hash(PointGrid::cell_of(p, {0.0, 0.0, 0.0}, cell_));
 }
 
-void SlotGrid::link(std::uint32_t point, std::uint64_t hash) {
+void SlotGrid::link(std::uint32_t point, std::uint32_t hash) {
   const std::size_t b = hash & (buckets_.size() - 1);
   std::uint32_t& head = buckets_[b];
   ++counts_[b];
@@ -82,15 +82,15 @@ void SlotGrid::reserve(std::uint32_t slots, std::size_t points) {
     prev_.resize(numbers, kNone);
     hash_.resize(numbers, 0);
   }
-  if (linked_ == 0 && points > buckets_.size()) {
-    const std::size_t size = std::bit_ceil(points);
+  if (linked_ == 0 && points > 2 * buckets_.size()) {
+    const std::size_t size = std::bit_ceil((points + 1) / 2);
     buckets_.assign(size, kNone);
     counts_.assign(size, 0);
   }
 }
 
 void SlotGrid::add(std::uint32_t slot, std::span<const Point3> points) {
-  std::optional<std::uint64_t> hashes[2];
+  std::optional<std::uint32_t> hashes[2];
   bool loose = false;
   for (unsigned e = 0; e < ends_; ++e) {
     hashes[e] = cell_hash(points[e]);
@@ -107,7 +107,7 @@ void SlotGrid::add(std::uint32_t slot, std::span<const Point3> points) {
     prev_.resize(first + ends_, kNone);
     hash_.resize(first + ends_, 0);
   }
-  if (linked_ + ends_ > buckets_.size()) grow();
+  if (linked_ + ends_ > 2 * buckets_.size()) grow();
   for (unsigned e = 0; e < ends_; ++e) link(static_cast<std::uint32_t>(first + e), *hashes[e]);
   linked_ += ends_;
 }
@@ -132,7 +132,7 @@ std::size_t SlotGrid::load(Point3 q) const {
   for (std::int64_t x = box->lo.x; x <= box->hi.x; ++x) {
     for (std::int64_t y = box->lo.y; y <= box->hi.y; ++y) {
       for (std::int64_t z = box->lo.z; z <= box->hi.z; ++z) {
-        out += counts_[PointGrid::CellKeyHash{}({x, y, z}) & (buckets_.size() - 1)];
+        out += counts_[cell_hash(PointGrid::CellKey{x, y, z}) & (buckets_.size() - 1)];
       }
     }
   }
@@ -148,7 +148,7 @@ std::optional<std::vector<std::uint32_t>> SlotGrid::near(Point3 q) const {
   for (std::int64_t x = box->lo.x; x <= box->hi.x; ++x) {
     for (std::int64_t y = box->lo.y; y <= box->hi.y; ++y) {
       for (std::int64_t z = box->lo.z; z <= box->hi.z; ++z) {
-        const std::uint64_t hash = PointGrid::CellKeyHash{}({x, y, z});
+        const std::uint32_t hash = cell_hash(PointGrid::CellKey{x, y, z});
         for (std::uint32_t p = buckets_[hash & (buckets_.size() - 1)]; p != kNone; p = next_[p]) {
           poll.tick();
           if (hash_[p] == hash) out.push_back(p / ends_);

@@ -70,8 +70,11 @@ class SlotGrid : public ChainCompanion {
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
   // The hash of the cell of p; nullopt when the cells cannot hold p.
-  [[nodiscard]] std::optional<std::uint64_t> cell_hash(Point3 p) const noexcept;
-  void link(std::uint32_t point, std::uint64_t hash);
+  [[nodiscard]] std::optional<std::uint32_t> cell_hash(Point3 p) const noexcept;
+  [[nodiscard]] static std::uint32_t cell_hash(const PointGrid::CellKey& key) noexcept {
+    return static_cast<std::uint32_t>(PointGrid::CellKeyHash{}(key));
+  }
+  void link(std::uint32_t point, std::uint32_t hash);
   void unlink(std::uint32_t point);
   // Twice the buckets, every linked point filed again.
   void grow();
@@ -82,15 +85,15 @@ class SlotGrid : public ChainCompanion {
   std::uint64_t revision_;
   // Points are numbered slot * ends_ + end. The points whose cell hashes to
   // bucket b (hash & (buckets - 1)) form a list: its first in buckets_[b], the
-  // others through next_ / prev_; hash_ holds each point's cell hash, so a
-  // query skips the points of other cells sharing a bucket, and the buckets
-  // can grow without the coordinates. Cells that share a hash share a list:
-  // a query then reports more candidates, never fewer.
+  // others through next_ / prev_; hash_ holds 32 bits of each point's cell
+  // hash, so a query skips the points of other cells sharing a bucket, and
+  // the buckets can grow without the coordinates. Cells that share a hash
+  // share a list: a query then reports more candidates, never fewer.
   std::vector<std::uint32_t> buckets_;
   std::vector<std::uint32_t> counts_;  // points per bucket
   std::vector<std::uint32_t> next_;
   std::vector<std::uint32_t> prev_;
-  std::vector<std::uint64_t> hash_;
+  std::vector<std::uint32_t> hash_;
   std::size_t linked_ = 0;
   tsl::robin_set<std::uint32_t> loose_;
 };

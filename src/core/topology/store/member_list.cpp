@@ -31,8 +31,10 @@ struct MemberList::EntrySet {
 
 namespace {
 
-std::uint32_t kind_bit(TopologyKind kind) noexcept {
-  return std::uint32_t{1} << static_cast<unsigned>(kind);
+static_assert(kKindCount <= 8, "the kinds listed are bits of one byte");
+
+std::uint8_t kind_bit(TopologyKind kind) noexcept {
+  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(kind));
 }
 
 // Claims a handed-down object whose version this list holds as `version`:
@@ -123,7 +125,7 @@ MemberList::MemberList(const std::vector<TopologyHandle>& handles, bool distinct
     : distinct_(distinct || handles.size() < 2) {
   if (handles.size() >= UINT32_MAX) throw std::bad_alloc();
   for (const TopologyHandle& h : handles) {
-    kinds_ |= kind_bit(h.kind);
+    kinds_ = static_cast<std::uint8_t>(kinds_ | kind_bit(h.kind));
     max_id_ = std::max(max_id_, h.id);
   }
   slots_ = size_ = static_cast<std::uint32_t>(handles.size());
@@ -308,7 +310,7 @@ MemberList MemberList::pushed(TopologyHandle h) const {
     set->version.store(version + 1, std::memory_order_release);
     if (out.distinct_) {
       out.set_ = std::move(set);
-      out.set_version_ = version + 1;
+      out.set_version_ = static_cast<std::uint32_t>(version + 1);
     }
   }
   out.append(h);
@@ -339,7 +341,7 @@ void MemberList::append(TopologyHandle h) {
   }
   ++slots_;
   ++size_;
-  kinds_ |= kind_bit(h.kind);
+  kinds_ = static_cast<std::uint8_t>(kinds_ | kind_bit(h.kind));
   max_id_ = std::max(max_id_, h.id);
 }
 
@@ -377,7 +379,7 @@ MemberList MemberList::erased(std::span<const std::uint32_t> slots) const {
     for (const std::uint32_t s : slots) set->entries.erase(pack(at_slot(s)));
     out.set_ = std::move(set);
     out.set_version_ = set_version_ + 1;
-    out.set_->version.store(out.set_version_, std::memory_order_release);
+    out.set_->version.store(std::uint64_t{set_version_} + 1, std::memory_order_release);
   }
   const std::uint32_t in_trie = trie_slots();
   const auto split = static_cast<std::size_t>(
@@ -434,7 +436,8 @@ std::shared_ptr<MemberList::Companion> MemberList::claim_companion() const {
 void MemberList::attach(std::shared_ptr<Companion> c) noexcept {
   // Moving the version on publishes the caller's changes to the companion to
   // the next list that claims it.
-  companion_version_ = c ? c->version.fetch_add(1, std::memory_order_acq_rel) + 1 : 0;
+  companion_version_ =
+      c ? static_cast<std::uint32_t>(c->version.fetch_add(1, std::memory_order_acq_rel) + 1) : 0;
   companion_ = std::move(c);
 }
 

@@ -185,13 +185,15 @@ class MemberList {
   // set_version_ (null: none made, or this list is not distinct).
   std::shared_ptr<EntrySet> set_;
   std::shared_ptr<Companion> companion_;
-  std::uint64_t set_version_ = 0;
-  std::uint64_t companion_version_ = 0;
   TopologyId max_id_ = 0;
+  // The versions in 32 bits (a list is a cluster's record, made per edit): a
+  // version past them never matches, so the list then makes its own.
+  std::uint32_t set_version_ = 0;
+  std::uint32_t companion_version_ = 0;
   std::uint32_t root_ = kNone;  // kNone while the trie is empty
   std::uint32_t slots_ = 0;
   std::uint32_t size_ = 0;
-  std::uint32_t kinds_ = 0;
+  std::uint8_t kinds_ = 0;
   std::uint8_t tail_mask_ = 0;  // live bits of the tail's slots
   std::uint8_t shift_ = kBits;  // the root's level (kBits: its children are leaves)
   bool distinct_ = true;
