@@ -112,6 +112,13 @@ class MemberList::Pool {
 
 const MemberList::Node& MemberList::node(std::uint32_t n) const noexcept { return pool_->nodes[n]; }
 
+std::uint8_t MemberList::any_live(std::uint32_t n) const noexcept {
+  const Node& at = node(n);
+  return std::any_of(std::begin(at.bits), std::end(at.bits), [](std::uint8_t b) { return b != 0; })
+             ? 1
+             : 0;
+}
+
 const MemberList::Leaf& MemberList::leaf(std::uint32_t l) const noexcept {
   return pool_->leaves[l];
 }
@@ -139,53 +146,32 @@ MemberList::MemberList(const std::vector<TopologyHandle>& handles, bool distinct
   tail_mask_ = static_cast<std::uint8_t>((1U << (slots_ - in_trie)) - 1);
   if (in_trie == 0) return;
   pool_ = std::make_shared<Pool>();
-  // (number, live) of each child of the level being built.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> level;
+  // (number, bits) of each child of the level being built: every leaf full.
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> level;
   level.reserve(in_trie / kWidth);
   for (std::uint32_t begin = 0; begin < in_trie; begin += kWidth) {
     const std::uint32_t l = pool_->leaves.take();
     Leaf& out = pool_->leaves[l];
     for (std::uint32_t k = 0; k < kWidth; ++k) out.items[k] = pack(handles[begin + k]);
-    level.emplace_back(l, (1U << kWidth) - 1);
+    level.emplace_back(l, std::uint8_t{0xFF});
   }
   for (bool first = true; first || level.size() > 1; first = false) {
     if (!first) shift_ = static_cast<std::uint8_t>(shift_ + kBits);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> up;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> up;
     up.reserve((level.size() + kWidth - 1) / kWidth);
     for (std::size_t begin = 0; begin < level.size(); begin += kWidth) {
       const std::uint32_t n = pool_->nodes.take();
       Node& out = pool_->nodes[n];
-      std::uint32_t total = 0;
       for (std::size_t k = 0; k < kWidth; ++k) {
         const bool present = begin + k < level.size();
         out.kid[k] = present ? level[begin + k].first : kNone;
-        out.live[k] = present ? level[begin + k].second : 0;
-        total += present ? count(out, static_cast<std::uint32_t>(k), shift_) : 0;
+        out.bits[k] = present ? level[begin + k].second : std::uint8_t{0};
       }
-      up.emplace_back(n, total);
+      up.emplace_back(n, std::uint8_t{1});
     }
     level = std::move(up);
   }
   root_ = level.front().first;
-}
-
-TopologyHandle MemberList::operator[](std::size_t i) const noexcept {
-  auto rank = static_cast<std::uint32_t>(i);
-  const std::uint32_t in_trie = size_ - tail_live();
-  // The rank-th set bit of a leaf's live bits.
-  auto select = [](std::uint32_t bits, std::uint32_t r) {
-    for (; r > 0; --r) bits &= bits - 1;
-    return static_cast<std::uint32_t>(std::countr_zero(bits));
-  };
-  if (rank >= in_trie) return unpack(tail_->items[select(tail_mask_, rank - in_trie)]);
-  std::uint32_t n = root_;
-  for (unsigned shift = shift_;; shift -= kBits) {
-    const Node& at = node(n);
-    std::uint32_t k = 0;
-    while (rank >= count(at, k, shift)) rank -= count(at, k++, shift);
-    if (shift == kBits) return unpack(leaf(at.kid[k]).items[select(at.live[k], rank)]);
-    n = at.kid[k];
-  }
 }
 
 TopologyHandle MemberList::at_slot(std::uint32_t slot) const noexcept {
@@ -205,7 +191,7 @@ bool MemberList::live(std::uint32_t slot) const noexcept {
   for (unsigned shift = shift_; shift > kBits; shift -= kBits) {
     n = node(n).kid[(slot >> shift) & (kWidth - 1)];
   }
-  return ((node(n).live[(slot >> kBits) & (kWidth - 1)] >> (slot & (kWidth - 1))) & 1U) != 0;
+  return ((node(n).bits[(slot >> kBits) & (kWidth - 1)] >> (slot & (kWidth - 1))) & 1U) != 0;
 }
 
 std::vector<TopologyHandle> MemberList::to_vector() const {
@@ -219,21 +205,21 @@ void MemberList::push_tail() {
   if (!pool_) pool_ = std::make_shared<Pool>();
   const std::uint32_t l = pool_->leaves.take();
   std::copy_n(tail_->items, kWidth, pool_->leaves[l].items);
-  const std::uint32_t added = tail_live();
+  const std::uint8_t any = tail_mask_ != 0 ? 1 : 0;
   const std::uint64_t at = trie_slots();
   // A chain of single-child nodes from level `shift` down to the leaf.
   auto new_path = [&](unsigned shift) {
     std::uint32_t below = l;
-    std::uint32_t live = tail_mask_;
+    std::uint8_t bits = tail_mask_;
     for (unsigned s = kBits; s <= shift; s += kBits) {
       const std::uint32_t n = pool_->nodes.take();
       Node& out = pool_->nodes[n];
       std::fill_n(out.kid, kWidth, kNone);
-      std::fill_n(out.live, kWidth, 0U);
+      std::fill_n(out.bits, kWidth, std::uint8_t{0});
       out.kid[0] = below;
-      out.live[0] = live;
+      out.bits[0] = bits;
       below = n;
-      live = added;
+      bits = any;
     }
     return below;
   };
@@ -245,14 +231,15 @@ void MemberList::push_tail() {
   if (at == std::uint64_t{1} << (shift_ + kBits)) {
     // The root is full: a new root over it and a path to the leaf.
     const std::uint32_t path = new_path(shift_);
+    const std::uint8_t old_any = any_live(root_);
     const std::uint32_t n = pool_->nodes.take();
     Node& out = pool_->nodes[n];
     std::fill_n(out.kid, kWidth, kNone);
-    std::fill_n(out.live, kWidth, 0U);
+    std::fill_n(out.bits, kWidth, std::uint8_t{0});
     out.kid[0] = root_;
-    out.live[0] = size_ - added;
+    out.bits[0] = old_any;
     out.kid[1] = path;
-    out.live[1] = added;
+    out.bits[1] = any;
     root_ = n;
     shift_ = static_cast<std::uint8_t>(shift_ + kBits);
     return;
@@ -267,13 +254,13 @@ void MemberList::push_tail() {
     const std::uint64_t k = (at >> shift) & (kWidth - 1);
     if (shift == kBits) {
       out.kid[k] = l;
-      out.live[k] = tail_mask_;
+      out.bits[k] = tail_mask_;
       return;
     }
-    out.live[k] += added;
+    out.bits[k] = static_cast<std::uint8_t>(out.bits[k] | any);
     if (out.kid[k] == kNone) {
       out.kid[k] = new_path(shift - kBits);
-      out.live[k] = added;
+      out.bits[k] = any;
       return;
     }
     link = &out.kid[k];
@@ -356,22 +343,34 @@ std::uint32_t MemberList::erase_under(std::uint32_t n, unsigned shift, std::uint
     std::size_t end = begin + 1;
     while (end < slots.size() && ((slots[end] - base) >> shift) == k) ++end;
     if (shift == kBits) {
-      for (std::size_t s = begin; s < end; ++s) out.live[k] &= ~(1U << (slots[s] - first));
+      for (std::size_t s = begin; s < end; ++s) {
+        out.bits[k] = static_cast<std::uint8_t>(out.bits[k] & ~(1U << (slots[s] - first)));
+      }
     } else {
       out.kid[k] = erase_under(out.kid[k], shift - kBits, first, slots.subspan(begin, end - begin));
-      out.live[k] -= static_cast<std::uint32_t>(end - begin);
+      out.bits[k] = any_live(out.kid[k]);
     }
     begin = end;
   }
   return copy;
 }
 
-MemberList MemberList::erased(std::span<const std::uint32_t> slots) const {
+MemberList MemberList::erased(std::span<const std::uint32_t> given) const {
   MemberList out(*this);
   out.set_.reset();
   out.set_version_ = 0;
   out.companion_.reset();
   out.companion_version_ = 0;
+  // Only live slots, each once: the counts of the copied nodes and of the
+  // list stay those of the entries, whatever the caller passed.
+  std::vector<std::uint32_t> live_slots;
+  live_slots.reserve(given.size());
+  for (const std::uint32_t s : given) {
+    if (s < slots_ && (live_slots.empty() || s > live_slots.back()) && live(s)) {
+      live_slots.push_back(s);
+    }
+  }
+  const std::span<const std::uint32_t> slots = live_slots;
   if (slots.empty()) return out;
   // The entry set, when this list may use it, follows the removals.
   std::shared_ptr<EntrySet> set = set_;

@@ -10,10 +10,11 @@
 // edits agree on the slot of every entry (an index kept beside the chain can
 // name entries by slot). The slots sit in leaves of kWidth; full leaves hang
 // under a trie of fan-out kWidth, the last leaf (the tail) beside it. A trie
-// node lists, per child, the live entries below it (at the lowest level the
-// live bits of the leaf), so a position among the live entries is found by
-// counts and a removal copies the nodes on the path to the slot (64 bytes
-// each) while the leaves stay shared.
+// node marks, per child, whether an entry below it is live (at the lowest
+// level: the live bits of the leaf), so a walk passes over what was removed,
+// and a removal copies the nodes on the path to the slot (40 bytes each)
+// while the leaves stay shared. Lists are read in order (a walk) or by slot;
+// no caller needs the entry at a position, so nodes keep no counts.
 //
 // Trie nodes and leaves live in a pool shared by the lists of a chain, linked
 // by 4-byte numbers; the pool goes with the last list of the chain. Nodes are
@@ -53,8 +54,6 @@ class MemberList {
 
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  // The entry at position i (i < size()): O(log n).
-  [[nodiscard]] TopologyHandle operator[](std::size_t i) const noexcept;
   // True when no two entries are known to be equal; false when some are, or
   // when nobody checked.
   [[nodiscard]] bool distinct() const noexcept { return distinct_; }
@@ -98,9 +97,10 @@ class MemberList {
   // std::bad_alloc when the heap refuses (a slot claimed in a shared leaf or a
   // set then stays unused).
   [[nodiscard]] MemberList pushed(TopologyHandle h) const;
-  // This list without the entries of the given slots (ascending, each live):
-  // O(k log n) time, the nodes on the paths to them copied. Distinct when
-  // this list is. Throws std::bad_alloc when the heap refuses.
+  // This list without the entries of the given slots (ascending; a slot out
+  // of order, past the slots or not live is passed over): O(k log n) time,
+  // the nodes on the paths to them copied. Distinct when this list is.
+  // Throws std::bad_alloc when the heap refuses.
   [[nodiscard]] MemberList erased(std::span<const std::uint32_t> slots) const;
   // The entries at the given positions (ascending, each below size()), in
   // order: the others erased, or, when most go, a new list of the rest. O(n).
@@ -131,11 +131,12 @@ class MemberList {
     Packed items[kWidth];
     std::atomic<std::uint32_t> fill{0};  // slots claimed
   };
-  // kid[k]: a node (leaves at the lowest level), kNone when absent. live[k]:
-  // the live entries under kid k; at the lowest level the live bits of leaf k.
+  // kid[k]: a node (leaves at the lowest level), kNone when absent. bits[k]:
+  // at the lowest level the live bits of leaf k; above, 1 when an entry under
+  // kid k is live, else 0.
   struct Node {
     std::uint32_t kid[kWidth];
-    std::uint32_t live[kWidth];
+    std::uint8_t bits[kWidth];
   };
   class Pool;
 
@@ -145,20 +146,16 @@ class MemberList {
   static TopologyHandle unpack(const Packed& p) noexcept {
     return {static_cast<TopologyKind>(p.kind), p.id, p.index};
   }
-  static std::uint32_t count(const Node& n, std::uint32_t k, unsigned shift) noexcept {
-    return shift == kBits ? static_cast<std::uint32_t>(std::popcount(n.live[k])) : n.live[k];
-  }
 
   // Slots in the tail: the last (slots - 1) % kWidth + 1 (none when empty).
   [[nodiscard]] std::uint32_t tail_count() const noexcept {
     return slots_ == 0 ? 0 : ((slots_ - 1) & (kWidth - 1)) + 1;
   }
   [[nodiscard]] std::uint32_t trie_slots() const noexcept { return slots_ - tail_count(); }
-  [[nodiscard]] std::uint32_t tail_live() const noexcept {
-    return static_cast<std::uint32_t>(std::popcount(tail_mask_));
-  }
 
   [[nodiscard]] const Node& node(std::uint32_t n) const noexcept;
+  // 1 when an entry under node n is live, else 0.
+  [[nodiscard]] std::uint8_t any_live(std::uint32_t n) const noexcept;
   [[nodiscard]] const Leaf& leaf(std::uint32_t l) const noexcept;
   // Calls f(slot, handle) for the live entries under node n of level shift,
   // whose first slot is `base` (the depth is at most 32 / kBits levels).
@@ -204,11 +201,11 @@ void MemberList::walk(std::uint32_t n, unsigned shift, std::uint32_t base, F& f)
   const Node& at = node(n);
   for (std::uint32_t k = 0; k < kWidth; ++k) {
     if (at.kid[k] == kNone) return;
-    if (at.live[k] == 0) continue;
+    if (at.bits[k] == 0) continue;
     const std::uint32_t first = base + (k << shift);
     if (shift == kBits) {
       const Leaf& l = leaf(at.kid[k]);
-      for (std::uint32_t bits = at.live[k]; bits != 0; bits &= bits - 1) {
+      for (std::uint32_t bits = at.bits[k]; bits != 0; bits &= bits - 1) {
         const auto j = static_cast<std::uint32_t>(std::countr_zero(bits));
         f(first + j, unpack(l.items[j]));
       }

@@ -31,12 +31,11 @@ bool plain_distinct(const Plain& p) {
   return true;
 }
 
-// Every read of the list against the vector: size, each index, the walk and
-// the materialised copy.
+// Every read of the list against the vector: size, the walk, the materialised
+// copy and the slots.
 void expect_same(const MemberList& list, const Plain& plain) {
   ASSERT_EQ(list.size(), plain.size());
   EXPECT_EQ(list.to_vector(), plain);
-  for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(list[i], plain[i]) << "at " << i;
   std::size_t k = 0;
   list.for_each([&](TopologyHandle h) { EXPECT_EQ(h, plain[k++]); });
   EXPECT_EQ(k, plain.size());
@@ -234,6 +233,16 @@ TEST(MemberListTest, ErasuresAlongAChainKeepTheSlotsOfTheRest) {
   }
   for (std::size_t k = 0; k < chain.size(); k += 97) expect_same(chain[k], plains[k]);
   expect_same(chain.back(), plains.back());
+  // Slots erased already, given twice, out of order or past the end are
+  // passed over.
+  std::vector<std::uint32_t> odd;
+  for (std::uint32_t slot = 0; slot < chain.back().slot_count() && odd.size() < 3; ++slot) {
+    if (!chain.back().live(slot)) odd.push_back(slot);
+  }
+  odd.push_back(odd.back());
+  odd.push_back(0);
+  odd.push_back(chain.back().slot_count() + 5);
+  expect_same(chain.back().erased(odd), plains.back());
   EXPECT_TRUE(chain.back().distinct());
   // The entry set follows the erasures: an erased entry is no repeat.
   EXPECT_FALSE(chain.back().pushed(plains.back()[17]).distinct());
