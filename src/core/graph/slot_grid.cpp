@@ -1,6 +1,7 @@
 #include "graph/slot_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -13,6 +14,14 @@ namespace {
 
 // Marks a point number that is in no bucket list.
 constexpr std::uint32_t kUnlinked = UINT32_MAX - 1;
+// The bytes all grids hold now.
+std::atomic<std::size_t> g_held{0};
+
+// The bytes a grid holds per point and per bucket (next, prev, hash; head,
+// count), for the estimate of room_for().
+constexpr std::size_t kPointBytes = 3 * sizeof(std::uint32_t);
+constexpr std::size_t kBucketBytes = 2 * sizeof(std::uint32_t);
+
 // The buckets of an empty grid; they double whenever the linked points
 // outnumber them twice, so a list holds one or two cells on average.
 constexpr std::size_t kFirstBuckets = 16;
@@ -26,6 +35,20 @@ SlotGrid::SlotGrid(unsigned ends, double tolerance, std::uint64_t revision)
       revision_(revision),
       buckets_(kFirstBuckets, kNone),
       counts_(kFirstBuckets, 0) {}
+
+SlotGrid::~SlotGrid() { g_held.fetch_sub(accounted_, std::memory_order_relaxed); }
+
+bool SlotGrid::room_for(std::size_t points) noexcept {
+  return g_held.load(std::memory_order_relaxed) + points * (kPointBytes + kBucketBytes) <=
+         kHeldBytes;
+}
+
+void SlotGrid::account() noexcept {
+  const std::size_t bytes = kPointBytes * next_.capacity() + kBucketBytes * buckets_.capacity() +
+                            sizeof(std::uint32_t) * 2 * loose_.bucket_count();
+  g_held.fetch_add(bytes - accounted_, std::memory_order_relaxed);
+  accounted_ = bytes;
+}
 
 bool SlotGrid::answers(Point3 q, double tolerance) noexcept {
   return tolerance >= tol::kMinIndexedTolerance && tolerance <= tol::kMaxIndexedTolerance &&
@@ -73,6 +96,7 @@ void SlotGrid::grow() {
   for (std::size_t p = 0; p < next_.size(); ++p) {
     if (next_[p] != kUnlinked) link(static_cast<std::uint32_t>(p), hash_[p]);
   }
+  account();
 }
 
 void SlotGrid::reserve(std::uint32_t slots, std::size_t points) {
@@ -87,6 +111,7 @@ void SlotGrid::reserve(std::uint32_t slots, std::size_t points) {
     buckets_.assign(size, kNone);
     counts_.assign(size, 0);
   }
+  account();
 }
 
 void SlotGrid::add(std::uint32_t slot, std::span<const Point3> points) {
@@ -100,12 +125,14 @@ void SlotGrid::add(std::uint32_t slot, std::span<const Point3> points) {
   // Point numbers past 32 bits: loose, like a point the cells cannot hold.
   if (loose || first + ends_ >= kUnlinked) {
     loose_.insert(slot);
+    account();
     return;
   }
   if (next_.size() < first + ends_) {
     next_.resize(first + ends_, kUnlinked);
     prev_.resize(first + ends_, kNone);
     hash_.resize(first + ends_, 0);
+    account();
   }
   if (linked_ + ends_ > 2 * buckets_.size()) grow();
   for (unsigned e = 0; e < ends_; ++e) link(static_cast<std::uint32_t>(first + e), *hashes[e]);

@@ -35,6 +35,17 @@ class SlotGrid : public ChainCompanion {
   // (answers() holds for some point), valid while the store's revision is
   // `revision`.
   SlotGrid(unsigned ends, double tolerance, std::uint64_t revision);
+  ~SlotGrid() override;
+  SlotGrid(const SlotGrid&) = delete;
+  SlotGrid& operator=(const SlotGrid&) = delete;
+
+  // The grids of all chains hold at most this much: a grid lives as long as
+  // the lists of its chain (until clear_store()), so a run of short chains
+  // that would pass it removes by the scan instead, as the kept views are
+  // bounded (from_topology.h).
+  static constexpr std::size_t kHeldBytes = std::size_t{256} << 20;
+  // Whether a grid of `points` points fits beside the grids held now.
+  [[nodiscard]] static bool room_for(std::size_t points) noexcept;
 
   // Whether a grid can answer a query at q with the tolerance: a positive
   // finite tolerance in the range where squares of differences stay normal
@@ -78,6 +89,8 @@ class SlotGrid : public ChainCompanion {
   void unlink(std::uint32_t point);
   // Twice the buckets, every linked point filed again.
   void grow();
+  // Counts this grid's bytes (its arrays' capacities) in the bytes held.
+  void account() noexcept;
 
   unsigned ends_;
   double tolerance_;
@@ -96,6 +109,7 @@ class SlotGrid : public ChainCompanion {
   std::vector<std::uint32_t> hash_;
   std::size_t linked_ = 0;
   tsl::robin_set<std::uint32_t> loose_;
+  std::size_t accounted_ = 0;  // bytes of this grid counted in the bytes held
 };
 
 }  // namespace quorvelid::GraphUtil

@@ -202,12 +202,15 @@ std::vector<Point3> points_at(const TopologyStore& store,
 struct ChainStart : ChainCompanion {};
 
 // The grid of the list for the tolerance: `held` (the list's companion, now
-// the caller's) when it is one that serves, else one made of every entry.
+// the caller's) when it is one that serves, else one made of every entry;
+// null when the grids hold all they may (the caller scans).
 std::shared_ptr<SlotGrid> grid_of(const TopologyStore& store, const MemberList& list, unsigned ends,
                                   double tolerance, const std::shared_ptr<ChainCompanion>& held) {
   const std::uint64_t revision = store.revision();
   std::shared_ptr<SlotGrid> grid = std::dynamic_pointer_cast<SlotGrid>(held);
   if (grid && grid->serves(ends, tolerance, revision)) return grid;
+  grid.reset();
+  if (!SlotGrid::room_for(std::size_t{ends} * list.size())) return nullptr;
   grid = std::make_shared<SlotGrid>(ends, tolerance, revision);
   std::vector<std::uint32_t> slots;
   std::vector<TopologyHandle> entries;
@@ -228,7 +231,7 @@ std::shared_ptr<SlotGrid> grid_of(const TopologyStore& store, const MemberList& 
 }
 
 // What a removal takes from one list: the slots that go, and the grid that
-// found them.
+// found them (null: no grid could be had, the caller scans).
 struct Removal {
   std::vector<std::uint32_t> slots;
   std::shared_ptr<SlotGrid> grid;
@@ -250,6 +253,7 @@ Removal removal(const TopologyStore& store, const MemberList& list, unsigned end
                 double tolerance, Goes&& goes) {
   Removal out;
   out.grid = grid_of(store, list, ends, tolerance, held);
+  if (!out.grid) return out;
   const SlotGrid& grid = *out.grid;
   std::optional<Point3> q;
   for (const Point3 p : queries) {
@@ -392,10 +396,15 @@ GraphClusters remove_vertex(TopologyStore& store, GraphClusters graph, VertexHan
     const Removal gone_vertices =
         removal(store, vertices, kVertexPoints, held_vertices, {target}, tolerance,
                 [&](std::span<const Point3> p) { return vertex_goes(p[0], target, tolerance); });
-    const Removal gone_edges = removal(
-        store, edges, kEdgePoints, held_edges, {target}, tolerance,
-        [&](std::span<const Point3> p) { return edge_goes(p[0], p[1], target, tolerance); });
-    return create_shared(store, after(vertices, gone_vertices), after(edges, gone_edges));
+    const Removal gone_edges =
+        gone_vertices.grid ? removal(store, edges, kEdgePoints, held_edges, {target}, tolerance,
+                                     [&](std::span<const Point3> p) {
+                                       return edge_goes(p[0], p[1], target, tolerance);
+                                     })
+                           : Removal{};
+    if (gone_edges.grid) {
+      return create_shared(store, after(vertices, gone_vertices), after(edges, gone_edges));
+    }
   }
   const Kept kept_vertices = vertices_away(
       points_of(store, vertices.as_handles<TopologyKind::Vertex>()), target, tolerance);
@@ -417,7 +426,7 @@ GraphClusters remove_edge(TopologyStore& store, GraphClusters graph, EdgeHandle 
                                  [&](std::span<const Point3> p) {
                                    return coincide(EdgeEnds{{}, {}, p[0], p[1]}, e, tolerance);
                                  });
-    return create_shared(store, std::move(vertices), after(edges, gone));
+    if (gone.grid) return create_shared(store, std::move(vertices), after(edges, gone));
   }
   const Kept kept =
       edges_unlike(ends_of(store, edges.as_handles<TopologyKind::Edge>()), e, tolerance);
