@@ -84,7 +84,7 @@ asan: setup-test
 # (oneTBB is not instrumented: its own synchronisation would read as races).
 TSAN_TESTS := RwLock.*:StoreLockStress.*:StoreStress.*:EntityDictionary.Concurrent*:$\
               FaceMeasure.MeasuresRunConcurrently*:EdgeKernel.DerivedEdgesOnWorkerThreads:$\
-              MemberListTest.Concurrent*:BulkStress.*
+              MemberListTest.Concurrent*:GraphEditSharingTest.Concurrent*:BulkStress.*
 
 tsan: setup-test
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TSAN=ON \

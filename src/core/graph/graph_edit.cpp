@@ -34,12 +34,6 @@ Members unite(const SetOperand& g1, const SetOperand& g2) {
 
 namespace {
 
-// Kept when d >= tolerance: unlike the matching rule, a NaN distance (or a NaN
-// tolerance) removes.
-bool away(Point3 p, Point3 target, double tolerance) noexcept {
-  return distance(p, target) >= tolerance;
-}
-
 template <class T, class Keep>
 Kept kept_positions(const std::vector<T>& items, Keep&& keep) {
   Kept out;
@@ -54,13 +48,12 @@ Kept kept_positions(const std::vector<T>& items, Keep&& keep) {
 }  // namespace
 
 Kept vertices_away(const std::vector<Point3>& points, Point3 target, double tolerance) {
-  return kept_positions(points, [&](Point3 p) { return away(p, target, tolerance); });
+  return kept_positions(points, [&](Point3 p) { return !vertex_goes(p, target, tolerance); });
 }
 
 Kept edges_away(const std::vector<EdgeEnds>& ends, Point3 target, double tolerance) {
-  return kept_positions(ends, [&](const EdgeEnds& e) {
-    return away(e.a, target, tolerance) && away(e.b, target, tolerance);
-  });
+  return kept_positions(ends,
+                        [&](const EdgeEnds& e) { return !edge_goes(e.a, e.b, target, tolerance); });
 }
 
 Kept edges_unlike(const std::vector<EdgeEnds>& ends, const EdgeEnds& e, double tolerance) {

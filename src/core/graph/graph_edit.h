@@ -14,6 +14,16 @@
 
 namespace quorvelid::GraphUtil {
 
+// The removal rules. A graph vertex goes when its distance d to the target
+// fails d >= tolerance: unlike the matching rule, a NaN distance (or a NaN
+// tolerance) removes. A graph edge goes when either end goes so.
+[[nodiscard]] inline bool vertex_goes(Point3 p, Point3 target, double tolerance) noexcept {
+  return !(distance(p, target) >= tolerance);
+}
+[[nodiscard]] inline bool edge_goes(Point3 a, Point3 b, Point3 target, double tolerance) noexcept {
+  return vertex_goes(a, target, tolerance) || vertex_goes(b, target, tolerance);
+}
+
 // The positions an edit keeps, in order. The removals read coordinates only:
 // no matcher and no adjacency is built for them.
 using Kept = std::vector<std::uint32_t>;

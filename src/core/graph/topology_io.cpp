@@ -2,6 +2,9 @@
 
 #include <tsl/robin_map.h>
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -15,6 +18,7 @@
 #include "graph/graph_queries.h"
 #include "graph/line_graph.h"
 #include "graph/quotient.h"
+#include "graph/slot_grid.h"
 #include "topology/cell/cell.h"
 #include "topology/cell/cell_measure.h"
 #include "topology/cell_complex/cell_complex.h"
@@ -164,6 +168,151 @@ GraphClusters filtered(TopologyStore& store, GraphClusters graph1, GraphClusters
   return create(store, filter(g1, g2, keep_matched));
 }
 
+// ---- editing: the grids handed down a chain of edits ----
+
+// Points per entry of a slot grid: a vertex has one, an edge two (its ends).
+constexpr unsigned kVertexPoints = 1;
+constexpr unsigned kEdgePoints = 2;
+
+// The points of the entries, `ends` per entry.
+std::vector<Point3> points_at(const TopologyStore& store,
+                              const std::vector<TopologyHandle>& entries, unsigned ends) {
+  if (ends == 1) {
+    std::vector<VertexHandle> vertices;
+    vertices.reserve(entries.size());
+    for (const TopologyHandle& h : entries) vertices.push_back(h.as<TopologyKind::Vertex>());
+    return points_of(store, vertices);
+  }
+  std::vector<EdgeHandle> edges;
+  edges.reserve(entries.size());
+  for (const TopologyHandle& h : entries) edges.push_back(h.as<TopologyKind::Edge>());
+  std::vector<Point3> out;
+  out.reserve(2 * entries.size());
+  for (const EdgeEnds& e : ends_of(store, edges)) {
+    out.push_back(e.a);
+    out.push_back(e.b);
+  }
+  return out;
+}
+
+// Handed down a chain of edits whose lists have no grids yet. The first
+// removal from a list without a companion scans, as a lone edit must (a grid
+// costs a few scans to make), and marks the lists it makes with this; a
+// removal from a marked list makes the grids, which later edits then share.
+struct ChainStart : ChainCompanion {};
+
+// The grid of the list for the tolerance: `held` (the list's companion, now
+// the caller's) when it is one that serves, else one made of every entry;
+// null when the grids hold all they may (the caller scans).
+std::shared_ptr<SlotGrid> grid_of(const TopologyStore& store, const MemberList& list, unsigned ends,
+                                  double tolerance, const std::shared_ptr<ChainCompanion>& held) {
+  const std::uint64_t revision = store.revision();
+  std::shared_ptr<SlotGrid> grid = std::dynamic_pointer_cast<SlotGrid>(held);
+  if (grid && grid->serves(ends, tolerance, revision)) return grid;
+  grid.reset();
+  if (!SlotGrid::room_for(std::size_t{ends} * list.size())) return nullptr;
+  grid = std::make_shared<SlotGrid>(ends, tolerance, revision);
+  std::vector<std::uint32_t> slots;
+  std::vector<TopologyHandle> entries;
+  slots.reserve(list.size());
+  entries.reserve(list.size());
+  list.for_each_slot([&](std::uint32_t s, TopologyHandle h) {
+    slots.push_back(s);
+    entries.push_back(h);
+  });
+  const std::vector<Point3> points = points_at(store, entries, ends);
+  grid->reserve(list.slot_count(), ends * list.size());
+  CancelPoll poll(1024);
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    poll.tick();
+    grid->add(slots[k], std::span<const Point3>(points).subspan(k * ends, ends));
+  }
+  return grid;
+}
+
+// What a removal takes from one list: the slots that go, and the grid that
+// found them (null: no grid could be had, the caller scans).
+struct Removal {
+  std::vector<std::uint32_t> slots;
+  std::shared_ptr<SlotGrid> grid;
+};
+
+// Whether the grids can answer a removal around one of the points at least.
+bool answerable(std::initializer_list<Point3> queries, double tolerance) noexcept {
+  return std::any_of(queries.begin(), queries.end(),
+                     [&](Point3 p) { return SlotGrid::answers(p, tolerance); });
+}
+
+// The entries of the list for which goes(points) holds, taken out of its grid
+// (grid_of `held`). Every such entry has a point near each of the query points
+// (answerable() holds for one at least); the grid is read around the one the
+// cells hold with the fewest points near it (an edge at a hub: its other end).
+template <class Goes>
+Removal removal(const TopologyStore& store, const MemberList& list, unsigned ends,
+                const std::shared_ptr<ChainCompanion>& held, std::initializer_list<Point3> queries,
+                double tolerance, Goes&& goes) {
+  Removal out;
+  out.grid = grid_of(store, list, ends, tolerance, held);
+  if (!out.grid) return out;
+  const SlotGrid& grid = *out.grid;
+  std::optional<Point3> q;
+  for (const Point3 p : queries) {
+    if (SlotGrid::answers(p, tolerance) && (!q || grid.load(p) < grid.load(*q))) q = p;
+  }
+  const std::optional<std::vector<std::uint32_t>> near = grid.near(*q);
+  std::vector<std::uint32_t> candidates;
+  std::vector<TopologyHandle> entries;
+  candidates.reserve(near->size());
+  entries.reserve(near->size());
+  for (const std::uint32_t s : *near) {
+    if (s < list.slot_count() && list.live(s)) {
+      candidates.push_back(s);
+      entries.push_back(list.at_slot(s));
+    }
+  }
+  const std::vector<Point3> points = points_at(store, entries, ends);
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const std::span<const Point3> p = std::span<const Point3>(points).subspan(k * ends, ends);
+    if (!goes(p)) continue;
+    out.slots.push_back(candidates[k]);
+    out.grid->remove(candidates[k]);
+  }
+  return out;
+}
+
+// The list without the removal's entries, its grid handed on.
+MemberList after(const MemberList& list, const Removal& r) {
+  MemberList out = list.erased(r.slots);
+  out.attach(r.grid);
+  return out;
+}
+
+// The list a scan kept, marked as the start of a chain.
+MemberList scanned(MemberList kept) {
+  kept.attach(std::make_shared<ChainStart>());
+  return kept;
+}
+
+// Hands the companion of `list` on to `grown` (list plus one entry): a grid
+// that serves with the new entry filed under points() (read only then), else
+// the mark of a chain.
+template <class Points>
+void follow_addition(const TopologyStore& store, const MemberList& list, MemberList& grown,
+                     unsigned ends, Points&& points) {
+  std::shared_ptr<ChainCompanion> held = list.claim_companion();
+  if (!held) return;
+  std::shared_ptr<SlotGrid> grid = std::dynamic_pointer_cast<SlotGrid>(held);
+  if (!grid) {
+    grown.attach(std::move(held));
+  } else if (!grid->serves(ends, store.revision())) {
+    grown.attach(std::make_shared<ChainStart>());
+  } else {
+    const std::array<Point3, 2> p = points();
+    grid->add(list.slot_count(), std::span<const Point3>(p.data(), ends));
+    grown.attach(std::move(grid));
+  }
+}
+
 }  // namespace
 
 // ---- dual graphs ----
@@ -212,29 +361,57 @@ GraphClusters quotient(TopologyStore& store, GraphClusters graph,
 // ---- editing and set operations ----
 
 // Each edit starts from the graph lists as member lists, so the new clusters
-// share their predecessors' entries: an edit costs what it changes.
+// share their predecessors' entries: an edit costs what it changes. The
+// removals find what goes through the grids handed down the chain of lists
+// (slot_grid.h); the additions keep those grids up to date.
 
 GraphClusters add_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex) {
-  MemberList vertices = vertex_members(store, graph.vertices).pushed(vertex);
-  return create_shared(store, std::move(vertices), edge_members(store, graph.edges));
+  const MemberList vertices = vertex_members(store, graph.vertices);
+  MemberList grown = vertices.pushed(vertex);
+  follow_addition(store, vertices, grown, kVertexPoints, [&] {
+    return std::array<Point3, 2>{point_of(store, vertex), Point3{}};
+  });
+  return create_shared(store, std::move(grown), edge_members(store, graph.edges));
 }
 
 GraphClusters add_edge(TopologyStore& store, GraphClusters graph, EdgeHandle edge) {
   MemberList vertices = vertex_members(store, graph.vertices);
-  MemberList edges = edge_members(store, graph.edges).pushed(edge);
-  return create_shared(store, std::move(vertices), std::move(edges));
+  const MemberList edges = edge_members(store, graph.edges);
+  MemberList grown = edges.pushed(edge);
+  follow_addition(store, edges, grown, kEdgePoints, [&] {
+    const EdgeEnds e = ends_of(store, {edge}).front();
+    return std::array<Point3, 2>{e.a, e.b};
+  });
+  return create_shared(store, std::move(vertices), std::move(grown));
 }
 
 GraphClusters remove_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex,
                             double tolerance) {
   const Point3 target = point_of(store, vertex);
   const MemberList vertices = vertex_members(store, graph.vertices);
+  const MemberList edges = edge_members(store, graph.edges);
+  const std::shared_ptr<ChainCompanion> held_vertices = vertices.claim_companion();
+  const std::shared_ptr<ChainCompanion> held_edges = edges.claim_companion();
+  if ((held_vertices || held_edges) && answerable({target}, tolerance)) {
+    const Removal gone_vertices =
+        removal(store, vertices, kVertexPoints, held_vertices, {target}, tolerance,
+                [&](std::span<const Point3> p) { return vertex_goes(p[0], target, tolerance); });
+    const Removal gone_edges =
+        gone_vertices.grid ? removal(store, edges, kEdgePoints, held_edges, {target}, tolerance,
+                                     [&](std::span<const Point3> p) {
+                                       return edge_goes(p[0], p[1], target, tolerance);
+                                     })
+                           : Removal{};
+    if (gone_edges.grid) {
+      return create_shared(store, after(vertices, gone_vertices), after(edges, gone_edges));
+    }
+  }
   const Kept kept_vertices = vertices_away(
       points_of(store, vertices.as_handles<TopologyKind::Vertex>()), target, tolerance);
-  const MemberList edges = edge_members(store, graph.edges);
   const Kept kept_edges =
       edges_away(ends_of(store, edges.as_handles<TopologyKind::Edge>()), target, tolerance);
-  return create_shared(store, vertices.kept(kept_vertices), edges.kept(kept_edges));
+  return create_shared(store, scanned(vertices.kept(kept_vertices)),
+                       scanned(edges.kept(kept_edges)));
 }
 
 GraphClusters remove_edge(TopologyStore& store, GraphClusters graph, EdgeHandle edge,
@@ -242,9 +419,18 @@ GraphClusters remove_edge(TopologyStore& store, GraphClusters graph, EdgeHandle 
   const EdgeEnds e = ends_of(store, {edge}).front();
   MemberList vertices = vertex_members(store, graph.vertices);
   const MemberList edges = edge_members(store, graph.edges);
+  const std::shared_ptr<ChainCompanion> held = edges.claim_companion();
+  if (held && answerable({e.a, e.b}, tolerance)) {
+    // An edge that coincides with e has an end within tolerance of each of e's.
+    const Removal gone = removal(store, edges, kEdgePoints, held, {e.a, e.b}, tolerance,
+                                 [&](std::span<const Point3> p) {
+                                   return coincide(EdgeEnds{{}, {}, p[0], p[1]}, e, tolerance);
+                                 });
+    if (gone.grid) return create_shared(store, std::move(vertices), after(edges, gone));
+  }
   const Kept kept =
       edges_unlike(ends_of(store, edges.as_handles<TopologyKind::Edge>()), e, tolerance);
-  return create_shared(store, std::move(vertices), edges.kept(kept));
+  return create_shared(store, std::move(vertices), scanned(edges.kept(kept)));
 }
 
 GraphClusters by_adjacency_matrix(TopologyStore& store,

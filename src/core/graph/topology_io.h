@@ -59,6 +59,13 @@ GraphClusters quotient(TopologyStore& store, GraphClusters graph,
 
 // ---- editing and set operations (orders follow the lists the entities come from) ----
 
+// The edits share their predecessors' member lists. A removal finds what goes
+// through grids of the lists' points handed down the chain of edits
+// (slot_grid.h), so a loop of n edits costs O(log n) per edit: the first
+// removal of a chain scans every member, as a lone edit would, the second
+// makes the grids, later edits share them (the additions file their entry).
+// A target or a tolerance the grids cannot hold goes to the scan.
+
 // The graph vertex list followed by the vertex (appended even when present);
 // the graph edge list.
 GraphClusters add_vertex(TopologyStore& store, GraphClusters graph, VertexHandle vertex);

@@ -3,12 +3,17 @@
 // earlier graphs (so lists branch), on vertices that coincide within the
 // tolerance, from clusters with repeats; each graph's members, graph lists
 // and cluster navigation as the model says, also after a rolled-back edit
-// and a clear.
+// and a clear. The removals answer through grids handed down each chain of
+// edits; the model applies the removal rules to every member, so a grid that
+// missed or invented a candidate shows, for tolerances the grids hold and
+// for those left to the scan, and with points the cells cannot hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "base/errors.h"
@@ -46,15 +51,25 @@ class GraphEditSharingTest : public ::testing::Test {
   std::mt19937_64 rng{46};
   std::vector<VertexHandle> pool;
   std::vector<EdgeHandle> edge_pool;
-  static constexpr double kTolerance = 0.3;
+  double tolerance = 0.3;
 
-  void make_pool() {
+  // odd: also points the cells cannot hold (NaN, infinite, far out), alone
+  // and as edge ends.
+  void make_pool(bool odd = false) {
     // Positions on a coarse grid, some repeated exactly and some within the
     // tolerance of another, so removals take several entries at once.
     for (int i = 0; i < 60; ++i) {
       const double x = static_cast<double>(rng() % 8);
       const double y = static_cast<double>(rng() % 4) + (rng() % 3 == 0 ? 0.1 : 0.0);
       pool.push_back(store.add_vertex(x, y, 0.0));
+    }
+    if (odd) {
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      const double inf = std::numeric_limits<double>::infinity();
+      for (const Point3 p : {Point3{nan, 0, 0}, Point3{0, nan, 1}, Point3{inf, 0, 0},
+                             Point3{-inf, 2, 0}, Point3{1e300, 0, 0}, Point3{3, 1e300, 0}}) {
+        pool.push_back(store.add_vertex(p.x, p.y, p.z));
+      }
     }
     for (int i = 0; i < 120; ++i) {
       const VertexHandle a = pool[rng() % pool.size()], b = pool[rng() % pool.size()];
@@ -63,30 +78,31 @@ class GraphEditSharingTest : public ::testing::Test {
   }
 
   Point3 at(VertexHandle v) const { return GraphUtil::point_of(store, v); }
-  bool near(Point3 p, Point3 q) const { return GraphUtil::distance(p, q) < kTolerance; }
-  bool away(Point3 p, Point3 q) const { return GraphUtil::distance(p, q) >= kTolerance; }
+  bool near(Point3 p, Point3 q) const { return tolerance > GraphUtil::distance(p, q); }
+  bool away(Point3 p, Point3 q) const { return GraphUtil::distance(p, q) >= tolerance; }
 
   // One edit, applied to the store and to the model.
-  ModelGraph edit(const ModelGraph& m) {
+  ModelGraph edit(const ModelGraph& m) { return edit(m, rng); }
+  ModelGraph edit(const ModelGraph& m, std::mt19937_64& r) {
     const Plain vs = first_seen(m.vertex_members), es = first_seen(m.edge_members);
     ModelGraph out{{}, vs, es};
-    switch (rng() % 4) {
+    switch (r() % 4) {
       case 0: {
-        const VertexHandle v = pool[rng() % pool.size()];
+        const VertexHandle v = pool[r() % pool.size()];
         out.vertex_members.push_back(v);
         out.g = GraphUtil::add_vertex(store, m.g, v);
         break;
       }
       case 1: {
         // A fresh edge (a new id) or one the graph may hold already.
-        const EdgeHandle e = rng() % 2 == 0 ? store.add_edge_no_share(pool[0], pool[1])
-                                            : edge_pool[rng() % edge_pool.size()];
+        const EdgeHandle e = r() % 2 == 0 ? store.add_edge_no_share(pool[0], pool[1])
+                                          : edge_pool[r() % edge_pool.size()];
         out.edge_members.push_back(e);
         out.g = GraphUtil::add_edge(store, m.g, e);
         break;
       }
       case 2: {
-        const VertexHandle v = pool[rng() % pool.size()];
+        const VertexHandle v = pool[r() % pool.size()];
         const Point3 t = at(v);
         std::erase_if(out.vertex_members,
                       [&](TopologyHandle h) { return !away(at(h.as<TopologyKind::Vertex>()), t); });
@@ -94,18 +110,18 @@ class GraphEditSharingTest : public ::testing::Test {
           const auto [s, e] = Edge::vertices(store, h.as<TopologyKind::Edge>());
           return !(away(at(s), t) && away(at(e), t));
         });
-        out.g = GraphUtil::remove_vertex(store, m.g, v, kTolerance);
+        out.g = GraphUtil::remove_vertex(store, m.g, v, tolerance);
         break;
       }
       default: {
-        const EdgeHandle e = edge_pool[rng() % edge_pool.size()];
+        const EdgeHandle e = edge_pool[r() % edge_pool.size()];
         const auto [a, b] = Edge::vertices(store, e);
         std::erase_if(out.edge_members, [&](TopologyHandle h) {
           const auto [s, t] = Edge::vertices(store, h.as<TopologyKind::Edge>());
           return (near(at(s), at(a)) && near(at(t), at(b))) ||
                  (near(at(s), at(b)) && near(at(t), at(a)));
         });
-        out.g = GraphUtil::remove_edge(store, m.g, e, kTolerance);
+        out.g = GraphUtil::remove_edge(store, m.g, e, tolerance);
         break;
       }
     }
@@ -207,6 +223,56 @@ TEST_F(GraphEditSharingTest, ClearDropsSharedListsAndNewGraphsStartAfresh) {
   for (int step = 0; step < 300; ++step) fresh = edit(fresh);
   expect_matches(fresh);
 }
+
+// Chains of edits from one graph on several threads at once: one thread
+// claims the grids the graph's lists hold, the others scan and make their
+// own; every graph answers as the model says.
+TEST_F(GraphEditSharingTest, ConcurrentChainsFromOneGraphMatchThePlainModel) {
+  make_pool();
+  ModelGraph base = start();
+  for (int step = 0; step < 6; ++step) base = edit(base);  // grids made along the way
+  constexpr int kThreads = 6;
+  std::vector<std::vector<ModelGraph>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937_64 own(100 + t);
+      ModelGraph m = base;
+      for (int step = 0; step < 60; ++step) {
+        m = edit(m, own);
+        made[t].push_back(m);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::vector<ModelGraph>& chain : made) {
+    for (const ModelGraph& m : chain) expect_matches(m);
+  }
+  expect_matches(base);
+}
+
+// Chains of edits (most from the latest graph, some from an earlier one) at
+// tolerances the grids hold, and at those only the scan answers (0, NaN, too
+// large, too small), with points the cells cannot hold in the pool.
+class GraphEditRulesTest : public GraphEditSharingTest,
+                           public ::testing::WithParamInterface<double> {};
+
+TEST_P(GraphEditRulesTest, ChainsOfEditsMatchThePlainModel) {
+  tolerance = GetParam();
+  make_pool(true);
+  std::vector<ModelGraph> graphs{start()};
+  for (int step = 0; step < 800; ++step) {
+    const std::size_t from = step % 5 == 0 ? rng() % graphs.size() : graphs.size() - 1;
+    graphs.push_back(edit(graphs[from]));
+    if (step % 50 == 0) expect_matches(graphs.back());
+  }
+  for (const ModelGraph& m : graphs) expect_matches(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tolerances, GraphEditRulesTest,
+                         ::testing::Values(0.3, 0.05, 2.5, 0.0, -1.0,
+                                           std::numeric_limits<double>::quiet_NaN(), 1e200,
+                                           1e-200));
 
 }  // namespace
 }  // namespace quorvelid

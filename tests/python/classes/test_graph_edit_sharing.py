@@ -2,9 +2,13 @@
 they came from. What each graph answers must be what copying every list
 would give: checked against a plain model on random edits that branch from
 earlier graphs, on vertices that coincide within the tolerance, and through a
-clear_store(), a failed call that takes its rows back, and a fork."""
+clear_store(), a failed call that takes its rows back, and a fork; and
+removal loops, which answer through an index handed down the chain, against
+the plain rules on points no index holds."""
 import math
 import random
+
+import pytest
 
 import quorvelid_fast as qf
 from helpers import STALE, creates, raises_exactly, run_child
@@ -99,6 +103,61 @@ def test_random_branching_edits_answer_as_plain_copies():
     last = graphs[-1]
     fresh = qf.Graph.ByVerticesEdges(last.vertices, last.edges)
     assert last.graph.AdjacencyList(TOL) == fresh.AdjacencyList(TOL)
+
+
+def distance(p, q):
+    """The kernel's distance, operation for operation."""
+    dx, dy, dz = p[0] - q[0], p[1] - q[1], p[2] - q[2]
+    return math.sqrt((dx * dx + dy * dy) + dz * dz)
+
+
+@pytest.mark.parametrize("tol", [0.3, 1e-3, 0.0, 1e200])
+def test_removal_loops_keep_the_scan_rules_on_odd_points(tol):
+    # Long chains of removals (the edits hand their index down), with
+    # coincident vertices and points no grid holds: a NaN distance removes a
+    # vertex (and its edges) but makes no edge coincide.
+    rng = random.Random(7)
+    nan, inf = math.nan, math.inf
+    coords = [(float(rng.randrange(12)), float(rng.randrange(4)), 0.0) for _ in range(70)]
+    coords += [(2.0, 1.0, 0.0)] * 3 + [(nan, 0.0, 0.0), (0.0, inf, 0.0), (1e300, 1.0, 0.0)]
+    pool = [V(*c) for c in coords]
+    edge_pool = [E(rng.choice(pool), rng.choice(pool)) for _ in range(120)]
+    g = qf.Graph.ByVerticesEdges(pool, edge_pool)
+    vs, es = list(pool), first_seen(edge_pool)
+
+    def goes(p, t):
+        return not (distance(p, t) >= tol)
+
+    def within(p, q):
+        return tol > distance(p, q)
+
+    for step in range(300):
+        kind = rng.randrange(5)
+        if kind < 2:
+            t = point(rng.choice(pool))
+            g = g.RemoveVertex(V(*t), tol)
+            vs = [v for v in vs if not goes(point(v), t)]
+            es = [e for e in es if not (goes(point(e.StartVertex()), t)
+                                        or goes(point(e.EndVertex()), t))]
+        elif kind < 4:
+            e = rng.choice(edge_pool)
+            a, b = point(e.StartVertex()), point(e.EndVertex())
+            g = g.RemoveEdge(e, tol)
+
+            def coincides(f):
+                s, t = point(f.StartVertex()), point(f.EndVertex())
+                return (within(s, a) and within(t, b)) or (within(s, b) and within(t, a))
+            es = [f for f in es if not coincides(f)]
+        elif rng.randrange(2):
+            v = rng.choice(pool)
+            if all(UUID(v) != UUID(x) for x in vs):
+                g, vs = g.AddVertex(v), vs + [v]
+        else:
+            e = rng.choice(edge_pool)
+            if all(UUID(e) != UUID(x) for x in es):
+                g, es = g.AddEdge(e), es + [e]
+        assert [UUID(v) for v in g.Vertices()] == [UUID(v) for v in vs], step
+        assert [UUID(e) for e in g.Edges()] == [UUID(e) for e in es], step
 
 
 def test_long_edit_chains_make_two_clusters_each_and_nothing_else():

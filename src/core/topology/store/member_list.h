@@ -1,67 +1,82 @@
 // A cluster's member list: an immutable sequence of handles that lists made
 // from one another share. Graph editing makes a new cluster per edit whose list
-// is its predecessor's plus or minus an entry; sharing what the two have in
-// common makes an edit cost O(log n) time and tens of bytes, where a copy
-// would cost the whole list.
+// is its predecessor's plus or minus an entry or two; sharing what the two have
+// in common makes an edit cost O(log n) time and a few hundred bytes, where a
+// copy would cost the whole list.
 //
-// Layout (a persistent vector): the entries in leaves of kWidth, the full
-// leaves under a trie of fan-out kWidth, the last, partly filled leaf (the
-// tail) beside it. A list never changes once made; pushed() returns a new list
-// that shares the trie and usually the tail too: a leaf's slots past the
-// entries every list sees are claimed by one compare-and-swap of the leaf's
-// fill, so the first list to extend a leaf writes into it in place and a
-// second one extending the same prefix copies the tail (at most kWidth
-// entries). A list reads only slots below its own size, which were written
-// before it was made: a reader needs no lock beyond the one that gave it the
-// list, and the leaves are freed by reference count with the last list.
+// Layout (a persistent vector with tombstones): every entry a list was ever
+// given has a slot, numbered in the order entries were appended; a removal
+// marks slots dead and never moves an entry, so the lists of one chain of
+// edits agree on the slot of every entry (an index kept beside the chain can
+// name entries by slot). The slots sit in leaves of kWidth; full leaves hang
+// under a trie of fan-out kWidth, the last leaf (the tail) beside it. A trie
+// node marks, per child, whether an entry below it is live (at the lowest
+// level: the live bits of the leaf), so a walk passes over what was removed,
+// and a removal copies the nodes on the path to the slot (40 bytes each)
+// while the leaves stay shared. Lists are read in order (a walk) or by slot;
+// no caller needs the entry at a position, so nodes keep no counts.
+//
+// Trie nodes and leaves live in a pool shared by the lists of a chain, linked
+// by 4-byte numbers; the pool goes with the last list of the chain. Nodes are
+// written once, before the list that names them is made, and never changed:
+// a reader needs no lock beyond the one that gave it the list. The tail is the
+// one leaf lists extend in place: its slots past the entries every list sees
+// are claimed by one compare-and-swap of its fill, so the first list to extend
+// it writes into it and a second one extending the same prefix copies it (at
+// most kWidth entries).
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
+#include <span>
 #include <vector>
 
+#include "base/chain_companion.h"
 #include "topology/store/handles.h"
 
 namespace quorvelid {
 
 class MemberList {
  public:
-  static constexpr unsigned kBits = 5;
+  static constexpr unsigned kBits = 3;
   static constexpr std::uint32_t kWidth = std::uint32_t{1} << kBits;
 
   MemberList() noexcept = default;
   // The handles in order. `distinct`: the caller knows no two are equal.
   // Throws std::bad_alloc when the heap refuses.
-  explicit MemberList(const std::vector<TopologyHandle>& handles, bool distinct = false);
+  explicit MemberList(const std::vector<TopologyHandle>& handles, bool distinct = false)
+      : distinct_(distinct || handles.size() < 2) {
+    build(handles.size(), &handle_at<TopologyHandle>, handles.data());
+  }
+  // Typed handles are read where they lie: a graph's clusters are made from
+  // lists of hundreds of thousands, which a converted copy would double.
   template <TopologyKind K>
   explicit MemberList(const std::vector<Handle<K>>& handles, bool distinct = false)
       : distinct_(distinct || handles.size() < 2) {
-    fill(handles.size(), [&](std::size_t k) { return TopologyHandle(handles[k]); });
+    build(handles.size(), &handle_at<Handle<K>>, handles.data());
   }
 
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  [[nodiscard]] TopologyHandle operator[](std::size_t i) const noexcept;
   // True when no two entries are known to be equal; false when some are, or
   // when nobody checked.
   [[nodiscard]] bool distinct() const noexcept { return distinct_; }
-  // The kinds listed, bit (1 << kind) each.
+  // The kinds listed, bit (1 << kind) each (after a removal: a bound of them).
   [[nodiscard]] std::uint32_t kinds() const noexcept { return kinds_; }
-  // The largest id listed (0 when empty).
+  // The largest id listed (0 when empty; after a removal: a bound of it).
   [[nodiscard]] TopologyId max_id() const noexcept { return max_id_; }
 
   // Calls f(handle) for every entry in order.
   template <class F>
   void for_each(F&& f) const {
-    if (root_) walk(root_.get(), shift_, f);
-    const std::uint32_t n = tail_count();
-    for (std::uint32_t k = 0; k < n; ++k) f(unpack(tail_->items[k]));
+    for_each_slot([&](std::uint32_t, TopologyHandle h) { f(h); });
   }
+  // Calls f(slot, handle) for every entry in order.
+  template <class F>
+  void for_each_slot(F&& f) const;
   [[nodiscard]] std::vector<TopologyHandle> to_vector() const;
   // The entries as handles of kind K (the caller knows they are all of it).
   template <TopologyKind K>
@@ -72,21 +87,52 @@ class MemberList {
     return out;
   }
 
-  // This list followed by h, sharing this one's leaves (this list is
-  // unchanged). Distinct when this one is and h is not listed: an id above
-  // max_id() settles that in O(1); else a hash set of the entries does,
-  // made once (O(n)) and then carried along the chain of lists appended from
-  // one another, each append claiming it in turn (a list whose set was
-  // claimed by another append makes its own). Throws std::bad_alloc when the
-  // heap refuses (a slot claimed in a shared leaf or a set then stays unused).
+  // ---- slots ----
+  // The slots used: the slot the next appended entry gets.
+  [[nodiscard]] std::uint32_t slot_count() const noexcept { return slots_; }
+  // The entry of a slot below slot_count(), live or removed: O(log n).
+  [[nodiscard]] TopologyHandle at_slot(std::uint32_t slot) const noexcept;
+  // Whether the slot (below slot_count()) holds a live entry: O(log n).
+  [[nodiscard]] bool live(std::uint32_t slot) const noexcept;
+
+  // ---- new lists (this one is unchanged) ----
+  // This list followed by h, sharing this one's leaves. Distinct when this one
+  // is and h is not listed: an id above max_id() settles that in O(1); else a
+  // hash set of the entries does, made once (O(n)) and then carried along the
+  // chain of lists made from one another, each new list claiming it in turn
+  // (a list whose set was claimed by another makes its own). Throws
+  // std::bad_alloc when the heap refuses (a slot claimed in a shared leaf or a
+  // set then stays unused).
   [[nodiscard]] MemberList pushed(TopologyHandle h) const;
+  // This list without the entries of the given slots (ascending; a slot out
+  // of order, past the slots or not live is passed over): O(k log n) time,
+  // the nodes on the paths to them copied. Distinct when this list is.
+  // Throws std::bad_alloc when the heap refuses.
+  [[nodiscard]] MemberList erased(std::span<const std::uint32_t> slots) const;
   // The entries at the given positions (ascending, each below size()), in
-  // order. The entries before the first position left out stay shared: the
-  // cost is O(log n) plus the entries from there on. Distinct when this list
-  // is. Throws std::bad_alloc when the heap refuses.
+  // order: the others erased, or, when most go, a new list of the rest. O(n).
   [[nodiscard]] MemberList kept(const std::vector<std::uint32_t>& positions) const;
 
+  // ---- a companion handed down the chain (base/chain_companion.h) ----
+  using Companion = ChainCompanion;
+  // The companion, now the caller's alone, or null (none, or claimed by
+  // another list). New lists start without one.
+  [[nodiscard]] std::shared_ptr<Companion> claim_companion() const;
+  // Hands c, claimed by the caller, to this list (not yet shared with any
+  // other thread).
+  void attach(std::shared_ptr<Companion> c) noexcept;
+
  private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  template <class H>
+  static TopologyHandle handle_at(const void* handles, std::size_t k) noexcept {
+    return TopologyHandle(static_cast<const H*>(handles)[k]);
+  }
+  // Makes this (empty) list the `count` handles at(handles, 0), at(handles, 1), ...
+  void build(std::size_t count, TopologyHandle (*at)(const void*, std::size_t),
+             const void* handles);
+
   // A handle in 16 bytes (TopologyHandle pads to 24).
   struct Packed {
     TopologyId id;
@@ -94,17 +140,21 @@ class MemberList {
     std::uint32_t kind;
   };
   struct Leaf {
-    std::array<Packed, kWidth> items;
+    Packed items[kWidth];
+  };
+  struct Tail {
+    Packed items[kWidth];
     std::atomic<std::uint32_t> fill{0};  // slots claimed
   };
-  // Children: leaves at the lowest level, nodes above.
+  // kid[k]: a node (leaves at the lowest level), kNone when absent. bits[k]:
+  // at the lowest level the live bits of leaf k; above, 1 when an entry under
+  // kid k is live, else 0.
   struct Node {
-    std::array<std::shared_ptr<const void>, kWidth> kids;
+    std::uint32_t kid[kWidth];
+    std::uint8_t bits[kWidth];
   };
+  class Pool;
 
-  static std::uint32_t kind_bit(TopologyKind kind) noexcept {
-    return std::uint32_t{1} << static_cast<unsigned>(kind);
-  }
   static Packed pack(TopologyHandle h) noexcept {
     return {h.id, h.index, static_cast<std::uint32_t>(h.kind)};
   }
@@ -112,83 +162,82 @@ class MemberList {
     return {static_cast<TopologyKind>(p.kind), p.id, p.index};
   }
 
-  // Entries in the tail: the last (size - 1) % kWidth + 1 (none when empty).
+  // Slots in the tail: the last (slots - 1) % kWidth + 1 (none when empty).
   [[nodiscard]] std::uint32_t tail_count() const noexcept {
-    return size_ == 0 ? 0 : ((size_ - 1) & (kWidth - 1)) + 1;
+    return slots_ == 0 ? 0 : ((slots_ - 1) & (kWidth - 1)) + 1;
   }
-  [[nodiscard]] std::uint32_t trie_count() const noexcept { return size_ - tail_count(); }
+  [[nodiscard]] std::uint32_t trie_slots() const noexcept { return slots_ - tail_count(); }
 
-  // The depth is at most 32 / kBits levels.
+  [[nodiscard]] const Node& node(std::uint32_t n) const noexcept;
+  // 1 when an entry under node n is live, else 0.
+  [[nodiscard]] std::uint8_t any_live(std::uint32_t n) const noexcept;
+  [[nodiscard]] const Leaf& leaf(std::uint32_t l) const noexcept;
+  // Calls f(slot, handle) for the live entries under node n of level shift,
+  // whose first slot is `base` (the depth is at most 32 / kBits levels).
   template <class F>
-  static void walk(const void* node, unsigned shift, F& f) {
-    if (shift == 0) {
-      for (const Packed& p : static_cast<const Leaf*>(node)->items) f(unpack(p));
-      return;
-    }
-    for (const std::shared_ptr<const void>& kid : static_cast<const Node*>(node)->kids) {
-      if (!kid) return;
-      walk(kid.get(), shift - kBits, f);
-    }
-  }
+  void walk(std::uint32_t n, unsigned shift, std::uint32_t base, F& f) const;
 
-  // The list of the n handles at(0), ..., at(n - 1), read once each (no copy
-  // of the handles is made): every entry but the tail's goes to a full leaf,
-  // and the trie is then built over those leaves level by level from the
-  // left, the shape pushed() would give.
-  template <class At>
-  void fill(std::size_t n, At&& at) {
-    if (n > UINT32_MAX) throw std::bad_alloc();
-    size_ = static_cast<std::uint32_t>(n);
-    const std::uint32_t in_trie = trie_count();
-    std::vector<std::shared_ptr<const void>> level;
-    level.reserve(in_trie / kWidth);
-    for (std::uint32_t begin = 0; begin < size_; begin += kWidth) {
-      auto leaf = new_leaf();
-      const std::uint32_t count = std::min(kWidth, size_ - begin);
-      for (std::uint32_t k = 0; k < count; ++k) {
-        const TopologyHandle h = at(std::size_t{begin} + k);
-        kinds_ |= kind_bit(h.kind);
-        max_id_ = std::max(max_id_, h.id);
-        leaf->items[k] = pack(h);
-      }
-      leaf->fill.store(count, std::memory_order_relaxed);
-      if (begin < in_trie) {
-        level.push_back(std::move(leaf));
-      } else {
-        tail_ = std::move(leaf);
-      }
-    }
-    if (!level.empty()) build_trie(std::move(level));
-  }
-  // The trie over full leaves (at least one), in order.
-  void build_trie(std::vector<std::shared_ptr<const void>> level);
   // Appends h to this list, sharing its leaves as pushed() does; the flags
   // are the caller's to set.
   void append(TopologyHandle h);
-  // The first k entries (k < size()): the whole subtrees left of entry k
-  // shared, the nodes on the path to it copied, the tail a copy.
-  [[nodiscard]] MemberList prefix(std::uint32_t k) const;
-  // The first `count` entries (a positive multiple of kWidth, below the
-  // capacity 2^(shift + kBits)) of the subtree at `node` of level `shift`.
-  [[nodiscard]] static std::shared_ptr<const void> trimmed(const std::shared_ptr<const void>& node,
-                                                           unsigned shift, std::uint64_t count);
-  // Appends the full tail `leaf` to the trie (trie_count() entries before).
-  void push_leaf(std::shared_ptr<const void> leaf);
-  static std::shared_ptr<Leaf> new_leaf();
+  // Appends the full tail to the trie (trie_slots() slots before it): a copy
+  // of it becomes a pool leaf, the nodes on the path to it are copied.
+  void push_tail();
+  // A copy of node n (level shift, first slot base) with the given slots
+  // (ascending, all under it) marked dead; the number of the copy.
+  [[nodiscard]] std::uint32_t erase_under(std::uint32_t n, unsigned shift, std::uint32_t base,
+                                          std::span<const std::uint32_t> slots);
+  static std::shared_ptr<Tail> new_tail();
 
   struct EntrySet;
 
-  std::shared_ptr<const void> root_;  // null while the trie is empty
-  std::shared_ptr<Leaf> tail_;
+  std::shared_ptr<Pool> pool_;  // null while the trie is empty
+  std::shared_ptr<Tail> tail_;
   // The entries as a set, valid for this list while the set's version is
   // set_version_ (null: none made, or this list is not distinct).
   std::shared_ptr<EntrySet> set_;
-  std::uint64_t set_version_ = 0;
-  std::uint32_t size_ = 0;
-  std::uint32_t kinds_ = 0;
+  std::shared_ptr<Companion> companion_;
   TopologyId max_id_ = 0;
+  // The versions in 32 bits (a list is a cluster's record, made per edit): a
+  // version past them never matches, so the list then makes its own.
+  std::uint32_t set_version_ = 0;
+  std::uint32_t companion_version_ = 0;
+  std::uint32_t root_ = kNone;  // kNone while the trie is empty
+  std::uint32_t slots_ = 0;
+  std::uint32_t size_ = 0;
+  std::uint8_t kinds_ = 0;
+  std::uint8_t tail_mask_ = 0;  // live bits of the tail's slots
   std::uint8_t shift_ = kBits;  // the root's level (kBits: its children are leaves)
   bool distinct_ = true;
 };
+
+template <class F>
+void MemberList::walk(std::uint32_t n, unsigned shift, std::uint32_t base, F& f) const {
+  const Node& at = node(n);
+  for (std::uint32_t k = 0; k < kWidth; ++k) {
+    if (at.kid[k] == kNone) return;
+    if (at.bits[k] == 0) continue;
+    const std::uint32_t first = base + (k << shift);
+    if (shift == kBits) {
+      const Leaf& l = leaf(at.kid[k]);
+      for (std::uint32_t bits = at.bits[k]; bits != 0; bits &= bits - 1) {
+        const auto j = static_cast<std::uint32_t>(std::countr_zero(bits));
+        f(first + j, unpack(l.items[j]));
+      }
+    } else {
+      walk(at.kid[k], shift - kBits, first, f);
+    }
+  }
+}
+
+template <class F>
+void MemberList::for_each_slot(F&& f) const {
+  if (root_ != kNone) walk(root_, shift_, 0, f);
+  const std::uint32_t first = trie_slots();
+  for (std::uint32_t bits = tail_mask_; bits != 0; bits &= bits - 1) {
+    const auto j = static_cast<std::uint32_t>(std::countr_zero(bits));
+    f(first + j, unpack(tail_->items[j]));
+  }
+}
 
 }  // namespace quorvelid

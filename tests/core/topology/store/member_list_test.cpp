@@ -1,12 +1,14 @@
 // The shared member list against the plain vector it stands for: every list
-// made by appends (from any earlier list, so leaves are shared and copied)
-// and by keeping positions reads back as the vector built the plain way, and
-// its distinct flag is what a scan of the vector says.
+// made by appends (from any earlier list, so leaves are shared and copied),
+// by erasing slots and by keeping positions reads back as the vector built
+// the plain way, its slots name its entries, and its distinct flag is what a
+// scan of the vector says.
 #include "topology/store/member_list.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <thread>
 #include <vector>
@@ -29,15 +31,29 @@ bool plain_distinct(const Plain& p) {
   return true;
 }
 
-// Every read of the list against the vector: size, each index, the walk and
-// the materialised copy.
+// Every read of the list against the vector: size, the walk, the materialised
+// copy and the slots.
 void expect_same(const MemberList& list, const Plain& plain) {
   ASSERT_EQ(list.size(), plain.size());
   EXPECT_EQ(list.to_vector(), plain);
-  for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(list[i], plain[i]) << "at " << i;
   std::size_t k = 0;
   list.for_each([&](TopologyHandle h) { EXPECT_EQ(h, plain[k++]); });
   EXPECT_EQ(k, plain.size());
+  // The slots: ascending, each naming its entry and live; the others dead.
+  std::vector<bool> seen(list.slot_count(), false);
+  std::int64_t last = -1;
+  k = 0;
+  list.for_each_slot([&](std::uint32_t slot, TopologyHandle h) {
+    ASSERT_LT(slot, list.slot_count());
+    EXPECT_GT(static_cast<std::int64_t>(slot), last);
+    last = slot;
+    EXPECT_EQ(h, plain[k++]);
+    EXPECT_EQ(list.at_slot(slot), h);
+    seen[slot] = true;
+  });
+  for (std::uint32_t slot = 0; slot < list.slot_count(); ++slot) {
+    ASSERT_EQ(list.live(slot), seen[slot]) << "slot " << slot;
+  }
 }
 
 // Sizes at and around the leaf width and the trie's level boundaries.
@@ -75,8 +91,9 @@ TEST_P(MemberListSizes, BuiltAppendedAndCutListsReadAsTheVector) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, MemberListSizes,
-                         ::testing::Values(1U, 2U, 31U, 32U, 33U, 64U, 65U, 1024U, 1025U, 1056U,
-                                           1057U, 32768U, 32769U, 33825U));
+                         ::testing::Values(1U, 2U, 8U, 9U, 31U, 32U, 33U, 64U, 65U, 72U, 73U, 512U,
+                                           513U, 1024U, 1025U, 1056U, 1057U, 4097U, 32768U, 32769U,
+                                           33825U));
 
 // Random appends from random earlier lists (branches share a leaf until one
 // copies it) and random removals, each list checked against its vector.
@@ -94,7 +111,7 @@ TEST(MemberListTest, RandomBranchingEditsMatchPlainVectors) {
       const TopologyHandle h = what < 5 || p.empty() ? entry(10'000 + step) : p[rng() % p.size()];
       p.push_back(h);
       next = lists[from].pushed(h);
-    } else {
+    } else if (what < 9) {
       std::vector<std::uint32_t> positions;
       for (std::uint32_t i = 0; i < p.size(); ++i) {
         if (rng() % 8 != 0) positions.push_back(i);
@@ -103,6 +120,19 @@ TEST(MemberListTest, RandomBranchingEditsMatchPlainVectors) {
       for (std::uint32_t i : positions) q.push_back(p[i]);
       p = q;
       next = lists[from].kept(positions);
+    } else {
+      // A few slots erased, the nodes on their paths copied.
+      std::vector<std::uint32_t> slots;
+      Plain q;
+      lists[from].for_each_slot([&](std::uint32_t slot, TopologyHandle h) {
+        if (rng() % 16 == 0) {
+          slots.push_back(slot);
+        } else {
+          q.push_back(h);
+        }
+      });
+      p = q;
+      next = lists[from].erased(slots);
     }
     if (next.distinct()) {
       ASSERT_TRUE(plain_distinct(p)) << "step " << step;
@@ -162,6 +192,89 @@ TEST(MemberListTest, OlderIdsAreTestedThroughASetCarriedAlongTheChain) {
   EXPECT_TRUE(cut.pushed(entry(50)).distinct());
 }
 
+// Chains of single removals and appends, as a loop of graph edits makes
+// them: the slots of the entries stay put, so an entry erased late in the
+// chain is named by the slot it got when it came.
+TEST(MemberListTest, ErasuresAlongAChainKeepTheSlotsOfTheRest) {
+  std::mt19937_64 rng(7);
+  // Item k: its handle and its slot; `alive` the items listed.
+  Plain handle_of, plain;
+  std::vector<std::uint32_t> slot_of, alive;
+  for (std::uint32_t k = 0; k < 5000; ++k) {
+    handle_of.push_back(entry(k + 1));
+    slot_of.push_back(k);
+    alive.push_back(k);
+  }
+  plain = handle_of;
+  std::vector<MemberList> chain{MemberList(plain, true)};
+  std::vector<Plain> plains{plain};
+  for (int step = 0; step < 4000; ++step) {
+    const MemberList& last = chain.back();
+    if (step % 5 == 4) {
+      handle_of.push_back(entry(100'000 + step));
+      slot_of.push_back(last.slot_count());
+      alive.push_back(static_cast<std::uint32_t>(handle_of.size() - 1));
+      plain.push_back(handle_of.back());
+      chain.push_back(last.pushed(handle_of.back()));
+    } else {
+      // One or two entries, by the slot each was given.
+      std::vector<std::uint32_t> slots;
+      for (int n = 0; n < 1 + step % 2; ++n) {
+        const std::size_t k = rng() % alive.size();
+        const std::uint32_t item = alive[k];
+        alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(k));
+        slots.push_back(slot_of[item]);
+        plain.erase(std::find(plain.begin(), plain.end(), handle_of[item]));
+      }
+      std::sort(slots.begin(), slots.end());
+      chain.push_back(last.erased(slots));
+    }
+    plains.push_back(plain);
+  }
+  for (std::size_t k = 0; k < chain.size(); k += 97) expect_same(chain[k], plains[k]);
+  expect_same(chain.back(), plains.back());
+  // Slots erased already, given twice, out of order or past the end are
+  // passed over.
+  std::vector<std::uint32_t> odd;
+  for (std::uint32_t slot = 0; slot < chain.back().slot_count() && odd.size() < 3; ++slot) {
+    if (!chain.back().live(slot)) odd.push_back(slot);
+  }
+  odd.push_back(odd.back());
+  odd.push_back(0);
+  odd.push_back(chain.back().slot_count() + 5);
+  expect_same(chain.back().erased(odd), plains.back());
+  EXPECT_TRUE(chain.back().distinct());
+  // The entry set follows the erasures: an erased entry is no repeat.
+  EXPECT_FALSE(chain.back().pushed(plains.back()[17]).distinct());
+  const auto erased = std::find_if(handle_of.begin(), handle_of.end(), [&](TopologyHandle h) {
+    return std::find(plain.begin(), plain.end(), h) == plain.end();
+  });
+  ASSERT_NE(erased, handle_of.end());
+  EXPECT_TRUE(chain.back().pushed(*erased).distinct());
+}
+
+// The companion goes to one claimant at a time: a second claim from the same
+// list finds none, and a list the claimant hands it to can claim it again.
+TEST(MemberListTest, ACompanionIsClaimedOnceAndHandedOn) {
+  struct Note : MemberList::Companion {
+    int value = 0;
+  };
+  MemberList first = MemberList().pushed(entry(1));
+  EXPECT_EQ(first.claim_companion(), nullptr);
+  auto note = std::make_shared<Note>();
+  first.attach(note);
+  const MemberList copy = first;  // holds the same version
+  const MemberList grown = first.pushed(entry(2));
+  EXPECT_EQ(grown.claim_companion(), nullptr);  // new lists start without one
+  const std::shared_ptr<MemberList::Companion> claimed = first.claim_companion();
+  ASSERT_EQ(claimed, note);
+  EXPECT_EQ(copy.claim_companion(), nullptr);
+  EXPECT_EQ(first.claim_companion(), nullptr);
+  MemberList next = first.erased(std::vector<std::uint32_t>{0});
+  next.attach(claimed);
+  EXPECT_EQ(next.claim_companion(), note);
+}
+
 // Lists made from one list on several threads at once: each claims its own
 // slot or copies the leaf, and every one reads back its own entries.
 TEST(MemberListTest, ConcurrentAppendsFromOneListStayApart) {
@@ -197,6 +310,51 @@ TEST(MemberListTest, ConcurrentAppendsFromOneListStayApart) {
     for (std::uint64_t k = 0; k < 100; ++k) chain.push_back(entry(100'000 + t * 1000 + k));
     expect_same(made[t].back(), chain);
   }
+  expect_same(shared, base);
+}
+
+// Chains of erasures and appends from one list on several threads at once:
+// their nodes come from the one pool the chains share, the companion goes to
+// exactly one of them, and every list reads back its own entries.
+TEST(MemberListTest, ConcurrentChainsFromOneListShareItsPoolAndCompanion) {
+  Plain base;
+  for (std::uint64_t i = 1; i <= 300; ++i) base.push_back(entry(i));
+  MemberList shared(base, true);
+  auto note = std::make_shared<MemberList::Companion>();
+  shared.attach(note);
+  constexpr int kThreads = 8;
+  std::atomic<int> claims{0};
+  std::vector<MemberList> last(kThreads);
+  std::vector<Plain> plains(kThreads, base);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      if (shared.claim_companion()) ++claims;
+      std::mt19937_64 rng(t);
+      MemberList list = shared;
+      Plain& plain = plains[t];
+      for (std::uint64_t k = 0; k < 400; ++k) {
+        if (k % 3 == 2) {
+          plain.push_back(entry(10'000 + t * 1000 + k));
+          list = list.pushed(plain.back());
+          continue;
+        }
+        // Erase the entry at a random position, found by its slot.
+        const std::size_t at = rng() % plain.size();
+        std::uint32_t slot = 0;
+        std::size_t i = 0;
+        list.for_each_slot([&](std::uint32_t s, TopologyHandle) {
+          if (i++ == at) slot = s;
+        });
+        plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(at));
+        list = list.erased(std::vector<std::uint32_t>{slot});
+      }
+      last[t] = list;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(claims.load(), 1);
+  for (int t = 0; t < kThreads; ++t) expect_same(last[t], plains[t]);
   expect_same(shared, base);
 }
 

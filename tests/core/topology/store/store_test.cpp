@@ -151,8 +151,8 @@ TEST_F(StoreTest, ClustersKeepMembersAsGiven) {
   EXPECT_EQ(empty.index, 0u);
   store.clusters.read(cl, [&](const ClusterRecord& r) {
     ASSERT_EQ(r.members.size(), 3u);
-    EXPECT_EQ(r.members[0], TopologyHandle(a));
-    EXPECT_EQ(r.members[2].index, 1000u);
+    EXPECT_EQ(r.members.to_vector()[0], TopologyHandle(a));
+    EXPECT_EQ(r.members.to_vector()[2].index, 1000u);
   });
 }
 
