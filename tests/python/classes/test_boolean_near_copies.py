@@ -75,7 +75,10 @@ def near_copy(seed):
     return a, b
 
 
-@pytest.mark.parametrize("seed", range(48))
+# Past the first 48, thin differences read at points inside both operands: wedges between
+# the sides of a cylinder and its turned copy (309, 572, 725), and a far cylinder's shifted
+# copy (245), whose sliver faces lean from their corners by the rounding of their corners.
+@pytest.mark.parametrize("seed", [*range(48), 245, 309, 572, 725])
 def test_near_copies(seed):
     check_near_copy(*near_copy(seed), seed)
 

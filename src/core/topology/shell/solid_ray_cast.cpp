@@ -32,6 +32,19 @@ constexpr double kRoundingUlps = 64.0;
 // |d|; met at a fair angle a unit face gains some 1e-14, far below its slack.
 constexpr double kGlancingUlps = 16.0;
 
+// A face whose vertices stray from its plane by w (a sliver far from the
+// origin, whose normal the rounding of its corners tilts, or a face bent by a
+// cut) meets the ray up to w / |d| along it from where its plane puts the hit:
+// a ray that close to an edge may pass between the face and its neighbour on
+// their planes though it crosses the surface, so it is dirty there.
+double warp_of(const std::vector<std::vector<Point3>>& rings, Point3 n, Point3 c) {
+  double w = 0.0;
+  for (const std::vector<Point3>& ring : rings) {
+    for (const Point3& q : ring) w = std::fmax(w, std::fabs(dot(n, q - c)));
+  }
+  return w;
+}
+
 // +X first; the others are skewed off every axis and every coordinate plane
 // and share no simple ratio, so a second ray rarely meets an edge again.
 constexpr std::array<Point3, 7> kDirections{{
@@ -142,6 +155,7 @@ SolidRayCast::SolidRayCast(const TopologyStore& store, const std::vector<FaceHan
     if (!n) continue;
     g.normal = *n;
     g.centre = Face::center_of_mass(store, f);
+    g.warp = warp_of(g.rings, g.normal, g.centre);
     const Point3 extent = g.upper - g.lower;
     const double magnitude = std::fmax(max_abs(g.lower), max_abs(g.upper));
     const double unit = std::fmin(1.0, max_abs(extent) / tol::kNormalExtent);
@@ -163,8 +177,10 @@ SolidRayCast::Cast SolidRayCast::cast(Point3 p, Point3 r) const {
     const double t = ((n.x * (c.x - p.x) + n.y * (c.y - p.y)) + n.z * (c.z - p.z)) / d;
     if (!(t > 0.0)) continue;
     const Point3 h{p.x + t * r.x, p.y + t * r.y, p.z + t * r.z};
-    const double blur = kGlancingUlps * std::numeric_limits<double>::epsilon() *
-                        ((max_abs(c) + max_abs(p)) + t * max_abs(r)) / std::fabs(d);
+    const double blur = (kGlancingUlps * std::numeric_limits<double>::epsilon() *
+                             ((max_abs(c) + max_abs(p)) + t * max_abs(r)) +
+                         g.warp) /
+                        std::fabs(d);
     // Far outside the face's box the hit is neither inside nor near an edge.
     if (outside_box(h, g.lower, g.upper, 1e3 * g.slack + blur)) continue;
     if (out.clean && near_boundary(h, g.rings, g.slack + blur)) out.clean = false;

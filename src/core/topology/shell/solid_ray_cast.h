@@ -16,8 +16,9 @@
 // H in the plane: the face's own distance test is absolute (1e-10), and a hit
 // far from the origin misses it by the rounding of its coordinates, so the
 // cast applies the face's crossing test alone. The boundary slack likewise
-// grows with the face's distance from the origin, and with the blur of a hit
-// on a plane the ray meets at a glancing angle.
+// grows with the face's distance from the origin, with the blur of a hit on a
+// plane the ray meets at a glancing angle, and with how far the face's own
+// vertices stray from that plane.
 //
 // Each face's rings are its walks (Face::walks): a face whose ring visits a
 // vertex twice, a spike or a bridge to a hole walked both ways, keeps both
@@ -54,6 +55,8 @@ class SolidRayCast {
     Point3 upper;
     // Distance from a hit to the face's boundary below which the hit is dirty.
     double slack = 0.0;
+    // Largest distance of a ring point from the plane (normal, centre).
+    double warp = 0.0;
     std::vector<std::vector<Point3>> rings;
   };
   struct Cast {

@@ -256,5 +256,43 @@ TEST_F(SolidRayCastTest, SpikedFaceCountsItsWholeSquare) {
   EXPECT_FALSE(Cell::contains_point(store, cell, {1.5, 0.6, 0.2}));
 }
 
+// A square prism (a diamond |x| + |y| < 1, z from 0 to 1, moved `offset`
+// along x) whose side face from (0, -1) to (1, 0) is bent: its lower corner
+// at (1, 0) slides `bend` along the next side, which stays flat. The bent
+// face's plane leans from its vertices, so a +X ray from inside that passes
+// that close to the edge at (1, 0) meets neither side on its plane.
+struct BentCase {
+  double bend;
+  double offset;
+};
+
+class SolidRayCastBent : public SolidRayCastTest, public ::testing::WithParamInterface<BentCase> {};
+
+TEST_P(SolidRayCastBent, PointsNearTheBentEdgeAreInside) {
+  const double b = GetParam().bend;
+  const double x0 = GetParam().offset;
+  const double r = b / std::sqrt(2.0);
+  const Point3 bottom[4] = {{x0, -1, 0}, {x0 + 1 - r, r, 0}, {x0, 1, 0}, {x0 - 1, 0, 0}};
+  const Point3 top[4] = {{x0, -1, 1}, {x0 + 1, 0, 1}, {x0, 1, 1}, {x0 - 1, 0, 1}};
+  std::vector<std::vector<Point3>> polys = {{bottom[3], bottom[2], bottom[1], bottom[0]},
+                                            {top[0], top[1], top[2], top[3]}};
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    polys.push_back({bottom[i], bottom[j], top[j], top[i]});
+  }
+  add_faces(polys);
+  const SolidRayCast cast(store, faces_);
+  for (int k = -8; k <= 8; ++k) {
+    for (double z : {0.05, 0.3, 0.6, 0.95}) {
+      const Point3 p{x0 + 0.5, k * b / 8, z};
+      EXPECT_TRUE(cast.inside(p)) << "y " << p.y << ", z " << z;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bends, SolidRayCastBent,
+                         ::testing::Values(BentCase{1e-4, 0.0}, BentCase{1e-6, 0.0},
+                                           BentCase{1e-4, 1e6}, BentCase{1e-5, 1e6}));
+
 }  // namespace
 }  // namespace quorvelid::testing
