@@ -26,10 +26,11 @@
 // when its signed volume is not negative (all such components form the outer shell) and a void
 // otherwise. Before the shells, rejoin_pieces (weld_rejoin.h) joins again the pieces of one
 // operand polygon that meet along a cut only they walk, and drop_seam_vertices then drops the cut
-// points left on a straight seam that only two rings walk; drop_reversed_pairs (weld_repair.h)
-// drops every ring laid over its reverse (it bounds nothing). A ring of more than three vertices
-// too small for a normal (a filler at a crossing of nearly coincident boundaries) is cut into
-// triangles whose diagonals are new edges, as it would otherwise be a face that does not mesh.
+// points left on a straight seam that only two rings walk (unless its chord is walked already);
+// drop_reversed_pairs (weld_repair.h) drops every ring laid over its reverse (it bounds nothing).
+// A ring of more than three vertices too small for a normal (a filler at a crossing of nearly
+// coincident boundaries) is cut into triangles whose diagonals are new edges, as it would
+// otherwise be a face that does not mesh.
 // Vertices no ring uses are dropped, the others keep their order.
 //
 // Nothing here reads or writes the store.

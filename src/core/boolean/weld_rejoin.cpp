@@ -1,5 +1,7 @@
 #include "boolean/weld_rejoin.h"
 
+#include <tsl/robin_map.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash.h"
 #include "base/tolerances.h"
 
 namespace quorvelid::Boolean::weld_detail {
@@ -332,6 +335,76 @@ bool on_chord(Point3 a, Point3 m, Point3 b) {
   return dot(off, off) <= std::fmax(kSeamStraight * kSeamStraight * length2, rounding * rounding);
 }
 
+// Calls visit(p, q, begin, length) for each run of dropped vertices of `ring`
+// between its kept vertices p and q, the run at ring[begin], ... (cyclic).
+template <class Visit>
+void for_each_dropped_run(const std::vector<std::uint32_t>& ring,
+                          const std::vector<std::uint8_t>& drop, Visit&& visit) {
+  const std::size_t n = ring.size();
+  std::size_t first_kept = 0;
+  while (first_kept < n && drop[ring[first_kept]] != 0) ++first_kept;
+  if (first_kept == n) return;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::size_t i = (first_kept + k) % n;
+    if (drop[ring[i]] != 0) continue;
+    std::size_t length = 0;
+    std::size_t j = (i + n - 1) % n;
+    while (drop[ring[j]] != 0) {
+      ++length;
+      j = (j + n - 1) % n;
+    }
+    if (length != 0) visit(ring[j], ring[i], (j + 1) % n, length);
+  }
+}
+
+// Keeps the runs of seam vertices whose chord some ring walks already, or
+// another seam's chord would also take: dropping them would leave that edge
+// walked by four rings (two slivers a weld step wide along an edge of the
+// faces beside them), where the vertices kept it walked twice. A run reads the
+// same, reversed, in both rings of its seam, so keeping its vertices keeps it
+// in both.
+void keep_crowding_chords(const std::vector<std::vector<std::uint32_t>>& faces,
+                          std::vector<std::uint8_t>& drop, CancelPoll& poll) {
+  // Per chord the least vertex of the first run found to leave it, or kNone
+  // once a different run, or a ring's edge, takes it too.
+  tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash> chords;
+  const auto least_of = [](const std::vector<std::uint32_t>& ring, std::size_t begin,
+                           std::size_t length) {
+    std::uint32_t least = kNone;
+    for (std::size_t k = 0; k < length; ++k) {
+      least = std::min(least, ring[(begin + k) % ring.size()]);
+    }
+    return least;
+  };
+  for (const std::vector<std::uint32_t>& ring : faces) {
+    poll.tick(ring.size());
+    for_each_dropped_run(
+        ring, drop, [&](std::uint32_t p, std::uint32_t q, std::size_t begin, std::size_t length) {
+          const std::uint32_t least = p == q ? kNone : least_of(ring, begin, length);
+          const auto [it, fresh] = chords.try_emplace(pair_key(p, q), least);
+          if (!fresh && it->second != least) it.value() = kNone;
+        });
+  }
+  if (chords.empty()) return;
+  for (const std::vector<std::uint32_t>& ring : faces) {
+    poll.tick(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const auto it = chords.find(pair_key(ring[i], ring[i + 1 == ring.size() ? 0 : i + 1]));
+      if (it != chords.end()) it.value() = kNone;
+    }
+  }
+  std::vector<std::uint32_t> keep;
+  for (const std::vector<std::uint32_t>& ring : faces) {
+    poll.tick(ring.size());
+    for_each_dropped_run(
+        ring, drop, [&](std::uint32_t p, std::uint32_t q, std::size_t begin, std::size_t length) {
+          if (chords.find(pair_key(p, q))->second != kNone) return;
+          for (std::size_t k = 0; k < length; ++k) keep.push_back(ring[(begin + k) % ring.size()]);
+        });
+  }
+  for (std::uint32_t v : keep) drop[v] = 0;
+}
+
 }  // namespace
 
 bool drop_seam_vertices(const std::vector<Point3>& positions,
@@ -379,6 +452,7 @@ bool drop_seam_vertices(const std::vector<Point3>& positions,
     if (kept >= 3) continue;
     for (std::uint32_t v : ring) drop[v] = 0;
   }
+  keep_crowding_chords(faces, drop, poll);
   any = false;
   for (std::vector<std::uint32_t>& ring : faces) {
     poll.tick(ring.size());

@@ -54,7 +54,10 @@ bool rejoin_pieces(std::vector<std::vector<std::uint32_t>>& faces, const Sources
 // junction pass put them there); two faces with the same straight run each
 // finish their triangles with the chord across it, and their meshes would walk
 // that chord twice each way. Rings keep at least 3 vertices (a vertex whose
-// removal would leave fewer stays). True when a vertex was dropped (the edges'
+// removal would leave fewer stays), and a run of such vertices stays when the
+// chord it would leave is an edge some ring walks, or the chord of another run:
+// the chord would then be walked by four rings (slivers a weld step wide along
+// the edge of a face beside them). True when a vertex was dropped (the edges'
 // numbers are then stale). Cost: linear in the half-edges.
 bool drop_seam_vertices(const std::vector<Point3>& positions,
                         const std::vector<std::optional<VertexHandle>>& existing,

@@ -112,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two faces of z = 0 meeting along y = 0 from x = 0 to 2, the one above walking 0 1 2, the one
 // below 2 1 0; vertex 1 is the middle of that seam. The plan is scaled by `size` and moved by
-// `shift`.
+// `shift`. Vertex 8 is a second point of the seam's line, for a second seam.
 std::vector<Point3> seam_plan(Point3 middle, Point3 shift, double size) {
-  std::vector<Point3> plan = {{0, 0, 0}, middle,     {2, 0, 0},  {2, 1, 0},
-                              {0, 1, 0}, {2, -1, 0}, {0, -1, 0}, {1, 0, 1}};
+  std::vector<Point3> plan = {{0, 0, 0},  middle,     {2, 0, 0}, {2, 1, 0},  {0, 1, 0},
+                              {2, -1, 0}, {0, -1, 0}, {1, 0, 1}, {1.5, 0, 0}};
   for (Point3& p : plan) p = shift + p * size;
   return plan;
 }
@@ -171,6 +171,26 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}, {1, 7, 0}},
                                {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}, {1, 7, 0}}},
+                      // Two rings already walk the chord (a sliver a weld step wide lying
+                      // along it): dropped, the seam would leave it walked by four rings.
+                      SeamCase{"ChordWalkedAlready",
+                               {1, 0, 0},
+                               false,
+                               {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}, {0, 2, 7}, {2, 0, 7}},
+                               {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}, {0, 2, 7}, {2, 0, 7}}},
+                      // Two seams, through 1 and through 8, between the same ends: each
+                      // would leave the chord 0 2.
+                      SeamCase{"TwoSeamsOneChord",
+                               {1, 0, 0},
+                               false,
+                               {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}, {0, 8, 2, 7}, {2, 8, 0, 7}},
+                               {{0, 1, 2, 3, 4}, {2, 1, 0, 6, 5}, {0, 8, 2, 7}, {2, 8, 0, 7}}},
+                      // A seam of two cut points leaves a new chord: both go.
+                      SeamCase{"RunOfTwo",
+                               {1, 0, 0},
+                               false,
+                               {{0, 1, 8, 2, 3, 4}, {2, 8, 1, 0, 6, 5}},
+                               {{0, 2, 3, 4}, {2, 0, 6, 5}}},
                       // The other face walks the seam from another vertex: not one seam.
                       SeamCase{"NotTheSameNeighbours",
                                {1, 0, 0},

@@ -93,11 +93,8 @@ def test_solids_united_with_their_copies_turned_a_little():
 
 
 def test_random_pairs_and_chains():
-    # A fixed slice of the long run (bench/bench_boolean_membership.py), every placement but
-    # the turned copies, which the slice above covers (a few turned copies still come out open:
-    # the bench script lists them).
-    modes = tuple(m for m in membership.MODES if m != "turn")
-    report = membership.run(seed=7, pairs=150, chains=30, points_per_result=200, modes=modes)
+    # A fixed slice of the long run (bench/bench_boolean_membership.py), every placement.
+    report = membership.run(seed=7, pairs=150, chains=30, points_per_result=200)
     assert report.problems == []
     assert report.disagreements == 0
     assert report.results >= 500

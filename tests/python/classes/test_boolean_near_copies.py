@@ -83,6 +83,12 @@ def test_near_copies(seed):
     check_near_copy(*near_copy(seed), seed)
 
 
+# Slivers along an edge of the faces beside them, whose seams' cut points stay.
+@pytest.mark.parametrize("seed", [378, 955])
+def test_near_copies_with_slivers_along_an_edge(seed):
+    check_near_copy(*near_copy(seed), seed)
+
+
 def sphere_turned_twice():
     # A coarse sphere's copy turned by 2.6e-5 degrees: whole pole-fan triangles meet along
     # crowded edges within the fold merge's angle, but across a crease of the fan.
@@ -131,7 +137,20 @@ def fine_cylinder_turned():
     return a, b
 
 
+def cone_turned():
+    # Joined pieces of two side faces leave slivers a weld step wide along an edge of the
+    # face beside them: with their cut points dropped, that edge would be walked four times.
+    a = qf.Cell.Cone(0.680895530203635, 0.021917098329961027, 0.06824547646040435,
+                     0.8381398442213113, 0.9262631166620339, 16)
+    a = T.Rotate(a, vertex(0.680895530203635, 0.021917098329961027, 0.5313770347914213),
+                 [0.9647946243000807, 0.4738754207076259, -1.227848536775485], 175.91292323524536)
+    b = T.Rotate(a, vertex(0.8870857487006781, 0.2435573187078877, 0.4696092475178144),
+                 [0.9950721199391085, 1.9053755659197031, -0.12368090637817285],
+                 0.00039585429104255655)
+    return a, b
+
+
 @pytest.mark.parametrize("make", [sphere_turned_twice, sphere_turned, cylinder_turned,
-                                  cylinder_shifted_far, fine_cylinder_turned])
+                                  cylinder_shifted_far, fine_cylinder_turned, cone_turned])
 def test_near_copies_that_lost_volume(make):
     check_near_copy(*make())
