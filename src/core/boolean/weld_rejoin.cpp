@@ -368,6 +368,9 @@ void keep_crowding_chords(const std::vector<std::vector<std::uint32_t>>& faces,
   // Per chord the least vertex of the first run found to leave it, or kNone
   // once a different run, or a ring's edge, takes it too.
   tsl::robin_map<std::uint64_t, std::uint32_t, Mix64Hash> chords;
+  // The ends of the chords: a ring's edge is looked up only when both its
+  // ends are one, which few are.
+  std::vector<std::uint8_t> chord_end(drop.size(), 0);
   const auto least_of = [](const std::vector<std::uint32_t>& ring, std::size_t begin,
                            std::size_t length) {
     std::uint32_t least = kNone;
@@ -383,13 +386,17 @@ void keep_crowding_chords(const std::vector<std::vector<std::uint32_t>>& faces,
           const std::uint32_t least = p == q ? kNone : least_of(ring, begin, length);
           const auto [it, fresh] = chords.try_emplace(pair_key(p, q), least);
           if (!fresh && it->second != least) it.value() = kNone;
+          chord_end[p] = chord_end[q] = 1;
         });
   }
   if (chords.empty()) return;
   for (const std::vector<std::uint32_t>& ring : faces) {
     poll.tick(ring.size());
     for (std::size_t i = 0; i < ring.size(); ++i) {
-      const auto it = chords.find(pair_key(ring[i], ring[i + 1 == ring.size() ? 0 : i + 1]));
+      const std::uint32_t p = ring[i];
+      const std::uint32_t q = ring[i + 1 == ring.size() ? 0 : i + 1];
+      if (chord_end[p] == 0 || chord_end[q] == 0) continue;
+      const auto it = chords.find(pair_key(p, q));
       if (it != chords.end()) it.value() = kNone;
     }
   }
