@@ -6,6 +6,7 @@
 #include "boolean/weld_repair.h"
 
 #include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 #include <algorithm>
 #include <array>
@@ -173,6 +174,48 @@ void clip_ears(const std::vector<Point3>& positions, std::vector<std::uint32_t> 
   out.push_back({ring[0], ring[1], ring[2]});
 }
 
+// How many times the loop's vector area its fill may cover before the fill
+// counts as folded over itself. A fill of a loop that bends over the surface
+// covers more than its vector area, but not many times more.
+constexpr double kFoldedFill = 4.0;
+
+// Twice the area the triangles cover, each counted by its size.
+double fill_area(const std::vector<Point3>& positions,
+                 const std::vector<std::array<std::uint32_t, 3>>& triangles) {
+  double sum = 0.0;
+  for (const auto& t : triangles) {
+    sum += length(cross(positions[t[1]] - positions[t[0]], positions[t[2]] - positions[t[0]]));
+  }
+  return sum;
+}
+
+// A ladder of triangles across a thin loop: each step cuts the corner whose
+// closing diagonal is shortest (the first such corner on a tie), so the
+// diagonals run across the loop from one side to the other. Appends the
+// triangles.
+void clip_shortest(const std::vector<Point3>& positions, std::vector<std::uint32_t> ring,
+                   std::vector<std::array<std::uint32_t, 3>>& out, CancelPoll& poll) {
+  while (ring.size() > 3) {
+    const std::size_t n = ring.size();
+    poll.tick(n);
+    std::size_t best = 0;
+    double best_length = INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point3 d =
+          positions[ring[i + 1 == n ? 0 : i + 1]] - positions[ring[i == 0 ? n - 1 : i - 1]];
+      const double dd = dot(d, d);
+      if (dd < best_length) {
+        best = i;
+        best_length = dd;
+      }
+    }
+    out.push_back(
+        {ring[best == 0 ? n - 1 : best - 1], ring[best], ring[best + 1 == n ? 0 : best + 1]});
+    ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  out.push_back({ring[0], ring[1], ring[2]});
+}
+
 }  // namespace
 
 bool close_open_loops(const std::vector<Point3>& positions,
@@ -183,6 +226,8 @@ bool close_open_loops(const std::vector<Point3>& positions,
   const auto loops = open_loops(open, poll);
   std::vector<Point3> points;
   std::vector<std::array<std::uint32_t, 3>> triangles;
+  // The undirected edges of the rings, read when a loop's fill is laddered.
+  tsl::robin_set<std::uint64_t, Mix64Hash> edges;
   // Puts into the spanning edge(s) the vertices of a flat ring (walked by the
   // faces as given) that lie strictly between their ends.
   auto thread_flat = [&](const std::vector<std::uint32_t>& ring) {
@@ -225,6 +270,31 @@ bool close_open_loops(const std::vector<Point3>& positions,
     std::vector<std::uint32_t> fill(loop.rbegin(), loop.rend());
     triangles.clear();
     clip_ears(positions, fill, plane->normal * -1.0, triangles, poll);
+    // A thin loop along a bent chain (a sliver beside the edge of a column of
+    // faces on a curved surface) can lie nearly in one plane with its two
+    // sides over one another there: the clipping then fans chords across the
+    // bend, triangles far larger than the loop that cut through the solid. The
+    // ladder across it covers less and is taken instead, unless a rung of it
+    // is an edge a ring walks already (it would then be walked four times).
+    const double clipped = fill_area(positions, triangles);
+    if (clipped > kFoldedFill * length(detail::newell_vector(points, points[0]))) {
+      std::vector<std::array<std::uint32_t, 3>> ladder;
+      clip_shortest(positions, fill, ladder, poll);
+      if (edges.empty()) {
+        for (const auto& ring : faces) {
+          for (std::size_t i = 0; i < ring.size(); ++i) {
+            edges.insert(pair_key(ring[i], ring[i + 1 == ring.size() ? 0 : i + 1]));
+          }
+        }
+      }
+      const bool fresh = std::none_of(ladder.begin(), ladder.end() - 1, [&](const auto& t) {
+        return edges.count(pair_key(t[0], t[2])) != 0;
+      });
+      if (fresh && fill_area(positions, ladder) < clipped) {
+        for (const auto& t : ladder) edges.insert(pair_key(t[0], t[2]));
+        triangles = std::move(ladder);
+      }
+    }
     // Flat triangles last: the edge spanning one may be another triangle's.
     std::vector<std::vector<std::uint32_t>> flat;
     for (const auto& t : triangles) {

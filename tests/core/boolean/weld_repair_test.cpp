@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,56 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"OverAtTheWeldsScale", {0.5, 0.5, 5e-6}, true},
                       FoldCase{"OverAThinWedge", {0.5, 0.5, 3e-5}, false}),
     [](const ::testing::TestParamInfo<FoldCase>& p) { return std::string(p.param.name); });
+
+struct StripCase {
+  const char* name;
+  int rungs;    // points on each side of the strip
+  double bend;  // radians the chain turns over its length
+};
+
+class WeldThinStrips : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(WeldThinStrips, FillCrossesTheStripNotTheBend) {
+  // An open loop a few key steps wide along a chain bent in the plane y = 0
+  // (a sliver beside the edge of a column of faces on a sphere, between cut
+  // points of the two operands on each row): side one up the chain, side two
+  // back down it, 4e-6 off side one on alternate sides from row to row, so the
+  // loop crosses itself and its vector area nearly cancels. Every fill
+  // triangle must span the strip, with corners on both sides, never a chord
+  // across the bend (through the solid).
+  const StripCase& c = GetParam();
+  const auto n = static_cast<std::uint32_t>(c.rungs);
+  std::vector<Point3> positions;
+  for (int side = 0; side < 2; ++side) {
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::uint32_t row = side == 0 ? k : n - 1 - k;
+      const double a = c.bend * row / (n - 1);
+      const double w = side * (row % 2 == 0 ? 4e-6 : -4e-6);
+      positions.push_back({(1 + w) * std::cos(a), w, (1 + w) * std::sin(a)});
+    }
+  }
+  std::vector<std::uint32_t> ring(2 * n);
+  for (std::uint32_t i = 0; i < 2 * n; ++i) ring[i] = i;
+  Rings faces{ring};
+  Sources source{0};
+  CancelPoll poll;
+  ASSERT_TRUE(Boolean::weld_detail::close_open_loops(positions, faces, source, poll));
+  ASSERT_EQ(faces.size(), 2 * n - 1);
+  for (std::size_t f = 1; f < faces.size(); ++f) {
+    int on_first = 0;
+    for (std::uint32_t v : faces[f]) on_first += v < n ? 1 : 0;
+    EXPECT_TRUE(on_first == 1 || on_first == 2) << "triangle " << f;
+    EXPECT_EQ(source[f], kNoSource);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boolean, WeldThinStrips,
+                         ::testing::Values(StripCase{"FiveRowsOfAQuarter", 5, 1.5708},
+                                           StripCase{"NineRowsOfAHalf", 9, 3.1},
+                                           StripCase{"ThreeRowsSlightlyBent", 3, 0.2}),
+                         [](const ::testing::TestParamInfo<StripCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace quorvelid

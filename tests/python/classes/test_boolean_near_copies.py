@@ -78,7 +78,9 @@ def near_copy(seed):
 # Past the first 48, thin differences read at points inside both operands: wedges between
 # the sides of a cylinder and its turned copy (309, 572, 725), and a far cylinder's shifted
 # copy (245), whose sliver faces lean from their corners by the rounding of their corners.
-@pytest.mark.parametrize("seed", [*range(48), 245, 309, 572, 725])
+# Far spheres' turned copies (54, 91, 284, 474) leave slivers along whole columns of faces,
+# their sides crossing from row to row: filled across, not by chords through the solid.
+@pytest.mark.parametrize("seed", [*range(48), 54, 91, 245, 284, 309, 474, 572, 725])
 def test_near_copies(seed):
     check_near_copy(*near_copy(seed), seed)
 
