@@ -209,18 +209,22 @@ void MemberList::push_tail() {
   std::copy_n(tail_->items, kWidth, pool_->leaves[l].items);
   const std::uint8_t any = tail_mask_ != 0 ? 1 : 0;
   const std::uint64_t at = trie_slots();
+  // A node whose first child is `kid` (with its bits), the others absent.
+  auto first_child_node = [&](std::uint32_t kid, std::uint8_t bits) {
+    const std::uint32_t n = pool_->nodes.take();
+    Node& out = pool_->nodes[n];
+    std::fill_n(out.kid, kWidth, kNone);
+    std::fill_n(out.bits, kWidth, std::uint8_t{0});
+    out.kid[0] = kid;
+    out.bits[0] = bits;
+    return n;
+  };
   // A chain of single-child nodes from level `shift` down to the leaf.
   auto new_path = [&](unsigned shift) {
     std::uint32_t below = l;
     std::uint8_t bits = tail_mask_;
     for (unsigned s = kBits; s <= shift; s += kBits) {
-      const std::uint32_t n = pool_->nodes.take();
-      Node& out = pool_->nodes[n];
-      std::fill_n(out.kid, kWidth, kNone);
-      std::fill_n(out.bits, kWidth, std::uint8_t{0});
-      out.kid[0] = below;
-      out.bits[0] = bits;
-      below = n;
+      below = first_child_node(below, bits);
       bits = any;
     }
     return below;
@@ -233,13 +237,8 @@ void MemberList::push_tail() {
   if (at == std::uint64_t{1} << (shift_ + kBits)) {
     // The root is full: a new root over it and a path to the leaf.
     const std::uint32_t path = new_path(shift_);
-    const std::uint8_t old_any = any_live(root_);
-    const std::uint32_t n = pool_->nodes.take();
+    const std::uint32_t n = first_child_node(root_, any_live(root_));
     Node& out = pool_->nodes[n];
-    std::fill_n(out.kid, kWidth, kNone);
-    std::fill_n(out.bits, kWidth, std::uint8_t{0});
-    out.kid[0] = root_;
-    out.bits[0] = old_any;
     out.kid[1] = path;
     out.bits[1] = any;
     root_ = n;
